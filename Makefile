@@ -1,0 +1,46 @@
+# Two commands do all set-up on a fresh Debian 12 machine:
+#   make run    installs what is missing, builds a release build, plays the sample game
+#   make test   installs what is missing, builds with ASan/UBSan, runs every test
+# Further: make build, make bench, make fuzz, make format.
+
+JOBS ?= $(shell nproc)
+CMAKE ?= cmake
+RELEASE_DIR := build/release
+TEST_DIR := build/test
+FUZZ_DIR := build/fuzz
+FUZZ_SECONDS ?= 60
+
+.PHONY: setup build run test bench fuzz format clean
+
+setup:
+	@scripts/setup
+
+build: setup
+	$(CMAKE) -S . -B $(RELEASE_DIR) -DCMAKE_BUILD_TYPE=Release -DEMAKI_TESTS=OFF
+	$(CMAKE) --build $(RELEASE_DIR) -j $(JOBS)
+
+run: build
+	@scripts/run-sample $(RELEASE_DIR)
+
+test: setup
+	$(CMAKE) -S . -B $(TEST_DIR) -DCMAKE_BUILD_TYPE=Debug -DEMAKI_SANITIZE=ON -DEMAKI_BENCH=ON
+	$(CMAKE) --build $(TEST_DIR) -j $(JOBS)
+	cd $(TEST_DIR) && ctest --output-on-failure -j $(JOBS)
+
+bench: build
+	@for b in $(RELEASE_DIR)/bench/bench_*; do echo "== $$b"; $$b; done
+
+fuzz: setup
+	CC=clang CXX=clang++ $(CMAKE) -S . -B $(FUZZ_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DEMAKI_FUZZ=ON \
+	  -DEMAKI_TESTS=OFF -DEMAKI_BENCH=OFF
+	$(CMAKE) --build $(FUZZ_DIR) -j $(JOBS)
+	@for f in $(FUZZ_DIR)/fuzz/fuzz_*; do \
+	  echo "== $$f ($(FUZZ_SECONDS) s)"; mkdir -p $(FUZZ_DIR)/corpus/$$(basename $$f); \
+	  $$f -max_total_time=$(FUZZ_SECONDS) $(FUZZ_DIR)/corpus/$$(basename $$f) || exit 1; \
+	done
+
+format:
+	@git ls-files '*.cpp' '*.h' | xargs clang-format -i
+
+clean:
+	rm -rf build

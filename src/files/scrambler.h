@@ -1,0 +1,51 @@
+// The data scrambler: a reversible mixing of 32-bit words keyed by a key word
+// and a per-write word, with an 8-byte trailer {unscrambled length, per-write
+// word}. Obfuscation of game data and saves, not protection.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string_view>
+#include <vector>
+
+namespace emaki {
+
+// How SetScrambleKey / SetScrambleSalt derive their word: 0 the value given,
+// 1 a hash of at most the first 12 characters of the text, 2 the clock.
+enum ScrambleDerivation : int { kScrambleFromValue = 0, kScrambleFromText = 1, kScrambleFromClock = 2 };
+
+// Stores mode 0, 1 or 2 (other values keep the current one); returns the mode
+// in force.
+int SetScrambleKeyMode(int mode);
+int SetScrambleSaltMode(int mode);
+void SetScrambleKey(uint32_t value, std::string_view text = {});
+void SetScrambleSalt(uint32_t value = 0, std::string_view text = {});
+uint32_t ScrambleKey();
+uint32_t ScrambleSalt();
+
+// Start-up: key mode 0 with the key derived from the built-in constant, salt
+// mode 2.
+void InitScrambleKeys();
+// The start-up key word (derived at run time from the built-in constant).
+uint32_t DeriveStartupScrambleKey();
+// Back to the state before InitScrambleKeys (tests).
+void ResetScrambler();
+
+// Stored size of `length` plain bytes: length rounded up to 4, plus 8.
+constexpr uint32_t ScrambledSize(uint32_t length) { return ((length + 3u) & ~3u) + 8u; }
+
+// Scrambles the first `length` bytes of `block` in place and appends the
+// trailer; `length` becomes the stored size. False (nothing changed) when the
+// block cannot hold ScrambledSize(length) bytes.
+bool ScrambleBuffer(std::span<uint8_t> block, uint32_t& length);
+// The same on a vector that grows to the stored size.
+bool ScrambleBuffer(std::vector<uint8_t>& block);
+
+// Unscrambles `length` stored bytes in place; on success `length` becomes the
+// unscrambled length. False when the stored size is below 8, not a multiple
+// of 4, or does not match the trailer (wrong key, damaged data).
+bool UnscrambleBuffer(std::span<uint8_t> block, uint32_t& length);
+// The same on a vector that shrinks to the unscrambled length.
+bool UnscrambleBuffer(std::vector<uint8_t>& block);
+
+}  // namespace emaki

@@ -1,0 +1,77 @@
+#include "platform/message_box.h"
+
+#include <SDL.h>
+
+#include <mutex>
+
+#include "platform/backend.h"
+#include "platform/text_encoding.h"
+
+namespace emaki::platform {
+
+namespace {
+
+std::mutex g_responder_lock;
+MessageBoxResponder g_responder;
+
+int AnswerWithoutDisplay(unsigned type) {
+  unsigned buttons = type & kBoxButtonMask;
+  return buttons == kBoxOk ? kButtonOk : kButtonCancel;
+}
+
+int ShowSdlMessageBox(const MessageBoxRequest& request) {
+  std::string text = Cp932ToUtf8(request.text);
+  std::string caption = Cp932ToUtf8(request.caption);
+  Uint32 flags = SDL_MESSAGEBOX_INFORMATION;
+  switch (request.type & kBoxIconMask) {
+    case kBoxIconError: flags = SDL_MESSAGEBOX_ERROR; break;
+    case kBoxIconWarning: flags = SDL_MESSAGEBOX_WARNING; break;
+    default: break;
+  }
+  SDL_MessageBoxButtonData buttons[2];
+  int count = 0;
+  switch (request.type & kBoxButtonMask) {
+    case kBoxOkCancel:
+      buttons[count++] = {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT, kButtonOk, "OK"};
+      buttons[count++] = {SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, kButtonCancel, "Cancel"};
+      break;
+    case kBoxRetryCancel:
+      buttons[count++] = {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT, kButtonRetry, "Retry"};
+      buttons[count++] = {SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, kButtonCancel, "Cancel"};
+      break;
+    default:
+      buttons[count++] = {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT | SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT,
+                          kButtonOk, "OK"};
+      break;
+  }
+  SDL_MessageBoxData data{};
+  data.flags = flags;
+  data.title = caption.c_str();
+  data.message = text.c_str();
+  data.numbuttons = count;
+  data.buttons = buttons;
+  int pressed = 0;
+  if (SDL_ShowMessageBox(&data, &pressed) != 0 || pressed < 0) return AnswerWithoutDisplay(request.type);
+  return pressed;
+}
+
+}  // namespace
+
+void SetMessageBoxResponder(MessageBoxResponder responder) {
+  std::lock_guard lock(g_responder_lock);
+  g_responder = std::move(responder);
+}
+
+int ShowMessageBox(std::string_view text, std::string_view caption, unsigned type) {
+  MessageBoxRequest request{std::string(text), std::string(caption), type};
+  MessageBoxResponder responder;
+  {
+    std::lock_guard lock(g_responder_lock);
+    responder = g_responder;
+  }
+  if (responder) return responder(request);
+  if (CurrentBackend() == BackendKind::kSdl) return ShowSdlMessageBox(request);
+  return AnswerWithoutDisplay(type);
+}
+
+}  // namespace emaki::platform

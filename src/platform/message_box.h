@@ -1,0 +1,41 @@
+// Modal message boxes. Texts are Shift-JIS; the backend converts them.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace emaki::platform {
+
+// Button sets and icons, combinable as type words.
+inline constexpr unsigned kBoxOk = 0x0;
+inline constexpr unsigned kBoxOkCancel = 0x1;
+inline constexpr unsigned kBoxRetryCancel = 0x5;
+inline constexpr unsigned kBoxButtonMask = 0xF;
+inline constexpr unsigned kBoxIconError = 0x10;
+inline constexpr unsigned kBoxIconQuestion = 0x20;
+inline constexpr unsigned kBoxIconWarning = 0x30;
+inline constexpr unsigned kBoxIconInformation = 0x40;
+inline constexpr unsigned kBoxIconMask = 0xF0;
+
+// Pressed-button identifiers.
+inline constexpr int kButtonOk = 1;
+inline constexpr int kButtonCancel = 2;
+inline constexpr int kButtonRetry = 4;
+
+struct MessageBoxRequest {
+  std::string text;     // Shift-JIS
+  std::string caption;  // Shift-JIS
+  unsigned type = kBoxOk;
+};
+
+// Answers a box in place of the backend (tests); empty restores the backend.
+using MessageBoxResponder = std::function<int(const MessageBoxRequest&)>;
+void SetMessageBoxResponder(MessageBoxResponder responder);
+
+// Shows the box and returns the pressed button. With no display (null
+// backend, or the SDL backend without a video device) a box that offers
+// Cancel answers Cancel, any other answers OK.
+int ShowMessageBox(std::string_view text, std::string_view caption, unsigned type);
+
+}  // namespace emaki::platform
