@@ -1,0 +1,104 @@
+// Every file the game reads goes through here: the mounted packs first, then
+// loose files under the program directory. Game paths are Shift-JIS with '\'
+// separators; they are matched on disk component by component without regard
+// to ASCII letter case, so a game copied from Windows runs unchanged. A path
+// with a drive, a leading separator or a ".." component is never opened:
+// nothing outside the game folder is read or written on a script's say-so.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace emaki {
+
+// A block read from a file; its size is the number of bytes read.
+using FileBuffer = std::vector<uint8_t>;
+
+// The folder holding the game, as a host (UTF-8) path. Nothing is changed
+// in the process's current directory; names resolve against this.
+void SetProgramDirectory(std::string hostPath);
+const std::string& ProgramDirectory();
+
+// The host path of a game path under the program directory, matching each
+// component without regard to letter case; the last component need not
+// exist (its case-matched form when it does). nullopt for a path that may
+// not be opened (see above) or whose folders do not exist.
+std::optional<std::string> HostPathOf(std::string_view gamePath);
+
+// Where the last open of this thread found its file.
+struct LastOpenResult {
+  bool fromPack = false;
+  bool scrambled = false;  // the pack entry is stored scrambled
+  int directory = 0;       // -1 a pack under the program directory
+};
+LastOpenResult LastOpen();
+
+// An open file: a pack entry or a loose file, read by absolute position so
+// that the picture loader thread can share the layer.
+class GameFile {
+ public:
+  GameFile() = default;
+  GameFile(int fd, uint64_t start, uint32_t size, bool scrambled) : fd_(fd), start_(start), size_(size), scrambled_(scrambled) {}
+  GameFile(GameFile&& other) noexcept;
+  GameFile& operator=(GameFile&& other) noexcept;
+  GameFile(const GameFile&) = delete;
+  GameFile& operator=(const GameFile&) = delete;
+  ~GameFile();
+
+  bool IsOpen() const { return fd_ >= 0; }
+  uint32_t Size() const { return size_; }
+  bool Scrambled() const { return scrambled_; }
+  // Reads exactly `out.size()` bytes at `offset` from the start of the contents.
+  bool ReadAt(uint64_t offset, std::span<uint8_t> out) const;
+  void Close();
+
+ private:
+  int fd_ = -1;
+  uint64_t start_ = 0;
+  uint32_t size_ = 0;
+  bool scrambled_ = false;
+};
+
+// Opens `path`: with `searchPacks` each pack slot in order, then the loose
+// file. With `report` a failed open shows "Cannot open file '%s'" with Retry
+// and Cancel; Retry tries again, Cancel gives up. `retries` 0 and 1 both
+// mean one attempt. The alternate directory is always empty in this system,
+// so `searchAlternate` finds nothing more.
+std::optional<GameFile> OpenGameFile(std::string_view path, bool searchPacks, bool searchAlternate, int retries,
+                                     bool report);
+
+// Reads the whole file (offset 0, length 0), or `length` bytes from `offset`
+// (the rest when length is 0), unscrambling a scrambled pack entry and
+// decompressing an FBX file. nullopt on failure.
+std::optional<FileBuffer> ReadGameFile(std::string_view path, bool searchPacks, bool searchAlternate, bool report,
+                                       uint32_t offset = 0, uint32_t length = 0);
+
+// The same into the caller's buffer; false when the data does not fit it.
+// `outLength` is set only on success.
+bool ReadGameFileInto(std::string_view path, bool searchPacks, bool searchAlternate, bool report,
+                      std::span<uint8_t> buffer, uint32_t* outLength, uint32_t offset = 0, uint32_t length = 0);
+
+// Replaces a loose file whole: written to a temporary file beside it,
+// flushed, synced and renamed over it, so a failed write leaves the old file.
+bool WriteGameFile(std::string_view path, std::span<const uint8_t> data);
+
+// 1 when OpenGameFile (no retries, no box) succeeds.
+bool FileExists(std::string_view path, bool searchPacks, bool searchAlternate);
+
+// Last-write time (seconds since 1970) of the file OpenGameFile finds; a pack
+// entry has its pack file's time.
+bool GetFileWriteTime(int64_t* outTime, std::string_view path);
+
+// Creates every missing folder of the path; the part after the last '\' is a
+// file name and is not created.
+bool CreateDirectoryPath(std::string_view path);
+
+// Kind of the drive holding the path: 0 unknown, 1 fixed, 2 network,
+// 3 CD-ROM, 4 RAM disk, 5 removable.
+int GetPathDriveKind(std::string_view path);
+
+}  // namespace emaki

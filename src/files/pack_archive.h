@@ -1,0 +1,66 @@
+// Pack archives (.fpk): a header ("FPK\0", "0100", header size, entry count,
+// header word, name prefix), a sorted directory of 24-byte entries, the
+// contents, and packs nested inside. Mounted once at start into 64 slots; a
+// lookup takes the first slot that holds the name.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace emaki {
+
+inline constexpr int kPackSlotCount = 64;
+inline constexpr size_t kPackHeaderFixedSize = 20;
+inline constexpr size_t kPackMaxHeaderSize = 280;
+inline constexpr size_t kPackEntrySize = 24;
+inline constexpr size_t kPackEntryNameSize = 12;
+
+struct PackEntry {
+  uint32_t flags = 0;   // bit 0: stored scrambled
+  uint64_t offset = 0;  // from the start of the outer pack file
+  uint32_t size = 0;
+  char name[kPackEntryNameSize] = {};  // zero-padded; 12 characters have no terminator
+
+  std::string_view Name() const;
+  bool Scrambled() const { return flags & 1u; }
+};
+
+struct PackSlot {
+  std::string path;      // the game path it was mounted from (Shift-JIS)
+  std::string hostPath;  // where it lies on disk
+  std::vector<PackEntry> directory;
+  uint32_t headerWord = 0;
+  std::string prefix;  // parent prefix followed by the pack's own name prefix
+};
+
+// The parsed header and directory of one pack held in `data`; `base` is the
+// pack's position in the outer file and is added to every entry offset.
+// nullopt for a bad magic or version, a header size below 20 or above 280,
+// an unterminated prefix, or a directory or entry past the end of the data.
+struct PackDirectory {
+  uint32_t headerWord = 0;
+  std::string prefix;
+  std::vector<PackEntry> entries;
+};
+std::optional<PackDirectory> ParsePackDirectory(std::span<const uint8_t> data, uint64_t base);
+
+// Mounts a pack and the packs nested in it (breadth-first) into the slots
+// from `firstSlot` on; returns the number of slots filled, 0 when the file is
+// missing or a header or directory is bad. Mounting stops at slot 63.
+int MountPack(std::string_view packPath, bool searchAlternate, int firstSlot);
+void UnmountPack(int slot);
+void UnmountAllPacks();
+
+// The entry index of `path` in the slot (prefix + name, case-insensitive).
+std::optional<uint32_t> FindPackEntry(std::string_view path, int slot);
+const PackSlot* GetPackSlot(int slot);
+
+// Start-up: the add-on packs AD9 down to AD1, then Sys, Grp, Snd, Vo1, Bgm.
+// Returns the number of slots filled.
+int MountGamePacks();
+
+}  // namespace emaki
