@@ -90,8 +90,7 @@ TEST_F(ScramblerTest, InitSetsStartupKeyAndClockSalt) {
 }
 
 // Packs and saves already written depend on these bytes (worked out apart from
-// this code): a change here means
-// every existing game file becomes unreadable.
+// this code): a change here makes every existing game file unreadable.
 TEST_F(ScramblerTest, GoldenVectors) {
   struct Case {
     const char* why;
