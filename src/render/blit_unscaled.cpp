@@ -28,7 +28,7 @@ void ScalarRow(uint32_t* dest, const uint32_t* source, int32_t width, const Pixe
   }
 }
 
-template <int kLoop>
+template <int kLoop, bool kSaturate = false>
 void FastRow(uint32_t* dest, const uint32_t* source, int32_t width, const PixelConstants& c, const SimdConstants& v) {
   using T = LoopTraits<kLoop>;
   if constexpr (!T::kKeyed && T::kConstantAlpha && T::kMode == kBlendOpaque && !T::kTone) {
@@ -39,8 +39,12 @@ void FastRow(uint32_t* dest, const uint32_t* source, int32_t width, const PixelC
   for (; x + 4 <= width; x += 4) {
     const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(source + x));
     const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dest + x));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(dest + x),
-                     BlendPixels4<T::kKeyed, T::kConstantAlpha, T::kMode, T::kTone>(s, d, v));
+    if constexpr (kSaturate) {
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(dest + x), SaturatePixels4<T::kKeyed, T::kMode>(s, d, v));
+    } else {
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(dest + x),
+                       BlendPixels4<T::kKeyed, T::kConstantAlpha, T::kMode, T::kTone>(s, d, v));
+    }
   }
   for (; x < width; ++x) {
     dest[x] = BlendPixelScalar<T::kKeyed, T::kConstantAlpha, T::kMode, T::kTone>(source[x], dest[x], c);
@@ -58,6 +62,22 @@ constexpr std::array<RowLoop, sizeof...(kLoops)> FastLoops(std::index_sequence<k
 
 constexpr auto kScalarLoops = ScalarLoops(std::make_index_sequence<32>{});
 constexpr auto kFastLoops = FastLoops(std::make_index_sequence<32>{});
+
+// Additive and subtractive at constant alpha 255 without tone, unkeyed and
+// keyed.
+constexpr RowLoop kSaturatingLoops[2][2] = {
+    {&FastRow<LoopIndex(false, true, kBlendAdd, false), true>,
+     &FastRow<LoopIndex(false, true, kBlendSubtract, false), true>},
+    {&FastRow<LoopIndex(true, true, kBlendAdd, false), true>,
+     &FastRow<LoopIndex(true, true, kBlendSubtract, false), true>},
+};
+
+RowLoop ChooseRowLoop(const PixelConstants& c, bool fast) {
+  if (!fast) return kScalarLoops[LoopIndex(c)];
+  const bool saturating = c.constantAlpha && !c.toneOn && c.alpha == 255 && c.mode >= kBlendAdd;
+  if (saturating) return kSaturatingLoops[c.keyed][c.mode == kBlendSubtract];
+  return kFastLoops[LoopIndex(c)];
+}
 
 bool Inside(const Rect& r, const SurfaceRecord& surface) {
   return r.left >= 0 && r.top >= 0 && r.left < r.right && r.top < r.bottom && r.right <= surface.width &&
@@ -110,7 +130,7 @@ int BlitUnscaled(const BlitArgs& args) {
   const SimdConstants v = MakeSimdConstants(c);
   const bool fast =
       ActiveRenderPath() == RenderPath::kFast && !SharesMemory(*sourceSurface, source, *destSurface, dest);
-  const RowLoop row = (fast ? kFastLoops : kScalarLoops)[LoopIndex(c)];
+  const RowLoop row = ChooseRowLoop(c, fast);
   for (int32_t y = 0; y < height; ++y) {
     row(PixelAt(*destSurface, dest.left, dest.top + y), PixelAt(*sourceSurface, source.left, source.top + y), width, c,
         v);

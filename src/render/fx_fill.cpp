@@ -55,7 +55,20 @@ void ScalarRow(uint32_t* dest, int32_t width, const FillConstants& f) {
 }
 
 // An opaque colour over anything: W(d, 0) is 0, so every pixel becomes C.
-void SolidRow(uint32_t* dest, int32_t width, const FillConstants& f) { std::fill(dest, dest + width, f.colour); }
+void SolidRow(uint32_t* dest, int32_t width, const FillConstants& f) {
+  int32_t x = 0;
+  for (; x < width && (reinterpret_cast<uintptr_t>(dest + x) & 15) != 0; ++x) dest[x] = f.colour;
+  const __m128i colour = _mm_set1_epi32(static_cast<int>(f.colour));
+  for (; x + 16 <= width; x += 16) {
+    __m128i* block = reinterpret_cast<__m128i*>(dest + x);
+    _mm_store_si128(block, colour);
+    _mm_store_si128(block + 1, colour);
+    _mm_store_si128(block + 2, colour);
+    _mm_store_si128(block + 3, colour);
+  }
+  for (; x + 4 <= width; x += 4) _mm_store_si128(reinterpret_cast<__m128i*>(dest + x), colour);
+  for (; x < width; ++x) dest[x] = f.colour;
+}
 
 template <int kMode>
 void FastRow(uint32_t* dest, int32_t width, const FillConstants& f) {

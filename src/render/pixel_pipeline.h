@@ -92,8 +92,10 @@ struct SimdConstants {
   __m128i toneFactor;
   __m128i colourAdd;
   __m128i alphaPlusOne;
-  __m128i sourceFactor;  // (e + 1) >> 1 for a constant e
-  __m128i destFactor;    // (256 - e) >> 1
+  __m128i sourceFactor;   // (e + 1) >> 1 for a constant e
+  __m128i destFactor;     // (256 - e) >> 1
+  __m128i sourceFactor2;  // the same, doubled, for the high-half products
+  __m128i destFactor2;
 };
 
 inline SimdConstants MakeSimdConstants(const PixelConstants& c) {
@@ -106,16 +108,49 @@ inline SimdConstants MakeSimdConstants(const PixelConstants& c) {
   v.alphaPlusOne = _mm_set1_epi16(static_cast<short>(c.alpha + 1));
   v.sourceFactor = _mm_set1_epi16(static_cast<short>((c.alpha + 1) >> 1));
   v.destFactor = _mm_set1_epi16(static_cast<short>((256 - c.alpha) >> 1));
+  v.sourceFactor2 = _mm_slli_epi16(v.sourceFactor, 1);
+  v.destFactor2 = _mm_slli_epi16(v.destFactor, 1);
   return v;
 }
 
-// Two pixels in 16-bit lanes.
-template <bool kConstantAlpha, int kMode, bool kTone>
-inline __m128i BlendLanes(__m128i s, __m128i d, const SimdConstants& v) {
-  if constexpr (kTone) {
-    s = _mm_adds_epi16(_mm_srli_epi16(_mm_mullo_epi16(s, v.toneFactor), 7), v.colourAdd);
-    s = _mm_min_epi16(_mm_max_epi16(s, _mm_setzero_si128()), _mm_set1_epi16(255));
+// Per-pixel doubled source factors 2 x ((e + 1) >> 1) of four untoned pixels, each
+// pixel's factor in both halves of its 32-bit lane; worked out before the
+// pixels are spread over 16-bit lanes, once for four pixels.
+template <int kMode>
+inline __m128i OpacityFactors4(__m128i source, const SimdConstants& v) {
+  __m128i e = _mm_srli_epi32(source, 24);
+  if constexpr (kMode != kBlendOpaque) {
+    // s x (a + 1) is at most 65280: exact in unsigned 16 bits.
+    e = _mm_srli_epi32(_mm_subs_epu16(_mm_mullo_epi16(e, v.alphaPlusOne), _mm_set1_epi32(1)), 8);
   }
+  // ((e + 1) >> 1) << 1, for the high-half products.
+  const __m128i factor = _mm_andnot_si128(_mm_set1_epi32(1), _mm_add_epi32(e, _mm_set1_epi32(1)));
+  return _mm_or_si128(factor, _mm_slli_epi32(factor, 16));
+}
+
+// W(c, w) from c << 8 and 2 x ((w + 1) >> 1): the high half of the product
+// is (c x ((w + 1) >> 1)) >> 7 exactly, with no shift after the multiply.
+inline __m128i WeighHigh(__m128i shifted, __m128i factor2) { return _mm_mulhi_epu16(shifted, factor2); }
+
+// Two untoned pixels, given as c << 8 in 16-bit lanes (bytes unpacked into
+// the high halves). `factor2` holds the doubled per-pixel source factors.
+template <bool kConstantAlpha, int kMode>
+inline __m128i BlendLanesUntoned(__m128i shiftedSource, __m128i shiftedDest, __m128i dest, __m128i factor2,
+                                 const SimdConstants& v) {
+  const __m128i sourceFactor = kConstantAlpha ? v.sourceFactor2 : factor2;
+  const __m128i weighted = WeighHigh(shiftedSource, sourceFactor);
+  if constexpr (kMode == kBlendAdd) return _mm_add_epi16(dest, weighted);
+  if constexpr (kMode == kBlendSubtract) return _mm_sub_epi16(dest, weighted);
+  // 2 x ((256 - e) >> 1) is 256 - 2 x ((e + 1) >> 1).
+  const __m128i destFactor = kConstantAlpha ? v.destFactor2 : _mm_sub_epi16(_mm_set1_epi16(256), factor2);
+  return _mm_add_epi16(weighted, WeighHigh(shiftedDest, destFactor));
+}
+
+// Two toned pixels in 16-bit lanes; the toned alpha gives the opacity.
+template <bool kConstantAlpha, int kMode>
+inline __m128i BlendLanes(__m128i s, __m128i d, const SimdConstants& v) {
+  s = _mm_adds_epi16(_mm_srli_epi16(_mm_mullo_epi16(s, v.toneFactor), 7), v.colourAdd);
+  s = _mm_min_epi16(_mm_max_epi16(s, _mm_setzero_si128()), _mm_set1_epi16(255));
   if constexpr (kMode == kBlendOpaque && kConstantAlpha) return s;
   __m128i sourceFactor = v.sourceFactor;
   __m128i destFactor = v.destFactor;
@@ -126,7 +161,8 @@ inline __m128i BlendLanes(__m128i s, __m128i d, const SimdConstants& v) {
       e = _mm_srli_epi16(_mm_subs_epu16(_mm_mullo_epi16(e, v.alphaPlusOne), _mm_set1_epi16(1)), 8);
     }
     sourceFactor = _mm_srli_epi16(_mm_add_epi16(e, _mm_set1_epi16(1)), 1);
-    destFactor = _mm_srli_epi16(_mm_sub_epi16(_mm_set1_epi16(256), e), 1);
+    // (256 - e) >> 1 is 128 - ((e + 1) >> 1).
+    destFactor = _mm_sub_epi16(_mm_set1_epi16(128), sourceFactor);
   }
   const __m128i weighted = _mm_srli_epi16(_mm_mullo_epi16(s, sourceFactor), 7);
   if constexpr (kMode == kBlendAdd) return _mm_add_epi16(d, weighted);
@@ -141,13 +177,38 @@ inline __m128i BlendPixels4(__m128i source, __m128i dest, const SimdConstants& v
   __m128i result;
   if constexpr (kMode == kBlendOpaque && kConstantAlpha && !kTone) {
     result = source;
+  } else if constexpr (!kTone) {
+    __m128i lowFactor = zero;
+    __m128i highFactor = zero;
+    if constexpr (!kConstantAlpha) {
+      const __m128i factors = OpacityFactors4<kMode>(source, v);
+      lowFactor = _mm_unpacklo_epi32(factors, factors);
+      highFactor = _mm_unpackhi_epi32(factors, factors);
+    }
+    const __m128i low = BlendLanesUntoned<kConstantAlpha, kMode>(
+        _mm_unpacklo_epi8(zero, source), _mm_unpacklo_epi8(zero, dest), _mm_unpacklo_epi8(dest, zero), lowFactor, v);
+    const __m128i high = BlendLanesUntoned<kConstantAlpha, kMode>(
+        _mm_unpackhi_epi8(zero, source), _mm_unpackhi_epi8(zero, dest), _mm_unpackhi_epi8(dest, zero), highFactor, v);
+    result = _mm_packus_epi16(low, high);
   } else {
     const __m128i low =
-        BlendLanes<kConstantAlpha, kMode, kTone>(_mm_unpacklo_epi8(source, zero), _mm_unpacklo_epi8(dest, zero), v);
+        BlendLanes<kConstantAlpha, kMode>(_mm_unpacklo_epi8(source, zero), _mm_unpacklo_epi8(dest, zero), v);
     const __m128i high =
-        BlendLanes<kConstantAlpha, kMode, kTone>(_mm_unpackhi_epi8(source, zero), _mm_unpackhi_epi8(dest, zero), v);
+        BlendLanes<kConstantAlpha, kMode>(_mm_unpackhi_epi8(source, zero), _mm_unpackhi_epi8(dest, zero), v);
     result = _mm_packus_epi16(low, high);
   }
+  if constexpr (kKeyed) {
+    const __m128i keyed = _mm_cmpeq_epi32(source, v.key);
+    result = _mm_or_si128(_mm_and_si128(keyed, dest), _mm_andnot_si128(keyed, result));
+  }
+  return result;
+}
+
+// Additive or subtractive at constant alpha 255 without tone: W(c, 255) = c,
+// so the combination is a saturating byte add or subtract.
+template <bool kKeyed, int kMode>
+inline __m128i SaturatePixels4(__m128i source, __m128i dest, const SimdConstants& v) {
+  __m128i result = kMode == kBlendAdd ? _mm_adds_epu8(dest, source) : _mm_subs_epu8(dest, source);
   if constexpr (kKeyed) {
     const __m128i keyed = _mm_cmpeq_epi32(source, v.key);
     result = _mm_or_si128(_mm_and_si128(keyed, dest), _mm_andnot_si128(keyed, result));
