@@ -72,8 +72,7 @@ struct Draw {
   void operator()() {
     static const Rect clip{0, 0, kWidth, kHeight};
     int32_t params[18] = {fillColour};
-    const BlitArgs args{kDest, &dest, &clip, nullptr, kSource, &source, &clip, nullptr,
-                        0,     0,     0,     params,  add,     0,       key};
+    const BlitArgs args{kDest, &dest, &clip, nullptr, kSource, &source, &clip, nullptr, 0, 0, 0, params, add, 0, key};
     CurrentDrawObject() = &object;
     CallRenderEntry(entry, args);
   }
@@ -117,8 +116,7 @@ std::vector<Mode> Modes() {
                      pixman_image_unref(mask);
                    },
                    full});
-  modes.push_back(
-      {"per_pixel_alpha", Draw{Object(0, 255, 255, false), whole, whole}, composite(PIXMAN_OP_OVER), full});
+  modes.push_back({"per_pixel_alpha", Draw{Object(0, 255, 255, false), whole, whole}, composite(PIXMAN_OP_OVER), full});
   modes.push_back({"additive", Draw{Object(2, 255), whole, whole, kNoColourKey, 6}, composite(PIXMAN_OP_ADD), full});
   modes.push_back({"subtractive", Draw{Object(3, 255), whole, whole, kNoColourKey, 6}, nullptr, full});
   Draw tone{Object(0, 255, 128), whole, whole, kNoColourKey, 4};

@@ -35,17 +35,23 @@ void FastRow(uint32_t* dest, const uint32_t* source, int32_t width, const PixelC
     std::memcpy(dest, source, static_cast<size_t>(width) * 4);
     return;
   }
-  int32_t x = 0;
-  for (; x + 4 <= width; x += 4) {
-    const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(source + x));
-    const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dest + x));
+  auto four = [&](int32_t at) {
+    const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(source + at));
+    const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dest + at));
     if constexpr (kSaturate) {
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(dest + x), SaturatePixels4<T::kKeyed, T::kMode>(s, d, v));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(dest + at), SaturatePixels4<T::kKeyed, T::kMode>(s, d, v));
     } else {
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(dest + x),
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(dest + at),
                        BlendPixels4<T::kKeyed, T::kConstantAlpha, T::kMode, T::kTone>(s, d, v));
     }
+  };
+  int32_t x = 0;
+  // Two independent groups a turn keep both multipliers busy.
+  for (; x + 8 <= width; x += 8) {
+    four(x);
+    four(x + 4);
   }
+  for (; x + 4 <= width; x += 4) four(x);
   for (; x < width; ++x) {
     dest[x] = BlendPixelScalar<T::kKeyed, T::kConstantAlpha, T::kMode, T::kTone>(source[x], dest[x], c);
   }
