@@ -246,8 +246,11 @@ size_t IdentifierLength(std::string_view text) {
 
 uint32_t IdentifierHash(std::string_view text, size_t length) {
   uint32_t h = 0;
-  for (size_t i = 0; i < length && i < text.size(); ++i)
-    h = h * 137u + static_cast<uint32_t>(static_cast<int8_t>(text[i]));
+  for (size_t i = 0; i < length && i < text.size(); ++i) {
+    char c = text[i];
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+    h = h * 137u + static_cast<uint32_t>(static_cast<int8_t>(c));
+  }
   return h % 4014u;
 }
 

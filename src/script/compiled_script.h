@@ -81,7 +81,9 @@ std::vector<uint8_t> EncodeCompiledScript(const CompiledScript& script);
 
 // Label identifiers: letters, digits, '_' and double-byte characters.
 size_t IdentifierLength(std::string_view text);
-// Bucket 0 to 4013 of the first `length` bytes.
+// Bucket 0 to 4013 of the first `length` bytes. Letters hash as lower case,
+// so that labels differing only in case meet in one chain and the
+// case-blind comparison can find them.
 uint32_t IdentifierHash(std::string_view text, size_t length);
 
 bool IsLeadByte(uint8_t b);

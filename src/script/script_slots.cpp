@@ -127,33 +127,7 @@ bool CompileFromSource(ScriptSlot& slot, std::string_view name) {
   return true;
 }
 
-bool NameMatchesLabel(const LabelHashItem& item, const char* name, size_t length) {
-  if (item.length != length || item.name == nullptr) return false;
-  for (size_t i = 0; i < length; ++i) {
-    auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; };
-    if (lower(item.name[i]) != lower(name[i])) return false;
-  }
-  return true;
-}
-
 }  // namespace
-
-void BuildLabelHash(const CompiledScript& script, LabelHash* hash) {
-  hash->items.clear();
-  hash->items.reserve(script.labels.size());
-  hash->heads.assign(kLabelBucketCount, -1);
-  for (const ScriptLabel& label : script.labels) {
-    LabelHashItem item;
-    item.name = label.name;
-    const std::string_view name = label.name ? std::string_view(label.name) : std::string_view();
-    item.length = IdentifierLength(name);
-    item.code = label.code;
-    const uint32_t bucket = IdentifierHash(name, item.length);
-    item.next = hash->heads[bucket];
-    hash->heads[bucket] = static_cast<int>(hash->items.size());
-    hash->items.push_back(item);
-  }
-}
 
 int FindScriptSlot(int hint, std::string_view name) {
   const std::string_view wanted = WithoutExtension(name);
@@ -215,13 +189,8 @@ int32_t FindLabel(int number, const char* name, bool showErrors) {
     if (!slot->labels.items.empty()) return slot->labels.items.front().code;
     return slot->loaded ? 0 : kNoPosition;
   }
-  if (slot->labels.heads.empty()) return kNoPosition;
-  const std::string_view text(name);
-  const size_t length = IdentifierLength(text);
-  for (int i = slot->labels.heads[IdentifierHash(text, length)]; i >= 0; i = slot->labels.items[i].next) {
-    const LabelHashItem& item = slot->labels.items[i];
-    if (NameMatchesLabel(item, name, length)) return item.code;
-  }
+  const int32_t code = FindLabelInHash(slot->labels, name);
+  if (code != kNoPosition) return code;
   if (showErrors) ShowScriptBox("Label label not found.\n");
   return kNoPosition;
 }

@@ -11,25 +11,13 @@
 #include <vector>
 
 #include "script/compiled_script.h"
+#include "script/label_hash.h"
 
 namespace emaki {
 
 inline constexpr int kFixedSlotCount = 31;
 inline constexpr int kCachedSlotCount = 63;
-inline constexpr int kLabelBucketCount = 4096;  // buckets 0 to 4013 are used
 inline constexpr size_t kSlotNameSize = 260;
-
-struct LabelHashItem {
-  int next = -1;  // item index, -1 ends the chain
-  const char* name = nullptr;
-  size_t length = 0;  // identifier length of the name
-  int32_t code = kNoPosition;
-};
-
-struct LabelHash {
-  std::vector<LabelHashItem> items;  // in label order
-  std::vector<int> heads;            // kLabelBucketCount chain heads once built
-};
 
 struct ScriptSlot {
   bool loaded = false;
@@ -51,8 +39,6 @@ const ScriptSlot* GetScriptSlot(int slot);
 // A null name gives the first label, or the start of the code without one.
 int32_t FindLabel(int slot, const char* name, bool showErrors);
 int32_t FindExtLabel(int* outSlot, int hint, std::string_view scriptName, const char* label, bool showErrors);
-
-void BuildLabelHash(const CompiledScript& script, LabelHash* hash);
 
 // Cached slot numbers n (for slot -n), most recently used first, 0 after the last.
 std::span<const int> CacheOrder();
