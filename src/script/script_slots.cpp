@@ -84,7 +84,10 @@ void Install(ScriptSlot& slot, CompiledScript script) {
 bool LoadCompiledFile(ScriptSlot& slot, std::string_view name) {
   std::string path;
   uint32_t where = 0;
-  if (!ResolveResourcePath(&path, kSlotNameSize, &where, name, "ScrBin", kSearchAll)) return false;
+  // Asked for as .qbx, so that a source beside the game is never taken for
+  // its compiled file (the kind's own extensions are tried either way).
+  const std::string request = std::string(WithoutExtension(name)) + ".qbx";
+  if (!ResolveResourcePath(&path, kSlotNameSize, &where, request, "ScrBin", kSearchAll)) return false;
   auto data = ReadGameFile(path, true, true, true);
   int64_t writeTime = 0;
   if (!data || !GetFileWriteTime(&writeTime, path)) return false;
