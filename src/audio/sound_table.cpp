@@ -40,6 +40,7 @@ struct LoopPoint {
   AutoResetEvent event;               // signalled by the loop-end notification
   CountingSemaphore semaphore{1, 1};  // released once per jump
   std::atomic<bool> stop{false};
+  std::atomic<int> jumps{0};
   std::thread thread;
 };
 
@@ -107,6 +108,7 @@ void LoopPointThread(int entry, LoopPoint* loop) {
     e.lastPosition = position;
     e.played = position;
     loop->semaphore.Release();
+    loop->jumps.fetch_add(1);
   }
 }
 
@@ -412,6 +414,15 @@ void UpdateSoundPositions() {
 }
 
 void SetSoundPositionThreadEnabled(bool enabled) { L().positionThreadEnabled = enabled; }
+
+bool HasLoopPointThread(int entry) {
+  return entry >= 0 && entry < kSoundEntryCount && L().loops[static_cast<size_t>(entry)] != nullptr;
+}
+
+int LoopPointJumps(int entry) {
+  if (!HasLoopPointThread(entry)) return 0;
+  return L().loops[static_cast<size_t>(entry)]->jumps.load();
+}
 
 void ResetSoundLayer() {
   DSLrelease();

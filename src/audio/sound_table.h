@@ -82,6 +82,9 @@ void UpdateSoundPositions();
 // Tests: whether DSLcreate starts the position thread (they then call
 // UpdateSoundPositions themselves), and a release with the table cleared.
 void SetSoundPositionThreadEnabled(bool enabled);
+// Tests: whether the entry has a loop-point thread, and its jumps so far.
+bool HasLoopPointThread(int entry);
+int LoopPointJumps(int entry);
 void ResetSoundLayer();
 
 }  // namespace emaki
