@@ -20,26 +20,30 @@ OggStreamPlayer::~OggStreamPlayer() { Close(); }
 size_t OggStreamPlayer::ReadCallback(void* out, size_t size, size_t count, void* source) {
   auto* self = static_cast<OggStreamPlayer*>(source);
   if (self == nullptr || size == 0) return 0;
-  size_t size32 = self->image_.size();
-  if (self->readPosition_ >= size32) return 0;
-  size_t bytes = std::min(size * count, size32 - self->readPosition_);
+  size_t imageSize = self->image_.size();
+  if (self->readPosition_ >= imageSize) return 0;
+  size_t bytes = std::min(size * count, imageSize - self->readPosition_);
   std::memcpy(out, self->image_.data() + self->readPosition_, bytes);
   self->readPosition_ += static_cast<uint32_t>(bytes);
   return bytes / size;
 }
 
-int OggStreamPlayer::SeekCallback(void* source, ogg_int64_t offset, int whence) {
-  auto* self = static_cast<OggStreamPlayer*>(source);
-  if (self == nullptr || !self->imageOpen_) return -1;
-  auto size = static_cast<ogg_int64_t>(self->image_.size());
-  ogg_int64_t position;
+int64_t MemorySeekPosition(int64_t size, int64_t current, int64_t offset, int whence) {
+  int64_t position;
   switch (whence) {
     case SEEK_SET: position = offset; break;
-    case SEEK_CUR: position = self->readPosition_ + offset; break;
+    case SEEK_CUR: position = current + offset; break;
     case SEEK_END: position = size + offset; break;
     default: return -1;
   }
-  if (position < 0 || position > size) return -1;
+  return position < 0 || position > size ? -1 : position;
+}
+
+int OggStreamPlayer::SeekCallback(void* source, ogg_int64_t offset, int whence) {
+  auto* self = static_cast<OggStreamPlayer*>(source);
+  if (self == nullptr || !self->imageOpen_) return -1;
+  int64_t position = MemorySeekPosition(static_cast<int64_t>(self->image_.size()), self->readPosition_, offset, whence);
+  if (position < 0) return -1;
   self->readPosition_ = static_cast<uint32_t>(position);
   return 0;
 }

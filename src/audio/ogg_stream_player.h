@@ -27,6 +27,10 @@ inline constexpr int kStreamPcmBufferBytes = 0x40000;
 inline constexpr int kStreamPieceBytes = 8192;
 inline constexpr int kMaxStreamChannels = 8;
 
+// Where a seek of the memory callbacks lands (whence as for fseek): from the
+// end it is size + offset; -1 outside 0..size.
+int64_t MemorySeekPosition(int64_t size, int64_t current, int64_t offset, int whence);
+
 class OggStreamPlayer : public StreamPlayerInterface {
  public:
   OggStreamPlayer();

@@ -12,6 +12,10 @@
 
 #include "files/file_access.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
 namespace emaki::test {
 
 void PutU16(Bytes& out, uint16_t v) {
@@ -69,6 +73,10 @@ void Append(Bytes& out, const unsigned char* data, long size) { out.insert(out.e
 }  // namespace
 
 Bytes EncodeOgg(int channels, int rate, int frames) {
+#if defined(__SANITIZE_ADDRESS__)
+  // libvorbisenc 1.3.7 loses one setup block for more than two channels.
+  __lsan::ScopedDisabler ignoreEncoderLeak;
+#endif
   vorbis_info vi;
   vorbis_info_init(&vi);
   if (vorbis_encode_init_vbr(&vi, channels, rate, 0.4f) != 0) throw std::runtime_error("vorbis_encode_init_vbr");
