@@ -29,6 +29,10 @@ const std::string& ProgramDirectory();
 // not be opened (see above) or whose folders do not exist.
 std::optional<std::string> HostPathOf(std::string_view gamePath);
 
+// Caption of the open-failure box: the current application title, which the
+// shell keeps here (the built-in title until it says otherwise).
+void SetFileOpenBoxCaption(std::string captionSjis);
+
 // Where the last open of this thread found its file.
 struct LastOpenResult {
   bool fromPack = false;
@@ -42,7 +46,8 @@ LastOpenResult LastOpen();
 class GameFile {
  public:
   GameFile() = default;
-  GameFile(int fd, uint64_t start, uint32_t size, bool scrambled) : fd_(fd), start_(start), size_(size), scrambled_(scrambled) {}
+  GameFile(int fd, uint64_t start, uint32_t size, bool scrambled)
+      : fd_(fd), start_(start), size_(size), scrambled_(scrambled) {}
   GameFile(GameFile&& other) noexcept;
   GameFile& operator=(GameFile&& other) noexcept;
   GameFile(const GameFile&) = delete;

@@ -37,16 +37,22 @@ struct PackSlot {
   std::string prefix;  // parent prefix followed by the pack's own name prefix
 };
 
-// The parsed header and directory of one pack held in `data`; `base` is the
-// pack's position in the outer file and is added to every entry offset.
+// The parsed header and directory of one pack. `data` starts at the pack's
+// header and holds at least the header and the directory; `packSize` is the
+// extent of the pack (the file size, or a nested pack's entry size), and
+// `base` its position in the outer file, added to every entry offset.
 // nullopt for a bad magic or version, a header size below 20 or above 280,
-// an unterminated prefix, or a directory or entry past the end of the data.
+// an unterminated prefix, or a directory or entry past the end of the pack.
 struct PackDirectory {
   uint32_t headerWord = 0;
   std::string prefix;
   std::vector<PackEntry> entries;
 };
-std::optional<PackDirectory> ParsePackDirectory(std::span<const uint8_t> data, uint64_t base);
+std::optional<PackDirectory> ParsePackDirectory(std::span<const uint8_t> data, uint64_t base, uint64_t packSize);
+
+// Bytes of header and directory that `data` (at least 20 bytes) announces,
+// or 0 when its header size or entry count cannot fit `packSize`.
+uint64_t PackDirectoryExtent(std::span<const uint8_t> data, uint64_t packSize);
 
 // Mounts a pack and the packs nested in it (breadth-first) into the slots
 // from `firstSlot` on; returns the number of slots filled, 0 when the file is

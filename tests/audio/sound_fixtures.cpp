@@ -4,13 +4,8 @@
 #include <vorbis/vorbisfile.h>
 
 #include <cmath>
-#include <cstdlib>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <stdexcept>
-
-#include "files/file_access.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/lsan_interface.h>
@@ -194,25 +189,10 @@ std::vector<int16_t> DecodeOggPlain(const Bytes& file, int* channels) {
   return out;
 }
 
-SoundGameDir::SoundGameDir() {
-  char pattern[] = "/tmp/emaki-sound-XXXXXX";
-  char* made = mkdtemp(pattern);
-  if (made == nullptr) throw std::runtime_error("mkdtemp");
-  path_ = made;
-  SetProgramDirectory(path_);
-}
-
-SoundGameDir::~SoundGameDir() {
-  std::error_code ignored;
-  std::filesystem::remove_all(path_, ignored);
-}
-
 void SoundGameDir::Write(std::string_view gamePath, const Bytes& bytes) const {
-  std::string host = path_ + "/";
-  for (char c : gamePath) host += c == '\\' ? '/' : c;
-  std::filesystem::create_directories(std::filesystem::path(host).parent_path());
-  std::ofstream out(host, std::ios::binary);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  std::string relative;
+  for (char c : gamePath) relative += c == '\\' ? '/' : c;
+  dir_.Write(relative, bytes);
 }
 
 }  // namespace emaki::test

@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "support/temp_game_dir.h"
+
 namespace emaki::test {
 
 using Bytes = std::vector<uint8_t>;
@@ -32,19 +34,13 @@ Bytes EncodeOgg(int channels, int rate, int frames);
 // Every sample of the file as vorbisfile decodes it straight through.
 std::vector<int16_t> DecodeOggPlain(const Bytes& file, int* channels = nullptr);
 
-// A fresh folder set as the program directory; removed again at the end.
+// A fresh program directory that takes game paths ('\' separators).
 class SoundGameDir {
  public:
-  SoundGameDir();
-  ~SoundGameDir();
-  SoundGameDir(const SoundGameDir&) = delete;
-  SoundGameDir& operator=(const SoundGameDir&) = delete;
-  // `gamePath` with '\' separators; folders are created.
   void Write(std::string_view gamePath, const Bytes& bytes) const;
-  const std::string& Path() const { return path_; }
 
  private:
-  std::string path_;
+  TempGameDir dir_;
 };
 
 }  // namespace emaki::test

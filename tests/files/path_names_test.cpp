@@ -16,8 +16,8 @@ TEST(PathNames, Extension) {
     const char* extension;
   } cases[] = {
       {"c.png", "png"},
-      {"a.b\\c", ""},          // the last separator run is the backslash
-      {"name.", ""},           // a trailing dot has nothing after it
+      {"a.b\\c", ""},  // the last separator run is the backslash
+      {"name.", ""},   // a trailing dot has nothing after it
       {"Graph\\bg01.PNG", "PNG"},
       {"noext", ""},
       {"dir.d\\f.txt", "txt"},
@@ -32,13 +32,9 @@ TEST(PathNames, FileName) {
     const char* path;
     const char* name;
   } cases[] = {
-      {"Graph\\bg01.png", "bg01.png"},
-      {"C:", ""},
-      {"bg01.png", "bg01.png"},
-      {"a\\b\\", ""},
-      {"Graph/bg01.png", "bg01.png"},
-      {"\x95\x5C\\x", "x"},
-      {"d\\\x95\x5C", "\x95\x5C"},  // 表's trail byte does not start a name
+      {"Graph\\bg01.png", "bg01.png"}, {"C:", ""},           {"bg01.png", "bg01.png"},    {"a\\b\\", ""},
+      {"Graph/bg01.png", "bg01.png"},  {"\x95\x5C\\x", "x"}, {"d\\\x95\x5C", "\x95\x5C"},  // 表's trail byte does not
+                                                                                           // start a name
   };
   for (const Case& c : cases) EXPECT_EQ(FileName(c.path), c.name) << c.path;
 }

@@ -20,8 +20,10 @@ TEST(TextEncoding, RoundTripsShiftJisThroughUtf16) {
 }
 
 TEST(TextEncoding, ReplacesWhatCannotBeConverted) {
-  EXPECT_EQ(Cp932ToUtf8("a\x81"), "a?");   // a lead byte without its trail byte
-  EXPECT_EQ(Utf8ToCp932("a\xF0\x9F\x98\x80" "b"), "a?b");  // no emoji in code page 932
+  EXPECT_EQ(Cp932ToUtf8("a\x81"), "a?");  // a lead byte without its trail byte
+  EXPECT_EQ(Utf8ToCp932("a\xF0\x9F\x98\x80"
+                        "b"),
+            "a?b");  // no emoji in code page 932
 }
 
 TEST(TextEncoding, CutsNeverSplitADoubleByteCharacter) {

@@ -1,0 +1,236 @@
+// Each renderer mode on 800 x 600 surfaces, in megapixels per second, beside
+// pixman doing the same operation where it has one and memcpy of the same
+// bytes. After the run it prints, per mode, our speed over pixman's and our
+// time over memcpy's.
+#include <benchmark/benchmark.h>
+#include <pixman.h>
+
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "display/surface/surface_table.h"
+#include "render/blit_scaled.h"
+#include "render/blit_unscaled.h"
+#include "render/fx_fill.h"
+#include "render/render_table.h"
+
+namespace {
+
+using namespace emaki;
+
+constexpr int kWidth = 800;
+constexpr int kHeight = 600;
+constexpr int kSource = 1;
+constexpr int kDest = 2;
+constexpr int32_t kNoAdd[4] = {0, 0, 0, 0};
+
+uint32_t* Pixels(int slot) { return reinterpret_cast<uint32_t*>(SurfaceSlot(slot)->pixels); }
+
+// Random pixels; every 7th source pixel is the key colour.
+void SetUpSurfaces() {
+  static bool ready = false;
+  if (ready) return;
+  ready = true;
+  CreateSurfaceSlot(kSource, kWidth, kHeight, kSurfaceHeap);
+  CreateSurfaceSlot(kDest, kWidth, kHeight, kSurfaceHeap);
+  std::mt19937 random(1);
+  for (int i = 0; i < kWidth * kHeight; ++i) {
+    Pixels(kSource)[i] = i % 7 == 0 ? 0xFF000000u : static_cast<uint32_t>(random());
+    Pixels(kDest)[i] = static_cast<uint32_t>(random());
+  }
+}
+
+pixman_image_t* Wrap(int slot) {
+  SurfaceRecord* s = SurfaceSlot(slot);
+  return pixman_image_create_bits(PIXMAN_a8r8g8b8, s->width, s->height, reinterpret_cast<uint32_t*>(s->pixels),
+                                  s->pitch);
+}
+
+// One measured mode: how we draw it, how pixman does (may be empty), and the
+// destination pixels one draw writes.
+struct Mode {
+  std::string name;
+  std::function<void()> ours;
+  std::function<void(pixman_image_t* src, pixman_image_t* dst)> pixman;
+  int64_t pixels;
+};
+
+struct Draw {
+  DrawObject object;
+  Rect source;
+  Rect dest;
+  uint32_t key = kNoColourKey;
+  int entry = 0;
+  int32_t fillColour = 0;
+  int32_t add[4] = {0, 0, 0, 0};
+
+  void operator()() {
+    static const Rect clip{0, 0, kWidth, kHeight};
+    int32_t params[18] = {fillColour};
+    const BlitArgs args{kDest, &dest, &clip, nullptr, kSource, &source, &clip, nullptr, 0, 0, 0, params, add, 0, key};
+    CurrentDrawObject() = &object;
+    CallRenderEntry(entry, args);
+  }
+};
+
+DrawObject Object(int blendMode, int alpha, int toneLevel = 255, bool constantAlpha = true) {
+  return DrawObject{constantAlpha ? kDefaultDrawFlags : 0x10001u, toneLevel, alpha, blendMode, 0};
+}
+
+// A NEAREST transform from destination back to source.
+void SetNearestScale(pixman_image_t* image, double scaleX, double scaleY, double offsetX) {
+  pixman_transform_t transform;
+  pixman_transform_init_identity(&transform);
+  pixman_transform_scale(&transform, nullptr, pixman_double_to_fixed(scaleX), pixman_double_to_fixed(scaleY));
+  transform.matrix[0][2] = pixman_double_to_fixed(offsetX);
+  pixman_image_set_transform(image, &transform);
+  pixman_image_set_filter(image, PIXMAN_FILTER_NEAREST, nullptr, 0);
+}
+
+void ClearTransform(pixman_image_t* image) {
+  pixman_image_set_transform(image, nullptr);
+  pixman_image_set_filter(image, PIXMAN_FILTER_NEAREST, nullptr, 0);
+}
+
+std::vector<Mode> Modes() {
+  const Rect whole{0, 0, kWidth, kHeight};
+  const int64_t full = int64_t{kWidth} * kHeight;
+  std::vector<Mode> modes;
+  auto composite = [](pixman_op_t op) {
+    return [op](pixman_image_t* src, pixman_image_t* dst) {
+      pixman_image_composite32(op, src, nullptr, dst, 0, 0, 0, 0, 0, 0, kWidth, kHeight);
+    };
+  };
+  modes.push_back({"copy", Draw{Object(0, 255), whole, whole}, composite(PIXMAN_OP_SRC), full});
+  modes.push_back({"colour_key", Draw{Object(0, 255), whole, whole, 0xFF000000u, 1}, nullptr, full});
+  modes.push_back({"alpha_128", Draw{Object(1, 128), whole, whole, kNoColourKey, 6},
+                   [](pixman_image_t* src, pixman_image_t* dst) {
+                     const pixman_color_t half{0x8080, 0x8080, 0x8080, 0x8080};
+                     pixman_image_t* mask = pixman_image_create_solid_fill(&half);
+                     pixman_image_composite32(PIXMAN_OP_OVER, src, mask, dst, 0, 0, 0, 0, 0, 0, kWidth, kHeight);
+                     pixman_image_unref(mask);
+                   },
+                   full});
+  modes.push_back({"per_pixel_alpha", Draw{Object(0, 255, 255, false), whole, whole}, composite(PIXMAN_OP_OVER), full});
+  modes.push_back({"additive", Draw{Object(2, 255), whole, whole, kNoColourKey, 6}, composite(PIXMAN_OP_ADD), full});
+  modes.push_back({"subtractive", Draw{Object(3, 255), whole, whole, kNoColourKey, 6}, nullptr, full});
+  Draw tone{Object(0, 255, 128), whole, whole, kNoColourKey, 4};
+  tone.add[0] = 40;
+  tone.add[1] = 20;
+  modes.push_back({"tone", tone, nullptr, full});
+  // 1.5x: 533 x 400 of the source onto the whole destination.
+  modes.push_back({"scaled_1.5x", Draw{Object(0, 255), {0, 0, 533, 400}, whole, kNoColourKey, 8},
+                   [](pixman_image_t* src, pixman_image_t* dst) {
+                     SetNearestScale(src, 533.0 / 800, 400.0 / 600, 0);
+                     pixman_image_composite32(PIXMAN_OP_SRC, src, nullptr, dst, 0, 0, 0, 0, 0, 0, kWidth, kHeight);
+                     ClearTransform(src);
+                   },
+                   full});
+  modes.push_back({"scaled_0.5x", Draw{Object(0, 255), whole, {0, 0, 400, 300}, kNoColourKey, 8},
+                   [](pixman_image_t* src, pixman_image_t* dst) {
+                     SetNearestScale(src, 2.0, 2.0, 0);
+                     pixman_image_composite32(PIXMAN_OP_SRC, src, nullptr, dst, 0, 0, 0, 0, 0, 0, 400, 300);
+                     ClearTransform(src);
+                   },
+                   full / 4});
+  modes.push_back({"mirrored", Draw{Object(0, 255), {kWidth - 1, 0, -1, kHeight}, whole, kNoColourKey, 8},
+                   [](pixman_image_t* src, pixman_image_t* dst) {
+                     SetNearestScale(src, -1.0, 1.0, kWidth);
+                     pixman_image_composite32(PIXMAN_OP_SRC, src, nullptr, dst, 0, 0, 0, 0, 0, 0, kWidth, kHeight);
+                     ClearTransform(src);
+                   },
+                   full});
+  Draw fill{Object(0, 255), whole, whole, kNoColourKey, 32, static_cast<int32_t>(0xFF336699u)};
+  modes.push_back({"fill", fill,
+                   [](pixman_image_t*, pixman_image_t* dst) {
+                     const pixman_color_t colour{0x3333, 0x6666, 0x9999, 0xFFFF};
+                     const pixman_rectangle16_t area{0, 0, kWidth, kHeight};
+                     pixman_image_fill_rectangles(PIXMAN_OP_SRC, dst, &colour, 1, &area);
+                   },
+                   full});
+  Draw translucentFill{Object(1, 128), whole, whole, kNoColourKey, 32, static_cast<int32_t>(0xFF336699u)};
+  modes.push_back({"fill_alpha_128", translucentFill,
+                   [](pixman_image_t*, pixman_image_t* dst) {
+                     const pixman_color_t colour{0x1999, 0x3333, 0x4CCC, 0x8080};
+                     const pixman_rectangle16_t area{0, 0, kWidth, kHeight};
+                     pixman_image_fill_rectangles(PIXMAN_OP_OVER, dst, &colour, 1, &area);
+                   },
+                   full});
+  return modes;
+}
+
+void SetRate(benchmark::State& state, int64_t pixels) {
+  state.counters["MP/s"] =
+      benchmark::Counter(static_cast<double>(pixels) / 1e6, benchmark::Counter::kIsIterationInvariantRate);
+}
+
+// Keeps every run's time per iteration for the ratios.
+class RatioReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const Run& run : runs) {
+      if (!run.error_occurred) seconds[run.benchmark_name()] = run.GetAdjustedRealTime();
+    }
+    ConsoleReporter::ReportRuns(runs);
+  }
+  std::map<std::string, double> seconds;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  SetUpSurfaces();
+  static std::vector<Mode> modes = Modes();
+  for (Mode& mode : modes) {
+    benchmark::RegisterBenchmark(("ours/" + mode.name).c_str(), [&mode](benchmark::State& state) {
+      for (auto _ : state) {
+        mode.ours();
+        benchmark::ClobberMemory();
+      }
+      SetRate(state, mode.pixels);
+    });
+    if (mode.pixman) {
+      benchmark::RegisterBenchmark(("pixman/" + mode.name).c_str(), [&mode](benchmark::State& state) {
+        pixman_image_t* src = Wrap(kSource);
+        pixman_image_t* dst = Wrap(kDest);
+        for (auto _ : state) {
+          mode.pixman(src, dst);
+          benchmark::ClobberMemory();
+        }
+        pixman_image_unref(src);
+        pixman_image_unref(dst);
+        SetRate(state, mode.pixels);
+      });
+    }
+    benchmark::RegisterBenchmark(("memcpy/" + mode.name).c_str(), [&mode](benchmark::State& state) {
+      const size_t bytes = static_cast<size_t>(mode.pixels) * 4;
+      for (auto _ : state) {
+        std::memcpy(Pixels(kDest), Pixels(kSource), bytes);
+        benchmark::ClobberMemory();
+      }
+      SetRate(state, mode.pixels);
+    });
+  }
+  benchmark::Initialize(&argc, argv);
+  RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  std::printf("\n%-18s %22s %22s\n", "mode", "speed ours/pixman", "time ours/memcpy");
+  for (const Mode& mode : modes) {
+    const auto ours = reporter.seconds.find("ours/" + mode.name);
+    if (ours == reporter.seconds.end()) continue;
+    const auto pixman = reporter.seconds.find("pixman/" + mode.name);
+    const auto copy = reporter.seconds.find("memcpy/" + mode.name);
+    char speed[32] = "-";
+    char time[32] = "-";
+    if (pixman != reporter.seconds.end()) std::snprintf(speed, sizeof speed, "%.2f", pixman->second / ours->second);
+    if (copy != reporter.seconds.end()) std::snprintf(time, sizeof time, "%.2f", ours->second / copy->second);
+    std::printf("%-18s %22s %22s\n", mode.name.c_str(), speed, time);
+  }
+  benchmark::Shutdown();
+  return 0;
+}

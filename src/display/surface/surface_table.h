@@ -1,0 +1,99 @@
+// The surface table: every picture, work surface, cursor sheet and display
+// page is a surface in one fixed table, named by its slot number. Surfaces are
+// plain 32-bit memory on this port, whatever kind the flags ask for.
+#pragma once
+
+#include <cstdint>
+
+namespace emaki {
+
+inline constexpr int kSurfaceSlotCount = 1008;
+inline constexpr int kWorkSurfaceSlot = 997;
+inline constexpr int kPrimarySurfaceSlot = 1000;
+inline constexpr int kDrawPageSlot = 1001;
+inline constexpr int kSecondPageSlot = 1002;
+inline constexpr uint32_t kNoColourKey = 0xFFFFFF;
+
+// Left, top, right, bottom; right and bottom exclusive.
+struct Rect {
+  int32_t left;
+  int32_t top;
+  int32_t right;
+  int32_t bottom;
+  bool operator==(const Rect&) const = default;
+};
+
+enum SurfaceFlags : uint32_t {
+  kSurfaceHeap = 0x80000000u,
+  kSurfaceDirectDrawRequest = 0x40000000u,
+  kSurfaceDib = 0x20000000u,
+  kSurfaceVideoMemory = 0x4000u,
+  kSurfaceSystemMemory = 0x800u,
+  kSurfaceQueued = 0x10000u,
+  kSurfaceLoaded = 0x20000u,
+  kSurfaceLoadFailed = 0x40000u,
+};
+
+// One frame of a sheet: source x, y, width, height, origin x, y.
+struct SurfaceCell {
+  int32_t sourceX;
+  int32_t sourceY;
+  int32_t width;
+  int32_t height;
+  int32_t originX;
+  int32_t originY;
+};
+
+struct SurfaceRecord {
+  uint32_t flags;
+  uint32_t mode;  // the script's SMode word; never interpreted here
+  char name[32];
+  int32_t width;
+  int32_t height;
+  int32_t allocatedWidth;
+  int32_t allocatedHeight;
+  int32_t bitsPerPixel;
+  int32_t bytesPerPixel;
+  int32_t pitch;
+  int32_t byteSize;
+  uint32_t colourKey;
+  uint32_t ownerFlags;  // bit 31: the cell table is freed with the record
+  SurfaceCell* cells;
+  uint8_t* pixels;  // top-left pixel
+  void* systemHandle;
+};
+
+// A zero-filled record, or null.
+SurfaceRecord* AllocSurfaceRecord();
+// A record with its pixel buffer (not zero-filled), or null.
+SurfaceRecord* CreateSurfaceRecord(int32_t width, int32_t height, uint32_t flags);
+// 0 for null, else 1.
+int FreeSurfaceRecord(SurfaceRecord* record);
+
+// Frees the slot, then stores a new record; 1, or 0 (slot left empty).
+int CreateSurfaceSlot(int slot, int32_t width, int32_t height, uint32_t flags);
+// 0 when the slot was empty.
+int FreeSurfaceSlot(int slot);
+// The slot's record; null for an empty slot or a number outside the table.
+SurfaceRecord* SurfaceSlot(int slot);
+// 1 when the slot holds a surface with pixels.
+int IsSurfaceValid(int slot);
+// Lock 1 or unlock 0; the pixel pointer, null for an empty slot.
+uint8_t* LockSurfaceRecord(SurfaceRecord* record, int lock);
+uint8_t* LockSurfaceSlot(int slot, int lock);
+
+// 0 or 1; the frame step keeps it at 0 so 1001 is the drawing page.
+int& PageIndex();
+// Page names: 1001 -> 1001 + PageIndex, 1002 -> 1002 - PageIndex,
+// 1004 -> 1001, 1005 -> 1002; other numbers stay.
+int ResolvePageSlot(int slot);
+
+// Clips `clipped` against `clip` (null: the primary surface's bounds) and
+// moves `moved`'s edges by the same amounts; nonzero when `clipped` is not
+// empty afterwards.
+int ClipRectPair(Rect& moved, Rect& clipped, const Rect* clip);
+
+// Frees every slot and sets PageIndex to 0 (tests, shutdown).
+void ResetSurfaceTable();
+
+}  // namespace emaki

@@ -1,0 +1,419 @@
+#include "files/file_access.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/statfs.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <mutex>
+
+#include "files/fbx_decoder.h"
+#include "files/game_settings.h"
+#include "files/pack_archive.h"
+#include "files/path_names.h"
+#include "files/scrambler.h"
+#include "platform/message_box.h"
+#include "platform/text_encoding.h"
+
+namespace emaki {
+
+namespace {
+
+std::mutex g_settings_lock;
+std::string g_program_directory = ".";
+std::string g_open_box_caption = kBuiltInTitle;
+
+thread_local LastOpenResult t_last_open;
+
+std::string ProgramDirectoryCopy() {
+  std::lock_guard lock(g_settings_lock);
+  return g_program_directory;
+}
+
+bool IsSeparator(char c) { return c == '\\' || c == '/'; }
+
+// Splits a game path into its components; nullopt when it names something
+// outside the game folder (a drive, a root, a parent folder).
+std::optional<std::vector<std::string>> SplitGamePath(std::string_view path) {
+  if (path.empty() || IsSeparator(path[0])) return std::nullopt;
+  std::vector<std::string> parts(1);
+  size_t i = 0;
+  while (i < path.size()) {
+    char c = path[i];
+    if (c == ':' || c == '\0') return std::nullopt;
+    if (i + 1 < path.size() && platform::IsCp932LeadByte(static_cast<uint8_t>(c))) {
+      parts.back().append(path.substr(i, 2));
+      i += 2;
+      continue;
+    }
+    if (IsSeparator(c)) {
+      parts.emplace_back();
+    } else {
+      parts.back().push_back(c);
+    }
+    ++i;
+  }
+  std::vector<std::string> kept;
+  for (size_t k = 0; k < parts.size(); ++k) {
+    const std::string& part = parts[k];
+    if (part == "..") return std::nullopt;
+    if (part == "." || (part.empty() && k + 1 < parts.size())) continue;
+    kept.push_back(platform::Cp932ToUtf8(part));
+  }
+  return kept;
+}
+
+// The entry of `dir` named `name` without regard to ASCII case, exact first.
+std::optional<std::string> FindInDirectory(const std::string& dir, const std::string& name) {
+  struct stat st;
+  std::string exact = dir + "/" + name;
+  if (lstat(exact.c_str(), &st) == 0) return name;
+  DIR* d = opendir(dir.c_str());
+  if (!d) return std::nullopt;
+  std::optional<std::string> found;
+  while (dirent* e = readdir(d)) {
+    if (EqualsNoCase(e->d_name, name)) {
+      found = e->d_name;
+      break;
+    }
+  }
+  closedir(d);
+  return found;
+}
+
+bool IsDirectory(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// Pack paths are keyed with '\' separators.
+std::string PackKey(std::string_view path) {
+  std::string key(path);
+  size_t i = 0;
+  while (i < key.size()) {
+    if (i + 1 < key.size() && platform::IsCp932LeadByte(static_cast<uint8_t>(key[i]))) {
+      i += 2;
+      continue;
+    }
+    if (key[i] == '/') key[i] = '\\';
+    ++i;
+  }
+  return key;
+}
+
+struct PackHit {
+  int slotIndex;
+  const PackSlot* slot;
+  const PackEntry* entry;
+};
+
+// The first slot from `firstSlot` on that holds `path`.
+std::optional<PackHit> FindInPacks(std::string_view path, int firstSlot = 0) {
+  std::string key = PackKey(path);
+  for (int s = firstSlot; s < kPackSlotCount; ++s) {
+    auto index = FindPackEntry(key, s);
+    if (!index) continue;
+    const PackSlot* slot = GetPackSlot(s);
+    return PackHit{s, slot, &slot->directory[*index]};
+  }
+  return std::nullopt;
+}
+
+std::optional<GameFile> OpenLoose(std::string_view path) {
+  auto host = HostPathOf(path);
+  if (!host) return std::nullopt;
+  int fd = open(host->c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  struct stat st;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > static_cast<off_t>(UINT32_MAX)) {
+    close(fd);
+    return std::nullopt;
+  }
+  return GameFile(fd, 0, static_cast<uint32_t>(st.st_size), false);
+}
+
+std::optional<GameFile> OpenOnce(std::string_view path, bool searchPacks) {
+  if (searchPacks) {
+    // A pack whose file has gone missing since mounting falls through to
+    // the next slot holding the name.
+    for (auto hit = FindInPacks(path); hit; hit = FindInPacks(path, hit->slotIndex + 1)) {
+      int fd = open(hit->slot->hostPath.c_str(), O_RDONLY | O_CLOEXEC);
+      if (fd < 0) continue;
+      const PackEntry& entry = *hit->entry;
+      t_last_open = {true, entry.Scrambled(), -1};
+      return GameFile(fd, entry.offset, entry.size, entry.Scrambled());
+    }
+  }
+  auto file = OpenLoose(path);
+  if (file) t_last_open = {false, false, 0};
+  return file;
+}
+
+bool ReadAll(const GameFile& file, FileBuffer& out) {
+  out.assign(file.Size(), 0);
+  return file.ReadAt(0, out);
+}
+
+// The window [offset, offset + length) of `size` bytes (length 0: the rest).
+bool Window(uint32_t size, uint32_t offset, uint32_t length, uint32_t* count) {
+  if (offset > size) return false;
+  uint32_t rest = size - offset;
+  *count = (length == 0 || length > rest) ? rest : length;
+  return true;
+}
+
+bool IsFbxPath(std::string_view path) { return EqualsNoCase(path.substr(FindExtension(path)), "FBX"); }
+
+// Reads an FBX file whole and returns its unpacked contents.
+std::optional<FileBuffer> ReadFbx(std::string_view path, bool searchPacks, bool searchAlternate, bool report) {
+  auto file = OpenGameFile(path, searchPacks, searchAlternate, 0, report);
+  if (!file) return std::nullopt;
+  FileBuffer stored;
+  if (!ReadAll(*file, stored)) return std::nullopt;
+  if (file->Scrambled() && !UnscrambleBuffer(stored)) return std::nullopt;
+  uint32_t unpacked = FbxUnpackedSize(stored);
+  if (unpacked == 0) return std::nullopt;
+  FileBuffer plain(unpacked, 0);
+  if (!FbxDecode(plain, stored)) return std::nullopt;
+  return plain;
+}
+
+// Reads the file whole or in part, unscrambled and unpacked.
+std::optional<FileBuffer> ReadContents(std::string_view path, bool searchPacks, bool searchAlternate, bool report,
+                                       uint32_t offset, uint32_t length) {
+  if (IsFbxPath(path)) {
+    auto plain = ReadFbx(path, searchPacks, searchAlternate, report);
+    if (!plain) return std::nullopt;
+    uint32_t count = 0;
+    if (!Window(static_cast<uint32_t>(plain->size()), offset, length, &count)) return std::nullopt;
+    if (offset > 0) std::copy(plain->begin() + offset, plain->begin() + offset + count, plain->begin());
+    plain->resize(count);
+    return plain;
+  }
+  auto file = OpenGameFile(path, searchPacks, searchAlternate, 0, report);
+  if (!file) return std::nullopt;
+  uint32_t count = 0;
+  if (!Window(file->Size(), offset, length, &count)) return std::nullopt;
+  // A scrambled entry unscrambles only as a whole.
+  if (file->Scrambled() && count != file->Size()) return std::nullopt;
+  FileBuffer data(count, 0);
+  if (!file->ReadAt(offset, data)) return std::nullopt;
+  if (file->Scrambled() && !UnscrambleBuffer(data)) return std::nullopt;
+  return data;
+}
+
+bool WriteAll(int fd, std::span<const uint8_t> data) {
+  size_t done = 0;
+  while (done < data.size()) {
+    ssize_t n = write(fd, data.data() + done, data.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    done += static_cast<size_t>(n);
+  }
+  return true;
+}
+
+}  // namespace
+
+void SetProgramDirectory(std::string hostPath) {
+  while (hostPath.size() > 1 && hostPath.back() == '/') hostPath.pop_back();
+  std::lock_guard lock(g_settings_lock);
+  g_program_directory = hostPath.empty() ? std::string(".") : std::move(hostPath);
+}
+
+const std::string& ProgramDirectory() {
+  std::lock_guard lock(g_settings_lock);
+  return g_program_directory;
+}
+
+void SetFileOpenBoxCaption(std::string captionSjis) {
+  std::lock_guard lock(g_settings_lock);
+  g_open_box_caption = std::move(captionSjis);
+}
+
+std::optional<std::string> HostPathOf(std::string_view gamePath) {
+  auto parts = SplitGamePath(gamePath);
+  if (!parts) return std::nullopt;
+  std::string host = ProgramDirectoryCopy();
+  for (size_t k = 0; k < parts->size(); ++k) {
+    const std::string& part = (*parts)[k];
+    if (part.empty()) break;  // a trailing separator names the folder itself
+    bool last = k + 1 == parts->size();
+    auto found = FindInDirectory(host, part);
+    if (!found) {
+      if (!last) return std::nullopt;
+      return host + "/" + part;
+    }
+    host += "/" + *found;
+    if (!last && !IsDirectory(host)) return std::nullopt;
+  }
+  return host;
+}
+
+LastOpenResult LastOpen() { return t_last_open; }
+
+GameFile::GameFile(GameFile&& other) noexcept
+    : fd_(other.fd_), start_(other.start_), size_(other.size_), scrambled_(other.scrambled_) {
+  other.fd_ = -1;
+}
+
+GameFile& GameFile::operator=(GameFile&& other) noexcept {
+  if (this != &other) {
+    Close();
+    fd_ = other.fd_;
+    start_ = other.start_;
+    size_ = other.size_;
+    scrambled_ = other.scrambled_;
+    other.fd_ = -1;
+  }
+  return *this;
+}
+
+GameFile::~GameFile() { Close(); }
+
+void GameFile::Close() {
+  if (fd_ >= 0) close(fd_);
+  fd_ = -1;
+}
+
+bool GameFile::ReadAt(uint64_t offset, std::span<uint8_t> out) const {
+  if (fd_ < 0 || offset > size_ || out.size() > size_ - offset) return false;
+  size_t done = 0;
+  while (done < out.size()) {
+    ssize_t n = pread(fd_, out.data() + done, out.size() - done, static_cast<off_t>(start_ + offset + done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    done += static_cast<size_t>(n);
+  }
+  return true;
+}
+
+std::optional<GameFile> OpenGameFile(std::string_view path, bool searchPacks, bool /*searchAlternate*/, int retries,
+                                     bool report) {
+  t_last_open = {};
+  int attempts = retries > 1 ? retries : 1;
+  for (;;) {
+    for (int i = 0; i < attempts; ++i) {
+      auto file = OpenOnce(path, searchPacks);
+      if (file) return file;
+    }
+    if (!report) return std::nullopt;
+    std::string caption;
+    {
+      std::lock_guard lock(g_settings_lock);
+      caption = g_open_box_caption;
+    }
+    std::string text = "Cannot open file '" + std::string(path) + "'";
+    if (platform::ShowMessageBox(text, caption, platform::kBoxRetryCancel) != platform::kButtonRetry) {
+      return std::nullopt;
+    }
+  }
+}
+
+std::optional<FileBuffer> ReadGameFile(std::string_view path, bool searchPacks, bool searchAlternate, bool report,
+                                       uint32_t offset, uint32_t length) {
+  return ReadContents(path, searchPacks, searchAlternate, report, offset, length);
+}
+
+bool ReadGameFileInto(std::string_view path, bool searchPacks, bool searchAlternate, bool report,
+                      std::span<uint8_t> buffer, uint32_t* outLength, uint32_t offset, uint32_t length) {
+  if (!IsFbxPath(path)) {
+    // The common case (saves, fixed-size tables) reads straight into place.
+    auto file = OpenGameFile(path, searchPacks, searchAlternate, 0, report);
+    if (!file) return false;
+    if (file->Scrambled()) {
+      file.reset();
+    } else {
+      uint32_t count = 0;
+      if (!Window(file->Size(), offset, length, &count) || count > buffer.size()) return false;
+      if (!file->ReadAt(offset, buffer.first(count))) return false;
+      if (outLength) *outLength = count;
+      return true;
+    }
+  }
+  auto data = ReadContents(path, searchPacks, searchAlternate, report, offset, length);
+  if (!data || data->size() > buffer.size()) return false;
+  std::copy(data->begin(), data->end(), buffer.begin());
+  if (outLength) *outLength = static_cast<uint32_t>(data->size());
+  return true;
+}
+
+bool WriteGameFile(std::string_view path, std::span<const uint8_t> data) {
+  auto host = HostPathOf(path);
+  if (!host || IsDirectory(*host)) return false;
+  std::string temp = *host + ".tmpXXXXXX";
+  int fd = mkostemp(temp.data(), O_CLOEXEC);
+  if (fd < 0) return false;
+  bool ok = WriteAll(fd, data) && fsync(fd) == 0;
+  ok = close(fd) == 0 && ok;
+  if (ok) ok = rename(temp.c_str(), host->c_str()) == 0;
+  if (!ok) unlink(temp.c_str());
+  return ok;
+}
+
+bool FileExists(std::string_view path, bool searchPacks, bool searchAlternate) {
+  return OpenGameFile(path, searchPacks, searchAlternate, 0, false).has_value();
+}
+
+bool GetFileWriteTime(int64_t* outTime, std::string_view path) {
+  std::string host;
+  if (auto hit = FindInPacks(path)) {
+    host = hit->slot->hostPath;
+  } else if (auto loose = HostPathOf(path)) {
+    host = *loose;
+  } else {
+    return false;
+  }
+  struct stat st;
+  if (stat(host.c_str(), &st) != 0) return false;
+  if (outTime) *outTime = static_cast<int64_t>(st.st_mtime);
+  return true;
+}
+
+bool CreateDirectoryPath(std::string_view path) {
+  auto parts = SplitGamePath(path);
+  if (!parts) return false;
+  std::string host = ProgramDirectoryCopy();
+  for (size_t k = 0; k + 1 < parts->size(); ++k) {
+    const std::string& part = (*parts)[k];
+    auto found = FindInDirectory(host, part);
+    if (found) {
+      host += "/" + *found;
+      if (!IsDirectory(host)) return false;
+      continue;
+    }
+    host += "/" + part;
+    if (mkdir(host.c_str(), 0777) != 0 && !(errno == EEXIST && IsDirectory(host))) return false;
+  }
+  return true;
+}
+
+int GetPathDriveKind(std::string_view path) {
+  std::string host = ProgramDirectoryCopy();
+  if (auto resolved = HostPathOf(path)) host = *resolved;
+  struct statfs fs;
+  while (statfs(host.c_str(), &fs) != 0) {
+    size_t slash = host.rfind('/');
+    if (slash == std::string::npos || slash == 0) return 0;
+    host.resize(slash);
+  }
+  switch (static_cast<unsigned long>(fs.f_type)) {
+    case 0x9660:      // ISO 9660
+    case 0x15013346:  // UDF
+      return 3;
+    case 0x6969:      // NFS
+    case 0x517B:      // SMB
+    case 0xFF534D42:  // CIFS
+    case 0xFE534D42:  // SMB2
+      return 2;
+    case 0x01021994:  // tmpfs
+    case 0x858458F6:  // ramfs
+      return 4;
+    default: return 1;
+  }
+}
+
+}  // namespace emaki

@@ -1,0 +1,216 @@
+#include "files/pack_archive.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <cstring>
+
+#include "files/file_access.h"
+#include "files/game_settings.h"
+#include "files/path_names.h"
+
+namespace emaki {
+
+namespace {
+
+std::array<PackSlot, kPackSlotCount> g_slots;
+
+uint32_t Le32(const uint8_t* p) {
+  return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
+         static_cast<uint32_t>(p[3]) << 24;
+}
+
+bool ReadExactly(int fd, uint64_t position, std::span<uint8_t> out) {
+  size_t done = 0;
+  while (done < out.size()) {
+    ssize_t n = pread(fd, out.data() + done, out.size() - done, static_cast<off_t>(position + done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    done += static_cast<size_t>(n);
+  }
+  return true;
+}
+
+// Reads the header and directory of the pack at `base` (extent `size`).
+std::optional<PackDirectory> ReadDirectoryAt(int fd, uint64_t base, uint64_t size) {
+  uint8_t fixed[kPackHeaderFixedSize];
+  if (size < sizeof fixed || !ReadExactly(fd, base, fixed)) return std::nullopt;
+  uint64_t extent = PackDirectoryExtent(fixed, size);
+  if (extent == 0) return std::nullopt;
+  std::vector<uint8_t> bytes(extent);
+  if (!ReadExactly(fd, base, bytes)) return std::nullopt;
+  return ParsePackDirectory(bytes, base, size);
+}
+
+bool IsNestedPack(const PackEntry& entry) {
+  std::string_view name = entry.Name();
+  return EqualsNoCase(name.substr(FindExtension(name)), "FPK");
+}
+
+void FillSlot(int slot, const std::string& path, const std::string& hostPath, PackDirectory&& directory,
+              const std::string& parentPrefix) {
+  PackSlot& s = g_slots[slot];
+  s.path = path;
+  s.hostPath = hostPath;
+  s.directory = std::move(directory.entries);
+  s.headerWord = directory.headerWord;
+  s.prefix = parentPrefix + directory.prefix;
+}
+
+// Compares the key prefix + name with `path` as one text, without building it.
+int CompareKey(std::string_view prefix, std::string_view name, std::string_view path) {
+  if (prefix.size() > path.size()) {
+    int c = CompareNoCase(prefix.substr(0, path.size()), path);
+    return c != 0 ? c : 1;
+  }
+  int c = CompareNoCase(prefix, path.substr(0, prefix.size()));
+  if (c != 0) return c;
+  return CompareNoCase(name, path.substr(prefix.size()));
+}
+
+}  // namespace
+
+std::string_view PackEntry::Name() const {
+  size_t n = 0;
+  while (n < kPackEntryNameSize && name[n] != '\0') ++n;
+  return std::string_view(name, n);
+}
+
+uint64_t PackDirectoryExtent(std::span<const uint8_t> data, uint64_t packSize) {
+  if (data.size() < kPackHeaderFixedSize) return 0;
+  uint64_t header = Le32(&data[8]);
+  uint64_t count = Le32(&data[12]);
+  if (header < kPackHeaderFixedSize || header > kPackMaxHeaderSize) return 0;
+  uint64_t extent = header + count * kPackEntrySize;
+  return extent <= packSize ? extent : 0;
+}
+
+std::optional<PackDirectory> ParsePackDirectory(std::span<const uint8_t> data, uint64_t base, uint64_t packSize) {
+  if (data.size() < kPackHeaderFixedSize || std::memcmp(data.data(), "FPK\0", 4) != 0 ||
+      std::memcmp(data.data() + 4, "0100", 4) != 0) {
+    return std::nullopt;
+  }
+  uint64_t extent = PackDirectoryExtent(data, packSize);
+  if (extent == 0 || extent > data.size()) return std::nullopt;
+  size_t header = Le32(&data[8]);
+  uint32_t count = Le32(&data[12]);
+
+  PackDirectory directory;
+  directory.headerWord = Le32(&data[16]);
+  if (header > kPackHeaderFixedSize) {
+    const uint8_t* prefix = data.data() + kPackHeaderFixedSize;
+    const void* end = std::memchr(prefix, 0, header - kPackHeaderFixedSize);
+    if (!end) return std::nullopt;
+    directory.prefix.assign(reinterpret_cast<const char*>(prefix), static_cast<const uint8_t*>(end) - prefix);
+  }
+
+  directory.entries.resize(count);
+  for (uint32_t i = 0; i < count; ++i) {
+    const uint8_t* record = data.data() + header + static_cast<size_t>(i) * kPackEntrySize;
+    PackEntry& entry = directory.entries[i];
+    entry.flags = Le32(record);
+    uint64_t offset = Le32(record + 4);
+    entry.size = Le32(record + 8);
+    if (offset + entry.size > packSize) return std::nullopt;
+    entry.offset = base + offset;
+    std::memcpy(entry.name, record + 12, kPackEntryNameSize);
+  }
+  return directory;
+}
+
+int MountPack(std::string_view packPath, bool /*searchAlternate*/, int firstSlot) {
+  if (firstSlot < 0 || firstSlot >= kPackSlotCount) return 0;
+  auto host = HostPathOf(packPath);
+  if (!host) return 0;
+  int fd = open(host->c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return 0;
+  struct stat st;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    close(fd);
+    return 0;
+  }
+
+  std::string path(packPath);
+  std::string parentPrefix = path.substr(0, FindFileName(path));
+  std::array<uint64_t, kPackSlotCount> extents{};
+  int next = firstSlot;
+  bool ok = false;
+  if (auto top = ReadDirectoryAt(fd, 0, static_cast<uint64_t>(st.st_size))) {
+    FillSlot(next, path, *host, std::move(*top), parentPrefix);
+    extents[next++] = static_cast<uint64_t>(st.st_size);
+    ok = true;
+  }
+  // Breadth-first: the packs nested in each filled slot, in directory order,
+  // take the next slots. Packs beyond the last slot are not mounted.
+  for (int s = firstSlot; ok && s < next; ++s) {
+    for (size_t e = 0; ok && e < g_slots[s].directory.size() && next < kPackSlotCount; ++e) {
+      const PackEntry entry = g_slots[s].directory[e];
+      if (!IsNestedPack(entry)) continue;
+      // A nested pack lies strictly inside its parent, so nesting ends.
+      auto nested = entry.size < extents[s] ? ReadDirectoryAt(fd, entry.offset, entry.size) : std::nullopt;
+      if (!nested) {
+        ok = false;
+        break;
+      }
+      FillSlot(next, path, *host, std::move(*nested), g_slots[s].prefix);
+      extents[next++] = entry.size;
+    }
+  }
+  close(fd);
+  if (ok) return next - firstSlot;
+  // No half-mounted pack: later lookups would find its stale slots.
+  for (int s = firstSlot; s < next; ++s) UnmountPack(s);
+  return 0;
+}
+
+void UnmountPack(int slot) {
+  if (slot < 0 || slot >= kPackSlotCount) return;
+  g_slots[slot] = PackSlot{};
+}
+
+void UnmountAllPacks() {
+  for (int s = 0; s < kPackSlotCount; ++s) UnmountPack(s);
+}
+
+std::optional<uint32_t> FindPackEntry(std::string_view path, int slot) {
+  if (slot < 0 || slot >= kPackSlotCount) return std::nullopt;
+  const PackSlot& s = g_slots[slot];
+  if (s.directory.empty()) return std::nullopt;
+  auto compare = [&](uint32_t i) { return CompareKey(s.prefix, s.directory[i].Name(), path); };
+  uint32_t lo = 0;
+  uint32_t hi = static_cast<uint32_t>(s.directory.size() - 1);
+  uint32_t mid = hi / 2;
+  while (hi > 0 && lo < hi) {
+    int c = compare(mid);
+    if (c == 0) break;
+    if (c < 0) {
+      lo = mid + 1;
+    } else {
+      hi = mid;
+    }
+    mid = (lo + hi) / 2;
+  }
+  if (compare(mid) == 0) return mid;
+  return std::nullopt;
+}
+
+const PackSlot* GetPackSlot(int slot) {
+  if (slot < 0 || slot >= kPackSlotCount) return nullptr;
+  return &g_slots[slot];
+}
+
+int MountGamePacks() {
+  int used = 0;
+  auto mount = [&](const std::string& suffix, bool searchAlternate) {
+    if (used >= kPackSlotCount) return;
+    used += MountPack(std::string(kGamePrefix) + suffix, searchAlternate, used);
+  };
+  for (int n = 9; n >= 1; --n) mount("_AD" + std::to_string(n) + ".fpk", false);
+  for (const char* name : {"_Sys.fpk", "_Grp.fpk", "_Snd.fpk", "_Vo1.fpk", "_Bgm.fpk"}) mount(name, true);
+  return used;
+}
+
+}  // namespace emaki

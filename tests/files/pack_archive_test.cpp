@@ -1,0 +1,179 @@
+#include "files/pack_archive.h"
+
+#include <gtest/gtest.h>
+
+#include "files/file_access.h"
+#include "support/pack_writer.h"
+#include "support/temp_game_dir.h"
+
+namespace emaki {
+namespace {
+
+using test::GetLe32;
+using test::PackWriter;
+using test::PutLe32;
+using test::TempGameDir;
+
+std::string Read(std::string_view path) {
+  auto data = ReadGameFile(path, true, false, false);
+  return data ? std::string(data->begin(), data->end()) : std::string("<none>");
+}
+
+TEST(PackArchive, FindsTwelveCharacterNamesAndIgnoresCase) {
+  TempGameDir dir;
+  PackWriter pack;
+  pack.Add("abcdefgh.png", "twelve").Add("b.txt", "b").Add("Zeta.TXT", "z");
+  ASSERT_TRUE(pack.WriteTo(dir / "p.fpk"));
+  ASSERT_EQ(MountPack("p.fpk", false, 0), 1);
+
+  EXPECT_TRUE(FindPackEntry("abcdefgh.png", 0));
+  EXPECT_TRUE(FindPackEntry("ABCDEFGH.PNG", 0));
+  EXPECT_TRUE(FindPackEntry("zeta.txt", 0));
+  EXPECT_FALSE(FindPackEntry("abcdefgh.pn", 0));
+  EXPECT_FALSE(FindPackEntry("abcdefgh.pngx", 0));
+  EXPECT_EQ(Read("ABCDEFGH.png"), "twelve");
+}
+
+TEST(PackArchive, BinarySearchFindsEveryEntryOfALargeDirectory) {
+  TempGameDir dir;
+  PackWriter pack;
+  for (int i = 0; i < 257; ++i) pack.Add("f" + std::to_string(i * 7) + ".dat", std::to_string(i));
+  ASSERT_TRUE(pack.WriteTo(dir / "p.fpk"));
+  ASSERT_EQ(MountPack("p.fpk", false, 0), 1);
+  for (int i = 0; i < 257; ++i) {
+    ASSERT_TRUE(FindPackEntry("F" + std::to_string(i * 7) + ".DAT", 0)) << i;
+    EXPECT_FALSE(FindPackEntry("f" + std::to_string(i * 7 + 1) + ".dat", 0)) << i;
+  }
+  EXPECT_FALSE(FindPackEntry("", 0));
+  EXPECT_FALSE(FindPackEntry("zzz", 0));
+}
+
+TEST(PackArchive, NestedPacksFillSlotsBreadthFirstWithTheirPrefixes) {
+  TempGameDir dir;
+  PackWriter deepest("Deep\\");
+  deepest.Add("d.txt", "deep");
+  PackWriter first("Graph\\");
+  first.Add("g.txt", "graph").AddPack("z.fpk", deepest);
+  PackWriter second("Sound\\");
+  second.Add("s.txt", "sound");
+  PackWriter outer;
+  outer.Add("o.txt", "outer").AddPack("a.fpk", first).AddPack("b.FPK", second);
+  ASSERT_TRUE(outer.WriteTo(dir / "Sub/outer.fpk"));
+
+  ASSERT_EQ(MountPack("sub\\outer.fpk", false, 2), 4);
+  // The pack's folder is part of every key.
+  EXPECT_EQ(GetPackSlot(2)->prefix, "sub\\");
+  EXPECT_EQ(GetPackSlot(3)->prefix, "sub\\Graph\\");
+  EXPECT_EQ(GetPackSlot(4)->prefix, "sub\\Sound\\");
+  EXPECT_EQ(GetPackSlot(5)->prefix, "sub\\Graph\\Deep\\");
+  EXPECT_EQ(Read("sub\\o.txt"), "outer");
+  EXPECT_EQ(Read("sub/graph/g.txt"), "graph");
+  EXPECT_EQ(Read("SUB\\SOUND\\S.TXT"), "sound");
+  EXPECT_EQ(Read("sub\\Graph\\Deep\\d.txt"), "deep");
+}
+
+TEST(PackArchive, AddOnPacksOverrideTheMainPacks) {
+  TempGameDir dir;
+  ASSERT_TRUE(PackWriter().Add("a.txt", "sys").Add("s.txt", "only sys").WriteTo(dir / "KZ7V_Sys.fpk"));
+  ASSERT_TRUE(PackWriter().Add("a.txt", "ad1").WriteTo(dir / "KZ7V_AD1.fpk"));
+  ASSERT_TRUE(PackWriter().Add("b.txt", "ad9").WriteTo(dir / "kz7v_ad9.FPK"));
+  EXPECT_EQ(MountGamePacks(), 3);
+  EXPECT_EQ(GetPackSlot(0)->path, "KZ7V_AD9.fpk");
+  EXPECT_EQ(GetPackSlot(1)->path, "KZ7V_AD1.fpk");
+  EXPECT_EQ(GetPackSlot(2)->path, "KZ7V_Sys.fpk");
+  EXPECT_EQ(Read("a.txt"), "ad1");
+  EXPECT_EQ(Read("s.txt"), "only sys");
+  EXPECT_EQ(Read("b.txt"), "ad9");
+}
+
+TEST(PackArchive, ParseAddsTheBaseAndKeepsTheHeaderWord) {
+  std::vector<uint8_t> bytes = PackWriter("Pre\\", 0x12345678).Add("x", "abc").Build();
+  auto parsed = ParsePackDirectory(bytes, 1000, bytes.size());
+  ASSERT_TRUE(parsed);
+  EXPECT_EQ(parsed->headerWord, 0x12345678u);
+  EXPECT_EQ(parsed->prefix, "Pre\\");
+  ASSERT_EQ(parsed->entries.size(), 1u);
+  EXPECT_EQ(parsed->entries[0].offset, 1000u + GetLe32(bytes, 20 + 5 + 4));
+  EXPECT_EQ(parsed->entries[0].size, 3u);
+}
+
+// Each damaged pack fails to mount and leaves no slot filled.
+TEST(PackArchive, DamagedPacksFailCleanly) {
+  std::vector<uint8_t> good = PackWriter("P\\").Add("a.txt", "aaaa").Add("b.txt", "bb").Build();
+  const size_t header = GetLe32(good, 8);
+  struct Case {
+    const char* why;
+    std::vector<uint8_t> bytes;
+  };
+  std::vector<Case> cases;
+  auto patched = [&](const char* why, auto edit) {
+    std::vector<uint8_t> b = good;
+    edit(b);
+    cases.push_back({why, b});
+  };
+  patched("bad magic", [](auto& b) { b[0] = 'X'; });
+  patched("bad version", [](auto& b) { b[7] = '1'; });
+  patched("header size below 20", [](auto& b) { PutLe32(b, 8, 19); });
+  patched("header size above 280", [](auto& b) { PutLe32(b, 8, 281); });
+  patched("unterminated prefix", [&](auto& b) {
+    for (size_t i = 20; i < header; ++i) b[i] = 'p';
+  });
+  patched("directory past the end", [](auto& b) { PutLe32(b, 12, 1000); });
+  patched("entry past the end", [&](auto& b) { PutLe32(b, header + 8, 100000); });
+  patched("entry offset past the end", [&](auto& b) { PutLe32(b, header + 4, 0xFFFFFFF0u); });
+  patched("truncated directory", [&](auto& b) { b.resize(header + 30); });
+  cases.push_back({"shorter than a header", {'F', 'P', 'K', 0, '0', '1'}});
+  cases.push_back({"empty file", {}});
+
+  for (const Case& c : cases) {
+    TempGameDir dir;
+    ASSERT_TRUE(test::WriteHostFile(dir / "p.fpk", c.bytes));
+    EXPECT_EQ(MountPack("p.fpk", false, 0), 0) << c.why;
+    EXPECT_FALSE(FindPackEntry("P\\a.txt", 0)) << c.why;
+    EXPECT_EQ(ParsePackDirectory(c.bytes, 0, c.bytes.size()), std::nullopt) << c.why;
+  }
+}
+
+TEST(PackArchive, ABadNestedPackFailsTheWholeMount) {
+  TempGameDir dir;
+  std::vector<uint8_t> broken = PackWriter().Add("x", "x").Build();
+  broken[4] = '9';  // version
+  PackWriter outer;
+  outer.Add("a.txt", "a").Add("n.fpk", broken);
+  ASSERT_TRUE(outer.WriteTo(dir / "p.fpk"));
+  EXPECT_EQ(MountPack("p.fpk", false, 0), 0);
+  EXPECT_FALSE(FindPackEntry("a.txt", 0));
+}
+
+TEST(PackArchive, APackNestedInItselfFailsInsteadOfLooping) {
+  TempGameDir dir;
+  std::vector<uint8_t> bytes = PackWriter().Add("self.fpk", std::string(8, 'x')).Build();
+  const size_t header = GetLe32(bytes, 8);
+  PutLe32(bytes, header + 4, 0);  // the entry covers the whole pack
+  PutLe32(bytes, header + 8, static_cast<uint32_t>(bytes.size()));
+  ASSERT_TRUE(test::WriteHostFile(dir / "p.fpk", bytes));
+  EXPECT_EQ(MountPack("p.fpk", false, 0), 0);
+  EXPECT_FALSE(FindPackEntry("self.fpk", 0));
+}
+
+TEST(PackArchive, MountingStopsAtTheLastSlot) {
+  TempGameDir dir;
+  PackWriter leaf;
+  leaf.Add("leaf.txt", "leaf");
+  PackWriter outer;
+  for (int i = 0; i < 70; ++i) outer.AddPack("n" + std::to_string(100 + i) + ".fpk", leaf);
+  ASSERT_TRUE(outer.WriteTo(dir / "p.fpk"));
+  EXPECT_EQ(MountPack("p.fpk", false, 0), kPackSlotCount);
+  EXPECT_EQ(MountPack("p.fpk", false, kPackSlotCount), 0);
+  EXPECT_TRUE(FindPackEntry("leaf.txt", 63));
+}
+
+TEST(PackArchive, AMissingPackUsesNoSlot) {
+  TempGameDir dir;
+  EXPECT_EQ(MountPack("none.fpk", false, 0), 0);
+  EXPECT_EQ(MountGamePacks(), 0);
+  EXPECT_FALSE(FindPackEntry("a", 0));
+}
+
+}  // namespace
+}  // namespace emaki
