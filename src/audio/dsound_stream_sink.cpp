@@ -50,6 +50,7 @@ int DSoundStreamSink::Open(void*, const StreamFormat& format) {
     playedBlocks_ = 0;
   }
   cancel_ = false;
+  interrupt_ = false;
   // The last sample of each block.
   for (int i = 0; i < kSinkBlockCount; ++i) {
     notifyOffsets_[static_cast<size_t>(i)] = static_cast<uint32_t>(i + 1) * format.blockSize - wave.blockAlign;
@@ -93,8 +94,13 @@ int DSoundStreamSink::WriteBlock(const void* block, int bytes, int, int) {
   if (state_.load() != 0 || bytes <= 0) return 0;
   while (!freeBlocks_.Acquire(kSoundThreadPollMs)) {
     if (cancel_.load() || state_.load() != 0) return 0;
+    if (interrupt_.exchange(false)) return -1;
   }
-  if (cancel_.load()) return 0;
+  interrupt_ = false;
+  if (cancel_.load()) {
+    freeBlocks_.Release();
+    return 0;
+  }
   bool startNow = false;
   {
     std::lock_guard guard(ringLock_);

@@ -38,6 +38,7 @@ class DSoundStreamSink : public StreamSink {
   int SetLoopPoints(int loopStart, int loopEnd) override;
   int SetEntryLoop(int loopStart, int loopEnd) override;
   void CancelWrites() override;
+  void InterruptWrite() override { interrupt_ = true; }
 
   void SetEntry(int entry) { entry_ = entry; }
   int Entry() const { return entry_; }
@@ -63,6 +64,7 @@ class DSoundStreamSink : public StreamSink {
   std::thread thread_;
   std::atomic<bool> stop_{false};
   std::atomic<bool> cancel_{false};
+  std::atomic<bool> interrupt_{false};
   std::atomic<uint32_t> playStarts_{0};
 
   // Block ends seen by the mixer, not yet handled by the sink thread.

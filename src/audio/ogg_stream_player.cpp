@@ -174,8 +174,10 @@ int OggStreamPlayer::PostPlayerMessage(int kind, int value) {
     queue_[static_cast<size_t>(queued_++)] = Message{kind, value, &done};
   }
   queueCv_.notify_one();
-  // The thread answers every message it accepted, also when it ends.
+  // The thread answers every message it accepted, also when it ends; a
+  // decoder waiting for room in a ring that is not played is woken for it.
   while (!done.Wait(kSoundThreadPollMs)) {
+    if (sink_ != nullptr) sink_->InterruptWrite();
   }
   return 1;
 }
@@ -295,7 +297,8 @@ void OggStreamPlayer::HandOver(bool& sinkFailed) {
     sinkStarted_ = true;
   }
   bool inside = jumpOffset_ >= 0 && jumpOffset_ < s;
-  sink_->WriteBlock(pcm_.data(), s, inside ? jumpOffset_ : -1, inside ? jumpTarget_ : -1);
+  // Interrupted for a request: the block stays pending and goes again.
+  if (sink_->WriteBlock(pcm_.data(), s, inside ? jumpOffset_ : -1, inside ? jumpTarget_ : -1) < 0) return;
   if (inside) {
     jumpOffset_ = -1;
   } else if (jumpOffset_ >= 0) {
@@ -378,7 +381,7 @@ void OggStreamPlayer::DecoderThread() {
   bool sinkFailed = false;
   int64_t lastSecond = 0;
   while (!(ended_ && pending_ == 0)) {
-    if (!ended_ && !DecodePiece()) ended_ = true;
+    if (!ended_ && pending_ < blockSize_ && !DecodePiece()) ended_ = true;
     if (ended_ || pending_ >= blockSize_) {
       HandOver(sinkFailed);
       if (sinkFailed) break;
@@ -399,11 +402,17 @@ void OggStreamPlayer::DecoderThread() {
     std::fill(pcm_.begin(), pcm_.begin() + blockSize_, 0);
     bool inside = jumpOffset_ >= 0 && jumpOffset_ < blockSize_;
     int blocks = sink_->GetBlockCount() + 1;
-    for (int i = 0; i < blocks; ++i) {
-      sink_->WriteBlock(pcm_.data(), blockSize_, inside ? jumpOffset_ : -1, inside ? jumpTarget_ : -1);
+    for (int i = 0; i < blocks && state_.load() != kStreamStopped;) {
+      if (sink_->WriteBlock(pcm_.data(), blockSize_, inside ? jumpOffset_ : -1, inside ? jumpTarget_ : -1) >= 0) {
+        ++i;
+        continue;
+      }
+      HandleMessages();
     }
-    StopRun(true);
-    Notify(kStreamEventEnded, 0);
+    if (state_.load() != kStreamStopped) {
+      StopRun(true);
+      Notify(kStreamEventEnded, 0);
+    }
   }
   // Answer everything still queued so that no sender waits for ever.
   {

@@ -71,6 +71,7 @@ class CaptureSink : public StreamSink {
     return 1;
   }
   void CancelWrites() override {}
+  void InterruptWrite() override {}
 
   size_t Total() {
     std::lock_guard guard(lock);
