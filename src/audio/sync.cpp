@@ -2,11 +2,11 @@
 
 namespace emaki {
 
+// Notified under the lock: a waiter that sees the signal may destroy the
+// event as soon as it can take the lock.
 void AutoResetEvent::Set() {
-  {
-    std::lock_guard guard(lock_);
-    signalled_ = true;
-  }
+  std::lock_guard guard(lock_);
+  signalled_ = true;
   cv_.notify_one();
 }
 
@@ -18,12 +18,9 @@ bool AutoResetEvent::Wait(int timeoutMs) {
 }
 
 int CountingSemaphore::Release() {
-  int before;
-  {
-    std::lock_guard guard(lock_);
-    before = count_;
-    if (count_ < maximum_) ++count_;
-  }
+  std::lock_guard guard(lock_);
+  int before = count_;
+  if (count_ < maximum_) ++count_;
   cv_.notify_one();
   return before;
 }
