@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <vector>
 
 #include "platform/backend.h"
 #include "sound_fixtures.h"
+#include "wait_until.h"
 
 namespace emaki::platform {
 namespace {
@@ -190,6 +192,28 @@ TEST_F(SoundDevice, WrappedWriteLandsInBothParts) {
   std::vector<int16_t> out = Pull(4);
   EXPECT_EQ(out[0], 22);
   EXPECT_EQ(out[6], 11);
+}
+
+}  // namespace
+}  // namespace emaki::platform
+
+namespace emaki::platform {
+namespace {
+
+TEST(SoundDeviceSdl, DummyDriverMixesInTheCallback) {
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  InitPlatform(BackendKind::kSdl);
+  ASSERT_TRUE(OpenSoundDevice());
+  int b = CreateSoundBuffer(PcmFormat{1, 44100, 16, 2}, 2 * 4410);
+  ASSERT_GE(b, 0);
+  ASSERT_TRUE(PlaySoundBuffer(b, false));
+  // The callback plays it out; a one-shot stops by itself at its end.
+  EXPECT_TRUE(test::WaitUntil([&] {
+    bool playing = true;
+    return GetSoundBufferPlaying(b, &playing) && !playing;
+  }));
+  CloseSoundDevice();
+  ShutdownPlatform();
 }
 
 }  // namespace
