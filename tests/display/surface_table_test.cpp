@@ -278,3 +278,78 @@ TEST_F(SurfaceTableTest, NothingIsRecordedWhileHistoryIsOff) {
 
 }  // namespace
 }  // namespace emaki
+
+namespace emaki {
+namespace {
+
+class SurfaceBackupTest : public ::testing::Test {
+ protected:
+  void SetUp() override { Reset(); }
+  void TearDown() override { Reset(); }
+  static void Reset() {
+    ResetSurfaceTable();
+    ResetSurfaceHistory();
+  }
+  static uint32_t& Pixel(int slot, int x, int y) {
+    SurfaceRecord* s = SurfaceSlot(slot);
+    return reinterpret_cast<uint32_t*>(s->pixels + y * s->pitch)[x];
+  }
+  static void Number(int slot) {
+    for (int y = 0; y < SurfaceSlot(slot)->height; ++y)
+      for (int x = 0; x < SurfaceSlot(slot)->width; ++x)
+        Pixel(slot, x, y) = uint32_t(slot) << 16 | uint32_t(y) << 8 | uint32_t(x);
+  }
+};
+
+TEST_F(SurfaceBackupTest, PixelsSurviveARecreation) {
+  // DIB kind and DirectDraw kind lose their pixels in between; heap keeps them.
+  struct Case {
+    uint32_t askedFlags, storedFlags;
+    bool pixelsKept;
+  } cases[] = {{0, kSurfaceDib, false},
+               {kSurfaceDirectDrawRequest | kSurfaceSystemMemory, kSurfaceSystemMemory, false},
+               {kSurfaceHeap, kSurfaceHeap, true}};
+  for (const Case& c : cases) {
+    Reset();
+    ASSERT_EQ(CreateSurfaceSlot(30, 3, 2, c.askedFlags), 1);
+    Number(30);
+    SurfaceCell cells[] = {{1, 0, 2, 2, 0, 0}, {0, 0, 0, 0, 0, 0}};
+    ASSERT_EQ(SetSurfaceCells(30, cells, 1), 1);
+    SetSurfaceName(30, "bg");
+    SetSurfaceMode(30, 3);
+    ASSERT_EQ(BackupSurface(30), 1);
+    EXPECT_EQ(IsSurfaceValid(30), c.pixelsKept ? 1 : 0) << c.askedFlags;
+    ASSERT_EQ(RestoreSurface(30), c.pixelsKept ? 0 : 1) << "a heap record has no backup";
+    ASSERT_EQ(IsSurfaceValid(30), 1);
+    EXPECT_EQ(SurfaceSlot(30)->flags, c.storedFlags) << "same kind again";
+    for (int y = 0; y < 2; ++y)
+      for (int x = 0; x < 3; ++x) EXPECT_EQ(Pixel(30, x, y), 30u << 16 | uint32_t(y) << 8 | uint32_t(x));
+    ASSERT_NE(SurfaceSlot(30)->cells, nullptr);
+    EXPECT_EQ(SurfaceSlot(30)->cells[0].sourceX, 1);
+    EXPECT_EQ(SurfaceSlot(30)->ownerFlags & 0x80000000u, 0x80000000u);
+    EXPECT_STREQ(SurfaceName(30), c.pixelsKept ? "bg" : "");
+  }
+}
+
+TEST_F(SurfaceBackupTest, FailuresAndNoHistoryDuringTheSwitch) {
+  EXPECT_EQ(BackupSurface(40), 0) << "empty slot";
+  EXPECT_EQ(RestoreSurface(40), 0);
+  ASSERT_EQ(ResetSurfaceSlot(41), 1);
+  EXPECT_EQ(BackupSurface(41), 0) << "no pixels: not valid";
+  ASSERT_EQ(CreateSurfaceSlot(42, 2, 2, 0), 1);
+  EXPECT_EQ(RestoreSurface(42), 0) << "no backup";
+  SurfaceHistoryList()[0].surfacePlusOne = 43;
+  ASSERT_EQ(CreateSurfaceSlot(42, 2, 2, 0), 1);
+  ASSERT_EQ(SurfaceHistoryList()[0].partCount, 1);
+  SurfaceHistoryOff() = 1;
+  ASSERT_EQ(BackupSurface(42), 1);
+  ASSERT_EQ(RestoreSurface(42), 1);
+  SurfaceHistoryOff() = 0;
+  EXPECT_EQ(SurfaceHistoryList()[0].partCount, 1) << "the re-creation leaves the history alone";
+  // A pending backup is freed with its slot (the leak check would catch it).
+  ASSERT_EQ(BackupSurface(42), 1);
+  EXPECT_EQ(FreeSurfaceSlot(42), 1);
+}
+
+}  // namespace
+}  // namespace emaki

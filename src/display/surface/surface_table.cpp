@@ -35,6 +35,15 @@ SurfaceHistoryPart BlankSurfacePart(const SurfaceRecord& record) {
   return {{record.width & 0xFFFF, record.height & 0xFFFF, static_cast<int32_t>(record.flags), 0xFFFFFF, 0, 0}};
 }
 
+bool IsHeapKind(const SurfaceRecord& record) { return record.flags & kSurfaceHeap; }
+
+uint8_t*& BackupOf(SurfaceRecord& record) { return reinterpret_cast<uint8_t*&>(record.systemHandle); }
+
+void FreeBackup(SurfaceRecord& record) {
+  delete[] BackupOf(record);
+  BackupOf(record) = nullptr;
+}
+
 uint32_t NormaliseFlags(uint32_t flags) {
   if (flags & kSurfaceDirectDrawRequest) return flags & ~kSurfaceDirectDrawRequest;
   if (!(flags & (kSurfaceHeap | kSurfaceDib))) return flags | kSurfaceDib;
@@ -73,6 +82,7 @@ SurfaceRecord* CreateSurfaceRecord(int32_t width, int32_t height, uint32_t flags
 int FreeSurfaceRecord(SurfaceRecord* record) {
   if (!record) return 0;
   if (record->ownerFlags & kOwnsCells) delete[] record->cells;
+  FreeBackup(*record);
   delete[] record->pixels;
   delete record;
   return 1;
@@ -213,6 +223,54 @@ int ClearSurfaceFlagBits(int slot, uint32_t bits) {
   SurfaceRecord* record = SurfaceSlot(slot);
   if (!record) return 0;
   record->flags &= ~bits;
+  return 1;
+}
+
+int BackupSurface(int slot) {
+  if (!IsSurfaceValid(slot)) return 0;
+  SurfaceRecord& record = *SurfaceSlot(slot);
+  if (IsHeapKind(record)) return 1;
+  const size_t rowBytes = static_cast<size_t>(record.width) * static_cast<size_t>(record.bytesPerPixel);
+  auto* backup = new (std::nothrow) uint8_t[rowBytes * static_cast<size_t>(record.height)]{};
+  if (!backup) return 0;
+  for (int32_t y = 0; y < record.height; ++y) {
+    std::memcpy(backup + rowBytes * static_cast<size_t>(y), record.pixels + static_cast<ptrdiff_t>(y) * record.pitch,
+                rowBytes);
+  }
+  FreeBackup(record);
+  BackupOf(record) = backup;
+  delete[] record.pixels;
+  record.pixels = nullptr;
+  return 1;
+}
+
+int RestoreSurface(int slot) {
+  SurfaceRecord* live = SurfaceSlot(slot);
+  if (!live || !BackupOf(*live)) return 0;
+  if (IsHeapKind(*live)) return 1;
+  // Detach what the new record takes over, so freeing the old one leaves it.
+  SurfaceRecord kept = *live;
+  live->pixels = nullptr;
+  live->systemHandle = nullptr;
+  live->cells = nullptr;
+  live->ownerFlags = 0;
+  const bool directDraw = !(kept.flags & kSurfaceDib);
+  const uint32_t flags = directDraw ? kept.flags | kSurfaceDirectDrawRequest : kept.flags;
+  if (!CreateSurfaceSlot(slot, kept.width, kept.height, flags)) {
+    delete[] BackupOf(kept);
+    if (kept.ownerFlags & kOwnsCells) delete[] kept.cells;
+    return 0;
+  }
+  SurfaceRecord& fresh = *SurfaceSlot(slot);
+  const size_t rowBytes = static_cast<size_t>(kept.width) * static_cast<size_t>(kept.bytesPerPixel);
+  for (int32_t y = 0; y < kept.height; ++y) {
+    std::memcpy(fresh.pixels + static_cast<ptrdiff_t>(y) * fresh.pitch,
+                BackupOf(kept) + rowBytes * static_cast<size_t>(y), rowBytes);
+  }
+  delete[] BackupOf(kept);
+  fresh.ownerFlags = kept.ownerFlags;
+  fresh.cells = kept.cells;
+  fresh.colourKey = kept.colourKey;
   return 1;
 }
 

@@ -111,6 +111,15 @@ uint32_t SurfaceMode(int slot);
 int SetSurfaceFlagBits(int slot, uint32_t bits);
 int ClearSurfaceFlagBits(int slot, uint32_t bits);
 
+// Around a display re-creation: the pixels of a DIB or DirectDraw record
+// move into a packed heap backup (held in systemHandle) and come back into a
+// freshly created surface of the same size and kind. Heap records keep their
+// pixels. Backup: 1, or 0 when the slot is not valid or no memory. Restore:
+// 1, or 0 when the slot is empty, has no backup or cannot be re-created
+// (the backup is dropped then). Name and mode start empty after a restore.
+int BackupSurface(int slot);
+int RestoreSurface(int slot);
+
 // 0 or 1; the frame step keeps it at 0 so 1001 is the drawing page.
 int& PageIndex();
 // Page names: 1001 -> 1001 + PageIndex, 1002 -> 1002 - PageIndex,
