@@ -36,7 +36,7 @@ SurfaceHistoryEntry* FindSurfaceHistoryEntry(int slot);
 // Appends a part at the entry's count; 1, or 0 when the slot is not listed
 // or its four parts are taken (a fifth part is refused).
 int AppendSurfaceHistoryPart(int slot, const SurfaceHistoryPart& part, int32_t fileId);
-// Count 0, file id 0 to 0, part 0 emptied; the entry stays listed.
+// Count 0, the first file id and first part cleared; the entry stays listed.
 void ClearSurfaceHistoryParts(int slot);
 
 // Every entry free, recording on (tests).
