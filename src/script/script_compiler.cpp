@@ -1,0 +1,604 @@
+#include "script/script_compiler.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "script/command_table.h"
+#include "script/operand_cursor.h"
+#include "script/operators.h"
+
+namespace emaki {
+namespace {
+
+bool IsAlpha(uint8_t c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+bool IsDigit(uint8_t c) { return c >= '0' && c <= '9'; }
+bool IsNameChar(uint8_t c) { return IsAlpha(c) || IsDigit(c) || c == '_'; }
+bool IsSymbol(uint8_t c) { return c > 0x20 && c < 0x7F && !IsNameChar(c); }
+bool IsLineEnd(char c) { return c == '\r' || c == '\n'; }
+uint8_t Lower(uint8_t c) { return (c >= 'A' && c <= 'Z') ? static_cast<uint8_t>(c + 32) : c; }
+
+size_t TokenLength(std::string_view line, size_t pos) {
+  size_t i = pos;
+  const auto at = [&](size_t k) { return k < line.size() ? static_cast<uint8_t>(line[k]) : uint8_t{0}; };
+  const uint8_t first = at(i);
+  if (IsAlpha(first) || first == '_') {
+    while (IsNameChar(at(i))) ++i;
+  } else if (first == '%' || first == '\\') {
+    ++i;
+    while (IsSymbol(at(i))) ++i;
+    while (IsNameChar(at(i))) ++i;
+  } else {
+    while (i < line.size() && IsSymbol(at(i))) ++i;
+  }
+  if (at(i) == '(') ++i;
+  return i - pos;
+}
+
+bool MatchesNoCase(std::string_view token, const char* name, size_t nameLength) {
+  for (size_t k = 0; k < nameLength; ++k)
+    if (Lower(static_cast<uint8_t>(token[k])) != Lower(static_cast<uint8_t>(name[k]))) return false;
+  return true;
+}
+
+constexpr int kRowOpenMessage = 1;
+constexpr int kRowCloseMessage = 2;
+constexpr int kRowStatementEnd = 3;
+constexpr int kRowCloseParen = 6;
+constexpr int kRowComma = 9;
+constexpr int kRowMsgOut = 0;
+constexpr int kFirstSequenceRow = 52;
+constexpr int kLastSequenceRow = 100;
+
+const CommandSettings& Settings(int row) { return CommandRow(row).s; }
+
+class Compiler {
+ public:
+  explicit Compiler(std::string_view source) : src_(source) {}
+
+  CompileResult Run() {
+    if (src_.size() > kMaxSourceLength) {
+      Error("Script Compile Error:Script too large.\n");
+      return Finish();
+    }
+    while (NextLine()) {
+      if (!stopped_) CompileLine();
+      if (failed_) RecoverFromError();
+      if (stopped_) break;
+    }
+    return Finish();
+  }
+
+ private:
+  struct PendingOperator {
+    int row;
+    int valueCount;  // values on the stack when it was pushed
+    int32_t sourcePos;
+  };
+
+  // ---- lines ----
+
+  // Skips blanks and comments before a line, then takes it; false at the end.
+  bool NextLine() {
+    while (cursor_ < src_.size()) {
+      const char c = src_[cursor_];
+      if (c == ' ' || c == '\t' || IsLineEnd(c)) {
+        ++cursor_;
+      } else if (c == '/' && cursor_ + 1 < src_.size() && src_[cursor_ + 1] == '/') {
+        while (cursor_ < src_.size() && !IsLineEnd(src_[cursor_])) ++cursor_;
+      } else {
+        break;
+      }
+    }
+    if (cursor_ >= src_.size()) return false;
+    lineStart_ = cursor_;
+    size_t end = cursor_;
+    while (end < src_.size() && !IsLineEnd(src_[end])) {
+      const bool pair =
+          IsLeadByte(static_cast<uint8_t>(src_[end])) && end + 1 < src_.size() && !IsLineEnd(src_[end + 1]);
+      end += pair ? 2 : 1;
+    }
+    line_ = src_.substr(cursor_, end - cursor_);
+    cursor_ = end;
+    if (line_.size() > kMaxLineLength) {
+      line_ = line_.substr(0, kMaxLineLength);
+      Error("Line Buffer Overflow.\n");
+      stopped_ = true;
+    }
+    return true;
+  }
+
+  bool IsDirective(std::string_view word) const {
+    if (line_.size() < word.size() + 2 || line_[0] != '#') return false;
+    if (!MatchesNoCase(line_.substr(1), word.data(), word.size())) return false;
+    return line_[word.size() + 1] == ' ';
+  }
+
+  void CompileLine() {
+    if (IsDirective("include")) {
+      Error(LineError("Script Compile Error:Invalid include exist.\n"));
+      return;
+    }
+    if (IsDirective("incdef") || IsDirective("define")) return;
+    pos_ = 0;
+    while (!failed_ && pos_ < line_.size()) Step();
+    if (!failed_) EndOfLine();
+  }
+
+  void EndOfLine() {
+    if (state_ == kStateAfterOperand && pendingParen_) {
+      CloseWindowNumber();
+      return;
+    }
+    if (state_ == kStateOperand || state_ == kStateAfterOperand) {
+      EmitCommand(kRowStatementEnd);
+      state_ = kStateStatement;
+    }
+  }
+
+  void RecoverFromError() {
+    failed_ = false;
+    ops_.clear();
+    values_.depth = 0;
+    firstUnwritten_ = 0;
+    state_ = kStateStatement;
+    pendingParen_ = false;
+    textRun_ = false;
+  }
+
+  // ---- tokens by state ----
+
+  uint8_t At(size_t k) const { return k < line_.size() ? static_cast<uint8_t>(line_[k]) : uint8_t{0}; }
+  bool AtComment() const { return At(pos_) == '/' && At(pos_ + 1) == '/'; }
+
+  void Step() {
+    switch (state_) {
+      case kStateStatement: StatementStart(); break;
+      case kStateOperand:
+      case kStateAfterOperand: Operand(); break;
+      case kStateTextStart:
+      case kStateText: MessageText(); break;
+      default: ListArgument(); break;
+    }
+  }
+
+  // Skips spaces and tabs; true when the rest of the line is a comment or empty.
+  bool SkipBlanks() {
+    while (At(pos_) == ' ' || At(pos_) == '\t') ++pos_;
+    if (AtComment()) pos_ = line_.size();
+    return pos_ >= line_.size();
+  }
+
+  void StatementStart() {
+    if (SkipBlanks()) return;
+    const uint8_t c = At(pos_);
+    if (c == ':') {
+      DefineLabel();
+      return;
+    }
+    if (c == '{') {
+      ++pos_;
+      EmitCommand(kRowOpenMessage);
+      pendingParen_ = true;
+      state_ = kStateOperand;
+      return;
+    }
+    size_t length = 0;
+    const int row = LookupCommand(line_, pos_, kStateStatement, &length);
+    if (row < 0) {
+      Error(LineError("Script Compile Error:Undefined command.\n"));
+      return;
+    }
+    pos_ += length;
+    ParseName(row, kStateOperand, kStateAfterOperand);
+  }
+
+  void DefineLabel() {
+    ++pos_;
+    std::string_view name = line_.substr(pos_);
+    name = name.substr(0, IdentifierLength(name));
+    ScriptLabel label;
+    label.nameOffset = static_cast<int32_t>(out_.pool.size());
+    label.code = static_cast<int32_t>(out_.code.size());
+    out_.pool.insert(out_.pool.end(), name.begin(), name.end());
+    out_.pool.push_back('\0');
+    out_.labels.push_back(label);
+    pos_ = line_.size();  // the rest of a label line is ignored
+  }
+
+  void Operand() {
+    // The window number of '{' ends at the first blank; the text follows.
+    if (pendingParen_ && state_ == kStateAfterOperand && (At(pos_) == ' ' || At(pos_) == '\t')) {
+      ++pos_;
+      CloseWindowNumber();
+      return;
+    }
+    if (SkipBlanks()) return;
+    const uint8_t c = At(pos_);
+    if (Literal(c, kStateAfterOperand)) return;
+    if (c == ':' || c == '{') {
+      Error(LineError("Script Compile Error:Invalid char.\n"));
+      return;
+    }
+    size_t length = 0;
+    const int row = LookupCommand(line_, pos_, state_, &length);
+    if (row < 0) {
+      Error(LineError("Script Compile Error:Undefined command or macro.\n"));
+      return;
+    }
+    pos_ += length;
+    ParseName(row, kStateOperand, kStateAfterOperand);
+  }
+
+  void ListArgument() {
+    if (SkipBlanks()) return;
+    const uint8_t c = At(pos_);
+    if (Literal(c, kStateListAfterOperand)) return;
+    if (c == '}') {
+      ++pos_;
+      CloseMessage();
+      return;
+    }
+    if (c == ':' || c == '{' || (state_ == kStateListOperand && (c == ')' || c == ';'))) {
+      Error(LineError("Script Compile Error:Invalid char.\n"));
+      return;
+    }
+    if (c == ')' || c == ';') {
+      ++pos_;
+      EmitCommand(kRowCloseParen);
+      // A ')' that closes an inner parenthesis keeps the list open.
+      state_ = SequenceOpen() ? kStateListAfterOperand : kStateTextStart;
+      return;
+    }
+    size_t length = 0;
+    const int row = LookupCommand(line_, pos_, state_, &length);
+    if (row < 0) {
+      Error(LineError("Script Compile Error:Undefined command or macro.\n"));
+      return;
+    }
+    pos_ += length;
+    ParseName(row, kStateListOperand, kStateListAfterOperand);
+  }
+
+  bool SequenceOpen() const {
+    return std::any_of(ops_.begin(), ops_.end(), [](const PendingOperator& op) {
+      return op.row >= kFirstSequenceRow && op.row <= kLastSequenceRow;
+    });
+  }
+
+  // A string or number literal; a literal right after an operand is a
+  // further operand, as if a ',' stood between them.
+  bool Literal(uint8_t c, uint32_t afterState) {
+    if (c != '"' && !IsDigit(c)) return false;
+    if (state_ == kStateAfterOperand || state_ == kStateListAfterOperand) EmitCommand(kRowComma);
+    if (failed_) return true;
+    if (c == '"') {
+      ++pos_;
+      Instruction v{kInstrPoolText, 0, kTagString, static_cast<int32_t>(out_.pool.size()), nullptr};
+      while (pos_ < line_.size() && At(pos_) != '"') CopyCharToPool();
+      if (pos_ < line_.size()) ++pos_;
+      out_.pool.push_back('\0');
+      EmitValue(v);
+    } else {
+      EmitValue(IntValue(ReadNumber()));
+    }
+    state_ = afterState;
+    return true;
+  }
+
+  // Decimal, 0x hexadecimal or 0 octal; beyond the signed range the value
+  // is read as unsigned, beyond that it stays at 0xFFFFFFFF.
+  int32_t ReadNumber() {
+    uint32_t base = 10;
+    if (At(pos_) == '0' && (At(pos_ + 1) == 'x' || At(pos_ + 1) == 'X') && DigitValue(At(pos_ + 2)) < 16) {
+      base = 16;
+      pos_ += 2;
+    } else if (At(pos_) == '0') {
+      base = 8;
+    }
+    uint64_t v = 0;
+    for (uint32_t d; (d = DigitValue(At(pos_))) < base; ++pos_) v = std::min<uint64_t>(v * base + d, 0xFFFFFFFFu);
+    return static_cast<int32_t>(static_cast<uint32_t>(v));
+  }
+
+  static uint32_t DigitValue(uint8_t c) {
+    if (IsDigit(c)) return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return 99;
+  }
+
+  void CopyCharToPool() {
+    const bool pair = IsLeadByte(At(pos_)) && pos_ + 1 < line_.size();
+    out_.pool.push_back(line_[pos_++]);
+    if (pair) out_.pool.push_back(line_[pos_++]);
+  }
+
+  void MessageText() {
+    const uint8_t c = At(pos_);
+    if (c == '\t' || (c == ' ' && state_ == kStateTextStart)) {
+      ++pos_;
+      return;
+    }
+    if (AtComment()) {
+      pos_ = line_.size();
+      return;
+    }
+    if (c == '}') {
+      ++pos_;
+      CloseMessage();
+      return;
+    }
+    bool escaped = false;
+    if (c == '\\') {
+      size_t length = 0;
+      const int row = LookupCommand(line_, pos_, state_, &length);
+      if (row >= kFirstSequenceRow && row <= kLastSequenceRow) {
+        pos_ += length;
+        CloseTextRun();
+        if (failed_) return;
+        ParseCommand(row);
+        if (Settings(row).binding == kBindNoList)
+          state_ = kStateTextStart;
+        else
+          state_ = Settings(row).maxOperands > 0 ? kStateListOperand : kStateListAfterOperand;
+        return;
+      }
+      ++pos_;  // an escape: the next character is text, whatever it is
+      if (pos_ >= line_.size()) return;
+      escaped = true;
+    }
+    StartTextRun();
+    if (failed_) return;
+    // '#' and the character after it name one custom glyph.
+    if (!escaped && At(pos_) == '#' && pos_ + 1 < line_.size()) out_.pool.push_back(line_[pos_++]);
+    CopyCharToPool();
+    state_ = kStateText;
+  }
+
+  void StartTextRun() {
+    if (textRun_) return;
+    textRun_ = true;
+    EmitCommand(kRowMsgOut);
+    EmitValue(Instruction{kInstrPoolText, 0, kTagString, static_cast<int32_t>(out_.pool.size()), nullptr});
+  }
+
+  void CloseTextRun() {
+    if (!textRun_) return;
+    textRun_ = false;
+    out_.pool.push_back('\0');
+    EmitCommand(kRowCloseParen);
+  }
+
+  void CloseMessage() {
+    CloseTextRun();
+    pendingParen_ = false;
+    if (!failed_) EmitCommand(kRowCloseMessage);
+    if (!failed_) EmitCommand(kRowStatementEnd);
+    state_ = kStateStatement;
+  }
+
+  void CloseWindowNumber() {
+    pendingParen_ = false;
+    EmitCommand(kRowCloseParen);
+    state_ = kStateTextStart;
+  }
+
+  // ---- parse handlers ----
+
+  void ParseName(int row, uint32_t operandState, uint32_t afterState) {
+    if (row >= CodeToIndex(kCodeIf2) && row <= CodeToIndex(kCodeBreak))
+      ParseBlock(row);
+    else
+      ParseCommand(row);
+    if (failed_) return;
+    if (Settings(row).precedence == kPrecStatementEnd || blockStatementDone_) {
+      blockStatementDone_ = false;
+      state_ = kStateStatement;
+      return;
+    }
+    state_ = Settings(row).maxOperands > 0 ? operandState : afterState;
+  }
+
+  void ParseCommand(int row) {
+    EmitCommand(row);
+    if (!failed_ && Settings(row).binding == kBindNoList) EmitCommand(kRowCloseParen);
+  }
+
+  // Block statements carry the number of their block record as their first
+  // operand; the interpreter jumps through the records.
+  void ParseBlock(int row) {
+    const int32_t record = static_cast<int32_t>(out_.blocks.size());
+    const auto code = [&] { return static_cast<int32_t>(out_.code.size()); };
+    if (row == CodeToIndex(kCodeIf2) || row == CodeToIndex(kCodeSwitch)) {
+      ++depth_;
+      AddBlock(row == CodeToIndex(kCodeIf2) ? kBlockIf2 : kBlockSwitch, code());
+      OpenBlockStatement(row, record);
+      return;
+    }
+    if (row == CodeToIndex(kCodeCase)) {
+      WholeBlockStatement(CodeToIndex(kCodeBreak), record);
+      AddBlock(kBlockCase, code());
+      OpenBlockStatement(row, record);
+      return;
+    }
+    WholeBlockStatement(row, record);
+    if (row == CodeToIndex(kCodeElse)) AddBlock(kBlockElse, code());
+    if (row == CodeToIndex(kCodeEndIf) || row == CodeToIndex(kCodeEndSwitch)) {
+      AddBlock(row == CodeToIndex(kCodeEndIf) ? kBlockEndIf : kBlockEndSwitch, code());
+      --depth_;
+    }
+    blockStatementDone_ = true;
+  }
+
+  // The condition or value follows in the rest of the line.
+  void OpenBlockStatement(int row, int32_t record) {
+    EmitCommand(row);
+    if (!failed_) EmitValue(IntValue(record));
+  }
+
+  void WholeBlockStatement(int row, int32_t record) {
+    OpenBlockStatement(row, record);
+    if (!failed_) EmitCommand(kRowCloseParen);
+    if (!failed_) EmitCommand(kRowStatementEnd);
+  }
+
+  void AddBlock(int16_t kind, int32_t code) {
+    out_.blocks.push_back(ScriptBlock{static_cast<int16_t>(depth_), kind, code});
+  }
+
+  // ---- the expression machine ----
+
+  void EmitValue(const Instruction& v) {
+    if (!values_.Push(v)) Error(LineError("Script Compile Error:Stack overflow.\n"));
+  }
+
+  void EmitCommand(int row) {
+    const CommandSettings& s = Settings(row);
+    const int32_t p = s.precedence;
+    while (!ops_.empty() && !failed_) {
+      const CommandSettings& t = Settings(ops_.back().row);
+      if (p == kPrecCloser) {
+        const bool opener = t.precedence == kPrecOpener;
+        Reduce();
+        if (opener) break;
+        continue;
+      }
+      if (p == kPrecOpener || t.precedence < p) break;
+      if (t.precedence == p && s.binding == kBindRightToLeft) break;
+      Reduce();
+    }
+    if (failed_) return;
+    if (s.emitted && s.extraOperands > 0 && ValuesSinceTop() < s.extraOperands) {
+      Error("Script Compile Error:Invalid left param num.\n");
+      return;
+    }
+    if (p == kPrecStatementEnd) {
+      const bool repeated = !out_.code.empty() && out_.code.back().IsCommand() && out_.code.back().index == row;
+      if (!repeated)
+        out_.code.push_back(Instruction{kInstrSourceLine, 0, static_cast<int16_t>(row), SourcePos(), nullptr});
+      ops_.clear();
+      values_.depth = 0;
+      firstUnwritten_ = 0;
+      return;
+    }
+    if (!s.emitted) return;  // ) ] ; , only reduce
+    if (ops_.size() >= kCompilerStackSize) {
+      Error(LineError("Script Compile Error:Stack overflow.\n"));
+      return;
+    }
+    ops_.push_back(PendingOperator{row, values_.depth, SourcePos()});
+  }
+
+  int ValuesSinceTop() const { return values_.depth - (ops_.empty() ? 0 : ops_.back().valueCount); }
+
+  void Reduce() {
+    const PendingOperator t = ops_.back();
+    ops_.pop_back();
+    const CommandSettings& s = Settings(t.row);
+    const int count = values_.depth - t.valueCount;
+    if (count < s.minOperands || count > s.maxOperands) {
+      Error("Script Compile Error:Invalid right param num.\n");
+      return;
+    }
+    const int total = count + s.extraOperands;
+    const int base = values_.depth - total;
+    if (base < 0) {
+      Error("Script Compile Error:Invalid left param num.\n");
+      return;
+    }
+    const Instruction command{kInstrSourceLine, static_cast<uint8_t>(count), static_cast<int16_t>(t.row), t.sourcePos,
+                              nullptr};
+    if (CanFold(t.row, base)) {
+      OperandCursor cursor = TakeOperands(values_, command, total);
+      FoldHandlerOf(t.row)(&cursor);
+      return;
+    }
+    for (int i = firstUnwritten_; i < values_.depth; ++i)
+      if (values_.entries[i].index != kTagRunTime) out_.code.push_back(values_.entries[i]);
+    values_.depth = base;
+    if (s.evalClass != kEvalGrouping) out_.code.push_back(command);
+    if (s.expressionItem) values_.Push(Instruction{0, 0, kTagRunTime, 0, nullptr});
+    firstUnwritten_ = values_.depth;
+  }
+
+  // Operators and pure functions over constants run now; so does '(' over
+  // a constant, whose handler passes it on.
+  bool CanFold(int row, int base) const {
+    const CommandSettings& s = Settings(row);
+    if (s.evalClass == kEvalRunTime || FoldHandlerOf(row) == nullptr) return false;
+    if (base < firstUnwritten_) return false;  // an operand is already in the code
+    for (int i = base; i < values_.depth; ++i)
+      if (IsRunTimeValue(values_.entries[i])) return false;
+    return true;
+  }
+
+  // ---- results ----
+
+  int32_t SourcePos() const { return static_cast<int32_t>(lineStart_); }
+
+  int LineNumber() const { return 1 + static_cast<int>(std::count(src_.begin(), src_.begin() + lineStart_, '\n')); }
+
+  std::string LineError(const char* text) const {
+    std::string out = text;
+    out += '[';
+    out.append(line_);
+    out += "]\n";
+    return out;
+  }
+
+  void Error(std::string text) {
+    result_.errors.push_back(CompileMessage{LineNumber(), std::move(text)});
+    failed_ = true;
+  }
+
+  CompileResult Finish() {
+    while (out_.pool.size() % 8 != 0) out_.pool.push_back('\0');
+    result_.script = std::move(out_);
+    return std::move(result_);
+  }
+
+  std::string_view src_;
+  size_t cursor_ = 0;
+  size_t lineStart_ = 0;
+  std::string_view line_;
+  size_t pos_ = 0;
+
+  uint32_t state_ = kStateStatement;
+  bool pendingParen_ = false;  // the ')' after the window number of '{'
+  bool textRun_ = false;
+  bool blockStatementDone_ = false;
+  bool failed_ = false;   // the current line is abandoned
+  bool stopped_ = false;  // compiling ends
+  int depth_ = 0;
+
+  std::vector<PendingOperator> ops_;
+  ValueStack values_;
+  int firstUnwritten_ = 0;
+
+  CompiledScript out_;
+  CompileResult result_;
+};
+
+}  // namespace
+
+int LookupCommand(std::string_view line, size_t pos, uint32_t state, size_t* nameLength) {
+  const size_t tokenLength = TokenLength(line, pos);
+  const std::string_view token = line.substr(pos, tokenLength);
+  int best = -1;
+  size_t bestLength = 0;
+  for (int row = 0; row < kCommandCount; ++row) {
+    const CommandRecord& r = CommandRow(row);
+    if ((r.s.contextMask & state) == 0) continue;
+    const size_t length = std::strlen(r.name);
+    if (length > tokenLength || length <= bestLength || !MatchesNoCase(token, r.name, length)) continue;
+    best = row;
+    bestLength = length;
+    if (length == tokenLength) break;
+  }
+  *nameLength = bestLength;
+  return best;
+}
+
+CompileResult CompileScript(std::string_view source) { return Compiler(source).Run(); }
+
+}  // namespace emaki

@@ -1,0 +1,47 @@
+// The compiler from source text (.qbs, Shift-JIS) to the compiled form: a
+// line-by-line tokenizer whose states are the context-mask bits of the
+// command table, and an operator-precedence machine that folds constant
+// expressions with the operators' own run handlers.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "script/compiled_script.h"
+
+namespace emaki {
+
+// Tokenizer states, the context-mask bits of the command table.
+inline constexpr uint32_t kStateStatement = 0x1;
+inline constexpr uint32_t kStateAfterOperand = 0x100;
+inline constexpr uint32_t kStateOperand = 0x1000;
+inline constexpr uint32_t kStateTextStart = 0x10000;
+inline constexpr uint32_t kStateText = 0x100000;
+inline constexpr uint32_t kStateListAfterOperand = 0x1000000;
+inline constexpr uint32_t kStateListOperand = 0x10000000;
+
+inline constexpr size_t kMaxLineLength = 8191;
+inline constexpr int kCompilerStackSize = 256;
+// Keeps every pool, label and code offset far inside 32 bits.
+inline constexpr size_t kMaxSourceLength = 16u << 20;
+
+struct CompileMessage {
+  int line = 0;      // 1-based line of the source
+  std::string text;  // as the debug log gets it ("Script Compile Error:...")
+};
+
+struct CompileResult {
+  CompiledScript script;  // pointers unset: the form EncodeCompiledScript writes
+  std::vector<CompileMessage> errors;
+  bool ok() const { return errors.empty(); }
+};
+
+CompileResult CompileScript(std::string_view source);
+
+// Longest match among the rows recognised in `state`: the row, or -1; the
+// name's length in *nameLength.
+int LookupCommand(std::string_view line, size_t pos, uint32_t state, size_t* nameLength);
+
+}  // namespace emaki

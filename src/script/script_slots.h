@@ -1,0 +1,54 @@
+// Script slots: the compiled scripts in memory, found by base name. 31 fixed
+// slots (1 to 31) and a cache of 63 (-1 to -63) replaced least recently used
+// first, never while object 1500 or a script thread runs the slot.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "script/compiled_script.h"
+#include "script/label_hash.h"
+
+namespace emaki {
+
+inline constexpr int kFixedSlotCount = 31;
+inline constexpr int kCachedSlotCount = 63;
+inline constexpr size_t kSlotNameSize = 260;
+
+struct ScriptSlot {
+  bool loaded = false;
+  std::string baseName;  // last path component cut at its first '.'
+  std::string path;      // the name exactly as it was loaded (call frames keep this)
+  CompiledScript script;
+  LabelHash labels;
+};
+
+// The slot holding `name` (loading it when needed), or 0. Hint -1 uses the
+// cache; 1 to 31 loads into that fixed slot.
+int LoadScript(int hint, std::string_view name);
+int FindScriptSlot(int hint, std::string_view name);
+// Returns the slot, or 0 for a number that names no slot.
+int FreeScriptSlot(int slot);
+const ScriptSlot* GetScriptSlot(int slot);
+
+// Code position (instruction index) of a label, kNoPosition when not found.
+// A null name gives the first label, or the start of the code without one.
+int32_t FindLabel(int slot, const char* name, bool showErrors);
+int32_t FindExtLabel(int* outSlot, int hint, std::string_view scriptName, const char* label, bool showErrors);
+
+// Cached slot numbers n (for slot -n), most recently used first, 0 after the last.
+std::span<const int> CacheOrder();
+
+// Whether a context (object 1500 or a thread) runs the slot; set by the
+// object table. Until then no slot is in use.
+using SlotInUseQuery = bool (*)(int slot);
+void SetSlotInUseQuery(SlotInUseQuery query);
+
+// Empty slots and cache, for tests.
+void ResetScriptSlots();
+
+}  // namespace emaki

@@ -1,0 +1,95 @@
+// The command-line compiler gives the same bytes as the engine's compiler.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "script/compiled_script.h"
+#include "script/script_compiler.h"
+
+#ifdef EMAKI_QBSC_PATH
+
+namespace emaki {
+namespace {
+
+namespace fs = std::filesystem;
+
+class Qbsc : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ =
+        fs::temp_directory_path() / ("emaki_qbsc_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+                                     "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  void Write(const std::string& name, const std::string& text) { std::ofstream(dir_ / name, std::ios::binary) << text; }
+  std::vector<uint8_t> Read(const std::string& name) {
+    std::ifstream in(dir_ / name, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  }
+  int Run(const std::string& args) {
+    const std::string command = std::string(EMAKI_QBSC_PATH) + " " + args + " 2>" + (dir_ / "err.txt").string();
+    const int status = std::system(command.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+  std::string Errors() {
+    auto bytes = Read("err.txt");
+    return std::string(bytes.begin(), bytes.end());
+  }
+
+  fs::path dir_;
+};
+
+const char kSource[] =
+    ":start\n"
+    "@100 = 5 + 2 * 3\n"
+    "If2 @100 == 11\n"
+    "  {1 Hello\\nWorld}\n"
+    "EndIf\n"
+    ":Next  rest ignored\n"
+    "CPos 1 2 \"x\"\n";
+
+TEST_F(Qbsc, WritesWhatTheEngineCompiles) {
+  Write("a.qbs", kSource);
+  ASSERT_EQ(Run((dir_ / "a.qbs").string()), 0) << Errors();
+  const CompileResult engine = CompileScript(kSource);
+  ASSERT_TRUE(engine.ok());
+  EXPECT_EQ(Read("a.qbx"), EncodeCompiledScript(engine.script));
+}
+
+TEST_F(Qbsc, OutputFileAndFolder) {
+  Write("a.qbs", "Wait 1\n");
+  Write("b.qbs", "Wait 2\n");
+  ASSERT_EQ(Run("-o " + (dir_ / "one.qbx").string() + " " + (dir_ / "a.qbs").string()), 0) << Errors();
+  EXPECT_FALSE(Read("one.qbx").empty());
+  ASSERT_EQ(Run("-o " + (dir_ / "out").string() + " " + (dir_ / "a.qbs").string() + " " + (dir_ / "b.qbs").string()), 0)
+      << Errors();
+  EXPECT_EQ(Read("out/a.qbx"), EncodeCompiledScript(CompileScript("Wait 1\n").script));
+  EXPECT_EQ(Read("out/b.qbx"), EncodeCompiledScript(CompileScript("Wait 2\n").script));
+}
+
+TEST_F(Qbsc, ErrorsNameFileAndLineAndWriteNothing) {
+  Write("bad.qbs", "Wait 1\nFoo 2\n");
+  EXPECT_EQ(Run((dir_ / "bad.qbs").string()), 1);
+  EXPECT_NE(Errors().find("bad.qbs:2: Script Compile Error:Undefined command. [Foo 2]"), std::string::npos) << Errors();
+  EXPECT_FALSE(fs::exists(dir_ / "bad.qbx"));
+}
+
+TEST_F(Qbsc, UsageErrors) {
+  EXPECT_EQ(Run(""), 2);
+  EXPECT_EQ(Run("-o"), 2);
+  EXPECT_EQ(Run("--bogus x.qbs"), 2);
+}
+
+}  // namespace
+}  // namespace emaki
+
+#endif

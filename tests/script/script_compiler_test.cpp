@@ -1,0 +1,257 @@
+#include "script/script_compiler.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "script/command_table.h"
+#include "script_test_util.h"
+
+namespace emaki {
+namespace {
+
+using test::Cmd;
+using test::Ins;
+using test::Int;
+using test::Local;
+using test::Reg;
+using test::Simplify;
+using test::Str;
+
+// Rows used below.
+constexpr int kMsgOut = 0, kOpen = 1, kClose = 2, kEnd = 3, kAssign = 34, kCPos = 175, kWait = 121;
+constexpr int kIf2 = 125, kElse = 126, kEndIf = 127, kSwitch = 128, kCase = 129, kEndSwitch = 130, kBreak = 132;
+
+CompileResult Compile(const std::string& source) {
+  CompileResult r = CompileScript(source);
+  for (const auto& e : r.errors) ADD_FAILURE() << "line " << e.line << ": " << e.text;
+  return r;
+}
+
+std::vector<Ins> CodeOf(const std::string& source) { return Simplify(Compile(source).script.code); }
+
+// The code without the line offsets that commands carry.
+std::vector<Ins> WithoutLines(const std::vector<Instruction>& code) {
+  std::vector<Ins> out = Simplify(code);
+  for (Ins& i : out)
+    if (i.index < 0x8000) i.value = 0;
+  return out;
+}
+
+TEST(ScriptCompiler, AssignmentToAConstantRegister) {
+  EXPECT_EQ(CodeOf("@100 = 5"), (std::vector<Ins>{Reg(100), Int(5), Cmd(kAssign, 1), Cmd(kEnd, 0)}));
+}
+
+TEST(ScriptCompiler, ConstantExpressionsFold) {
+  struct Case {
+    const char* expr;
+    int32_t value;
+  };
+  const Case cases[] = {
+      {"1 + 2 * 3", 7},
+      {"(1 + 2) * 3", 9},
+      {"-5", -5},
+      {"7 / -2", -3},
+      {"1 << 33", 2},
+      {"- -4", 4},
+      {"!0 + ~0", 0},
+      {"10 - 2 - 3", 5},
+      {"2 * 3 + 4 * 5", 26},
+      {"3 > 2 > 1", 1},   // comparisons bind right to left: 3 > (2 > 1)
+      {"1 < 2 == 1", 1},  // but a lower level still waits: (1 < 2) == 1
+      {"%BitSHR(-8, 1)", 0x7FFFFFFC},
+      {"%Sqrt(16 + 9)", 5},
+      {"5[3]", 8},
+      {"1 || 0 && 0", 1},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(CodeOf(std::string("Wait ") + c.expr), (std::vector<Ins>{Int(c.value), Cmd(kWait, 1), Cmd(kEnd, 0)}))
+        << c.expr;
+}
+
+TEST(ScriptCompiler, RunTimeOperandsAreNotFolded) {
+  // @1 + 2: the register is read at run time, so + is written.
+  EXPECT_EQ(CodeOf("Wait @1 + 2"), (std::vector<Ins>{Reg(1), Int(2), Cmd(19, 1), Cmd(kWait, 1), Cmd(kEnd, 0)}));
+  EXPECT_EQ(CodeOf("@@2 = @3 = 4"),
+            (std::vector<Ins>{Local(2), Reg(3), Int(4), Cmd(kAssign, 1), Cmd(kAssign, 1), Cmd(kEnd, 0)}));
+  EXPECT_EQ(CodeOf("Wait %Random(6) + 1 * 2"),
+            (std::vector<Ins>{Int(6), Cmd(39, 1), Int(2), Cmd(19, 1), Cmd(kWait, 1), Cmd(kEnd, 0)}));
+}
+
+TEST(ScriptCompiler, LiteralsSideBySideAreTwoOperands) {
+  const CompileResult r = Compile("CPos 1 2 \"ab\"");
+  EXPECT_EQ(Simplify(r.script.code), (std::vector<Ins>{Int(1), Int(2), Str(0), Cmd(kCPos, 3), Cmd(kEnd, 0)}));
+  EXPECT_STREQ(r.script.pool.data(), "ab");
+}
+
+TEST(ScriptCompiler, NumberLiterals) {
+  struct Case {
+    const char* text;
+    int32_t value;
+  };
+  const Case cases[] = {
+      {"010", 8},
+      {"0x1F", 31},
+      {"0XfF", 255},
+      {"0", 0},
+      {"2147483647", 2147483647},
+      {"2147483648", INT32_MIN},  // above the signed range: read as unsigned
+      {"4294967295", -1},
+      {"99999999999", -1},  // beyond 32 bits it stays at the largest value
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(CodeOf(std::string("Wait ") + c.text), (std::vector<Ins>{Int(c.value), Cmd(kWait, 1), Cmd(kEnd, 0)}))
+        << c.text;
+}
+
+TEST(ScriptCompiler, LabelLineIgnoresTheRest) {
+  const CompileResult r = Compile("Wait 1\n:start Wait 2 junk\nWait 3\n");
+  ASSERT_EQ(r.script.labels.size(), 1u);
+  EXPECT_EQ(r.script.labels[0].code, 3);
+  EXPECT_EQ(r.script.labels[0].nameOffset, 0);
+  EXPECT_STREQ(r.script.pool.data(), "start");
+  EXPECT_EQ(r.script.code.size(), 6u);
+}
+
+TEST(ScriptCompiler, StatementsCarryTheirLineOffset) {
+  const std::string source = "Wait 1\n  // note\n  Wait 2\n";
+  const auto code = CodeOf(source);
+  ASSERT_EQ(code.size(), 6u);
+  EXPECT_EQ(code[1], Cmd(kWait, 1, 0));
+  EXPECT_EQ(code[4], Cmd(kWait, 1, static_cast<int32_t>(source.find("Wait 2"))));
+}
+
+TEST(ScriptCompiler, NamesIgnoreCaseAndCommentsEndLines) {
+  EXPECT_EQ(CodeOf("wAIT 4 // 5"), (std::vector<Ins>{Int(4), Cmd(kWait, 1), Cmd(kEnd, 0)}));
+}
+
+TEST(ScriptCompiler, CaseIsAnImplicitBreakThenTheCase) {
+  const CompileResult r = Compile("Switch @1\nCase 1\nBreak\nEndSwitch\n");
+  EXPECT_EQ(WithoutLines(r.script.code), (std::vector<Ins>{
+                                             Int(0), Reg(1), Cmd(kSwitch, 2), Cmd(kEnd, 0),  // Switch, record 0
+                                             Int(1), Cmd(kBreak, 1), Cmd(kEnd, 0),           // implicit Break
+                                             Int(1), Int(1), Cmd(kCase, 2), Cmd(kEnd, 0),    // Case, record 1
+                                             Int(2), Cmd(kBreak, 1), Cmd(kEnd, 0),           // next record
+                                             Int(2), Cmd(kEndSwitch, 1), Cmd(kEnd, 0),       // record 2
+                                         }));
+  ASSERT_EQ(r.script.blocks.size(), 3u);
+  const ScriptBlock expected[] = {{1, kBlockSwitch, 0}, {1, kBlockCase, 7}, {1, kBlockEndSwitch, 17}};
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(r.script.blocks[i].id, expected[i].id) << i;
+    EXPECT_EQ(r.script.blocks[i].kind, expected[i].kind) << i;
+    EXPECT_EQ(r.script.blocks[i].code, expected[i].code) << i;
+  }
+}
+
+TEST(ScriptCompiler, NestedIfBlocks) {
+  const CompileResult r = Compile("If2 @1 == 0\nIf2 1\nEndIf\nElse\nEndIf\n");
+  const ScriptBlock expected[] = {
+      {1, kBlockIf2, 0}, {2, kBlockIf2, 6}, {2, kBlockEndIf, 13}, {1, kBlockElse, 16}, {1, kBlockEndIf, 19}};
+  ASSERT_EQ(r.script.blocks.size(), 5u);
+  for (int i = 0; i < 5; ++i) {
+    EXPECT_EQ(r.script.blocks[i].id, expected[i].id) << i;
+    EXPECT_EQ(r.script.blocks[i].kind, expected[i].kind) << i;
+    EXPECT_EQ(r.script.blocks[i].code, expected[i].code) << i;
+  }
+  const auto code = WithoutLines(r.script.code);
+  EXPECT_EQ(code[0], Int(0));
+  EXPECT_EQ(code[4], Cmd(kIf2, 2));
+  EXPECT_EQ(code[14], Cmd(kElse, 1));
+  EXPECT_EQ(code[17], Cmd(kEndIf, 1));
+}
+
+TEST(ScriptCompiler, MessageText) {
+  const CompileResult r = Compile("{1 Hello\\nWorld}\n");
+  EXPECT_EQ(Simplify(r.script.code), (std::vector<Ins>{Int(1), Cmd(kOpen, 1), Str(0), Cmd(kMsgOut, 1), Cmd(89, 0),
+                                                       Str(6), Cmd(kMsgOut, 1), Cmd(kClose, 0), Cmd(kEnd, 0)}));
+  EXPECT_EQ(std::string(r.script.pool.data(), 12), std::string("Hello\0World\0", 12));
+  EXPECT_EQ(r.script.pool.size(), 16u);  // padded to 8
+}
+
+TEST(ScriptCompiler, MessageTextAcrossLinesWithSequences) {
+  const CompileResult r = Compile("{2  A \\Col(3)B\n  C\\\\#x\t}\n");
+  EXPECT_EQ(WithoutLines(r.script.code),
+            (std::vector<Ins>{Int(2), Cmd(kOpen, 1), Str(0), Cmd(kMsgOut, 1), Int(3), Cmd(66, 1), Str(3),
+                              Cmd(kMsgOut, 1), Cmd(kClose, 0), Cmd(kEnd, 0)}));
+  // Spaces inside the text stay; the line end and the tab do not.
+  EXPECT_EQ(std::string(r.script.pool.data(), 9), std::string("A \0BC\\#x\0", 9));
+}
+
+TEST(ScriptCompiler, SequenceListEndsWithSemicolon) {
+  EXPECT_EQ(CodeOf("{1 \\t5;x}"), (std::vector<Ins>{Int(1), Cmd(kOpen, 1), Int(5), Cmd(100, 1), Str(0), Cmd(kMsgOut, 1),
+                                                    Cmd(kClose, 0), Cmd(kEnd, 0)}));
+}
+
+TEST(ScriptCompiler, LookupByState) {
+  struct Case {
+    const char* text;
+    uint32_t state;
+    int row;
+    size_t length;
+  };
+  const Case cases[] = {
+      {"-1", kStateOperand, 13, 1},         {"-1", kStateAfterOperand, 20, 1},     {"+@", kStateAfterOperand, 19, 1},
+      {";", kStateStatement, 3, 1},         {";", kStateListAfterOperand, 8, 1},   {"@@1", kStateStatement, 14, 2},
+      {"@1", kStateStatement, 15, 1},       {"\\nabc", kStateText, 89, 2},         {"\\NameR(1", kStateText, 61, 7},
+      {"%random(3)", kStateOperand, 39, 8}, {"%Random2(3)", kStateOperand, 40, 9}, {"<=3", kStateAfterOperand, 23, 2},
+      {"waitR 1", kStateStatement, 122, 5}, {"Wait", kStateOperand, -1, 0},
+  };
+  for (const Case& c : cases) {
+    size_t length = 99;
+    EXPECT_EQ(LookupCommand(c.text, 0, c.state, &length), c.row) << c.text;
+    if (c.row >= 0) {
+      EXPECT_EQ(length, c.length) << c.text;
+    }
+  }
+}
+
+TEST(ScriptCompiler, Errors) {
+  struct Case {
+    const char* source;
+    const char* text;
+  };
+  const Case cases[] = {
+      {"Foo 1", "Script Compile Error:Undefined command.\n[Foo 1]\n"},
+      {"Wait Foo", "Script Compile Error:Undefined command or macro.\n[Wait Foo]\n"},
+      {"Wait :", "Script Compile Error:Invalid char.\n[Wait :]\n"},
+      {"Wait 1, 2", "Script Compile Error:Invalid right param num.\n"},
+      {"CAnime 1", "Script Compile Error:Invalid right param num.\n"},
+      {"#include \"a.qbs\"", "Script Compile Error:Invalid include exist.\n[#include \"a.qbs\"]\n"},
+      {"{1 \\Col()x}", "Script Compile Error:Invalid char.\n[{1 \\Col()x}]\n"},
+  };
+  for (const Case& c : cases) {
+    const CompileResult r = CompileScript(c.source);
+    ASSERT_EQ(r.errors.size(), 1u) << c.source;
+    EXPECT_EQ(r.errors[0].text, c.text);
+    EXPECT_EQ(r.errors[0].line, 1);
+  }
+}
+
+TEST(ScriptCompiler, ErrorsNameTheirLineAndCompilingGoesOn) {
+  const CompileResult r = CompileScript("Wait 1\nBogus\nWait 2\nWait\n");
+  ASSERT_EQ(r.errors.size(), 2u);
+  EXPECT_EQ(r.errors[0].line, 2);
+  EXPECT_EQ(r.errors[1].line, 4);
+}
+
+TEST(ScriptCompiler, DefinesAreSkipped) {
+  const CompileResult r = Compile("#define X 1\n#incdef y\nWait 1\n");
+  EXPECT_EQ(r.script.code.size(), 3u);
+}
+
+TEST(ScriptCompiler, DeepNestingIsAnErrorNotALoss) {
+  const std::string deep = "Wait " + std::string(300, '(') + "1" + std::string(300, ')');
+  const CompileResult r = CompileScript(deep);
+  ASSERT_FALSE(r.errors.empty());
+  EXPECT_EQ(r.errors[0].text.rfind("Script Compile Error:Stack overflow.\n", 0), 0u);
+  EXPECT_TRUE(Compile("Wait " + std::string(200, '(') + "1" + std::string(200, ')')).ok());
+}
+
+TEST(ScriptCompiler, OverlongLineStopsCompiling) {
+  const CompileResult r = CompileScript("Wait 1\nWait " + std::string(9000, '1') + "\nWait 2\n");
+  ASSERT_EQ(r.errors.size(), 1u);
+  EXPECT_EQ(r.errors[0].text, "Line Buffer Overflow.\n");
+}
+
+}  // namespace
+}  // namespace emaki

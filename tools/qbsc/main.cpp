@@ -1,0 +1,120 @@
+// qbsc: compiles script sources (.qbs) into compiled scripts (.qbx) with the
+// engine's own compiler, so a game's build and the engine give the same bytes.
+//
+//   qbsc [-o OUT] FILE.qbs...   OUT is the output file for one source, or the
+//                               output folder for several; else beside each
+//   qbsc --signature            the command-table signature the files carry
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "script/command_table.h"
+#include "script/compiled_script.h"
+#include "script/script_compiler.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+int Usage() {
+  std::fprintf(stderr, "usage: qbsc [-o OUT] FILE.qbs...\n       qbsc --signature\n");
+  return 2;
+}
+
+// "Script Compile Error:Undefined command.\n[Foo 1]\n" on one line.
+std::string OneLine(std::string text) {
+  while (!text.empty() && text.back() == '\n') text.pop_back();
+  for (char& c : text)
+    if (c == '\n') c = ' ';
+  return text;
+}
+
+bool ReadWhole(const fs::path& path, std::string* out) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  out->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  return !in.bad();
+}
+
+// Written beside the target and renamed over it, so a failed write leaves
+// any older file whole.
+bool WriteWhole(const fs::path& path, const std::vector<uint8_t>& bytes) {
+  fs::path temp = path;
+  temp += ".tmp";
+  {
+    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+    if (!out) return false;
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    if (!out.flush()) return false;
+  }
+  std::error_code error;
+  fs::rename(temp, path, error);
+  if (error) fs::remove(temp, error);
+  return !error;
+}
+
+bool CompileOne(const fs::path& source, const fs::path& target) {
+  std::string text;
+  if (!ReadWhole(source, &text)) {
+    std::fprintf(stderr, "%s: cannot read\n", source.string().c_str());
+    return false;
+  }
+  const emaki::CompileResult result = emaki::CompileScript(text);
+  for (const emaki::CompileMessage& m : result.errors)
+    std::fprintf(stderr, "%s:%d: %s\n", source.string().c_str(), m.line, OneLine(m.text).c_str());
+  if (!result.ok()) return false;
+  const std::vector<uint8_t> bytes = emaki::EncodeCompiledScript(result.script);
+  // The engine would refuse a file it cannot check; so does the tool.
+  emaki::CompiledScript check;
+  if (const auto error = emaki::DecodeCompiledScript(bytes, &check); error != emaki::ScriptFileError::kNone) {
+    std::fprintf(stderr, "%s: %s\n", source.string().c_str(), emaki::ScriptFileErrorText(error));
+    return false;
+  }
+  if (!WriteWhole(target, bytes)) {
+    std::fprintf(stderr, "%s: cannot write\n", target.string().c_str());
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<fs::path> sources;
+  fs::path out;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--signature") {
+      std::printf("0x%08X\n", emaki::CommandSignature());
+      return 0;
+    }
+    if (arg == "-o") {
+      if (++i >= argc) return Usage();
+      out = argv[i];
+    } else if (!arg.empty() && arg[0] == '-') {
+      return Usage();
+    } else {
+      sources.emplace_back(arg);
+    }
+  }
+  if (sources.empty()) return Usage();
+  const bool outIsFolder = !out.empty() && (sources.size() > 1 || fs::is_directory(out));
+  if (outIsFolder) {
+    std::error_code error;
+    fs::create_directories(out, error);
+  }
+  bool ok = true;
+  for (const fs::path& source : sources) {
+    fs::path target = source;
+    target.replace_extension(".qbx");
+    if (outIsFolder)
+      target = out / target.filename();
+    else if (!out.empty())
+      target = out;
+    ok = CompileOne(source, target) && ok;
+  }
+  return ok ? 0 : 1;
+}
