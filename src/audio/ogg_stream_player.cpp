@@ -244,10 +244,10 @@ void OggStreamPlayer::Notify(int event, int value) {
   if (callback_ != nullptr) callback_(event, value, userValue_);
 }
 
-bool OggStreamPlayer::DecodePiece() {
+bool OggStreamPlayer::DecodeChunk() {
   const int64_t before = position_;
   const int frameBytes = channels_ * 2;
-  int room = std::min(kStreamPieceBytes, static_cast<int>(pcm_.size()) - pending_);
+  int room = std::min(kStreamChunkBytes, static_cast<int>(pcm_.size()) - pending_);
   int bitstream = 0;
   long got = ov_read(&decoder_, reinterpret_cast<char*>(pcm_.data() + pending_), room, 0, 2, 1, &bitstream);
   if (got == OV_HOLE) return true;
@@ -381,7 +381,7 @@ void OggStreamPlayer::DecoderThread() {
   bool sinkFailed = false;
   int64_t lastSecond = 0;
   while (!(ended_ && pending_ == 0)) {
-    if (!ended_ && pending_ < blockSize_ && !DecodePiece()) ended_ = true;
+    if (!ended_ && pending_ < blockSize_ && !DecodeChunk()) ended_ = true;
     if (ended_ || pending_ >= blockSize_) {
       HandOver(sinkFailed);
       if (sinkFailed) break;
@@ -451,7 +451,7 @@ int OggStreamPlayer::DecodeAll(int entry) {
   const auto size = static_cast<uint32_t>(dataSize);
   while (offset < size) {
     int bitstream = 0;
-    int want = static_cast<int>(std::min<uint32_t>(kStreamPieceBytes, size - offset));
+    int want = static_cast<int>(std::min<uint32_t>(kStreamChunkBytes, size - offset));
     long got = ov_read(&decoder_, reinterpret_cast<char*>(pcm_.data()), want, 0, 2, 1, &bitstream);
     if (got == OV_HOLE) continue;
     if (got <= 0) break;

@@ -1,5 +1,5 @@
 // The Ogg Vorbis stream player: the whole file in memory, decoded with
-// vorbisfile on the player's decoder thread in 8192-byte pieces and handed
+// vorbisfile on the player's decoder thread in 8192-byte chunks and handed
 // over in 64 KB blocks. Loop points in samples make the decoder jump from
 // the loop end back to the loop start without a gap. Control requests are
 // posted to the decoder thread and answered before they return.
@@ -24,7 +24,7 @@ namespace emaki {
 
 inline constexpr int kStreamBlockBytes = 0x10000;
 inline constexpr int kStreamPcmBufferBytes = 0x40000;
-inline constexpr int kStreamPieceBytes = 8192;
+inline constexpr int kStreamChunkBytes = 8192;
 inline constexpr int kMaxStreamChannels = 8;
 
 // Where a seek of the memory callbacks lands (whence as for fseek): from the
@@ -88,8 +88,8 @@ class OggStreamPlayer : public StreamPlayerInterface {
 
   int PostPlayerMessage(int kind, int value);
   void DecoderThread();
-  // Decodes one piece; false at the end of the stream.
-  bool DecodePiece();
+  // Decodes one chunk; false at the end of the stream.
+  bool DecodeChunk();
   void HandOver(bool& sinkFailed);
   void HandleMessage(const Message& message);
   void HandleMessages();
@@ -130,7 +130,7 @@ class OggStreamPlayer : public StreamPlayerInterface {
   const void* window_ = nullptr;
   std::string title_;
 
-  // Posted requests, handled by the decoder thread one per decoded piece.
+  // Posted requests, handled by the decoder thread one per decoded chunk.
   std::mutex queueLock_;
   std::condition_variable queueCv_;
   std::array<Message, 16> queue_{};
