@@ -50,6 +50,7 @@ TEST_F(FxMaskBlendTest, WorkedExamples) {
     uint32_t expected;
   } cases[] = {
       {"bias only, mode 0: e = 254, not white", 0xFFFFFFFF, 0xFF000000, 0, {0, 0, 0, 255}, Mode(0, 255), 0xFEFDFDFD},
+      {"mode 0 ignores Alpha", 0xFFFFFFFF, 0xFF000000, 0, {0, 0, 0, 255}, Mode(0, 100), 0xFEFDFDFD},
       {"mode 1 at Alpha 128: e = 128", 0xFFFFFFFF, 0xFF000000, 0, {0, 0, 0, 255}, Mode(1, 128), 0xFE7F7F7F},
       {"per-pixel alpha 255: c1 = 254, e = 253",
        0xFFFFFFFF,
