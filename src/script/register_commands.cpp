@@ -86,28 +86,28 @@ void RegLoad(OperandCursor* cursor) {
 
 // One conversion of the format, parsed as wsprintfA reads it.
 struct Conversion {
-  std::string spec;  // '%' with flags, width and precision, without the type
+  std::string head;  // '%' with flags, width and precision, without the type
   char type = 0;
   std::string rest;  // text after the type character
 };
 
-bool ParseConversion(const std::string& piece, Conversion* out) {
+bool ParseConversion(const std::string& chunk, Conversion* out) {
   size_t i = 1;
   auto take = [&](char c) {
-    if (i < piece.size() && piece[i] == c) ++i;
+    if (i < chunk.size() && chunk[i] == c) ++i;
   };
   take('-');
   take('#');
   take('0');
-  while (i < piece.size() && std::isdigit(static_cast<uint8_t>(piece[i]))) ++i;
-  if (i < piece.size() && piece[i] == '.') {
+  while (i < chunk.size() && std::isdigit(static_cast<uint8_t>(chunk[i]))) ++i;
+  if (i < chunk.size() && chunk[i] == '.') {
     ++i;
-    while (i < piece.size() && std::isdigit(static_cast<uint8_t>(piece[i]))) ++i;
+    while (i < chunk.size() && std::isdigit(static_cast<uint8_t>(chunk[i]))) ++i;
   }
-  if (i >= piece.size()) return false;
-  out->spec = piece.substr(0, i);
-  out->type = piece[i];
-  out->rest = piece.substr(i + 1);
+  if (i >= chunk.size()) return false;
+  out->head = chunk.substr(0, i);
+  out->type = chunk[i];
+  out->rest = chunk.substr(i + 1);
   return true;
 }
 
@@ -121,14 +121,14 @@ const char* TextOfValue(const Instruction& v) {
   return text ? text : "";
 }
 
-// A conversion piece formatted with one value, or nothing when the piece is dropped.
-bool FormatPiece(const Conversion& c, OperandCursor* cursor, std::string* out) {
+// A conversion chunk formatted with one value, or nothing when the chunk is dropped.
+bool FormatChunk(const Conversion& c, OperandCursor* cursor, std::string* out) {
   const bool isInteger = std::strchr("diuxXc", c.type) != nullptr;
   if (!isInteger && c.type != 's') return false;
   Instruction v = IntValue(0);
   FetchValue(cursor, &v);
   std::vector<char> buffer(kPrintfLimit + 1);
-  std::string format = c.spec + (c.type == 'i' ? 'd' : c.type) + c.rest;
+  std::string format = c.head + (c.type == 'i' ? 'd' : c.type) + c.rest;
   int written = 0;
   if (isInteger) {
     int32_t n = 0;
@@ -149,15 +149,15 @@ std::string FormatRegisterText(const std::string& format, OperandCursor* cursor)
   size_t pos = format.find('%');
   out += format.substr(0, pos);
   while (pos != std::string::npos && out.size() < kPrintfLimit) {
-    // "%%" and the text after it are one piece written as '%' and that text.
+    // "%%" and the text after it are one chunk written as '%' and that text.
     const bool percent = pos + 1 < format.size() && format[pos + 1] == '%';
     const size_t next = format.find('%', percent ? pos + 2 : pos + 1);
-    const std::string piece = format.substr(pos, next == std::string::npos ? std::string::npos : next - pos);
+    const std::string chunk = format.substr(pos, next == std::string::npos ? std::string::npos : next - pos);
     Conversion c;
     if (percent)
-      out += piece.substr(1);
-    else if (ParseConversion(piece, &c))
-      FormatPiece(c, cursor, &out);
+      out += chunk.substr(1);
+    else if (ParseConversion(chunk, &c))
+      FormatChunk(c, cursor, &out);
     pos = next;
   }
   if (out.size() > kPrintfLimit) out.resize(kPrintfLimit);

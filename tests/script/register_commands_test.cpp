@@ -119,8 +119,8 @@ TEST(RegisterCommands, RegPrintf) {
       {"\"[%s]\", \"abc\"", "[abc]"},
       {"\"[%s]\", 60", "[reg]"},  // an int names the register holding the text
       {"\"[%.2s]\", \"abc\"", "[ab]"},
-      {"\"%q%d\", 5", "5"},             // an unknown type drops its piece and keeps the value
-      {"\"a%d b%d\", \"x\", 2", "a2"},  // a string for %d is consumed and its piece, " b" too, dropped
+      {"\"%q%d\", 5", "5"},             // an unknown type drops its chunk and keeps the value
+      {"\"a%d b%d\", \"x\", 2", "a2"},  // a string for %d is consumed and its chunk, " b" too, dropped
   };
   for (const Case& c : cases) {
     HeadlessRunner r;
