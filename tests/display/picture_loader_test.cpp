@@ -331,8 +331,10 @@ TEST_F(LoaderThreadTest, NothingLoadsBeforeTheBudgetThenLowestSlotFirst) {
   EXPECT_EQ(LoadQueueCount(), 2);
   EXPECT_EQ(LoadBudget(), 0);
 
-  GrantLoadBudget(-1);  // the current queue count
+  PauseLoaderThread(1);  // so the grant can be read before the thread spends it
+  GrantLoadBudget(-1);   // the current queue count
   EXPECT_EQ(LoadBudget(), 2);
+  PauseLoaderThread(0);
   WaitForLoaderIdle();
   EXPECT_TRUE(Loaded(5));
   EXPECT_TRUE(Loaded(7));
