@@ -144,12 +144,18 @@ bool TranslateInputEvent(const SDL_Event& e) {
       PushJoystickEvent(InputEventKind::kJoyHat, e.jhat.which, e.jhat.hat, e.jhat.value);
       return true;
     case SDL_TEXTINPUT:
+      // Text typed while text input is off is not for the game.
+      if (SDL_IsTextInputActive() != SDL_TRUE) return true;
       event.kind = InputEventKind::kTextInput;
       event.text = e.text.text;
       break;
-    case SDL_TEXTEDITING: PushEditing(e.edit.text, e.edit.start, e.edit.length); return true;
+    case SDL_TEXTEDITING:
+      if (SDL_IsTextInputActive() == SDL_TRUE) PushEditing(e.edit.text, e.edit.start, e.edit.length);
+      return true;
     case SDL_TEXTEDITING_EXT:
-      PushEditing(e.editExt.text != nullptr ? e.editExt.text : "", e.editExt.start, e.editExt.length);
+      if (SDL_IsTextInputActive() == SDL_TRUE) {
+        PushEditing(e.editExt.text != nullptr ? e.editExt.text : "", e.editExt.start, e.editExt.length);
+      }
       SDL_free(e.editExt.text);
       return true;
     default: return false;
@@ -352,6 +358,12 @@ bool PushSdlTextEditing(std::string_view utf8, int start, int length) {
   if (PushSdl(event)) return true;
   SDL_free(event.editExt.text);
   return false;
+}
+
+bool PushSdlQuit() {
+  SDL_Event event{};
+  event.type = SDL_QUIT;
+  return PushSdl(event);
 }
 
 }  // namespace emaki::platform

@@ -102,5 +102,7 @@ bool PushSdlMouseButton(int sdlButton, bool down, int x, int y);
 bool PushSdlMouseWheel(int x, int y, bool flipped = false);
 bool PushSdlTextInput(std::string_view utf8);
 bool PushSdlTextEditing(std::string_view utf8, int start, int length);
+// A quit request: not input, so it goes to the window event hook.
+bool PushSdlQuit();
 
 }  // namespace emaki::platform
