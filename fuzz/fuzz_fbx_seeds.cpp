@@ -19,9 +19,9 @@ int main(int argc, char** argv) {
 
   std::mt19937 random(7);
   std::vector<uint8_t> plain;
-  for (int i = 0; i < 600; ++i) plain.push_back(static_cast<uint8_t>(random()));     // literals
-  for (int i = 0; i < 400; ++i) plain.push_back(static_cast<uint8_t>(i % 3));        // short copies
-  plain.insert(plain.end(), 2500, 0x11);                                               // long copies
+  for (int i = 0; i < 600; ++i) plain.push_back(static_cast<uint8_t>(random()));        // literals
+  for (int i = 0; i < 400; ++i) plain.push_back(static_cast<uint8_t>(i % 3));           // short copies
+  plain.insert(plain.end(), 2500, 0x11);                                                // long copies
   for (int i = 0; i < 200; ++i) plain.push_back(static_cast<uint8_t>("seed "[i % 5]));  // text
 
   struct Seed {

@@ -18,10 +18,10 @@ constexpr unsigned kLongCopy = 1;
 constexpr unsigned kNoOperation = 2;
 constexpr unsigned kBlockMark = 3;
 
-constexpr size_t kShortRunBase = 2;     // 2 to 257 bytes
-constexpr size_t kLongRunBase = 258;    // 258 to 16641 bytes
-constexpr size_t kShortCopyBase = 4;    // 4 to 35 bytes
-constexpr size_t kLongCopyBase = 36;    // 36 to 2083 bytes
+constexpr size_t kShortRunBase = 2;   // 2 to 257 bytes
+constexpr size_t kLongRunBase = 258;  // 258 to 16641 bytes
+constexpr size_t kShortCopyBase = 4;  // 4 to 35 bytes
+constexpr size_t kLongCopyBase = 36;  // 36 to 2083 bytes
 constexpr int kMarksEndingBlock = 2;
 
 // Copies `length` bytes from `distance` back as if one byte at a time
@@ -169,8 +169,7 @@ int64_t FbxDecodeBlock(FbxDecoder& decoder) {
               marks = 0;
               break;
             }
-            case kNoOperation:
-              break;
+            case kNoOperation: break;
             case kBlockMark: {
               size_t skip = c & 63;
               if (inLeft() < skip) return -1;

@@ -166,10 +166,13 @@ TEST(FbxDecode, BlockMarkDropsTheRestOfItsControlByteAndSkipsBytes) {
 TEST(FbxDecodeBlock, BlockAfterBlock) {
   // 30 = 00 11 00 00: two literals and a block mark; then 03 C0, the
   // second mark, ends the block. 0C = 00 00 11 00: one literal and a mark.
-  Bytes stream = Concat({{0x30, 'a', 'b', 0xC0}, {0x03, 0xC0},  // block 1
-                         {0x30, 'c', 'd', 0xC0}, {0x03, 0xC0},  // block 2
-                         {0x0C, 'e', 0xC0}, {0x03, 0xC0},       // block 3
-                         {0x00, 'f'}});                         // 'f', then the input ends
+  Bytes stream = Concat({{0x30, 'a', 'b', 0xC0},
+                         {0x03, 0xC0},  // block 1
+                         {0x30, 'c', 'd', 0xC0},
+                         {0x03, 0xC0},  // block 2
+                         {0x0C, 'e', 0xC0},
+                         {0x03, 0xC0},   // block 3
+                         {0x00, 'f'}});  // 'f', then the input ends
   FbxDecoder decoder;
   decoder.input = stream;
   Bytes out(6);
@@ -374,7 +377,7 @@ TEST(FbxDecode, DamagedStreamsFailCleanly) {
       {"long copy: one operand byte", 103, {0x3D, 0x01, 'a', 'b', 'c', 0x42, 0x00}},
       {"long copy: c only", 103, {0x3D, 0x01, 'a', 'b', 'c', 0x42}},
       {"copy with an empty output", 4, {0x02, 0x00, 0x00}},
-      {"copy reaches before the output start", 6, {0x08, 'a', 0x00, 0x20}},   // distance 2
+      {"copy reaches before the output start", 6, {0x08, 'a', 0x00, 0x20}},  // distance 2
       {"long copy reaches before the start", 50, {0x0C, 'a', 0x40, 0x00, 0x20}},
       {"far copy one byte too far", 2052, Concat({{0x0B, 0x06, 0xFD}, Bytes(2047, 'x'), {0xFF, 0xE0}})},
       {"literal byte overruns", 1, {0x0C, 'a', 0xC0, 0x00, 'b'}},
@@ -429,7 +432,7 @@ Bytes Runs(size_t size, uint32_t seed) {
 }
 
 Bytes WordText(size_t size, uint32_t seed) {
-  static const char* const kWords[] = {"the ",    "castle ", "night ", "\x82\xA0",  "wind ", "said ",
+  static const char* const kWords[] = {"the ",    "castle ",  "night ", "\x82\xA0", "wind ",  "said ",
                                        "\r\n",    "lantern ", "of ",    "a ",       "quiet ", "\x81\x41",
                                        "garden ", "river ",   "she ",   "\x8E\x84", ". ",     "tomorrow "};
   std::mt19937 random(seed);

@@ -95,7 +95,8 @@ class FbxStreamWriter {
 // Hash chains over the last kWindow positions.
 class MatchFinder {
  public:
-  explicit MatchFinder(std::span<const uint8_t> plain) : plain_(plain), head_(size_t{1} << kHashBits, kNone), prev_(kWindow, kNone) {}
+  explicit MatchFinder(std::span<const uint8_t> plain)
+      : plain_(plain), head_(size_t{1} << kHashBits, kNone), prev_(kWindow, kNone) {}
 
   void Insert(size_t pos) {
     if (pos + kMinCopy > plain_.size()) return;

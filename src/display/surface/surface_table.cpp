@@ -1,9 +1,13 @@
 #include "display/surface/surface_table.h"
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <new>
+
+#include "display/surface/surface_history.h"
 
 namespace emaki {
 namespace {
@@ -23,6 +27,22 @@ SurfaceState& State() {
 
 // Edge arithmetic wraps in 32 bits like the original's, without overflow traps.
 void MoveEdge(int32_t& edge, int64_t delta) { edge = static_cast<int32_t>(static_cast<int64_t>(edge) + delta); }
+
+constexpr uint32_t kOwnsCells = 0x80000000u;
+
+// A blank surface's part: its size, its stored flags, no key.
+SurfaceHistoryPart BlankSurfacePart(const SurfaceRecord& record) {
+  return {{record.width & 0xFFFF, record.height & 0xFFFF, static_cast<int32_t>(record.flags), 0xFFFFFF, 0, 0}};
+}
+
+bool IsHeapKind(const SurfaceRecord& record) { return record.flags & kSurfaceHeap; }
+
+uint8_t*& BackupOf(SurfaceRecord& record) { return reinterpret_cast<uint8_t*&>(record.systemHandle); }
+
+void FreeBackup(SurfaceRecord& record) {
+  delete[] BackupOf(record);
+  BackupOf(record) = nullptr;
+}
 
 uint32_t NormaliseFlags(uint32_t flags) {
   if (flags & kSurfaceDirectDrawRequest) return flags & ~kSurfaceDirectDrawRequest;
@@ -61,7 +81,8 @@ SurfaceRecord* CreateSurfaceRecord(int32_t width, int32_t height, uint32_t flags
 
 int FreeSurfaceRecord(SurfaceRecord* record) {
   if (!record) return 0;
-  if (record->ownerFlags & 0x80000000u) delete[] record->cells;
+  if (record->ownerFlags & kOwnsCells) delete[] record->cells;
+  FreeBackup(*record);
   delete[] record->pixels;
   delete record;
   return 1;
@@ -73,6 +94,7 @@ int CreateSurfaceSlot(int slot, int32_t width, int32_t height, uint32_t flags) {
   SurfaceRecord* record = CreateSurfaceRecord(width, height, flags);
   if (!record) return 0;
   State().slots[slot] = record;
+  AppendSurfaceHistoryPart(slot, BlankSurfacePart(*record), 0);
   return 1;
 }
 
@@ -81,6 +103,16 @@ int FreeSurfaceSlot(int slot) {
   if (!record) return 0;
   FreeSurfaceRecord(record);
   State().slots[slot] = nullptr;
+  ClearSurfaceHistoryParts(slot);
+  return 1;
+}
+
+int ResetSurfaceSlot(int slot) {
+  if (slot < 0 || slot >= kSurfaceSlotCount) return 0;
+  FreeSurfaceSlot(slot);
+  SurfaceRecord* record = AllocSurfaceRecord();
+  if (!record) return 0;
+  State().slots[slot] = record;
   return 1;
 }
 
@@ -97,6 +129,150 @@ int IsSurfaceValid(int slot) {
 uint8_t* LockSurfaceRecord(SurfaceRecord* record, int /*lock*/) { return record ? record->pixels : nullptr; }
 
 uint8_t* LockSurfaceSlot(int slot, int lock) { return LockSurfaceRecord(SurfaceSlot(slot), lock); }
+
+int FillSurface(int slot, const Rect* rect, uint32_t colour) {
+  SurfaceRecord* record = SurfaceSlot(ResolvePageSlot(slot));
+  if (!record || !record->pixels) return 0;
+  if (record->bytesPerPixel != 4) return 1;
+  Rect area{0, 0, record->width, record->height};
+  if (rect) {
+    area.left = std::max(rect->left, 0);
+    area.top = std::max(rect->top, 0);
+    area.right = std::min(rect->right, record->width);
+    area.bottom = std::min(rect->bottom, record->height);
+  }
+  if (area.left >= area.right || area.top >= area.bottom) return 1;
+  for (int32_t y = area.top; y < area.bottom; ++y) {
+    auto* row = reinterpret_cast<uint32_t*>(record->pixels + static_cast<ptrdiff_t>(y) * record->pitch);
+    std::fill(row + area.left, row + area.right, colour);
+  }
+  return 1;
+}
+
+int CountSurfaceCells(const SurfaceCell* cells) {
+  if (!cells) return 0;
+  int count = 0;
+  while (cells[count].width != 0 && cells[count].height != 0) ++count;
+  return count;
+}
+
+int SetSurfaceCells(int slot, SurfaceCell* cells, int copy) {
+  SurfaceRecord* record = SurfaceSlot(slot);
+  if (!record) return 0;
+  if (!copy) {
+    FreeSurfaceCells(slot);
+    record->cells = cells;
+    return 1;
+  }
+  if (!cells || cells[0].width == 0) return 0;
+  const int count = CountSurfaceCells(cells);
+  if (count == 0) return 0;
+  // One zero cell more than counted, so the owned table stays terminated
+  // for whoever counts it again.
+  auto* owned = new (std::nothrow) SurfaceCell[static_cast<size_t>(count) + 1]{};
+  if (!owned) return 0;
+  std::copy(cells, cells + count, owned);
+  FreeSurfaceCells(slot);
+  record->cells = owned;
+  record->ownerFlags |= kOwnsCells;
+  return 1;
+}
+
+int FreeSurfaceCells(int slot) {
+  SurfaceRecord* record = SurfaceSlot(slot);
+  if (!record) return 0;
+  if (record->ownerFlags & kOwnsCells) delete[] record->cells;
+  record->ownerFlags &= ~kOwnsCells;
+  record->cells = nullptr;
+  return 1;
+}
+
+int SetSurfaceName(int slot, const char* name) {
+  SurfaceRecord* record = SurfaceSlot(slot);
+  if (!record) return 0;
+  std::memset(record->name, 0, sizeof record->name);
+  if (name) std::strncpy(record->name, name, sizeof record->name - 1);
+  return 1;
+}
+
+const char* SurfaceName(int slot) {
+  const SurfaceRecord* record = SurfaceSlot(slot);
+  return record ? record->name : "";
+}
+
+int SetSurfaceMode(int slot, uint32_t mode) {
+  SurfaceRecord* record = SurfaceSlot(slot);
+  if (!record) return 0;
+  record->mode = mode;
+  return 1;
+}
+
+uint32_t SurfaceMode(int slot) {
+  const SurfaceRecord* record = SurfaceSlot(slot);
+  return record ? record->mode : 0;
+}
+
+int SetSurfaceFlagBits(int slot, uint32_t bits) {
+  SurfaceRecord* record = SurfaceSlot(slot);
+  if (!record) return 0;
+  record->flags |= bits;
+  return 1;
+}
+
+int ClearSurfaceFlagBits(int slot, uint32_t bits) {
+  SurfaceRecord* record = SurfaceSlot(slot);
+  if (!record) return 0;
+  record->flags &= ~bits;
+  return 1;
+}
+
+int BackupSurface(int slot) {
+  if (!IsSurfaceValid(slot)) return 0;
+  SurfaceRecord& record = *SurfaceSlot(slot);
+  if (IsHeapKind(record)) return 1;
+  const size_t rowBytes = static_cast<size_t>(record.width) * static_cast<size_t>(record.bytesPerPixel);
+  auto* backup = new (std::nothrow) uint8_t[rowBytes * static_cast<size_t>(record.height)]{};
+  if (!backup) return 0;
+  for (int32_t y = 0; y < record.height; ++y) {
+    std::memcpy(backup + rowBytes * static_cast<size_t>(y), record.pixels + static_cast<ptrdiff_t>(y) * record.pitch,
+                rowBytes);
+  }
+  FreeBackup(record);
+  BackupOf(record) = backup;
+  delete[] record.pixels;
+  record.pixels = nullptr;
+  return 1;
+}
+
+int RestoreSurface(int slot) {
+  SurfaceRecord* live = SurfaceSlot(slot);
+  if (!live || !BackupOf(*live)) return 0;
+  if (IsHeapKind(*live)) return 1;
+  // Detach what the new record takes over, so freeing the old one leaves it.
+  SurfaceRecord kept = *live;
+  live->pixels = nullptr;
+  live->systemHandle = nullptr;
+  live->cells = nullptr;
+  live->ownerFlags = 0;
+  const bool directDraw = !(kept.flags & kSurfaceDib);
+  const uint32_t flags = directDraw ? kept.flags | kSurfaceDirectDrawRequest : kept.flags;
+  if (!CreateSurfaceSlot(slot, kept.width, kept.height, flags)) {
+    delete[] BackupOf(kept);
+    if (kept.ownerFlags & kOwnsCells) delete[] kept.cells;
+    return 0;
+  }
+  SurfaceRecord& fresh = *SurfaceSlot(slot);
+  const size_t rowBytes = static_cast<size_t>(kept.width) * static_cast<size_t>(kept.bytesPerPixel);
+  for (int32_t y = 0; y < kept.height; ++y) {
+    std::memcpy(fresh.pixels + static_cast<ptrdiff_t>(y) * fresh.pitch,
+                BackupOf(kept) + rowBytes * static_cast<size_t>(y), rowBytes);
+  }
+  delete[] BackupOf(kept);
+  fresh.ownerFlags = kept.ownerFlags;
+  fresh.cells = kept.cells;
+  fresh.colourKey = kept.colourKey;
+  return 1;
+}
 
 int& PageIndex() { return State().pageIndex; }
 

@@ -74,6 +74,9 @@ int FreeSurfaceRecord(SurfaceRecord* record);
 int CreateSurfaceSlot(int slot, int32_t width, int32_t height, uint32_t flags);
 // 0 when the slot was empty.
 int FreeSurfaceSlot(int slot);
+// Frees the slot and stores an empty record (no pixels) for the display code
+// to fill; 1, or 0 when no memory or the slot is outside the table.
+int ResetSurfaceSlot(int slot);
 // The slot's record; null for an empty slot or a number outside the table.
 SurfaceRecord* SurfaceSlot(int slot);
 // 1 when the slot holds a surface with pixels.
@@ -81,6 +84,41 @@ int IsSurfaceValid(int slot);
 // Lock 1 or unlock 0; the pixel pointer, null for an empty slot.
 uint8_t* LockSurfaceRecord(SurfaceRecord* record, int lock);
 uint8_t* LockSurfaceSlot(int slot, int lock);
+
+// Sets every pixel of the rectangle (null: the whole surface) to the colour;
+// pages resolved. Only 32-bit surfaces are filled, other depths give 1
+// untouched. The rectangle is kept inside the surface. 0 for an empty slot.
+int FillSurface(int slot, const Rect* rect, uint32_t colour);
+
+// The leading cells whose width and height are both nonzero.
+int CountSurfaceCells(const SurfaceCell* cells);
+// With `copy` the counted cells are copied into a table the record owns (a
+// first cell of width 0 or a count of 0 fails); without it the pointer is
+// attached as given and not owned. 1 or 0.
+int SetSurfaceCells(int slot, SurfaceCell* cells, int copy);
+// Frees an owned table and detaches it; 0 for an empty slot.
+int FreeSurfaceCells(int slot);
+
+// The name of the picture last loaded into the slot, cut to 31 bytes; an
+// empty string clears it. 0 for an empty slot.
+int SetSurfaceName(int slot, const char* name);
+// The stamped name; "" for an empty slot.
+const char* SurfaceName(int slot);
+// The script's mode word, stored and read as given; 0 for an empty slot.
+int SetSurfaceMode(int slot, uint32_t mode);
+uint32_t SurfaceMode(int slot);
+// The loader's state bits (kSurfaceQueued, kSurfaceLoaded, kSurfaceLoadFailed).
+int SetSurfaceFlagBits(int slot, uint32_t bits);
+int ClearSurfaceFlagBits(int slot, uint32_t bits);
+
+// Around a display re-creation: the pixels of a DIB or DirectDraw record
+// move into a packed heap backup (held in systemHandle) and come back into a
+// freshly created surface of the same size and kind. Heap records keep their
+// pixels. Backup: 1, or 0 when the slot is not valid or no memory. Restore:
+// 1, or 0 when the slot is empty, has no backup or cannot be re-created
+// (the backup is dropped then). Name and mode start empty after a restore.
+int BackupSurface(int slot);
+int RestoreSurface(int slot);
 
 // 0 or 1; the frame step keeps it at 0 so 1001 is the drawing page.
 int& PageIndex();
