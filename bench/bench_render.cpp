@@ -5,6 +5,8 @@
 #include <benchmark/benchmark.h>
 #include <pixman.h>
 
+#include <array>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -27,6 +29,7 @@ constexpr int kWidth = 800;
 constexpr int kHeight = 600;
 constexpr int kSource = 1;
 constexpr int kDest = 2;
+constexpr int kMask = 3;
 constexpr int32_t kNoAdd[4] = {0, 0, 0, 0};
 
 uint32_t* Pixels(int slot) { return reinterpret_cast<uint32_t*>(SurfaceSlot(slot)->pixels); }
@@ -38,10 +41,12 @@ void SetUpSurfaces() {
   ready = true;
   CreateSurfaceSlot(kSource, kWidth, kHeight, kSurfaceHeap);
   CreateSurfaceSlot(kDest, kWidth, kHeight, kSurfaceHeap);
+  CreateSurfaceSlot(kMask, kWidth, kHeight, kSurfaceHeap);
   std::mt19937 random(1);
   for (int i = 0; i < kWidth * kHeight; ++i) {
     Pixels(kSource)[i] = i % 7 == 0 ? 0xFF000000u : static_cast<uint32_t>(random());
     Pixels(kDest)[i] = static_cast<uint32_t>(random());
+    Pixels(kMask)[i] = static_cast<uint32_t>(random());
   }
 }
 
@@ -66,13 +71,17 @@ struct Draw {
   Rect dest;
   uint32_t key = kNoColourKey;
   int entry = 0;
-  int32_t fillColour = 0;
+  int32_t fillColour = 0;  // P1 of the fill
   int32_t add[4] = {0, 0, 0, 0};
+  int32_t param0 = 0;
+  std::array<int32_t, 18> effectParams{};  // P1..P18 of the other effects
 
   void operator()() {
     static const Rect clip{0, 0, kWidth, kHeight};
-    int32_t params[18] = {fillColour};
-    const BlitArgs args{kDest, &dest, &clip, nullptr, kSource, &source, &clip, nullptr, 0, 0, 0, params, add, 0, key};
+    std::array<int32_t, 18> params = effectParams;
+    if (entry == 32) params[0] = fillColour;
+    const BlitArgs args{kDest,  &dest, &clip, nullptr,       kSource, &source, &clip, nullptr,
+                        param0, 0,     0,     params.data(), add,     0,       key};
     CurrentDrawObject() = &object;
     CallRenderEntry(entry, args);
   }
@@ -95,6 +104,59 @@ void SetNearestScale(pixman_image_t* image, double scaleX, double scaleY, double
 void ClearTransform(pixman_image_t* image) {
   pixman_image_set_transform(image, nullptr);
   pixman_image_set_filter(image, PIXMAN_FILTER_NEAREST, nullptr, 0);
+}
+
+// An effect drawn full screen with the given P0 and P1.. parameters.
+Draw Effect(int effect, int32_t param0, std::initializer_list<int32_t> params) {
+  const Rect whole{0, 0, kWidth, kHeight};
+  Draw draw{Object(0, 255), whole, whole, kNoColourKey, 32 + effect};
+  draw.param0 = param0;
+  std::copy(params.begin(), params.end(), draw.effectParams.begin());
+  return draw;
+}
+
+// The mask surface's blue byte as pixman's a8 mask: the weights below give
+// the mask blend that same opacity.
+pixman_image_t* BlueMask() {
+  static std::vector<uint8_t> bytes = [] {
+    std::vector<uint8_t> out(static_cast<size_t>(kWidth) * kHeight);
+    for (size_t i = 0; i < out.size(); ++i) out[i] = static_cast<uint8_t>(Pixels(kMask)[i]);
+    return out;
+  }();
+  return pixman_image_create_bits(PIXMAN_a8, kWidth, kHeight, reinterpret_cast<uint32_t*>(bytes.data()), kWidth);
+}
+
+void AddEffectModes(std::vector<Mode>& modes) {
+  const int64_t full = int64_t{kWidth} * kHeight;
+  // Amplitudes in pixels, phases and steps in 65536ths of a turn.
+  modes.push_back({"fx_wave", Effect(1, 0, {8, 0, 1000, 4, 0, 700}), nullptr, full});
+  modes.push_back({"fx_mask_blend", Effect(2, kMask, {256, 0, 0, 0}),
+                   [](pixman_image_t* src, pixman_image_t* dst) {
+                     pixman_image_t* mask = BlueMask();
+                     pixman_image_composite32(PIXMAN_OP_OVER, src, mask, dst, 0, 0, 0, 0, 0, 0, kWidth, kHeight);
+                     pixman_image_unref(mask);
+                   },
+                   full});
+  modes.push_back({"fx_mask_blend_offset", Effect(35, kMask, {256, 0, 0, 0, 0, 0}), nullptr, full});
+  modes.push_back({"fx_mask_range", Effect(34, kMask, {256, 0, 0, 0, 64, 192, 300}), nullptr, full});
+  // A 30-degree turn about the centre.
+  modes.push_back({"fx_rotate", Effect(3, 0, {5461, kWidth / 2, kHeight / 2}),
+                   [](pixman_image_t* src, pixman_image_t* dst) {
+                     pixman_transform_t transform;
+                     const double angle = 5461.0 / 65536.0 * 2.0 * M_PI;
+                     pixman_transform_init_identity(&transform);
+                     pixman_transform_translate(&transform, nullptr, pixman_int_to_fixed(-kWidth / 2),
+                                                pixman_int_to_fixed(-kHeight / 2));
+                     pixman_transform_rotate(&transform, nullptr, pixman_double_to_fixed(std::cos(angle)),
+                                             pixman_double_to_fixed(-std::sin(angle)));
+                     pixman_transform_translate(&transform, nullptr, pixman_int_to_fixed(kWidth / 2),
+                                                pixman_int_to_fixed(kHeight / 2));
+                     pixman_image_set_transform(src, &transform);
+                     pixman_image_set_filter(src, PIXMAN_FILTER_NEAREST, nullptr, 0);
+                     pixman_image_composite32(PIXMAN_OP_OVER, src, nullptr, dst, 0, 0, 0, 0, 0, 0, kWidth, kHeight);
+                     ClearTransform(src);
+                   },
+                   full});
 }
 
 std::vector<Mode> Modes() {
@@ -161,6 +223,7 @@ std::vector<Mode> Modes() {
                      pixman_image_fill_rectangles(PIXMAN_OP_OVER, dst, &colour, 1, &area);
                    },
                    full});
+  AddEffectModes(modes);
   return modes;
 }
 

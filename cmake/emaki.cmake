@@ -1,7 +1,12 @@
 # One static library per source folder. Sources are every .cpp in the folder,
-# so parallel work on one area never has to edit a shared list.
+# so parallel work on one area never has to edit a shared list; files named
+# after EXCLUDE belong to a smaller target of their own in that folder.
 function(emaki_library name dir)
+  cmake_parse_arguments(PARSE_ARGV 2 arg "" "" "EXCLUDE")
   file(GLOB sources CONFIGURE_DEPENDS ${dir}/*.cpp)
+  foreach(excluded ${arg_EXCLUDE})
+    list(REMOVE_ITEM sources ${dir}/${excluded})
+  endforeach()
   add_library(${name} STATIC ${sources} ${PROJECT_SOURCE_DIR}/cmake/empty.cpp)
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
 endfunction()

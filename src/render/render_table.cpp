@@ -5,6 +5,10 @@
 #include "render/blit_scaled.h"
 #include "render/blit_unscaled.h"
 #include "render/fx_fill.h"
+#include "render/fx_mask_blend.h"
+#include "render/fx_mask_range.h"
+#include "render/fx_rotate.h"
+#include "render/fx_wave.h"
 
 namespace emaki {
 namespace {
@@ -31,9 +35,14 @@ constexpr std::array<Renderer, kRenderEntryCount> BuildRenderTable() {
   // Effects with renderers of their own: wave, mask blend, rotate, line,
   // polyline, stamp along map, half size, displace, palette remap, mosaic,
   // mesh warp, line shift, blur, number, mask range, mask blend with offset.
-  for (int effect : {1, 2, 3, 6, 7, 15, 17, 18, 19, 20, 21, 22, 23, 29, 34, 35}) {
+  for (int effect : {6, 7, 15, 17, 18, 19, 20, 21, 22, 23, 29}) {
     table[kFirstEffectEntry + effect] = &EffectNotBuilt;
   }
+  table[kFirstEffectEntry + 1] = &FxWave;
+  table[kFirstEffectEntry + 2] = &FxMaskBlend;
+  table[kFirstEffectEntry + 3] = &FxRotate;
+  table[kFirstEffectEntry + 34] = &FxMaskRange;
+  table[kFirstEffectEntry + 35] = &FxMaskBlendOffset;
   return table;
 }
 

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstring>
 
+#include "script/interpreter.h"
 #include "script/operators.h"
 
 namespace emaki {
@@ -424,9 +425,10 @@ constexpr CommandRecord kTable[kCommandCount + 1] = {
 
 constexpr RowRange kAwaiting[] = {
     {0, 2, "message output"},
-    {34, 43, "interpreter: assignment, input and random functions"},
     {52, 100, "message-text control sequences"},
-    {101, 407, "statement commands of every subsystem"},
+    {136, 160, "surface, cell and model commands"},
+    {167, 313, "object drawing, screen, effect, input, message, sound and system commands"},
+    {324, 407, "save, page, menu and simulation commands"},
 };
 
 void Placeholder(OperandCursor*) {}
@@ -530,6 +532,7 @@ void ResetCommandHandlers() {
   for (int row = 0; row < kCommandCount; ++row)
     g_handlers.handlers[row] = kTable[row].s.emitted ? Placeholder : nullptr;
   BindOperatorHandlers();
+  BindInterpreterHandlers();
 }
 
 namespace {

@@ -9,8 +9,13 @@ namespace {
 
 ReferenceReaders g_readers;
 
-int32_t ReadRegister(int32_t n) { return g_readers.registerInt ? g_readers.registerInt(n) : 0; }
-int32_t ReadLocal(int32_t n) { return g_readers.localInt ? g_readers.localInt(n) : 0; }
+bool ReadRegister(int32_t n, int32_t* out) { return g_readers.registerInt && g_readers.registerInt(n, out); }
+bool ReadLocal(int32_t n, int32_t* out) { return g_readers.localInt && g_readers.localInt(n, out); }
+
+bool TruncatedFloat(bool found, int32_t* out) {
+  if (found) *out = TruncateFloatBits(*out);
+  return found;
+}
 
 const Instruction* NextOperand(OperandCursor* cursor) {
   if (cursor->next >= cursor->count) return nullptr;
@@ -24,15 +29,17 @@ bool NumberOf(const Instruction& v, int32_t* out) {
   switch (static_cast<uint16_t>(v.index)) {
     case 0x8000: *out = v.value; return true;
     case 0x8001: *out = TruncateFloatBits(v.value); return true;
-    case 0x8010: *out = ReadRegister(v.value); return true;
-    case 0x8011: *out = TruncateFloatBits(ReadRegister(v.value)); return true;
-    case 0x8110: *out = ReadLocal(v.value); return true;
-    case 0x8111: *out = TruncateFloatBits(ReadLocal(v.value)); return true;
+    case 0x8010: return ReadRegister(v.value, out);
+    case 0x8011: return TruncatedFloat(ReadRegister(v.value, out), out);
+    case 0x8110: return ReadLocal(v.value, out);
+    case 0x8111: return TruncatedFloat(ReadLocal(v.value, out), out);
     default: return false;
   }
 }
 
 }  // namespace
+
+bool ValueNumber(const Instruction& v, int32_t* out) { return NumberOf(v, out); }
 
 int32_t TruncateFloatBits(int32_t bits) {
   const float f = std::bit_cast<float>(bits);
@@ -69,12 +76,10 @@ OperandCursor* FetchString(OperandCursor* cursor, char* out, size_t outSize) {
   int32_t n = 0;
   if (v->index == kTagString) {
     text = v->text ? v->text : "";
-  } else if (NumberOf(*v, &n)) {
-    text = g_readers.registerText ? g_readers.registerText(n) : nullptr;
-    if (!text) text = "";
-  } else {
-    return cursor;
+  } else if (NumberOf(*v, &n) && g_readers.registerText) {
+    text = g_readers.registerText(n);
   }
+  if (!text) return cursor;
   const size_t length = std::min(std::strlen(text), outSize - 1);
   std::memcpy(out, text, length);
   out[length] = '\0';

@@ -41,11 +41,12 @@ struct OperandCursor {
 OperandCursor TakeOperands(ValueStack& stack, const Instruction& command, int count);
 
 // Reads of the register file and the running object's local variables that
-// references need; filled in by their owners at start-up (all read 0 and
-// empty text until then).
+// references need; filled in by their owners at start-up. A number that names
+// no register or local variable reads as missing (false, or a null text), so
+// the caller's preset stays; until filled every reference is missing.
 struct ReferenceReaders {
-  int32_t (*registerInt)(int32_t n) = nullptr;
-  int32_t (*localInt)(int32_t n) = nullptr;
+  bool (*registerInt)(int32_t n, int32_t* out) = nullptr;
+  bool (*localInt)(int32_t n, int32_t* out) = nullptr;
   const char* (*registerText)(int32_t n) = nullptr;  // the text stored from register n
 };
 void SetReferenceReaders(const ReferenceReaders& readers);
@@ -56,6 +57,10 @@ OperandCursor* FetchInt(OperandCursor* cursor, int32_t* out);
 // Copies the text and its zero into out (cut to outSize - 1 bytes).
 OperandCursor* FetchString(OperandCursor* cursor, char* out, size_t outSize);
 OperandCursor* FetchValue(OperandCursor* cursor, Instruction* out);
+
+// The number a value stands for by its tag (int, float truncated, register
+// or local variable, plain or float); false when it stands for none.
+bool ValueNumber(const Instruction& v, int32_t* out);
 
 OperandCursor* PushInt(OperandCursor* cursor, int32_t value);
 OperandCursor* PushGlobalRef(OperandCursor* cursor, int32_t n);

@@ -12,11 +12,10 @@ namespace {
 uint32_t U(int32_t v) { return static_cast<uint32_t>(v); }
 int32_t S(uint32_t v) { return static_cast<int32_t>(v); }
 
-// A double truncated toward zero, clamped into range (NaN gives 0).
+// A double truncated toward zero as the x86 conversion does it: NaN and
+// values out of range give INT32_MIN.
 int32_t TruncateDouble(double d) {
-  if (std::isnan(d)) return 0;
-  if (d >= 2147483647.0) return INT32_MAX;
-  if (d <= -2147483648.0) return INT32_MIN;
+  if (!(d > -2147483649.0 && d < 2147483648.0)) return INT32_MIN;
   return static_cast<int32_t>(d);
 }
 

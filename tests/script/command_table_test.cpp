@@ -127,15 +127,16 @@ TEST_F(RunHandlers, BindByIndexAndByUniqueName) {
   EXPECT_FALSE(BindRunHandler(";", CountingHandler));
   EXPECT_FALSE(BindRunHandler("NoSuchCommand", CountingHandler));
   ResetCommandHandlers();
-  EXPECT_TRUE(IsPlaceholderHandler(RunHandlerOf(121)));
+  EXPECT_NE(RunHandlerOf(121), CountingHandler);
+  EXPECT_TRUE(IsPlaceholderHandler(RunHandlerOf(139)));  // LoadPic: bound by the scene code
 }
 
 TEST_F(RunHandlers, PlaceholderDoesNothing) {
   ValueStack stack;
   stack.Push(IntValue(3));
-  Instruction wait{8, 1, 121, 0, nullptr};
-  OperandCursor cursor = TakeOperands(stack, wait, 1);
-  RunHandlerOf(121)(&cursor);
+  Instruction loadPic{8, 1, 139, 0, nullptr};
+  OperandCursor cursor = TakeOperands(stack, loadPic, 1);
+  RunHandlerOf(139)(&cursor);
   EXPECT_EQ(stack.depth, 0);
 }
 
@@ -143,7 +144,7 @@ TEST_F(RunHandlers, PlaceholderDoesNothing) {
 // says they are not.
 TEST_F(RunHandlers, AwaitingListMatchesThisModulesRows) {
   const std::vector<int> unbound = UnboundCommandRows();
-  for (int row = 3; row <= 51; ++row) {
+  for (int row = 3; row < kCommandCount; ++row) {
     if (row >= 6 && row <= 9) continue;
     const bool isUnbound = std::find(unbound.begin(), unbound.end(), row) != unbound.end();
     EXPECT_EQ(isUnbound, IsAwaitingHandler(row)) << row;

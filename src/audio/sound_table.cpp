@@ -1,0 +1,435 @@
+#include "audio/sound_table.h"
+
+#include <algorithm>
+#include <array>
+#include <condition_variable>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+#include "audio/sound_debug.h"
+#include "audio/sync.h"
+#include "files/file_access.h"
+#include "platform/sound_device.h"
+
+namespace emaki {
+
+namespace {
+
+// 8 ms: the position thread's period.
+constexpr int kPositionPeriodMs = 8;
+
+struct PrimaryRow {
+  uint32_t type;
+  uint32_t rate;
+  uint16_t channels;
+  uint16_t bits;
+};
+
+constexpr PrimaryRow kPrimaryFormats[] = {
+    {0x1, 11025, 1, 8},     {0x2, 11025, 2, 8},     {0x4, 11025, 1, 16},     {0x8, 11025, 2, 16},
+    {0x10, 22050, 1, 8},    {0x20, 22050, 2, 8},    {0x40, 22050, 1, 16},    {0x80, 22050, 2, 16},
+    {0x100, 44100, 1, 8},   {0x200, 44100, 2, 8},   {0x400, 44100, 1, 16},   {0x800, 44100, 2, 16},
+    {0x1000, 48000, 1, 8},  {0x2000, 48000, 2, 8},  {0x4000, 48000, 1, 16},  {0x8000, 48000, 2, 16},
+    {0x10000, 96000, 1, 8}, {0x20000, 96000, 2, 8}, {0x40000, 48000, 1, 16}, {0x80000, 96000, 2, 16},
+};
+
+// The loop-point machinery of one looping entry.
+struct LoopPoint {
+  AutoResetEvent event;               // signalled by the loop-end notification
+  CountingSemaphore semaphore{1, 1};  // released once per jump
+  std::atomic<bool> stop{false};
+  std::atomic<int> jumps{0};
+  std::thread thread;
+};
+
+struct Layer {
+  std::atomic<bool> available{false};
+  const void* window = nullptr;
+  WaveFormat primary{};
+  std::array<SoundEntry, kSoundEntryCount> table;
+  std::array<std::unique_ptr<LoopPoint>, kSoundEntryCount> loops;
+  // Guards the fields the sound threads share with the main thread: buffer,
+  // format and data size (written only under it), played and last position
+  // (read-modify-write only under it).
+  std::mutex lock;
+  std::thread positionThread;
+  std::mutex positionStopLock;
+  std::condition_variable positionStopCv;
+  bool positionStop = false;
+  bool positionThreadEnabled = true;
+};
+
+Layer& L() {
+  static Layer layer;
+  return layer;
+}
+
+SoundEntry* Usable(int entry) {
+  if (!L().available.load() || entry < 0 || entry >= kSoundEntryCount) return nullptr;
+  return &L().table[static_cast<size_t>(entry)];
+}
+
+void ClearEntry(SoundEntry& e) {
+  std::memset(e.name, 0, sizeof e.name);
+  e.buffer = -1;
+  e.dataSize = 0;
+  e.flags = 0;
+  e.dataOffset = 0;
+  e.format = WaveFormat{};
+  e.wrapLength = 0;
+  e.played = 0;
+  e.wrapTarget = 0;
+  e.wrapLimit = 0;
+  e.lastPosition = 0;
+  e.loopStart = 0;
+  e.loopEnd = 0;
+}
+
+void CopyName(SoundEntry& e, std::string_view name) {
+  size_t n = std::min(name.size(), kSoundNameSize - 1);
+  std::memset(e.name, 0, sizeof e.name);
+  std::memcpy(e.name, name.data(), n);
+}
+
+void LoopPointThread(int entry, LoopPoint* loop) {
+  Layer& layer = L();
+  SoundEntry& e = layer.table[static_cast<size_t>(entry)];
+  while (!loop->stop.load()) {
+    if (!loop->event.Wait(kSoundThreadPollMs) || loop->stop.load()) continue;
+    std::lock_guard guard(layer.lock);
+    if (e.buffer < 0) break;
+    // Jump back by the loop's length from where the position thread last
+    // saw the cursor, so played and the cursor stay in step.
+    int32_t position = e.lastPosition + std::max(e.loopStart.load(), 0) - e.loopEnd;
+    position = std::max(position, 0);
+    platform::SetSoundBufferPosition(e.buffer, static_cast<uint32_t>(position) * e.format.blockAlign);
+    e.lastPosition = position;
+    e.played = position;
+    loop->semaphore.Release();
+    loop->jumps.fetch_add(1);
+  }
+}
+
+void NotifyLoopPoint(void* user, int) { static_cast<LoopPoint*>(user)->event.Set(); }
+
+// Takes down the entry's loop-point thread; with the playing flag also stops
+// the buffer (when asked) and clears the flag.
+void StopMachinery(int entry, bool stopBuffer) {
+  Layer& layer = L();
+  SoundEntry& e = layer.table[static_cast<size_t>(entry)];
+  std::unique_ptr<LoopPoint>& loop = layer.loops[static_cast<size_t>(entry)];
+  if (loop) {
+    // No notification reaches the event once this returns.
+    platform::SetSoundBufferNotifications(e.buffer, {}, nullptr, nullptr);
+    loop->stop = true;
+    loop->event.Set();
+    if (loop->thread.joinable()) loop->thread.join();
+    loop.reset();
+  }
+  if ((e.flags & kSoundPlaying) == 0) return;
+  if (stopBuffer) platform::StopSoundBuffer(e.buffer);
+  e.flags &= ~kSoundPlaying;
+}
+
+void ReleaseBuffer(SoundEntry& e) {
+  std::lock_guard guard(L().lock);
+  platform::ReleaseSoundBuffer(e.buffer);
+  e.buffer = -1;
+}
+
+bool HasWavExtension(std::string_view name) {
+  size_t slash = name.find_last_of("\\/");
+  size_t dot = name.rfind('.');
+  if (dot == std::string_view::npos || (slash != std::string_view::npos && dot < slash)) return false;
+  std::string_view ext = name.substr(dot + 1);
+  if (ext.size() != 3) return false;
+  auto lower = [](char c) { return static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c); };
+  return lower(ext[0]) == 'w' && lower(ext[1]) == 'a' && lower(ext[2]) == 'v';
+}
+
+// Reads the entry's file; for a WAV fills format, data offset and size.
+std::optional<FileBuffer> LoadWaveFile(SoundEntry& e) {
+  if (e.name[0] == 0) return std::nullopt;
+  std::optional<FileBuffer> image = ReadGameFile(e.name, true, true, false);
+  if (!image) {
+    SoundDebugLog(kLogAnySound, "Sound Load Error:[%s]\n", e.name);
+    return std::nullopt;
+  }
+  if (!HasWavExtension(e.name)) return image;
+  std::optional<WaveFileInfo> info = ParseWaveFile(*image);
+  if (!info) return std::nullopt;
+  std::lock_guard guard(L().lock);
+  e.format = info->format;
+  e.dataOffset = info->dataOffset;
+  e.dataSize = info->dataSize;
+  return image;
+}
+
+bool CreateEntryBuffer(SoundEntry& e) {
+  const WaveFormat& f = e.format;
+  int buffer = -1;
+  if (f.formatTag == kWaveFormatPcm || f.formatTag == kWaveFormatExtensible) {
+    platform::PcmFormat pcm{f.channels, f.samplesPerSecond, f.bitsPerSample, f.blockAlign};
+    buffer = platform::CreateSoundBuffer(pcm, e.dataSize);
+  }
+  if (buffer < 0) {
+    SoundDebugOutput("DSLloadTable : CreateSoundBuffer  error\n");
+    return false;
+  }
+  std::lock_guard guard(L().lock);
+  e.buffer = buffer;
+  return true;
+}
+
+void StopPositionThread() {
+  Layer& layer = L();
+  if (!layer.positionThread.joinable()) return;
+  {
+    std::lock_guard guard(layer.positionStopLock);
+    layer.positionStop = true;
+  }
+  layer.positionStopCv.notify_all();
+  layer.positionThread.join();
+}
+
+void SoundPositionThread() {
+  Layer& layer = L();
+  std::unique_lock guard(layer.positionStopLock);
+  while (!layer.positionStopCv.wait_for(guard, std::chrono::milliseconds(kPositionPeriodMs),
+                                        [&] { return layer.positionStop; })) {
+    guard.unlock();
+    UpdateSoundPositions();
+    guard.lock();
+  }
+  layer.positionStop = false;
+}
+
+}  // namespace
+
+SoundEntry& SoundTableEntry(int entry) { return L().table[static_cast<size_t>(entry)]; }
+
+bool SoundAvailable() { return L().available.load(); }
+
+const WaveFormat& PrimarySoundFormat() { return L().primary; }
+
+bool DSLcreate(const void* window, uint32_t type) {
+  Layer& layer = L();
+  if (window == nullptr) {
+    SoundDebugOutput("DSLcreate : Windows Handle error\n");
+    return false;
+  }
+  layer.window = window;
+  if (layer.available) DSLrelease();
+  layer.primary = WaveFormat{};
+  for (const PrimaryRow& row : kPrimaryFormats) {
+    if (row.type == type) layer.primary = MakePcmWaveFormat(row.channels, row.rate, row.bits);
+  }
+  if (!platform::OpenSoundDevice()) {
+    SoundDebugOutput("DSLcreate : DirectSoundCreate error\n");
+    return false;
+  }
+  // The device always mixes at 44100 Hz stereo 16-bit; a format outside the
+  // table is refused as the primary buffer would refuse it.
+  if (layer.primary.channels == 0) {
+    SoundDebugOutput("DSLcreate : SetFormat play format error\n");
+    platform::CloseSoundDevice();
+    return false;
+  }
+  for (size_t n = 0; n < layer.table.size(); ++n) ClearEntry(layer.table[n]);
+  if (layer.positionThreadEnabled) layer.positionThread = std::thread(SoundPositionThread);
+  layer.available = true;
+  return true;
+}
+
+void DSLrelease() {
+  Layer& layer = L();
+  if (!layer.available) return;
+  StopPositionThread();
+  StopAllSounds();
+  ReleaseAllSounds();
+  platform::CloseSoundDevice();
+  layer.available = false;
+}
+
+void StopAllSounds() {
+  for (int n = 0; n < kSoundEntryCount; ++n) StopMachinery(n, true);
+}
+
+void ReleaseAllSounds() {
+  for (SoundEntry& e : L().table) ReleaseBuffer(e);
+}
+
+bool DSLloadTable(int entry, std::string_view name) {
+  SoundEntry* e = Usable(entry);
+  if (e == nullptr) return false;
+  StopMachinery(entry, true);
+  ReleaseBuffer(*e);
+  CopyName(*e, name);
+  std::optional<FileBuffer> image = LoadWaveFile(*e);
+  if (!image || !CreateEntryBuffer(*e)) return false;
+  // A file that is not a WAV keeps the entry's format and size, which need
+  // not fit it.
+  if (static_cast<uint64_t>(e->dataOffset) + e->dataSize > image->size()) {
+    SoundDebugOutput("DSLloadTable : Lock  error\n");
+    ReleaseBuffer(*e);
+    return false;
+  }
+  platform::WriteSoundBufferData(e->buffer, 0, std::span<const uint8_t>(image->data() + e->dataOffset, e->dataSize));
+  return true;
+}
+
+void SetSoundEntryFormat(int entry, const WaveFormat& format, uint32_t dataSize) {
+  if (entry < 0 || entry >= kSoundEntryCount) return;
+  SoundEntry& e = L().table[static_cast<size_t>(entry)];
+  std::lock_guard guard(L().lock);
+  e.format = format;
+  e.dataSize = dataSize;
+}
+
+bool PrepareSoundBuffer(int entry) {
+  SoundEntry* e = Usable(entry);
+  if (e == nullptr) return false;
+  StopMachinery(entry, true);
+  ReleaseBuffer(*e);
+  std::memset(e->name, 0, sizeof e->name);
+  return CreateEntryBuffer(*e);
+}
+
+uint32_t WriteSoundBuffer(int entry, uint32_t byteOffset, const void* source, uint32_t length) {
+  SoundEntry* e = Usable(entry);
+  if (e == nullptr || e->buffer < 0) return 0;
+  return platform::WriteSoundBufferData(e->buffer, byteOffset,
+                                        std::span<const uint8_t>(static_cast<const uint8_t*>(source), length));
+}
+
+bool DSLplay(int entry, int loop) {
+  SoundEntry* e = Usable(entry);
+  if (e == nullptr || e->buffer < 0) return false;
+  Layer& layer = L();
+  // A second play of a looping entry replaces its machinery.
+  if (layer.loops[static_cast<size_t>(entry)]) StopMachinery(entry, false);
+  int32_t loopEnd = e->loopEnd;
+  if (loopEnd > 0) {
+    auto machinery = std::make_unique<LoopPoint>();
+    LoopPoint* raw = machinery.get();
+    uint32_t offset = static_cast<uint32_t>(loopEnd - 1) * e->format.blockAlign;
+    raw->thread = std::thread(LoopPointThread, entry, raw);
+    layer.loops[static_cast<size_t>(entry)] = std::move(machinery);
+    if (!platform::SetSoundBufferNotifications(e->buffer, std::span<const uint32_t>(&offset, 1), NotifyLoopPoint,
+                                               raw)) {
+      StopMachinery(entry, false);
+      DSLstop(entry);
+      return false;
+    }
+  }
+  {
+    std::lock_guard guard(layer.lock);
+    e->lastPosition = 0;
+    e->played = 0;
+  }
+  if (!platform::PlaySoundBuffer(e->buffer, (loop & 1) != 0)) {
+    SoundDebugOutput("DSLloadTable : play  error\n");
+    return false;
+  }
+  e->flags |= kSoundPlaying;
+  return true;
+}
+
+bool DSLstop(int entry) {
+  SoundEntry* e = Usable(entry);
+  if (e == nullptr) return false;
+  if ((e->flags & kSoundPlaying) == 0) return true;
+  StopMachinery(entry, true);
+  platform::StopSoundBuffer(e->buffer);
+  platform::SetSoundBufferPosition(e->buffer, 0);
+  return true;
+}
+
+bool DSLgetStatus(int entry, uint32_t* outFlags) {
+  if (outFlags != nullptr) *outFlags = 0;
+  SoundEntry* e = Usable(entry);
+  if (e == nullptr) return false;
+  bool playing = false;
+  if (!platform::GetSoundBufferPlaying(e->buffer, &playing)) {
+    SoundDebugOutput("DSLloadTable : GetStatus  error\n");
+    return false;
+  }
+  if (playing) {
+    e->flags |= kSoundPlaying;
+    if (outFlags != nullptr) *outFlags = kSoundPlaying;
+    return true;
+  }
+  StopMachinery(entry, false);
+  e->flags &= ~kSoundPlaying;
+  return true;
+}
+
+bool DSLsetVolume(int entry, int volume) {
+  SoundEntry* e = Usable(entry);
+  if (e == nullptr || e->buffer < 0) return false;
+  int32_t millibels = std::clamp(volume, 0, 100) * 100 - 10000;
+  if (platform::SetSoundBufferVolume(e->buffer, millibels)) return true;
+  SoundDebugOutput("DSLsetVolume : SetVolume  error\n");
+  return false;
+}
+
+bool DSLsetPan(int entry, int pan) {
+  SoundEntry* e = Usable(entry);
+  if (e == nullptr || e->buffer < 0) return false;
+  int32_t value = std::clamp(pan, -100, 100) * 10000 / 100;
+  if (platform::SetSoundBufferPan(e->buffer, value)) return true;
+  SoundDebugOutput("DSLsetPan : SetPan  error\n");
+  return false;
+}
+
+int32_t DSLgetPos(int entry) {
+  SoundEntry* e = Usable(entry);
+  if (e == nullptr || e->buffer < 0 || (e->flags & kSoundPlaying) == 0 || e->format.blockAlign == 0) return -1;
+  uint32_t play = 0;
+  if (!platform::GetSoundBufferCursors(e->buffer, &play, nullptr)) return -1;
+  return static_cast<int32_t>(play / e->format.blockAlign);
+}
+
+void UpdateSoundPositions() {
+  Layer& layer = L();
+  for (int n = 0; n < kSoundEntryCount; ++n) {
+    SoundEntry& e = layer.table[static_cast<size_t>(n)];
+    if ((e.flags & kSoundPlaying) == 0) continue;
+    std::lock_guard guard(layer.lock);
+    int32_t p = DSLgetPos(n);
+    if (p < 0) continue;
+    int32_t last = e.lastPosition;
+    int32_t played = e.played;
+    // Behind the last look: the buffer went round once.
+    played += p >= last ? p - last : p + static_cast<int32_t>(e.dataSize / e.format.blockAlign) - last;
+    e.lastPosition = p;
+    int32_t wrapLength = e.wrapLength;
+    if (wrapLength > 0) played %= wrapLength;
+    int32_t wrapLimit = e.wrapLimit;
+    if (wrapLimit >= 0 && played >= wrapLimit) played += e.wrapTarget - wrapLimit;
+    e.played = played;
+  }
+}
+
+void SetSoundPositionThreadEnabled(bool enabled) { L().positionThreadEnabled = enabled; }
+
+bool HasLoopPointThread(int entry) {
+  return entry >= 0 && entry < kSoundEntryCount && L().loops[static_cast<size_t>(entry)] != nullptr;
+}
+
+int LoopPointJumps(int entry) {
+  if (!HasLoopPointThread(entry)) return 0;
+  return L().loops[static_cast<size_t>(entry)]->jumps.load();
+}
+
+void ResetSoundLayer() {
+  DSLrelease();
+  for (SoundEntry& e : L().table) ClearEntry(e);
+  L().window = nullptr;
+  L().primary = WaveFormat{};
+  L().positionThreadEnabled = true;
+}
+
+}  // namespace emaki

@@ -1,0 +1,151 @@
+#include "audio/wave_file.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace emaki {
+
+namespace {
+
+// Reads little-endian fields and never past the end; a failed read sticks.
+class ByteCursor {
+ public:
+  explicit ByteCursor(std::span<const uint8_t> bytes) : bytes_(bytes) {}
+
+  bool Ok() const { return ok_; }
+  size_t Position() const { return position_; }
+  size_t Remaining() const { return bytes_.size() - position_; }
+
+  bool Seek(size_t position) {
+    if (position > bytes_.size()) return ok_ = false;
+    position_ = position;
+    return ok_;
+  }
+  bool Skip(size_t count) {
+    if (count > Remaining()) return ok_ = false;
+    position_ += count;
+    return ok_;
+  }
+  bool Matches(const char (&tag)[5]) {
+    if (Remaining() < 4) return ok_ = false;
+    bool same = std::memcmp(bytes_.data() + position_, tag, 4) == 0;
+    position_ += 4;
+    return same;
+  }
+  uint16_t U16() {
+    if (Remaining() < 2) return Fail();
+    uint16_t v = static_cast<uint16_t>(bytes_[position_] | (bytes_[position_ + 1] << 8));
+    position_ += 2;
+    return v;
+  }
+  uint32_t U32() {
+    if (Remaining() < 4) return Fail();
+    uint32_t v = 0;
+    for (int i = 3; i >= 0; --i) v = (v << 8) | bytes_[position_ + static_cast<size_t>(i)];
+    position_ += 4;
+    return v;
+  }
+  void Copy(uint8_t* out, size_t count) {
+    if (count > Remaining()) {
+      Fail();
+      return;
+    }
+    std::memcpy(out, bytes_.data() + position_, count);
+    position_ += count;
+  }
+
+ private:
+  uint16_t Fail() {
+    ok_ = false;
+    return 0;
+  }
+
+  std::span<const uint8_t> bytes_;
+  size_t position_ = 0;
+  bool ok_ = true;
+};
+
+struct Chunk {
+  char id[4];
+  size_t body;
+  uint32_t length;
+};
+
+// The chunk at the cursor; the cursor moves past its body.
+std::optional<Chunk> NextChunk(ByteCursor& c) {
+  if (c.Remaining() < 8) return std::nullopt;
+  Chunk chunk{};
+  c.Copy(reinterpret_cast<uint8_t*>(chunk.id), 4);
+  chunk.length = c.U32();
+  chunk.body = c.Position();
+  if (!c.Skip(chunk.length)) return std::nullopt;
+  return chunk;
+}
+
+bool IsId(const Chunk& chunk, const char (&tag)[5]) { return std::memcmp(chunk.id, tag, 4) == 0; }
+
+WaveFormat ReadFormat(std::span<const uint8_t> body) {
+  ByteCursor c(body);
+  WaveFormat f{};
+  f.formatTag = c.U16();
+  f.channels = c.U16();
+  f.samplesPerSecond = c.U32();
+  f.averageBytesPerSecond = c.U32();
+  f.blockAlign = c.U16();
+  f.bitsPerSample = c.U16();
+  if (c.Remaining() < 2) return f;  // a 16-byte PCM body has no extension size
+  f.extensionSize = c.U16();
+  size_t keep = std::min<size_t>({f.extensionSize, kMaxWaveExtension, c.Remaining()});
+  c.Copy(f.extension, keep);
+  return f;
+}
+
+}  // namespace
+
+std::optional<WaveFileInfo> ParseWaveFile(std::span<const uint8_t> file) {
+  ByteCursor c(file);
+  if (!c.Matches("RIFF")) return std::nullopt;
+  c.U32();
+  if (!c.Matches("WAVE") || !c.Ok()) return std::nullopt;
+  std::optional<Chunk> fmt;
+  while (!fmt) {
+    std::optional<Chunk> chunk = NextChunk(c);
+    if (!chunk) return std::nullopt;
+    if (IsId(*chunk, "fmt ")) fmt = chunk;
+  }
+  if (fmt->length < 16) return std::nullopt;
+  while (true) {
+    std::optional<Chunk> chunk = NextChunk(c);
+    if (!chunk) return std::nullopt;
+    if (!IsId(*chunk, "data")) continue;
+    WaveFileInfo info{};
+    info.format = ReadFormat(file.subspan(fmt->body, fmt->length));
+    info.dataOffset = static_cast<uint32_t>(chunk->body);
+    info.dataSize = chunk->length;
+    return info;
+  }
+}
+
+WaveFormat MakePcmWaveFormat(uint16_t channels, uint32_t samplesPerSecond, uint16_t bitsPerSample) {
+  WaveFormat f{};
+  f.formatTag = kWaveFormatPcm;
+  f.channels = channels;
+  f.samplesPerSecond = samplesPerSecond;
+  f.bitsPerSample = bitsPerSample;
+  f.blockAlign = static_cast<uint16_t>((bitsPerSample * channels + 7) / 8);
+  f.averageBytesPerSecond = f.blockAlign * samplesPerSecond;
+  if (channels <= 2) return f;
+  // WAVEFORMATEXTENSIBLE: valid bits, channel mask, then the PCM sub-format GUID.
+  static constexpr uint8_t kPcmSubFormat[16] = {0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x10, 0x00,
+                                                0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
+  uint32_t mask = channels == 4 ? 0x33 : channels == 6 ? 0x3F : channels == 8 ? 0xFF : 0;
+  f.formatTag = kWaveFormatExtensible;
+  f.extensionSize = kMaxWaveExtension;
+  f.extension[0] = static_cast<uint8_t>(bitsPerSample);
+  f.extension[1] = static_cast<uint8_t>(bitsPerSample >> 8);
+  for (int i = 0; i < 4; ++i) f.extension[2 + i] = static_cast<uint8_t>(mask >> (8 * i));
+  std::memcpy(f.extension + 6, kPcmSubFormat, sizeof kPcmSubFormat);
+  return f;
+}
+
+}  // namespace emaki

@@ -1,0 +1,481 @@
+#include "platform/sound_device.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <condition_variable>
+#include <cstring>
+#include <mutex>
+#include <vector>
+
+#include "platform/backend.h"
+
+namespace emaki::platform {
+
+namespace {
+
+constexpr int kMaxChannels = 8;
+// Frames mixed between two notification deliveries: about 5.8 ms.
+constexpr int kChunkFrames = 256;
+constexpr uint64_t kOne = uint64_t{1} << 32;  // one frame in 32.32 fixed point
+constexpr int kSlotBits = 6;                  // 64 slots; the rest of a handle is the generation
+static_assert((1 << kSlotBits) == kMaxSoundBuffers);
+
+struct Voice {
+  bool used = false;
+  uint32_t generation = 0;
+  PcmFormat format;
+  std::vector<uint8_t> data;
+  uint32_t frames = 0;
+  bool playing = false;
+  bool looping = false;
+  uint64_t position = 0;  // frames, 32.32
+  uint64_t step = kOne;   // source frames per device frame, 32.32
+  uint32_t frequency = 0;
+  int32_t volume = 0;
+  int32_t pan = 0;
+  float gainLeft = 1.0f;
+  float gainRight = 1.0f;
+  // Fold-down of more than two channels onto left and right.
+  std::array<float, kMaxChannels> foldLeft{};
+  std::array<float, kMaxChannels> foldRight{};
+  std::array<uint32_t, kMaxSoundNotifications> notifyFrames{};
+  int notifyCount = 0;
+  SoundNotifyFn notifyFn = nullptr;
+  void* notifyUser = nullptr;
+};
+
+struct PendingNotify {
+  SoundNotifyFn fn;
+  void* user;
+  int index;
+};
+
+struct DeviceState {
+  std::mutex lock;
+  std::condition_variable dispatchDone;
+  int dispatching = 0;  // mixers delivering notifications outside the lock
+  bool open = false;
+  SDL_AudioDeviceID sdlDevice = 0;
+  std::array<Voice, kMaxSoundBuffers> voices;
+};
+
+DeviceState& State() {
+  static DeviceState state;
+  return state;
+}
+
+Voice* Find(DeviceState& s, int handle) {
+  if (handle < 0) return nullptr;
+  Voice& v = s.voices[handle & (kMaxSoundBuffers - 1)];
+  if (!v.used || v.generation != static_cast<uint32_t>(handle >> kSlotBits)) return nullptr;
+  return &v;
+}
+
+float MillibelsToGain(int32_t millibels) {
+  if (millibels <= kSilenceMillibels) return 0.0f;
+  if (millibels >= 0) return 1.0f;
+  return static_cast<float>(std::pow(10.0, millibels / 2000.0));
+}
+
+void UpdateGains(Voice& v) {
+  // A positive pan attenuates the left side, a negative one the right.
+  int32_t left = v.volume - std::max(v.pan, 0);
+  int32_t right = v.volume + std::min(v.pan, 0);
+  v.gainLeft = MillibelsToGain(left);
+  v.gainRight = MillibelsToGain(right);
+}
+
+void UpdateStep(Voice& v) {
+  uint32_t hz = v.frequency != 0 ? v.frequency : v.format.samplesPerSecond;
+  v.step = (static_cast<uint64_t>(hz) << 32) / kDeviceRate;
+}
+
+// Front pair to its side, centre to both, LFE dropped, the rest by parity
+// (the extensible layouts order every pair left before right).
+void SetFold(Voice& v) {
+  v.foldLeft.fill(0.0f);
+  v.foldRight.fill(0.0f);
+  int n = v.format.channels;
+  if (n <= 2) return;
+  float share = 0.0f;
+  for (int c = 0; c < n; ++c) {
+    bool centre = (n == 6 || n == 8) && c == 2;
+    bool lfe = (n == 6 || n == 8) && c == 3;
+    if (lfe) continue;
+    if (centre) {
+      v.foldLeft[c] = v.foldRight[c] = 0.7071f;
+      share += 0.7071f;
+    } else if (c % 2 == 0) {
+      v.foldLeft[c] = 1.0f;
+      share += 1.0f;
+    } else {
+      v.foldRight[c] = 1.0f;
+    }
+  }
+  // Normalise so that a full-scale signal on every channel stays full scale.
+  for (int c = 0; c < n; ++c) {
+    v.foldLeft[c] /= share;
+    v.foldRight[c] /= share;
+  }
+}
+
+template <int Bits>
+inline float Sample(const uint8_t* p) {
+  if constexpr (Bits == 8) {
+    return static_cast<float>((static_cast<int>(p[0]) - 128) * 256);
+  } else {
+    return static_cast<float>(static_cast<int16_t>(static_cast<uint16_t>(p[0] | (p[1] << 8))));
+  }
+}
+
+struct StereoSample {
+  float left;
+  float right;
+};
+
+template <int Bits, int Channels>
+inline StereoSample ReadFrame(const Voice& v, uint32_t frame) {
+  constexpr int kBytes = Bits / 8;
+  const uint8_t* p = v.data.data() + static_cast<size_t>(frame) * v.format.blockAlign;
+  if constexpr (Channels == 1) {
+    float s = Sample<Bits>(p);
+    return {s, s};
+  } else if constexpr (Channels == 2) {
+    return {Sample<Bits>(p), Sample<Bits>(p + kBytes)};
+  } else {
+    StereoSample out{0.0f, 0.0f};
+    for (int c = 0; c < v.format.channels; ++c) {
+      float s = Sample<Bits>(p + c * kBytes);
+      out.left += s * v.foldLeft[c];
+      out.right += s * v.foldRight[c];
+    }
+    return out;
+  }
+}
+
+// Mixes up to `count` frames of one voice into `acc`; returns the device
+// frames consumed (fewer when a one-shot buffer ends).
+template <int Bits, int Channels>
+int MixVoice(Voice& v, float* acc, int count) {
+  const float gl = v.gainLeft;
+  const float gr = v.gainRight;
+  const uint64_t end = static_cast<uint64_t>(v.frames) << 32;
+  for (int n = 0; n < count; ++n) {
+    uint32_t i = static_cast<uint32_t>(v.position >> 32);
+    float frac = static_cast<float>(v.position & 0xFFFFFFFFu) * (1.0f / 4294967296.0f);
+    StereoSample a = ReadFrame<Bits, Channels>(v, i);
+    if (frac != 0.0f) {
+      uint32_t next = i + 1 < v.frames ? i + 1 : (v.looping ? 0 : i);
+      StereoSample b = ReadFrame<Bits, Channels>(v, next);
+      a.left += (b.left - a.left) * frac;
+      a.right += (b.right - a.right) * frac;
+    }
+    acc[2 * n] += a.left * gl;
+    acc[2 * n + 1] += a.right * gr;
+    v.position += v.step;
+    if (v.position < end) continue;
+    if (!v.looping) {
+      v.playing = false;
+      v.position = 0;
+      return n + 1;
+    }
+    v.position %= end;
+  }
+  return count;
+}
+
+using MixFn = int (*)(Voice&, float*, int);
+
+MixFn ChooseMix(const Voice& v) {
+  bool eight = v.format.bitsPerSample == 8;
+  switch (v.format.channels) {
+    case 1: return eight ? MixVoice<8, 1> : MixVoice<16, 1>;
+    case 2: return eight ? MixVoice<8, 2> : MixVoice<16, 2>;
+    default: return eight ? MixVoice<8, 0> : MixVoice<16, 0>;
+  }
+}
+
+// Collects the notifications whose frame the cursor reached while moving
+// forward `travelled` (32.32) from `start`.
+void CollectNotifications(const Voice& v, uint64_t start, uint64_t travelled, PendingNotify* out, int& count) {
+  if (v.notifyCount == 0 || v.notifyFn == nullptr) return;
+  uint64_t c0 = start >> 32;
+  uint64_t c1 = (start + travelled) >> 32;
+  if (c1 == c0) return;
+  for (int k = 0; k < v.notifyCount; ++k) {
+    uint64_t f = v.notifyFrames[k];
+    uint64_t next = f > c0 ? f : f + v.frames;
+    if (c1 - c0 >= v.frames || next <= c1) out[count++] = {v.notifyFn, v.notifyUser, k};
+  }
+}
+
+void MixChunk(DeviceState& s, int16_t* out, int frames) {
+  std::array<float, kChunkFrames * 2> acc{};
+  std::array<PendingNotify, kMaxSoundBuffers * kMaxSoundNotifications> pending;
+  int pendingCount = 0;
+  {
+    std::unique_lock guard(s.lock);
+    for (Voice& v : s.voices) {
+      if (!v.used || !v.playing) continue;
+      uint64_t start = v.position;
+      int used = ChooseMix(v)(v, acc.data(), frames);
+      CollectNotifications(v, start, static_cast<uint64_t>(used) * v.step, pending.data(), pendingCount);
+    }
+    if (pendingCount > 0) ++s.dispatching;
+  }
+  for (int i = 0; i < frames * 2; ++i) {
+    float x = std::clamp(acc[i], -32768.0f, 32767.0f);
+    out[i] = static_cast<int16_t>(std::lrint(x));
+  }
+  if (pendingCount == 0) return;
+  for (int i = 0; i < pendingCount; ++i) pending[i].fn(pending[i].user, pending[i].index);
+  std::lock_guard guard(s.lock);
+  --s.dispatching;
+  s.dispatchDone.notify_all();
+}
+
+void SdlCallback(void*, Uint8* stream, int len) {
+  MixSoundFrames(std::span<int16_t>(reinterpret_cast<int16_t*>(stream), static_cast<size_t>(len) / 2));
+}
+
+bool MixableFormat(const PcmFormat& f) {
+  if (f.channels < 1 || f.channels > kMaxChannels) return false;
+  if (f.bitsPerSample != 8 && f.bitsPerSample != 16) return false;
+  if (f.blockAlign != f.channels * f.bitsPerSample / 8) return false;
+  // The frequency range a secondary buffer accepts.
+  return f.samplesPerSecond >= 100 && f.samplesPerSecond <= 200000;
+}
+
+void ReleaseAllVoices(DeviceState& s) {
+  std::unique_lock guard(s.lock);
+  s.dispatchDone.wait(guard, [&] { return s.dispatching == 0; });
+  for (Voice& v : s.voices) {
+    uint32_t generation = v.generation;
+    v = Voice{};
+    v.generation = generation;
+  }
+}
+
+}  // namespace
+
+bool OpenSoundDevice() {
+  DeviceState& s = State();
+  if (s.open) return true;
+  if (CurrentBackend() == BackendKind::kSdl) {
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
+    SDL_AudioSpec want{};
+    want.freq = static_cast<int>(kDeviceRate);
+    want.format = AUDIO_S16SYS;
+    want.channels = 2;
+    want.samples = 1024;
+    want.callback = SdlCallback;
+    SDL_AudioSpec have{};
+    // No changes allowed: SDL converts to whatever the hardware wants.
+    s.sdlDevice = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+    if (s.sdlDevice == 0) {
+      SDL_QuitSubSystem(SDL_INIT_AUDIO);
+      return false;
+    }
+  }
+  {
+    std::lock_guard guard(s.lock);
+    s.open = true;
+  }
+  if (s.sdlDevice != 0) SDL_PauseAudioDevice(s.sdlDevice, 0);
+  return true;
+}
+
+void CloseSoundDevice() {
+  DeviceState& s = State();
+  if (s.sdlDevice != 0) {
+    // Returns once the callback has left.
+    SDL_CloseAudioDevice(s.sdlDevice);
+    s.sdlDevice = 0;
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  }
+  ReleaseAllVoices(s);
+  std::lock_guard guard(s.lock);
+  s.open = false;
+}
+
+bool SoundDeviceOpen() {
+  DeviceState& s = State();
+  std::lock_guard guard(s.lock);
+  return s.open;
+}
+
+int CreateSoundBuffer(const PcmFormat& format, uint32_t bytes) {
+  if (!MixableFormat(format) || bytes < format.blockAlign) return -1;
+  DeviceState& s = State();
+  std::vector<uint8_t> data(bytes, format.bitsPerSample == 8 ? 0x80 : 0x00);
+  std::lock_guard guard(s.lock);
+  if (!s.open) return -1;
+  for (int slot = 0; slot < kMaxSoundBuffers; ++slot) {
+    Voice& v = s.voices[slot];
+    if (v.used) continue;
+    uint32_t generation = (v.generation + 1) & 0xFFFFFF;
+    if (generation == 0) generation = 1;
+    v = Voice{};
+    v.used = true;
+    v.generation = generation;
+    v.format = format;
+    v.data = std::move(data);
+    v.frames = bytes / format.blockAlign;
+    UpdateGains(v);
+    UpdateStep(v);
+    SetFold(v);
+    return static_cast<int>((generation << kSlotBits) | static_cast<uint32_t>(slot));
+  }
+  return -1;
+}
+
+void ReleaseSoundBuffer(int buffer) {
+  DeviceState& s = State();
+  std::unique_lock guard(s.lock);
+  s.dispatchDone.wait(guard, [&] { return s.dispatching == 0; });
+  Voice* v = Find(s, buffer);
+  if (v == nullptr) return;
+  uint32_t generation = v->generation;
+  *v = Voice{};
+  v->generation = generation;
+}
+
+uint32_t WriteSoundBufferData(int buffer, uint32_t byteOffset, std::span<const uint8_t> data) {
+  DeviceState& s = State();
+  std::lock_guard guard(s.lock);
+  Voice* v = Find(s, buffer);
+  if (v == nullptr) return 0;
+  size_t size = v->data.size();
+  if (byteOffset >= size || data.size() > size) return 0;
+  size_t first = std::min(data.size(), size - byteOffset);
+  std::memcpy(v->data.data() + byteOffset, data.data(), first);
+  std::memcpy(v->data.data(), data.data() + first, data.size() - first);
+  return static_cast<uint32_t>(data.size());
+}
+
+bool PlaySoundBuffer(int buffer, bool loop) {
+  DeviceState& s = State();
+  std::lock_guard guard(s.lock);
+  Voice* v = Find(s, buffer);
+  if (v == nullptr) return false;
+  v->playing = true;
+  v->looping = loop;
+  return true;
+}
+
+bool StopSoundBuffer(int buffer) {
+  DeviceState& s = State();
+  std::lock_guard guard(s.lock);
+  Voice* v = Find(s, buffer);
+  if (v == nullptr) return false;
+  v->playing = false;
+  return true;
+}
+
+bool GetSoundBufferPlaying(int buffer, bool* playing) {
+  DeviceState& s = State();
+  std::lock_guard guard(s.lock);
+  Voice* v = Find(s, buffer);
+  if (v == nullptr) return false;
+  *playing = v->playing;
+  return true;
+}
+
+bool GetSoundBufferCursors(int buffer, uint32_t* play, uint32_t* write) {
+  DeviceState& s = State();
+  std::lock_guard guard(s.lock);
+  Voice* v = Find(s, buffer);
+  if (v == nullptr) return false;
+  uint32_t bytes = static_cast<uint32_t>(v->position >> 32) * v->format.blockAlign;
+  if (play != nullptr) *play = bytes;
+  if (write != nullptr) *write = bytes;
+  return true;
+}
+
+bool SetSoundBufferPosition(int buffer, uint32_t byteOffset) {
+  DeviceState& s = State();
+  std::lock_guard guard(s.lock);
+  Voice* v = Find(s, buffer);
+  if (v == nullptr) return false;
+  uint32_t frame = byteOffset / v->format.blockAlign;
+  if (frame >= v->frames) return false;
+  v->position = static_cast<uint64_t>(frame) << 32;
+  return true;
+}
+
+bool SetSoundBufferVolume(int buffer, int32_t millibels) {
+  if (millibels < kSilenceMillibels || millibels > 0) return false;
+  DeviceState& s = State();
+  std::lock_guard guard(s.lock);
+  Voice* v = Find(s, buffer);
+  if (v == nullptr) return false;
+  v->volume = millibels;
+  UpdateGains(*v);
+  return true;
+}
+
+bool SetSoundBufferPan(int buffer, int32_t pan) {
+  if (pan < kPanLeft || pan > kPanRight) return false;
+  DeviceState& s = State();
+  std::lock_guard guard(s.lock);
+  Voice* v = Find(s, buffer);
+  if (v == nullptr) return false;
+  v->pan = pan;
+  UpdateGains(*v);
+  return true;
+}
+
+bool SetSoundBufferFrequency(int buffer, uint32_t hz) {
+  if (hz != 0 && (hz < 100 || hz > 200000)) return false;
+  DeviceState& s = State();
+  std::lock_guard guard(s.lock);
+  Voice* v = Find(s, buffer);
+  if (v == nullptr) return false;
+  v->frequency = hz;
+  UpdateStep(*v);
+  return true;
+}
+
+bool GetSoundBufferVolumePan(int buffer, int32_t* millibels, int32_t* pan) {
+  DeviceState& s = State();
+  std::lock_guard guard(s.lock);
+  Voice* v = Find(s, buffer);
+  if (v == nullptr) return false;
+  if (millibels != nullptr) *millibels = v->volume;
+  if (pan != nullptr) *pan = v->pan;
+  return true;
+}
+
+bool SetSoundBufferNotifications(int buffer, std::span<const uint32_t> byteOffsets, SoundNotifyFn fn, void* user) {
+  if (byteOffsets.size() > kMaxSoundNotifications) return false;
+  DeviceState& s = State();
+  std::unique_lock guard(s.lock);
+  s.dispatchDone.wait(guard, [&] { return s.dispatching == 0; });
+  Voice* v = Find(s, buffer);
+  if (v == nullptr) return false;
+  for (uint32_t offset : byteOffsets) {
+    if (offset >= v->data.size()) return false;
+  }
+  v->notifyCount = static_cast<int>(byteOffsets.size());
+  for (size_t k = 0; k < byteOffsets.size(); ++k) v->notifyFrames[k] = byteOffsets[k] / v->format.blockAlign;
+  v->notifyFn = byteOffsets.empty() ? nullptr : fn;
+  v->notifyUser = byteOffsets.empty() ? nullptr : user;
+  return true;
+}
+
+void MixSoundFrames(std::span<int16_t> stereoFrames) {
+  DeviceState& s = State();
+  size_t frames = stereoFrames.size() / 2;
+  int16_t* out = stereoFrames.data();
+  while (frames > 0) {
+    int n = static_cast<int>(std::min<size_t>(frames, kChunkFrames));
+    MixChunk(s, out, n);
+    out += 2 * n;
+    frames -= static_cast<size_t>(n);
+  }
+}
+
+}  // namespace emaki::platform

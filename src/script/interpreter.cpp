@@ -1,0 +1,196 @@
+#include "script/interpreter.h"
+
+#include "script/command_table.h"
+#include "script/compiled_script.h"
+#include "script/expression_functions.h"
+#include "script/flow_commands.h"
+#include "script/jumps.h"
+#include "script/object_commands.h"
+#include "script/object_table.h"
+#include "script/random.h"
+#include "script/register_commands.h"
+#include "script/register_file.h"
+#include "script/script_slots.h"
+#include "script/script_threads.h"
+
+namespace emaki {
+namespace {
+
+ScriptRunState g_run;
+ScriptHostHooks g_hooks;
+
+bool AppRunning() { return !g_hooks.appRunning || g_hooks.appRunning(); }
+
+bool ReadRegisterInt(int32_t n, int32_t* out) {
+  if (!IsRegisterNumber(n)) return false;
+  *out = GetRegister(n);
+  return true;
+}
+
+bool ReadLocalInt(int32_t n, int32_t* out) {
+  const int32_t* locals = LocalVariables(g_run.objectIndex);
+  if (!locals || n < 0 || n >= kLocalVariableCount) return false;
+  *out = locals[n];
+  return true;
+}
+
+bool SlotRunByAContext(int slot) {
+  const ObjectRecord* main = GetObject(kMainContextObject);
+  if (main && (*main)[kScriptSlot] == slot) return true;
+  const ThreadList& threads = Threads();
+  for (int p = 0; p < threads.count; ++p) {
+    const ObjectRecord* r = GetObject(threads.objects[p]);
+    if (r && (*r)[kScriptSlot] == slot) return true;
+  }
+  return false;
+}
+
+void MakeCurrent(int index) {
+  g_run.objectIndex = index;
+  g_run.object = GetObject(index);
+  g_run.scriptSlot = g_run.object ? (*g_run.object)[kScriptSlot] : 0;
+}
+
+// Runs one context from its stored position and keeps where it stopped,
+// unless the context is gone or its thread has ended.
+uint32_t RunContext(int index) {
+  MakeCurrent(index);
+  if (!g_run.object) return 0;
+  uint32_t flags = 0;
+  const int32_t next = RunScript((*g_run.object)[kInstructionPosition] / 8, &flags);
+  if (flags & kResultThreadEnded) return flags;
+  if (ObjectRecord* r = GetObject(index)) (*r)[kInstructionPosition] = next * 8;
+  return flags;
+}
+
+}  // namespace
+
+ScriptRunState& ScriptRun() { return g_run; }
+
+void SetScriptHostHooks(const ScriptHostHooks& hooks) { g_hooks = hooks; }
+const ScriptHostHooks& ScriptHooks() { return g_hooks; }
+
+const CompiledScript* RunningScript() {
+  const ScriptSlot* slot = GetScriptSlot(g_run.scriptSlot);
+  return slot ? &slot->script : nullptr;
+}
+
+void AddResultFlags(uint32_t flags) { g_run.resultFlags |= flags; }
+
+void JumpTo(int32_t position) {
+  g_run.jumpTarget = position;
+  g_run.resultFlags |= kResultJump;
+}
+
+int32_t RunScript(int32_t position, uint32_t* outFlags) {
+  g_run.resultFlags = 0;
+  for (;;) {
+    if (!AppRunning()) {
+      *outFlags = kResultStopAll;
+      return position;
+    }
+    // The slot is looked up per statement: a handler may have moved the
+    // context into another script.
+    const CompiledScript* script = RunningScript();
+    const int32_t size = script ? static_cast<int32_t>(script->code.size()) : 0;
+    // Nothing to run here (no script, or past the end of the code): the
+    // context waits in place.
+    if (position < 0 || position >= size) {
+      *outFlags = kResultYield;
+      return position;
+    }
+    const int32_t start = position;
+    g_run.jumpTarget = start;
+    while (position < size && script->code[position].IsValue()) g_run.stack.Push(script->code[position++]);
+    if (position >= size) {
+      *outFlags = kResultYield;
+      return start;
+    }
+    const Instruction command = script->code[position];
+    g_run.resultFlags = 0;
+    g_run.nextInstruction = position + 1;
+    if (const RunHandler handler = RunHandlerOf(command.index)) {
+      const int count = command.count + CommandRow(command.index).s.extraOperands;
+      OperandCursor cursor = TakeOperands(g_run.stack, command, count);
+      handler(&cursor);
+    }
+    const uint32_t flags = g_run.resultFlags;
+    position = g_run.nextInstruction;
+    if (flags & kResultJump)
+      position = g_run.jumpTarget;
+    else if (flags & kResultRerun)
+      position = start;
+    if (flags & kResultEndsTurn) {
+      *outFlags = flags;
+      return position;
+    }
+  }
+}
+
+int RunScriptsFrame() {
+  if ((g_run.saveLoadRequest & kLoadRequestBit) && g_hooks.loadRequestedSave) g_hooks.loadRequestedSave();
+  FirePendingEventJumps();
+
+  uint32_t flags = RunContext(kMainContextObject);
+  if (!AppRunning() || (flags & (kResultStopAll | kResultThreadEnded))) return 1;
+
+  // The count is read again before each thread: a thread may end or start others.
+  for (int i = 0; i < Threads().count;) {
+    flags = RunContext(Threads().objects[i]);
+    if (!AppRunning() || (flags & kResultStopAll)) return 1;
+    if (!(flags & kResultThreadEnded)) ++i;
+  }
+  return 0;
+}
+
+int StartMainScript(std::string_view name) {
+  const int slot = LoadScript(-1, name);
+  if (slot == 0) return 0;
+  ObjectRecord* main = GetObject(kMainContextObject);
+  if (!main) main = AllocObject(kMainContextObject);
+  const int32_t position = FindLabel(slot, nullptr, false);
+  (*main)[kInstructionPosition] = (position == kNoPosition ? 0 : position) * 8;
+  (*main)[kMessageTextCursor] = 0;
+  g_run.scriptSlot = slot;
+  main->SetScriptName(GetScriptSlot(slot)->baseName);
+  (*main)[kScriptSlot] = slot;
+  return 1;
+}
+
+void BindInterpreterHandlers() {
+  BindExpressionHandlers();
+  BindJumpHandlers();
+  BindFlowHandlers();
+  BindObjectThreadHandlers();
+  BindRegisterHandlers();
+}
+
+void InitScriptSystem() {
+  SetReferenceReaders(ReferenceReaders{ReadRegisterInt, ReadLocalInt, RegisterText});
+  SetSlotInUseQuery(SlotRunByAContext);
+  AllocObject(kMainContextObject);
+}
+
+void ShutdownScriptSystem() { FreeObject(kMainContextObject); }
+
+void ResetScriptSystem() {
+  ResetObjectTable();
+  ResetScriptThreads();
+  ResetRegisterFile();
+  ResetJumpTables();
+  ResetFlowState();
+  ResetRandom();
+  ResetScriptSlots();
+  const ScriptHostHooks hooks = g_hooks;
+  g_run = ScriptRunState{};
+  g_hooks = hooks;
+}
+
+bool ReplayGateClosed() { return (g_run.runModeFlags & kRunModeReplay) && g_run.objectIndex == g_run.replayObject; }
+
+int IsReplayAtTarget() {
+  if (!ReplayGateClosed() || g_run.replayTargetPage < 0 || !g_hooks.historyReplayStep) return 0;
+  return g_run.replayTargetPage == g_hooks.historyReplayStep() ? 1 : 0;
+}
+
+}  // namespace emaki

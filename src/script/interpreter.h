@@ -1,0 +1,92 @@
+// The interpreter and the script runner: one context at a time (object 1500,
+// then each script thread), statement by statement, until a run handler asks
+// to end the turn. Waits never block: a handler that waits asks for the same
+// statement again next tick (kResultWaitTick).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "script/operand_cursor.h"
+
+namespace emaki {
+
+struct ObjectRecord;
+
+// ResultFlags: a run handler's report to the interpreter.
+inline constexpr uint32_t kResultYield = 0x01;
+inline constexpr uint32_t kResultThreadEnded = 0x40;
+inline constexpr uint32_t kResultStopAll = 0x80;
+inline constexpr uint32_t kResultJump = 0x100;
+inline constexpr uint32_t kResultRerun = 0x200;
+inline constexpr uint32_t kResultWaitTick = kResultRerun | kResultYield;
+// Bits that end a context's turn (0x02 and the jump bits do not).
+inline constexpr uint32_t kResultEndsTurn = 0xFD;
+
+// RunModeFlags bit 1: a past page is being replayed.
+inline constexpr uint32_t kRunModeReplay = 0x2;
+// SaveLoadRequest: a save waits to be loaded; the other bits fire event jumps.
+inline constexpr uint32_t kLoadRequestBit = 0x1000000;
+
+inline constexpr size_t kScriptFileNameSize = 260;
+
+// The running context and the words the page services share with it.
+struct ScriptRunState {
+  int objectIndex = 0;  // CurrentObjectIndex
+  ObjectRecord* object = nullptr;
+  int scriptSlot = 0;      // CurrentScriptSlot
+  std::string scriptFile;  // CurrentScriptFile: what the main context last entered
+  int32_t jumpTarget = 0;  // instruction index
+  int32_t nextInstruction = 0;
+  uint32_t resultFlags = 0;
+  ValueStack stack;
+
+  uint32_t runModeFlags = 0;  // RunModeFlags, written by the page services
+  int replayObject = -1;      // ReplayObject
+  int32_t replayTargetPage = -1;
+  uint32_t saveLoadRequest = 0;  // SaveLoadRequest
+};
+ScriptRunState& ScriptRun();
+
+// What the runner needs from the layers above; each may stay empty.
+struct ScriptHostHooks {
+  bool (*appRunning)() = nullptr;         // AppRunning; running when empty
+  void (*loadRequestedSave)() = nullptr;  // LoadRequestedSave
+  int32_t (*historyReplayStep)() = nullptr;
+  void (*resetFramePacing)() = nullptr;  // SkipReset
+};
+void SetScriptHostHooks(const ScriptHostHooks& hooks);
+const ScriptHostHooks& ScriptHooks();
+
+// Runs the current context from an instruction index; returns where it
+// continues and the flags that ended the turn.
+int32_t RunScript(int32_t position, uint32_t* outFlags);
+// One tick of every context; 1 when scripts must stop.
+int RunScriptsFrame();
+// Loads the start script and points object 1500 at its first label.
+int StartMainScript(std::string_view name);
+
+// Binds the interpreter's own rows (flow, calls, threads, registers,
+// assignment and the run-time functions); part of ResetCommandHandlers.
+void BindInterpreterHandlers();
+
+// Object 1500, the command handlers and the hooks into the reference reads
+// and slot cache. ShutdownScriptSystem frees object 1500.
+void InitScriptSystem();
+void ShutdownScriptSystem();
+// Everything back to the state before InitScriptSystem, for tests.
+void ResetScriptSystem();
+
+// The replay gate: a gated handler does nothing for the replayed object.
+bool ReplayGateClosed();
+int IsReplayAtTarget();
+
+void AddResultFlags(uint32_t flags);
+// Continue at an instruction index of the running script.
+void JumpTo(int32_t position);
+// The code of the running script (nullptr when its slot holds none).
+struct CompiledScript;
+const CompiledScript* RunningScript();
+
+}  // namespace emaki
