@@ -13,9 +13,9 @@ namespace emaki {
 namespace {
 
 using test::Bgra;
-using test::BmpSpec;
+using test::BmpLayout;
 using test::Bytes;
-using test::PngSpec;
+using test::PngLayout;
 
 struct Decoded {
   bool ok = false;
@@ -43,11 +43,11 @@ Decoded Decode(const Bytes& file) {
 uint8_t Five(unsigned v) { return static_cast<uint8_t>(v == 0 ? 0 : v << 3 | 7); }
 
 TEST(BmpDecode, TwentyFourBitsOfWidthThreeHasStrideTwelveAndIsStoredBottomUp) {
-  BmpSpec spec;
-  spec.width = 3;
-  spec.height = 2;
-  spec.rows = {{1, 2, 3, 4, 5, 6, 7, 8, 9}, {11, 12, 13, 14, 15, 16, 17, 18, 19}};  // bottom row first
-  const Bytes file = test::WriteBmp(spec);
+  BmpLayout layout;
+  layout.width = 3;
+  layout.height = 2;
+  layout.rows = {{1, 2, 3, 4, 5, 6, 7, 8, 9}, {11, 12, 13, 14, 15, 16, 17, 18, 19}};  // bottom row first
+  const Bytes file = test::WriteBmp(layout);
   PictureHeader header;
   ASSERT_TRUE(ProbeBmp(file, &header));
   EXPECT_EQ(header.stride, 12u);
@@ -105,13 +105,13 @@ TEST(BmpDecode, EveryDepthBottomUpAndTopDown) {
   for (const Case& c : cases) {
     for (bool topDown : {false, true}) {
       SCOPED_TRACE(testing::Message() << c.what << (topDown ? " top-down" : " bottom-up"));
-      BmpSpec spec;
-      spec.width = 3;
-      spec.height = topDown ? -2 : 2;
-      spec.bitsPerPixel = c.bits;
-      if (c.bits <= 8) spec.palette = palette;
-      spec.rows = topDown ? c.rows : std::vector<Bytes>{c.rows[1], c.rows[0]};
-      const Decoded d = Decode(test::WriteBmp(spec));
+      BmpLayout layout;
+      layout.width = 3;
+      layout.height = topDown ? -2 : 2;
+      layout.bitsPerPixel = c.bits;
+      if (c.bits <= 8) layout.palette = palette;
+      layout.rows = topDown ? c.rows : std::vector<Bytes>{c.rows[1], c.rows[0]};
+      const Decoded d = Decode(test::WriteBmp(layout));
       ASSERT_TRUE(d.ok);
       ASSERT_EQ(d.height, 2);
       for (int y = 0; y < 2; ++y) {
@@ -122,13 +122,13 @@ TEST(BmpDecode, EveryDepthBottomUpAndTopDown) {
 }
 
 TEST(BmpDecode, HeadersThatLieAboutTheFileFail) {
-  BmpSpec spec;
-  spec.width = 4;
-  spec.height = 2;
-  spec.bitsPerPixel = 8;
-  spec.palette.assign(4, Bgra(1, 2, 3, 0));
-  spec.rows = {{0, 1, 2, 3}, {3, 2, 1, 0}};
-  const Bytes good = test::WriteBmp(spec);  // data at 70, 8 bytes of rows
+  BmpLayout layout;
+  layout.width = 4;
+  layout.height = 2;
+  layout.bitsPerPixel = 8;
+  layout.palette.assign(4, Bgra(1, 2, 3, 0));
+  layout.rows = {{0, 1, 2, 3}, {3, 2, 1, 0}};
+  const Bytes good = test::WriteBmp(layout);  // data at 70, 8 bytes of rows
   PictureHeader header;
   ASSERT_TRUE(ProbeBmp(good, &header));
   EXPECT_EQ(header.paletteCount, 4u);
@@ -168,13 +168,13 @@ TEST(BmpDecode, HeadersThatLieAboutTheFileFail) {
 }
 
 TEST(BmpDecode, ADepthWithoutConverterLeavesTheSurface) {
-  BmpSpec spec;
-  spec.width = 2;
-  spec.height = 1;
-  spec.bitsPerPixel = 2;
-  spec.palette.assign(4, 0);
-  spec.rows = {{0xFF}};
-  const Bytes file = test::WriteBmp(spec);
+  BmpLayout layout;
+  layout.width = 2;
+  layout.height = 1;
+  layout.bitsPerPixel = 2;
+  layout.palette.assign(4, 0);
+  layout.rows = {{0xFF}};
+  const Bytes file = test::WriteBmp(layout);
   PictureHeader header;
   ASSERT_TRUE(ProbeBmp(file, &header));
   std::vector<uint32_t> out(2, 0x12345678);
@@ -185,7 +185,7 @@ TEST(BmpDecode, ADepthWithoutConverterLeavesTheSurface) {
 // PNG: one case per colour type and depth; expected pixels from the samples.
 struct PngCase {
   const char* what;
-  PngSpec spec;
+  PngLayout layout;
   std::vector<uint32_t> expected;  // row after row
 };
 
@@ -193,14 +193,14 @@ std::vector<PngCase> PngCases() {
   std::vector<PngCase> cases;
   auto add = [&](const char* what, uint32_t w, uint32_t h, int type, int depth, std::vector<Bytes> rows,
                  std::vector<uint32_t> expected) {
-    PngSpec spec;
-    spec.width = w;
-    spec.height = h;
-    spec.colourType = type;
-    spec.bitDepth = depth;
-    spec.rows = std::move(rows);
-    cases.push_back({what, spec, std::move(expected)});
-    return &cases.back().spec;
+    PngLayout layout;
+    layout.width = w;
+    layout.height = h;
+    layout.colourType = type;
+    layout.bitDepth = depth;
+    layout.rows = std::move(rows);
+    cases.push_back({what, layout, std::move(expected)});
+    return &cases.back().layout;
   };
   add("RGB 8", 2, 1, PNG_COLOR_TYPE_RGB, 8, {{10, 20, 30, 40, 50, 60}}, {Bgra(30, 20, 10, 255), Bgra(60, 50, 40, 255)});
   add("RGBA 8", 2, 1, PNG_COLOR_TYPE_RGBA, 8, {{10, 20, 30, 0, 40, 50, 60, 128}},
@@ -218,8 +218,8 @@ std::vector<PngCase> PngCases() {
   add("grey alpha 8", 2, 1, PNG_COLOR_TYPE_GRAY_ALPHA, 8, {{9, 0, 99, 77}}, {Bgra(9, 9, 9, 0), Bgra(99, 99, 99, 77)});
   add("grey 8 with a transparent grey", 2, 1, PNG_COLOR_TYPE_GRAY, 8, {{5, 6}}, {Bgra(5, 5, 5, 0), Bgra(6, 6, 6, 255)})
       ->transparentGrey = 5;
-  PngSpec* pal = add("palette 8 with tRNS", 3, 1, PNG_COLOR_TYPE_PALETTE, 8, {{0, 1, 2}},
-                     {Bgra(3, 2, 1, 0), Bgra(6, 5, 4, 100), Bgra(9, 8, 7, 255)});
+  PngLayout* pal = add("palette 8 with tRNS", 3, 1, PNG_COLOR_TYPE_PALETTE, 8, {{0, 1, 2}},
+                       {Bgra(3, 2, 1, 0), Bgra(6, 5, 4, 100), Bgra(9, 8, 7, 255)});
   pal->palette = {1, 2, 3, 4, 5, 6, 7, 8, 9};
   pal->paletteAlpha = {0, 100};  // entry 2 has none: opaque
   pal = add("palette 2", 4, 1, PNG_COLOR_TYPE_PALETTE, 2, {{0b11100100}},
@@ -247,14 +247,14 @@ std::vector<PngCase> PngCases() {
 TEST(PngDecode, EveryColourTypeBecomesBlueGreenRedAlpha) {
   for (const PngCase& c : PngCases()) {
     SCOPED_TRACE(c.what);
-    const Bytes file = test::WritePng(c.spec);
+    const Bytes file = test::WritePng(c.layout);
     int bits = 0;
     int32_t w = 0;
     int32_t h = 0;
     ASSERT_EQ(ProbePng(file, &bits, &w, &h), 1);
     EXPECT_EQ(bits, 32);
-    EXPECT_EQ(w, static_cast<int32_t>(c.spec.width));
-    EXPECT_EQ(h, static_cast<int32_t>(c.spec.height));
+    EXPECT_EQ(w, static_cast<int32_t>(c.layout.width));
+    EXPECT_EQ(h, static_cast<int32_t>(c.layout.height));
     const Decoded d = Decode(file);
     ASSERT_TRUE(d.ok);
     ASSERT_EQ(d.pixels.size(), c.expected.size());
@@ -265,11 +265,11 @@ TEST(PngDecode, EveryColourTypeBecomesBlueGreenRedAlpha) {
 }
 
 TEST(PngDecode, ATruncatedOrDamagedFileFails) {
-  PngSpec spec;
-  spec.width = 16;
-  spec.height = 16;
-  spec.rows.assign(16, Bytes(48, 0x5A));
-  const Bytes good = test::WritePng(spec);
+  PngLayout layout;
+  layout.width = 16;
+  layout.height = 16;
+  layout.rows.assign(16, Bytes(48, 0x5A));
+  const Bytes good = test::WritePng(layout);
   ASSERT_TRUE(Decode(good).ok);
   // Cut before the end chunk, inside the image data, inside the header.
   for (size_t size : {good.size() - 12, good.size() - 20, good.size() / 2, size_t{40}, size_t{20}, size_t{8}}) {
@@ -282,11 +282,11 @@ TEST(PngDecode, ATruncatedOrDamagedFileFails) {
 }
 
 TEST(PngDecode, TheDestinationMustMatchThePicture) {
-  PngSpec spec;
-  spec.width = 2;
-  spec.height = 2;
-  spec.rows.assign(2, Bytes(6, 1));
-  const Bytes file = test::WritePng(spec);
+  PngLayout layout;
+  layout.width = 2;
+  layout.height = 2;
+  layout.rows.assign(2, Bytes(6, 1));
+  const Bytes file = test::WritePng(layout);
   std::vector<uint32_t> out(16);
   auto* p = reinterpret_cast<uint8_t*>(out.data());
   EXPECT_EQ(DecodePng(p, 4, 8, 2, 2, file), 1);

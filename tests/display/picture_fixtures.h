@@ -10,7 +10,7 @@ namespace emaki::test {
 
 using Bytes = std::vector<uint8_t>;
 
-struct BmpSpec {
+struct BmpLayout {
   int32_t width = 1;
   int32_t height = 1;  // negative: rows stored top-down
   uint16_t bitsPerPixel = 24;
@@ -18,11 +18,11 @@ struct BmpSpec {
   uint32_t coloursUsed = 0;       // the header's field; 0: palette.size()
   std::vector<Bytes> rows;        // in file order, unpadded; padded here
 };
-Bytes WriteBmp(const BmpSpec& spec);
+Bytes WriteBmp(const BmpLayout& layout);
 // Little-endian stores for making lying headers.
 void PutU32(Bytes& bytes, size_t at, uint32_t value);
 
-struct PngSpec {
+struct PngLayout {
   uint32_t width = 1;
   uint32_t height = 1;
   int colourType = 2;  // PNG_COLOR_TYPE_*
@@ -33,7 +33,7 @@ struct PngSpec {
   int transparentGrey = -1;  // grey tRNS sample, -1 none
   std::vector<Bytes> rows;   // packed samples, top row first
 };
-Bytes WritePng(const PngSpec& spec);
+Bytes WritePng(const PngLayout& layout);
 
 // One 32-bit pixel from its bytes in memory order.
 constexpr uint32_t Bgra(uint8_t b, uint8_t g, uint8_t r, uint8_t a) {

@@ -41,27 +41,27 @@ int32_t FileIds(std::string_view resolved) { return resolved.starts_with("Graph\
 
 // An RGBA PNG whose every pixel is (r, g, b, a).
 Bytes SolidPng(uint32_t w, uint32_t h, uint8_t r, uint8_t g, uint8_t b, uint8_t a) {
-  test::PngSpec spec;
-  spec.width = w;
-  spec.height = h;
-  spec.colourType = PNG_COLOR_TYPE_RGBA;
+  test::PngLayout layout;
+  layout.width = w;
+  layout.height = h;
+  layout.colourType = PNG_COLOR_TYPE_RGBA;
   Bytes row;
   for (uint32_t x = 0; x < w; ++x) row.insert(row.end(), {r, g, b, a});
-  spec.rows.assign(h, row);
-  return test::WritePng(spec);
+  layout.rows.assign(h, row);
+  return test::WritePng(layout);
 }
 
 // An opaque PNG whose pixel (x, y) has red x and green y.
 Bytes RampPng(uint32_t w, uint32_t h) {
-  test::PngSpec spec;
-  spec.width = w;
-  spec.height = h;
+  test::PngLayout layout;
+  layout.width = w;
+  layout.height = h;
   for (uint32_t y = 0; y < h; ++y) {
     Bytes row;
     for (uint32_t x = 0; x < w; ++x) row.insert(row.end(), {static_cast<uint8_t>(x), static_cast<uint8_t>(y), 0});
-    spec.rows.push_back(row);
+    layout.rows.push_back(row);
   }
-  return test::WritePng(spec);
+  return test::WritePng(layout);
 }
 
 uint32_t PixelOf(int slot, int x, int y) {
@@ -107,11 +107,11 @@ TEST_F(PictureLoaderTest, ADirectLoadMakesATopDownSurfaceStampedWithItsName) {
 }
 
 TEST_F(PictureLoaderTest, ABmpLoadsToo) {
-  test::BmpSpec spec;
-  spec.width = 2;
-  spec.height = 1;
-  spec.rows = {{1, 2, 3, 4, 5, 6}};
-  Write("pic.bmp", test::WriteBmp(spec));
+  test::BmpLayout layout;
+  layout.width = 2;
+  layout.height = 1;
+  layout.rows = {{1, 2, 3, 4, 5, 6}};
+  Write("pic.bmp", test::WriteBmp(layout));
   ASSERT_EQ(DXGLloadSurf(2, "pic.bmp", 0x80000000u, 256), 1);
   EXPECT_EQ(SurfaceSlot(2)->flags, 0x80000000u);
   EXPECT_EQ(PixelOf(2, 1, 0), Bgra(4, 5, 6, 0));
@@ -255,7 +255,7 @@ TEST_F(PictureLoaderTest, LoadPictureAddRecordsItsPartAndRefusesAFifth) {
 TEST_F(PictureLoaderTest, LoadPictureAddMaskCompositesThroughTheMask) {
   Write("colour.png", SolidPng(3, 1, 10, 20, 30, 255));
   // Mask samples by column: 255, 0, 128 (grey PNG).
-  test::PngSpec mask;
+  test::PngLayout mask;
   mask.width = 3;
   mask.height = 1;
   mask.colourType = PNG_COLOR_TYPE_GRAY;
@@ -286,7 +286,7 @@ TEST_F(PictureLoaderTest, LoadPictureAddMaskCompositesThroughTheMask) {
 
 TEST_F(PictureLoaderTest, TheMaskWeightsAHalfCoveredPixel) {
   Write("colour.png", SolidPng(1, 1, 200, 200, 200, 255));
-  test::PngSpec mask;
+  test::PngLayout mask;
   mask.colourType = PNG_COLOR_TYPE_GRAY;
   mask.rows = {{128}};
   Write("mask.png", test::WritePng(mask));
