@@ -63,7 +63,8 @@ inline int MaskValue(uint32_t mask, const MaskWeights& w) {
 }
 
 // The weights and bias spread for four mask pixels at a time: blue and red
-// share one 32-bit lane (low and high half), green sits alone in the low half.
+// share one 32-bit lane (low and high half), green sits in the low half with
+// a weight of 0 for the alpha byte above it.
 struct MaskSimd {
   __m128i blueRed;
   __m128i green;
@@ -84,7 +85,7 @@ inline MaskSimd MakeMaskSimd(const MaskWeights& w) {
 inline __m128i MaskValues4(__m128i mask, const MaskSimd& w) {
   const __m128i bytes = _mm_set1_epi32(0x00FF00FF);
   const __m128i blueRed = _mm_mullo_epi16(_mm_and_si128(mask, bytes), w.blueRed);
-  const __m128i green = _mm_mullo_epi16(_mm_and_si128(_mm_srli_epi32(mask, 8), bytes), w.green);
+  const __m128i green = _mm_mullo_epi16(_mm_srli_epi16(mask, 8), w.green);
   __m128i sum = _mm_adds_epi16(blueRed, green);
   sum = _mm_adds_epi16(sum, _mm_srli_epi32(blueRed, 16));
   sum = _mm_adds_epi16(sum, w.bias);

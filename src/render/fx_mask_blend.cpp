@@ -115,9 +115,15 @@ inline __m128i MaskBlendPixels4(__m128i source, __m128i dest, __m128i m, const S
       const __m128i alpha = _mm_srli_epi32(source, 24);
       coverage = MaskCoverage(_mm_or_si128(alpha, _mm_slli_epi32(alpha, 16)), m);
     }
-    const __m128i e = MaskOpacity<kMode>(coverage, v);
-    // 2 x ((e + 1) >> 1) for the high-half products.
-    const __m128i factors = _mm_andnot_si128(_mm_set1_epi16(1), _mm_add_epi16(e, _mm_set1_epi16(1)));
+    // 2 x ((e + 1) >> 1) for the high-half products. In mode 0, e + 1 is
+    // max(c1, 1), whose even part is that of c1.
+    __m128i factors;
+    if constexpr (kMode == kBlendOpaque) {
+      factors = _mm_andnot_si128(_mm_set1_epi16(1), coverage);
+    } else {
+      const __m128i e = MaskOpacity<kMode>(coverage, v);
+      factors = _mm_andnot_si128(_mm_set1_epi16(1), _mm_add_epi16(e, _mm_set1_epi16(1)));
+    }
     const __m128i low =
         BlendLanesUntoned<false, kCombine>(_mm_unpacklo_epi8(zero, source), _mm_unpacklo_epi8(zero, dest),
                                            _mm_unpacklo_epi8(dest, zero), _mm_unpacklo_epi32(factors, factors), v);
@@ -138,20 +144,29 @@ struct MaskBlendFastRows {
   static void Run(const MaskBlendCall& call) {
     using L = EffectLoop<kLoop>;
     const MaskedArea& area = *call.area;
+    // Local copies: the stores could otherwise alias them and force reloads.
+    const SimdConstants v = *call.v;
+    const MaskSimd w = *call.mask;
     const int32_t width = area.destRect.right - area.destRect.left;
     const int32_t height = area.destRect.bottom - area.destRect.top;
     for (int32_t y = 0; y < height; ++y) {
       uint32_t* dest = PixelAt(*area.dest, area.destRect.left, area.destRect.top + y);
       const uint32_t* source = PixelAt(*area.source, area.sourceRect.left, area.sourceRect.top + y);
       const uint32_t* mask = PixelAt(*area.mask, area.maskLeft, area.maskTop + y);
+      auto four = [&](int32_t at) {
+        const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(source + at));
+        const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dest + at));
+        const __m128i m = MaskValues4(_mm_loadu_si128(reinterpret_cast<const __m128i*>(mask + at)), w);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dest + at),
+                         MaskBlendPixels4<L::kKeyed, L::kConstantAlpha, L::kMode, L::kTone>(s, d, m, v));
+      };
       int32_t x = 0;
-      for (; x + 4 <= width; x += 4) {
-        const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(source + x));
-        const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dest + x));
-        const __m128i m = MaskValues4(_mm_loadu_si128(reinterpret_cast<const __m128i*>(mask + x)), *call.mask);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(dest + x),
-                         MaskBlendPixels4<L::kKeyed, L::kConstantAlpha, L::kMode, L::kTone>(s, d, m, *call.v));
+      // Two independent groups a turn hide the long chain from mask to blend.
+      for (; x + 8 <= width; x += 8) {
+        four(x);
+        four(x + 4);
       }
+      for (; x + 4 <= width; x += 4) four(x);
       for (; x < width; ++x) {
         const int m = MaskValue(mask[x], *call.weights);
         dest[x] = MaskBlendPixel<L::kKeyed, L::kConstantAlpha, L::kMode, L::kTone>(source[x], dest[x], m, *call.c);

@@ -56,6 +56,10 @@ struct MaskRangeFastRowsOf {
   static void Run(const MaskRangeCall& call) {
     using L = EffectLoop<kLoop>;
     const MaskedArea& area = *call.area;
+    // Local copies: the stores could otherwise alias them and force reloads.
+    const SimdConstants v = *call.v;
+    const MaskSimd w = *call.mask;
+    const __m128i low = call.low, high = call.high, threshold = call.threshold;
     const int32_t width = area.destRect.right - area.destRect.left;
     const int32_t height = area.destRect.bottom - area.destRect.top;
     for (int32_t y = 0; y < height; ++y) {
@@ -66,15 +70,15 @@ struct MaskRangeFastRowsOf {
       for (; x + 4 <= width; x += 4) {
         const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(source + x));
         const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dest + x));
-        const __m128i m = MaskValues4(_mm_loadu_si128(reinterpret_cast<const __m128i*>(mask + x)), *call.mask);
+        const __m128i m = MaskValues4(_mm_loadu_si128(reinterpret_cast<const __m128i*>(mask + x)), w);
         // m sits in both halves of each lane, so the 16-bit tests fill it.
-        const __m128i inWindow = _mm_and_si128(_mm_cmpgt_epi16(m, call.low), _mm_cmpgt_epi16(call.high, m));
-        const __m128i passes = _mm_or_si128(inWindow, _mm_cmpgt_epi16(m, call.threshold));
+        const __m128i inWindow = _mm_and_si128(_mm_cmpgt_epi16(m, low), _mm_cmpgt_epi16(high, m));
+        const __m128i passes = _mm_or_si128(inWindow, _mm_cmpgt_epi16(m, threshold));
         __m128i drawn;
         if constexpr (kSaturate) {
-          drawn = SaturatePixels4<L::kKeyed, L::kMode>(s, d, *call.v);
+          drawn = SaturatePixels4<L::kKeyed, L::kMode>(s, d, v);
         } else {
-          drawn = BlendPixels4<L::kKeyed, L::kConstantAlpha, L::kMode, L::kTone>(s, d, *call.v);
+          drawn = BlendPixels4<L::kKeyed, L::kConstantAlpha, L::kMode, L::kTone>(s, d, v);
         }
         _mm_storeu_si128(reinterpret_cast<__m128i*>(dest + x),
                          _mm_or_si128(_mm_and_si128(passes, drawn), _mm_andnot_si128(passes, d)));
