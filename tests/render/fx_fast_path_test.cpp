@@ -343,5 +343,56 @@ TEST_F(FxFastPathTest, WaveOntoItsOwnSurface) {
   }
 }
 
+TEST_F(FxFastPathTest, RotateInEveryLoop) {
+  std::mt19937 random(1608);
+  static constexpr int32_t kAngles[] = {0, 16384, 32768, 49152, 65536, 1, -1, 8192, 5461, 65535, 40000};
+  for (int loop = 0; loop < 32; ++loop) {
+    for (int round = 0; round < 30; ++round) {
+      Sizes z = RandomSizes(random);
+      z.destWidth += 30;
+      z.destHeight += 20;
+      Placement p = RandomPlacement(random, z);
+      // A placement scaled up or down, sometimes far outside the surface.
+      const int x = Between(random, -20, z.destWidth + 5);
+      const int y = Between(random, -15, z.destHeight + 5);
+      p.destRect = {x, y, x + Between(random, -2, 60), y + Between(random, -2, 40)};
+      if (round % 7 == 0) p.destRect = {-40000, -30000, 40000, 30000};
+      const DrawObject object = LoopObject(random, loop);
+      const uint32_t key = RandomKey(random, loop);
+      int32_t add[4];
+      RandomAdd(random, add);
+      int32_t params[18] = {random() % 2 ? kAngles[random() % 11] : static_cast<int32_t>(random()),
+                            Between(random, -10, 50), Between(random, -10, 30)};
+      const BlitArgs args = ArgsFor(p, 0, random() % 16 ? params : nullptr, add, key);
+      ASSERT_TRUE(SameOnBothPaths(z, static_cast<uint32_t>(random()), key, object, FxRotate, args))
+          << "loop " << loop << " round " << round;
+    }
+  }
+}
+
+// A large turned picture, so the four-pixel groups carry the rows.
+TEST_F(FxFastPathTest, RotateOnWideFigures) {
+  std::mt19937 random(1609);
+  const Sizes z{64, 48, 120, 90, 1, 1};
+  for (int loop = 0; loop < 32; ++loop) {
+    for (int32_t angle : {0, 3000, 16384, 30000, 45000, 60000}) {
+      Placement p{};
+      p.sourceRect = {Between(random, -2, 3), Between(random, -2, 3), Between(random, 55, 66), Between(random, 40, 50)};
+      p.destRect = {10, 8, 10 + Between(random, 40, 110), 8 + Between(random, 30, 80)};
+      p.destClip = {Between(random, 0, 5), Between(random, 0, 5), 120 - Between(random, 0, 5),
+                    90 - Between(random, 0, 5)};
+      p.withDestClip = true;
+      const DrawObject object = LoopObject(random, loop);
+      const uint32_t key = RandomKey(random, loop);
+      int32_t add[4];
+      RandomAdd(random, add);
+      int32_t params[18] = {angle, Between(random, 0, 64), Between(random, 0, 48)};
+      const BlitArgs args = ArgsFor(p, 0, params, add, key);
+      ASSERT_TRUE(SameOnBothPaths(z, static_cast<uint32_t>(random()), key, object, FxRotate, args))
+          << "loop " << loop << " angle " << angle;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace emaki::test
