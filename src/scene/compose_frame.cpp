@@ -1,5 +1,6 @@
 #include "scene/compose_frame.h"
 
+#include "display/display.h"
 #include "scene/clip_table.h"
 #include "scene/cursor_layer.h"
 #include "scene/draw_layer.h"
@@ -8,6 +9,12 @@
 #include "scene/scene_hooks.h"
 
 namespace emaki {
+namespace {
+
+// The frame step keeps drawing on page 0 (1001).
+constexpr int kBackPageIndex = 0;
+
+}  // namespace
 
 PresentKind ChoosePresent(int normal, int overlay, int cursor, int dirtyCount) {
   if (normal) return PresentKind::kWholePage;
@@ -28,8 +35,8 @@ PresentKind ComposeFrame() {
 
   const DirtyRectListRecord& dirty = DirtyRectList();
   const PresentKind kind = ChoosePresent(normal, overlay, cursor, dirty.count);
-  if (kind == PresentKind::kWholePage) PresentComposedFrame(nullptr, 0);
-  if (kind == PresentKind::kDirtyRects) PresentComposedFrame(dirty.rects.data(), dirty.count);
+  if (kind == PresentKind::kWholePage) PresentFrame(kBackPageIndex, nullptr, 0);
+  if (kind == PresentKind::kDirtyRects) PresentFrame(kBackPageIndex, dirty.rects.data(), dirty.count);
   FramePresentedFlag() = 1;
   EndFrameRedrawRequest();
   return kind;

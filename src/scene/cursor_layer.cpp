@@ -1,5 +1,6 @@
 #include "scene/cursor_layer.h"
 
+#include "display/display.h"
 #include "display/surface_copy.h"
 #include "scene/draw_list.h"
 #include "scene/frame_words.h"
@@ -96,7 +97,7 @@ CursorInputs& CursorPassInputs() { return State().inputs; }
 int DrawCursorLayer(int force) {
   const SceneHooks& hooks = SceneHooksTable();
   const CursorInputs& in = State().inputs;
-  if (SceneNoDrawFlag()) {
+  if (NoDrawFlag()) {
     if (in.cursorFileHandle != 0 && hooks.updateCursor) hooks.updateCursor();
     return 0;
   }

@@ -1,5 +1,6 @@
 #include "scene/draw_list.h"
 
+#include "display/display.h"
 #include "scene/draw_layer.h"
 #include "scene/frame_words.h"
 #include "scene/scene_hooks.h"
@@ -18,7 +19,7 @@ DrawListState& State() {
   return state;
 }
 
-bool NoDraw() { return SceneNoDrawFlag() != 0; }
+bool NoDraw() { return NoDrawFlag() != 0; }
 
 // Kind 2 joins the normal layer while the overlays are off.
 bool DrawsWithNormalLayer(int32_t kind) {

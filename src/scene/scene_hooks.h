@@ -1,11 +1,9 @@
 // What the composition needs from modules above it or not yet built: the
-// movie slots, the cursor file, the message windows' page-wait marks and the
-// present. Each hook left empty does nothing.
+// movie slots, the cursor file and the message windows' page-wait marks.
+// Each hook left empty does nothing.
 #pragma once
 
 #include <cstdint>
-
-#include "display/surface/surface_table.h"
 
 namespace emaki {
 
@@ -31,14 +29,6 @@ struct SceneHooks {
 };
 
 SceneHooks& SceneHooksTable();
-
-// The display's present, until it is in place: page 0, the whole page
-// (rects null) or the listed rectangles.
-using PresentHook = int (*)(int page, const Rect* rects, int count);
-PresentHook& ScenePresentHook();
-// Stands for the display's NoDrawFlag until it is in place.
-int& SceneNoDrawFlag();
-int PresentComposedFrame(const Rect* rects, int count);
 
 void ResetSceneHooks();
 

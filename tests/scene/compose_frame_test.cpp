@@ -17,9 +17,12 @@ class ComposeTest : public SceneTest {
  protected:
   void SetUp() override {
     SceneTest::SetUp();
-    MakeSurface(kPage, kWidth, kHeight, kOld);
+    FillSurface(kPage, nullptr, kOld);
+    presentsBefore = PresentCount();
   }
   static std::vector<uint32_t> Page() { return Snapshot(kPage); }
+  uint64_t Presented() const { return PresentCount() - presentsBefore; }
+  uint64_t presentsBefore = 0;
   static std::vector<uint32_t> Blank(uint32_t colour) { return std::vector<uint32_t>(kWidth * kHeight, colour); }
 };
 
@@ -37,7 +40,7 @@ std::vector<int> Listed() {
 TEST_F(ComposeTest, NoObjectsDrawsAndPresentsNothing) {
   FramePresentedFlag() = 0;
   EXPECT_EQ(ComposeFrame(), PresentKind::kNothing);
-  EXPECT_TRUE(Presents().calls.empty());
+  EXPECT_EQ(Presented(), 0u);
   EXPECT_EQ(FramePresentedFlag(), 1);
   EXPECT_TRUE(SamePixels(Blank(kOld), Page(), kWidth));
 }
@@ -62,10 +65,8 @@ TEST_F(ComposeTest, OneChangeRedrawsEveryNormalObjectInPriorityOrder) {
   SolidObject(0, 20, kWidth, kHeight, 0xFF101010, 0, 0, -5);  // background
   SolidObject(5, 21, 100, 100, 0xFF202020, 50, 50, 10);       // on top of 7
   SolidObject(7, 22, 100, 100, 0xFF303030, 100, 100, 3);
-  ComposeFrame();
-  ASSERT_EQ(Presents().calls.size(), 1u);
-  EXPECT_TRUE(Presents().calls[0].wholePage);
-  EXPECT_EQ(Presents().calls[0].page, 0);
+  EXPECT_EQ(ComposeFrame(), PresentKind::kWholePage);
+  EXPECT_EQ(Presented(), 1u);
 
   // Only 7 changes; the masks are -1, so all three are drawn again.
   FillSurface(kPage, nullptr, kOld);
@@ -81,7 +82,7 @@ TEST_F(ComposeTest, OneChangeRedrawsEveryNormalObjectInPriorityOrder) {
   // Nothing changed: nothing drawn, nothing presented.
   FillSurface(kPage, nullptr, kOld);
   EXPECT_EQ(ComposeFrame(), PresentKind::kNothing);
-  EXPECT_EQ(Presents().calls.size(), 2u);
+  EXPECT_EQ(Presented(), 2u);
   EXPECT_TRUE(SamePixels(Blank(kOld), Page(), kWidth));
 }
 
@@ -158,19 +159,19 @@ TEST_F(ComposeTest, KindOneAndUnknownKindsAreNeverDrawn) {
 
 TEST_F(ComposeTest, NoDrawFlagKeepsTheListEmptyAndTheMarksSet) {
   SolidObject(1, 21, 10, 10, 0xFF000001, 0, 0);
-  SceneNoDrawFlag() = 1;
+  NoDrawFlag() = 1;
   FullRedrawRequest() = 1;
   FramePresentedFlag() = 0;
   EXPECT_EQ(ComposeFrame(), PresentKind::kNothing);
   EXPECT_EQ(DrawList().count, 0);
-  EXPECT_TRUE(Presents().calls.empty());
+  EXPECT_EQ(Presented(), 0u);
   EXPECT_EQ(GetObject(1)->words[kChanged], 1);
   EXPECT_EQ(FullRedrawRequest(), 0);
   EXPECT_EQ(FramePresentedFlag(), 1);
   EXPECT_TRUE(SamePixels(Blank(kOld), Page(), kWidth));
   EXPECT_EQ(DrawOverlayLayers(1), 0);
 
-  SceneNoDrawFlag() = 0;
+  NoDrawFlag() = 0;
   EXPECT_EQ(ComposeFrame(), PresentKind::kWholePage);
   EXPECT_EQ(Hex(PixelOf(kPage, 0, 0)), Hex(0xFF000001));
 }
@@ -230,7 +231,7 @@ TEST_F(OverlayTest, OnlyAMovedOverlayPresentsItsRectangles) {
   EXPECT_TRUE(SamePixels(Expected(100, 100), Page(), kWidth));
   // The save-under layer's mark stays: the next frame restores and redraws.
   EXPECT_EQ(ComposeFrame(), PresentKind::kDirtyRects);
-  EXPECT_EQ(Presents().calls.back().rects, (std::vector<Rect>{{100, 100, 160, 140}, {100, 100, 160, 140}}));
+  EXPECT_EQ(DirtyRects(), (std::vector<Rect>{{100, 100, 160, 140}, {100, 100, 160, 140}}));
   EXPECT_EQ(ComposeFrame(), PresentKind::kNothing);
 
   ObjectRecord& overlay = *GetObject(kOverlay);
@@ -239,7 +240,7 @@ TEST_F(OverlayTest, OnlyAMovedOverlayPresentsItsRectangles) {
   overlay[kChanged] = 1;
   EXPECT_EQ(ComposeFrame(), PresentKind::kDirtyRects);
   // The old place restored, then the window at the new place.
-  EXPECT_EQ(Presents().calls.back().rects, (std::vector<Rect>{{100, 100, 160, 140}, {300, 250, 360, 290}}));
+  EXPECT_EQ(DirtyRects(), (std::vector<Rect>{{100, 100, 160, 140}, {300, 250, 360, 290}}));
   EXPECT_TRUE(SamePixels(Expected(300, 250), Page(), kWidth));
   // What the layer keeps is the background under the new place.
   std::vector<uint32_t> kept(60 * 40);
@@ -292,14 +293,14 @@ TEST_F(OverlayTest, ManyMovingOverlaysPresentAtMostSixteenRectangles) {
   GetObject(kOverlay)->words[kChanged] = 1;
   EXPECT_EQ(ComposeFrame(), PresentKind::kDirtyRects);
   // One restore, then the eleven overlays: twelve; more would be cut at 16.
-  EXPECT_EQ(Presents().calls.back().rects.size(), 12u);
+  EXPECT_EQ(DirtyRects().size(), 12u);
   for (int i = 10; i < 20; ++i)
     SolidObject(100 + i, 100 + i, 10, 10, 0xFF00FF00, 10 * i, 520, 6).words[kLayerKind] = kOverlayLayer;
   ComposeFrame();
   ComposeFrame();
   GetObject(kOverlay)->words[kChanged] = 1;
   EXPECT_EQ(ComposeFrame(), PresentKind::kDirtyRects);
-  EXPECT_EQ(Presents().calls.back().rects.size(), 16u);
+  EXPECT_EQ(DirtyRects().size(), 16u);
 }
 
 int g_moviePolls = 0;

@@ -5,6 +5,9 @@
 
 #include <vector>
 
+#include "display/display.h"
+#include "platform/backend.h"
+#include "platform/display_window.h"
 #include "render/pixel_model.h"
 #include "render/render_fixture.h"
 #include "scene/compose_frame.h"
@@ -17,40 +20,32 @@ namespace emaki::test {
 
 inline constexpr int kPage = kDrawPageSlot;
 
-// Every present the composition made, with a copy of the page at the time.
-struct PresentLog {
-  struct Call {
-    int page;
-    bool wholePage;
-    std::vector<Rect> rects;
-  };
-  std::vector<Call> calls;
-};
-
-inline PresentLog& Presents() {
-  static PresentLog log;
-  return log;
+// The listed rectangles of the last composition.
+inline std::vector<Rect> DirtyRects() {
+  const DirtyRectListRecord& dirty = DirtyRectList();
+  return {dirty.rects.begin(), dirty.rects.begin() + dirty.count};
 }
 
-inline int RecordPresent(int page, const Rect* rects, int count) {
-  PresentLog::Call call{page, rects == nullptr, {}};
-  if (rects) call.rects.assign(rects, rects + count);
-  Presents().calls.push_back(call);
-  return 1;
-}
+inline uint64_t PresentCount() { return platform::ShownScreenPresentCount(); }
+inline uint32_t Shown(int x, int y) { return platform::ShownScreen()[y * 800 + x]; }
 
 class SceneTest : public ::testing::Test {
  protected:
-  void SetUp() override { Reset(); }
+  void SetUp() override {
+    Reset();
+    platform::InitPlatform(platform::BackendKind::kNull);
+    ASSERT_TRUE(platform::CreateGameWindow({}));
+    ASSERT_EQ(CreateDisplay(800, 600, 32, 0x300), 1);
+  }
   void TearDown() override { Reset(); }
   static void Reset() {
+    ResetDisplayState();
+    platform::ResetDisplayWindow();
     ResetSurfaceTable();
     ResetRenderState();
     ResetEffectParamSlots();
     ResetObjectTable();
     ResetScene();
-    Presents().calls.clear();
-    ScenePresentHook() = &RecordPresent;
   }
 };
 
