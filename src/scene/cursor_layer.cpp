@@ -58,6 +58,10 @@ const CursorAnimFrame& AdvanceAnimation(int anim) {
 
 bool CursorSurfacesExist() { return SurfaceSlot(kCursorSheetSlot) && SurfaceSlot(kCursorSaveSlot); }
 
+bool Overlap(const Rect& a, const Rect& b) {
+  return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+}
+
 bool AnimNumberValid(int32_t anim) { return anim >= 0 && anim < kCursorAnimCount; }
 
 void Collect(CollectedCursor* cursors, int& count, CursorRole role, int32_t anim, int32_t x, int32_t y) {
@@ -132,6 +136,13 @@ int DrawCursorLayer(int force) {
     State().saves[c.role] = {kCursorSaveSlot, c.sheetRect,      kCursorPageSlot,
                              c.screenRect,    kCursorSheetSlot, c.sheetRect};
     CopySurfaceRect(kCursorPageSlot, c.screenRect, kCursorSaveSlot, c.sheetRect, kNoColourKey);
+  }
+  // Both cursors on the same sheet frame share one save area, and the
+  // second save overwrote the first: the first cursor's place can only be
+  // cleaned by redrawing the page.
+  if (count == 2 && Overlap(cursors[0].sheetRect, cursors[1].sheetRect)) {
+    State().saves[cursors[0].role].sourceSlot = 0;
+    RequestNextFrameRedraw();
   }
   for (int i = 0; i < count; ++i) {
     const CollectedCursor& c = cursors[i];
