@@ -303,6 +303,35 @@ TEST_F(OverlayTest, ManyMovingOverlaysPresentAtMostSixteenRectangles) {
   EXPECT_EQ(DirtyRects().size(), 16u);
 }
 
+TEST_F(OverlayTest, RestorePassRule) {
+  struct Case {
+    int changed, visible;
+    bool restored;
+  } cases[] = {
+      {0, 0, true},                 // unchanged and hidden
+      {0, 1, false},                // unchanged and shown: nothing to put back
+      {1, 0, false}, {1, 1, true},  // changed and shown
+      {0, 2, true},                 // other Visible words go by the XOR as well
+      {1, 2, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "changed " << c.changed << " visible " << c.visible);
+    // A hidden, unchanged parent: only the restore pass can draw.
+    ObjectRecord& overlay = *GetObject(kOverlay);
+    overlay[kVisible] = 0;
+    overlay[kChanged] = 0;
+    ObjectRecord& under = *GetObject(kUnder);
+    under[kChanged] = c.changed;
+    under[kVisible] = c.visible;
+    BuildDrawList();
+    SortDrawList();
+    DirtyRectList().count = 0;
+    EXPECT_EQ(DrawOverlayLayers(0), c.restored ? 1 : 0);
+    EXPECT_EQ(DirtyRectList().count, c.restored ? 1 : 0);
+  }
+  EXPECT_EQ(DrawOverlayLayers(1), 1) << "forced counts as drawn";
+}
+
 int g_moviePolls = 0;
 
 TEST_F(ComposeTest, MovieRedrawRequestReachesTheNextFrame) {
