@@ -3,8 +3,6 @@
 // the changed marks, and present what changed.
 #pragma once
 
-#include "display/surface/surface_table.h"
-
 namespace emaki {
 
 enum class PresentKind { kNothing, kWholePage, kDirtyRects };
@@ -12,7 +10,9 @@ enum class PresentKind { kNothing, kWholePage, kDirtyRects };
 // What the passes drew decides the present.
 PresentKind ChoosePresent(int normal, int overlay, int cursor, int dirtyCount);
 
-// The whole sequence; what was presented.
+// The whole sequence, once per frame while the application runs, after
+// the frame step has set CursorPassInputs().frameTickCount; what was
+// presented. FramePresentedFlag ends at 1 whatever was presented.
 PresentKind ComposeFrame();
 
 // Every scene table back to its start (tests).
