@@ -5,7 +5,7 @@
 #include <png.h>
 
 #include "display/picture_cache.h"
-#include "display/picture_fixtures.h"
+#include "support/picture_fixtures.h"
 #include "display/picture_loader.h"
 #include "scene_fixture.h"
 #include "script/headless_runner.h"
