@@ -426,9 +426,18 @@ constexpr CommandRecord kTable[kCommandCount + 1] = {
 constexpr RowRange kAwaiting[] = {
     {0, 2, "message output"},
     {52, 100, "message-text control sequences"},
-    {136, 160, "surface, cell and model commands"},
-    {167, 313, "object drawing, screen, effect, input, message, sound and system commands"},
+    {155, 160, "model commands"},
+    {214, 252, "effect data commands"},
+    {257, 313, "input, message, sound and system commands"},
     {324, 407, "save, page, menu and simulation commands"},
+};
+
+// Rows a module above this one binds at start-up; a program without that
+// module still runs them as placeholders, so they await there.
+constexpr RowRange kBoundAbove[] = {
+    {136, 154, "scene: surface and cell commands"},
+    {167, 213, "scene: object commands"},
+    {253, 256, "scene: screen commands"},
 };
 
 void Placeholder(OperandCursor*) {}
@@ -518,6 +527,8 @@ std::span<const RowRange> RowsAwaitingHandlers() { return kAwaiting; }
 bool IsAwaitingHandler(int row) {
   for (const RowRange& r : kAwaiting)
     if (row >= r.first && row <= r.last) return true;
+  for (const RowRange& r : kBoundAbove)
+    if (row >= r.first && row <= r.last) return IsPlaceholderHandler(g_handlers.handlers[row]);
   return false;
 }
 
