@@ -427,7 +427,8 @@ constexpr RowRange kAwaiting[] = {
     {0, 2, "message output"},
     {52, 100, "message-text control sequences"},
     {136, 160, "surface, cell and model commands"},
-    {167, 313, "object drawing, screen, effect, input, message, sound and system commands"},
+    {167, 266, "object drawing, screen, effect, input, message, sound and system commands"},
+    {268, 313, "object drawing, screen, effect, input, message, sound and system commands"},
     {324, 407, "save, page, menu and simulation commands"},
 };
 
