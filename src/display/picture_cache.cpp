@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <mutex>
 #include <string>
 
 #include "display/surface/surface_table.h"
@@ -26,6 +27,8 @@ struct CacheState {
   uint64_t bytesUsed = 0;
   MemoryStatusSource memory = SystemMemoryStatus;
 };
+
+std::recursive_mutex g_cacheLock;
 
 CacheState& State() {
   static CacheState state;
@@ -82,10 +85,14 @@ MemoryStatus SystemMemoryStatus() {
   return status;
 }
 
-void SetMemoryStatusSource(MemoryStatusSource source) { State().memory = source ? source : SystemMemoryStatus; }
+void SetMemoryStatusSource(MemoryStatusSource source) {
+  const std::lock_guard lock(g_cacheLock);
+  State().memory = source ? source : SystemMemoryStatus;
+}
 
 int SetPictureCacheBudget(uint32_t physicalPercent, uint32_t virtualPercent, uint32_t minimumBytes,
                           uint32_t fourthValue, uint32_t maximumBytes) {
+  const std::lock_guard lock(g_cacheLock);
   ClearPictureCache();
   State().settings = {physicalPercent, virtualPercent, minimumBytes, fourthValue, maximumBytes};
   const MemoryStatus memory = State().memory();
@@ -96,11 +103,23 @@ int SetPictureCacheBudget(uint32_t physicalPercent, uint32_t virtualPercent, uin
   return 1;
 }
 
-uint32_t PictureCacheBudget() { return State().budget; }
+uint32_t PictureCacheBudget() {
+  const std::lock_guard lock(g_cacheLock);
+  return State().budget;
+}
 
-uint64_t PictureCacheBytesUsed() { return State().bytesUsed; }
+std::array<uint32_t, 5> PictureCacheSettings() {
+  const std::lock_guard lock(g_cacheLock);
+  return State().settings;
+}
+
+uint64_t PictureCacheBytesUsed() {
+  const std::lock_guard lock(g_cacheLock);
+  return State().bytesUsed;
+}
 
 int ClearPictureCache() {
+  const std::lock_guard lock(g_cacheLock);
   for (int i = 0; i < kPictureCacheEntryCount; ++i) EvictCacheEntry(i);
   for (CacheEntry& entry : State().entries) entry.age = 0;
   State().bytesUsed = 0;
@@ -108,6 +127,7 @@ int ClearPictureCache() {
 }
 
 int FindCachedPicture(std::string_view resolvedName) {
+  const std::lock_guard lock(g_cacheLock);
   for (int i = 0; i < kPictureCacheEntryCount; ++i) {
     const CacheEntry& entry = State().entries[i];
     if (entry.record && SameName(entry.name, resolvedName)) return i;
@@ -116,6 +136,7 @@ int FindCachedPicture(std::string_view resolvedName) {
 }
 
 int CachePicture(int slot, std::string_view resolvedName, int32_t ageStep) {
+  const std::lock_guard lock(g_cacheLock);
   const SurfaceRecord* source = SurfaceSlot(slot);
   if (State().budget == 0 || !source || !source->pixels || ageStep < 0) return -1;
   const uint64_t bytes = static_cast<uint64_t>(source->byteSize);
@@ -140,6 +161,7 @@ int CachePicture(int slot, std::string_view resolvedName, int32_t ageStep) {
 }
 
 int CopyCachedPicture(int slot, int index, int32_t ageStep) {
+  const std::lock_guard lock(g_cacheLock);
   SurfaceRecord* dest = SurfaceSlot(slot);
   const CacheEntry* entry = Entry(index);
   if (!dest || !dest->pixels || !entry) return 0;
@@ -151,6 +173,7 @@ int CopyCachedPicture(int slot, int index, int32_t ageStep) {
 }
 
 int TouchCacheEntry(int index, int32_t ageStep) {
+  const std::lock_guard lock(g_cacheLock);
   for (int i = 0; i < kPictureCacheEntryCount; ++i) {
     CacheEntry& entry = State().entries[i];
     if (!entry.record) continue;
@@ -167,6 +190,7 @@ int TouchCacheEntry(int index, int32_t ageStep) {
 }
 
 int EvictCacheEntry(int index) {
+  const std::lock_guard lock(g_cacheLock);
   CacheEntry* entry = Entry(index);
   if (!entry) return 0;
   State().bytesUsed -= static_cast<uint64_t>(entry->record->byteSize);
@@ -175,12 +199,25 @@ int EvictCacheEntry(int index) {
   return 1;
 }
 
+bool CachedPictureSize(int index, int32_t* width, int32_t* height) {
+  const std::lock_guard lock(g_cacheLock);
+  const CacheEntry* entry = Entry(index);
+  if (!entry) return false;
+  *width = entry->record->width;
+  *height = entry->record->height;
+  return true;
+}
+
+std::unique_lock<std::recursive_mutex> LockPictureCache() { return std::unique_lock(g_cacheLock); }
+
 int32_t CacheEntryAge(int index) {
+  const std::lock_guard lock(g_cacheLock);
   const CacheEntry* entry = Entry(index);
   return entry ? entry->age : -1;
 }
 
 void ResetPictureCache() {
+  const std::lock_guard lock(g_cacheLock);
   ClearPictureCache();
   State().settings = {};
   State().budget = 0;

@@ -4,7 +4,9 @@
 // it is 0 and nothing is cached. The oldest entry goes first.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <mutex>
 #include <string_view>
 
 namespace emaki {
@@ -27,6 +29,8 @@ void SetMemoryStatusSource(MemoryStatusSource source);
 int SetPictureCacheBudget(uint32_t physicalPercent, uint32_t virtualPercent, uint32_t minimumBytes,
                           uint32_t fourthValue, uint32_t maximumBytes);
 uint32_t PictureCacheBudget();
+// The five settings as last given (display creation sets them again).
+std::array<uint32_t, 5> PictureCacheSettings();
 uint64_t PictureCacheBytesUsed();
 
 // Frees every entry; 1.
@@ -45,6 +49,13 @@ int TouchCacheEntry(int index, int32_t ageStep);
 // 0 when the entry was empty.
 int EvictCacheEntry(int index);
 
+// The entry's size; false for an empty entry.
+bool CachedPictureSize(int index, int32_t* width, int32_t* height);
+// The picture loader thread and the main thread share the cache: every call
+// here takes this lock, and a lookup that is followed by a copy holds it
+// across both so the entry cannot change in between. No other lock is ever
+// taken while it is held.
+std::unique_lock<std::recursive_mutex> LockPictureCache();
 // For reports and tests: an entry's age, or -1 for an empty one.
 int32_t CacheEntryAge(int index);
 

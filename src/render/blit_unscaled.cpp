@@ -9,8 +9,7 @@
 namespace emaki {
 namespace {
 
-using RowLoop = void (*)(uint32_t* dest, const uint32_t* source, int32_t width, const PixelConstants& c,
-                         const SimdConstants& v);
+using RowLoop = UnscaledRow;
 
 template <int kLoop>
 struct LoopTraits {
@@ -78,13 +77,6 @@ constexpr RowLoop kSaturatingLoops[2][2] = {
      &FastRow<LoopIndex(true, true, kBlendSubtract, false), true>},
 };
 
-RowLoop ChooseRowLoop(const PixelConstants& c, bool fast) {
-  if (!fast) return kScalarLoops[LoopIndex(c)];
-  const bool saturating = c.constantAlpha && !c.toneOn && c.alpha == 255 && c.mode >= kBlendAdd;
-  if (saturating) return kSaturatingLoops[c.keyed][c.mode == kBlendSubtract];
-  return kFastLoops[LoopIndex(c)];
-}
-
 bool Inside(const Rect& r, const SurfaceRecord& surface) {
   return r.left >= 0 && r.top >= 0 && r.left < r.right && r.top < r.bottom && r.right <= surface.width &&
          r.bottom <= surface.height;
@@ -98,17 +90,14 @@ int32_t WrapSub(int32_t a, int32_t b) {
   return static_cast<int32_t>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b));
 }
 
-// Whether the bytes read and the bytes written share memory: then the
-// four-pixel loads could see pixels the reference would have written first.
-bool SharesMemory(const SurfaceRecord& source, const Rect& s, const SurfaceRecord& dest, const Rect& d) {
-  const uint8_t* sourceStart = reinterpret_cast<const uint8_t*>(PixelAt(source, s.left, s.top));
-  const uint8_t* sourceEnd = reinterpret_cast<const uint8_t*>(PixelAt(source, s.right, s.bottom - 1));
-  const uint8_t* destStart = reinterpret_cast<const uint8_t*>(PixelAt(dest, d.left, d.top));
-  const uint8_t* destEnd = reinterpret_cast<const uint8_t*>(PixelAt(dest, d.right, d.bottom - 1));
-  return sourceStart < destEnd && destStart < sourceEnd;
-}
-
 }  // namespace
+
+UnscaledRow ChooseUnscaledRow(const PixelConstants& c, bool fast) {
+  if (!fast) return kScalarLoops[LoopIndex(c)];
+  const bool saturating = c.constantAlpha && !c.toneOn && c.alpha == 255 && c.mode >= kBlendAdd;
+  if (saturating) return kSaturatingLoops[c.keyed][c.mode == kBlendSubtract];
+  return kFastLoops[LoopIndex(c)];
+}
 
 int BlitUnscaled(const BlitArgs& args) {
   if (!args.sourceRect || !args.destRect) return 1;
@@ -136,7 +125,7 @@ int BlitUnscaled(const BlitArgs& args) {
   const SimdConstants v = MakeSimdConstants(c);
   const bool fast =
       ActiveRenderPath() == RenderPath::kFast && !SharesMemory(*sourceSurface, source, *destSurface, dest);
-  const RowLoop row = ChooseRowLoop(c, fast);
+  const RowLoop row = ChooseUnscaledRow(c, fast);
   for (int32_t y = 0; y < height; ++y) {
     row(PixelAt(*destSurface, dest.left, dest.top + y), PixelAt(*sourceSurface, source.left, source.top + y), width, c,
         v);

@@ -62,6 +62,39 @@ inline int MaskValue(uint32_t mask, const MaskWeights& w) {
   return ClampByte(SaturateShort(SaturateShort(SaturateShort(b + g) + r) + w.bias));
 }
 
+// The weights and bias spread for four mask pixels at a time: blue and red
+// share one 32-bit lane (low and high half), green sits in the low half with
+// a weight of 0 for the alpha byte above it.
+struct MaskSimd {
+  __m128i blueRed;
+  __m128i green;
+  __m128i bias;
+};
+
+inline MaskSimd MakeMaskSimd(const MaskWeights& w) {
+  auto pair = [](int16_t low, int16_t high) {
+    return _mm_set1_epi32(
+        static_cast<int>((static_cast<uint32_t>(static_cast<uint16_t>(high)) << 16) | static_cast<uint16_t>(low)));
+  };
+  return {pair(w.blue, w.red), pair(w.green, 0), pair(w.bias, 0)};
+}
+
+// The mask values of four mask pixels, each in both halves of its 32-bit
+// lane. mullo keeps the low 16 bits of each product, adds saturates each sum
+// in the reference's order: (blue + green) + red, then the bias.
+inline __m128i MaskValues4(__m128i mask, const MaskSimd& w) {
+  const __m128i bytes = _mm_set1_epi32(0x00FF00FF);
+  const __m128i blueRed = _mm_mullo_epi16(_mm_and_si128(mask, bytes), w.blueRed);
+  const __m128i green = _mm_mullo_epi16(_mm_srli_epi16(mask, 8), w.green);
+  __m128i sum = _mm_adds_epi16(blueRed, green);
+  sum = _mm_adds_epi16(sum, _mm_srli_epi32(blueRed, 16));
+  sum = _mm_adds_epi16(sum, w.bias);
+  sum = _mm_min_epi16(_mm_max_epi16(sum, _mm_setzero_si128()), _mm_set1_epi16(255));
+  // Only the low halves hold m; copy them over the high ones.
+  const __m128i low = _mm_slli_epi32(sum, 16);
+  return _mm_or_si128(low, _mm_srli_epi32(low, 16));
+}
+
 inline Rect SurfaceBounds(const SurfaceRecord& surface) { return {0, 0, surface.width, surface.height}; }
 
 constexpr int32_t ClampToInt32(int64_t v) {

@@ -80,10 +80,113 @@ void SetupWalker(Figure& f, const Rect& source) {
   }
 }
 
+// One row of the figure as the reference walks it: the sample steps by the
+// per-pixel records, every pixel is tested against the clip and the source.
+template <int kLoop>
+void ScalarSpan(const Figure& f, const SurfaceRecord& source, uint32_t* row, int32_t left, int32_t right,
+                const PixelConstants& c) {
+  using L = EffectLoop<kLoop>;
+  int32_t sx = f.walkX;
+  int32_t sy = f.walkY;
+  DdaStep stepX = f.pixelX;
+  DdaStep stepY = f.pixelY;
+  for (int64_t x = left; x < right; ++x) {
+    if (x >= f.clip.right) break;
+    if (x >= f.clip.left && sx >= f.samples.left && sx < f.samples.right && sy >= f.samples.top &&
+        sy < f.samples.bottom) {
+      row[x] = BlendPixelScalar<L::kKeyed, L::kConstantAlpha, L::kMode, L::kTone>(*PixelAt(source, sx, sy), row[x], c);
+    }
+    Advance(sx, stepX);
+    Advance(sy, stepY);
+  }
+}
+
+// |a| of a per-pixel record: after j steps its position has moved by
+// sign x floor(j x |a| / 65536).
+int64_t Magnitude(const DdaStep& step) { return (int64_t{step.whole} * step.sign << 16) + step.fraction; }
+
+int64_t CeilDiv(int64_t a, int64_t b) { return a >= 0 ? (a + b - 1) / b : -((-a) / b); }
+
+// Narrows the steps [first, end) to those whose sample start + sign x
+// floor(j x magnitude / 65536) lies in [low, high).
+void KeepInside(int64_t& first, int64_t& end, int64_t start, int32_t sign, int64_t magnitude, int32_t low,
+                int32_t high) {
+  int64_t qLow = sign >= 0 ? low - start : start - (int64_t{high} - 1);
+  const int64_t qHigh = sign >= 0 ? int64_t{high} - 1 - start : start - low;
+  qLow = std::max<int64_t>(qLow, 0);
+  if (qHigh < qLow) {
+    end = first;
+    return;
+  }
+  if (magnitude == 0) {
+    if (qLow > 0) end = first;
+    return;
+  }
+  first = std::max(first, CeilDiv(qLow * 65536, magnitude));
+  end = std::min(end, CeilDiv((qHigh + 1) * 65536, magnitude));
+}
+
+// The same row from the closed form of the walk: the clip and the source
+// rectangle cut the steps to one interval first, so the pixel loop tests
+// nothing, and four pixels blend at a time. Falls back to the reference
+// where a sample would wrap around 32 bits.
+template <int kLoop>
+void FastSpan(const Figure& f, const SurfaceRecord& source, uint32_t* row, int32_t left, int32_t right,
+              const PixelConstants& c, const SimdConstants& v) {
+  using L = EffectLoop<kLoop>;
+  int64_t first = std::max<int64_t>(0, int64_t{f.clip.left} - left);
+  int64_t end = std::min<int64_t>(int64_t{right} - left, int64_t{f.clip.right} - left);
+  if (first >= end) return;
+  const int64_t magnitudeX = Magnitude(f.pixelX);
+  const int64_t magnitudeY = Magnitude(f.pixelY);
+  auto reach = [](int64_t start, int32_t sign, int64_t magnitude, int64_t j) {
+    return start + sign * ((j * magnitude) >> 16);
+  };
+  for (int64_t j : {first, end - 1}) {
+    const int64_t x = reach(f.walkX, f.pixelX.sign, magnitudeX, j);
+    const int64_t y = reach(f.walkY, f.pixelY.sign, magnitudeY, j);
+    if (x < INT32_MIN || x > INT32_MAX || y < INT32_MIN || y > INT32_MAX) {
+      ScalarSpan<kLoop>(f, source, row, left, right, c);
+      return;
+    }
+  }
+  KeepInside(first, end, f.walkX, f.pixelX.sign, magnitudeX, f.samples.left, f.samples.right);
+  KeepInside(first, end, f.walkY, f.pixelY.sign, magnitudeY, f.samples.top, f.samples.bottom);
+  if (first >= end) return;
+  // Byte offsets of the walker's sample and of one whole unit of each axis;
+  // only in-bounds samples become pointers.
+  const int64_t origin = int64_t{f.walkY} * source.pitch + int64_t{f.walkX} * 4;
+  const int64_t unitX = f.pixelX.sign * int64_t{4};
+  const int64_t unitY = f.pixelY.sign * int64_t{source.pitch};
+  int64_t sumX = first * magnitudeX;
+  int64_t sumY = first * magnitudeY;
+  auto sample = [&]() {
+    const int64_t offset = origin + (sumX >> 16) * unitX + (sumY >> 16) * unitY;
+    sumX += magnitudeX;
+    sumY += magnitudeY;
+    return *reinterpret_cast<const uint32_t*>(source.pixels + offset);
+  };
+  uint32_t* out = row + left + first;
+  const int64_t count = end - first;
+  int64_t i = 0;
+  for (; i + 4 <= count; i += 4) {
+    const uint32_t s0 = sample(), s1 = sample(), s2 = sample(), s3 = sample();
+    const __m128i s =
+        _mm_setr_epi32(static_cast<int>(s0), static_cast<int>(s1), static_cast<int>(s2), static_cast<int>(s3));
+    const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(out + i));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i),
+                     BlendPixels4<L::kKeyed, L::kConstantAlpha, L::kMode, L::kTone>(s, d, v));
+  }
+  for (; i < count; ++i) {
+    out[i] = BlendPixelScalar<L::kKeyed, L::kConstantAlpha, L::kMode, L::kTone>(sample(), out[i], c);
+  }
+}
+
+template <bool kFast>
 struct RotateRows {
   template <int kLoop>
-  static void Run(Figure& f, const SurfaceRecord& source, const SurfaceRecord& dest, const PixelConstants& c) {
-    using L = EffectLoop<kLoop>;
+  static void Run(Figure& f, const SurfaceRecord& source, const SurfaceRecord& dest, const PixelConstants& c,
+                  const SimdConstants& v) {
     const Corner* k = f.corners;
     int32_t left = k[0].x;
     int32_t right = k[1].y == k[0].y ? k[1].x : k[0].x;
@@ -93,20 +196,11 @@ struct RotateRows {
     for (int64_t r = k[0].y; r < k[3].y; ++r) {
       if (r >= f.clip.bottom) return;
       if (r >= f.clip.top) {
-        int32_t sx = f.walkX;
-        int32_t sy = f.walkY;
-        DdaStep stepX = f.pixelX;
-        DdaStep stepY = f.pixelY;
         uint32_t* row = PixelAt(dest, 0, static_cast<int32_t>(r));
-        for (int64_t x = left; x < right; ++x) {
-          if (x >= f.clip.right) break;
-          if (x >= f.clip.left && sx >= f.samples.left && sx < f.samples.right && sy >= f.samples.top &&
-              sy < f.samples.bottom) {
-            row[x] =
-                BlendPixelScalar<L::kKeyed, L::kConstantAlpha, L::kMode, L::kTone>(*PixelAt(source, sx, sy), row[x], c);
-          }
-          Advance(sx, stepX);
-          Advance(sy, stepY);
+        if constexpr (kFast) {
+          FastSpan<kLoop>(f, source, row, left, right, c, v);
+        } else {
+          ScalarSpan<kLoop>(f, source, row, left, right, c);
         }
       }
       if (r == k[2].y) {
@@ -122,7 +216,8 @@ struct RotateRows {
   }
 };
 
-constexpr auto kRotateRows = EffectLoops<RotateRows>();
+constexpr auto kRotateRows = EffectLoops<RotateRows<false>>();
+constexpr auto kRotateFastRows = EffectLoops<RotateRows<true>>();
 
 }  // namespace
 
@@ -178,7 +273,10 @@ int FxRotate(const BlitArgs& args) {
   f.samples = Intersect(s, SurfaceBounds(*source));
   f.clip = Intersect(args.destClip ? *args.destClip : SurfaceBounds(*dest), SurfaceBounds(*dest));
   if (k[0].y >= k[3].y || IsEmpty(f.samples) || IsEmpty(f.clip)) return 1;
-  kRotateRows[LoopIndex(pc)](f, *source, *dest, pc);
+  const SimdConstants v = MakeSimdConstants(pc);
+  // Drawing a surface onto itself keeps the reference's pixel order.
+  const bool fast = ActiveRenderPath() == RenderPath::kFast && source->pixels != dest->pixels;
+  (fast ? kRotateFastRows : kRotateRows)[LoopIndex(pc)](f, *source, *dest, pc, v);
   return 1;
 }
 

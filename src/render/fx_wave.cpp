@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "render/blit_unscaled.h"
 #include "render/effect_loops.h"
 #include "script/fixed_math.h"
 
@@ -25,18 +26,6 @@ WaveParams ReadWaveParams(const int32_t* p) {
 // (sine x amplitude) >> 16 on a 32-bit product: rounds toward minus infinity.
 int32_t WaveAmount(int32_t phase, int32_t amplitude) { return WrapMul32(SinFixed(phase), amplitude) >> 16; }
 
-struct WaveRow {
-  template <int kLoop>
-  static void Run(uint32_t* dest, const uint32_t* source, int64_t count, const PixelConstants& c) {
-    using L = EffectLoop<kLoop>;
-    for (int64_t i = 0; i < count; ++i) {
-      dest[i] = BlendPixelScalar<L::kKeyed, L::kConstantAlpha, L::kMode, L::kTone>(source[i], dest[i], c);
-    }
-  }
-};
-
-constexpr auto kWaveRows = EffectLoops<WaveRow>();
-
 }  // namespace
 
 int FxWave(const BlitArgs& args) {
@@ -56,7 +45,13 @@ int FxWave(const BlitArgs& args) {
   if (IsEmpty(destClip) || IsEmpty(rowClip)) return 1;
 
   const PixelConstants c = MakePixelConstants(CurrentDrawObject(), args.colourAdd, args.colourKey);
-  const auto row = kWaveRows[LoopIndex(c)];
+  const SimdConstants v = MakeSimdConstants(c);
+  // The core's rows; the four-pixel loads need source and destination apart.
+  const auto sourceStart = reinterpret_cast<uintptr_t>(source->pixels);
+  const auto destStart = reinterpret_cast<uintptr_t>(dest->pixels);
+  const bool apart = sourceStart + static_cast<uintptr_t>(source->height) * source->pitch <= destStart ||
+                     destStart + static_cast<uintptr_t>(dest->height) * dest->pitch <= sourceStart;
+  const UnscaledRow row = ChooseUnscaledRow(c, ActiveRenderPath() == RenderPath::kFast && apart);
   const WaveParams p = ReadWaveParams(args.params);
   const int64_t left = args.destRect->left;
   const int64_t top = args.destRect->top;
@@ -77,8 +72,8 @@ int FxWave(const BlitArgs& args) {
     const int64_t end = std::min({endColumn, destClip.right - x0});
     if (first >= end) continue;
     row(PixelAt(*dest, static_cast<int32_t>(x0 + first), static_cast<int32_t>(top + r)),
-        PixelAt(*source, static_cast<int32_t>(sourceRect.left + first), static_cast<int32_t>(sourceRow)), end - first,
-        c);
+        PixelAt(*source, static_cast<int32_t>(sourceRect.left + first), static_cast<int32_t>(sourceRow)),
+        static_cast<int32_t>(end - first), c, v);
   }
   return 1;
 }

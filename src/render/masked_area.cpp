@@ -47,4 +47,13 @@ int PrepareMaskedArea(const BlitArgs& args, int64_t maskDx, int64_t maskDy, Mask
   return -1;
 }
 
+bool UseFastEffectLoops(const MaskedArea& area) {
+  if (ActiveRenderPath() != RenderPath::kFast) return false;
+  const Rect& d = area.destRect;
+  const Rect maskRect{area.maskLeft, area.maskTop, area.maskLeft + (d.right - d.left),
+                      area.maskTop + (d.bottom - d.top)};
+  return !SharesMemory(*area.source, area.sourceRect, *area.dest, d) &&
+         !SharesMemory(*area.mask, maskRect, *area.dest, d);
+}
+
 }  // namespace emaki

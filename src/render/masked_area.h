@@ -26,4 +26,9 @@ struct MaskedArea {
 // as an empty slot.
 int PrepareMaskedArea(const BlitArgs& args, int64_t maskDx, int64_t maskDy, MaskedArea& area);
 
+// The SSE2 loops, unless the scalar reference is asked for or the source or
+// the mask shares memory with the destination: then the reference's pixel
+// order decides what is read.
+bool UseFastEffectLoops(const MaskedArea& area);
+
 }  // namespace emaki

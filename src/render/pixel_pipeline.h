@@ -49,6 +49,17 @@ inline uint32_t* PixelAt(const SurfaceRecord& surface, int32_t x, int32_t y) {
   return reinterpret_cast<uint32_t*>(surface.pixels + static_cast<ptrdiff_t>(y) * surface.pitch) + x;
 }
 
+// Whether the bytes of rectangle `a` of one surface and rectangle `b` of
+// another share memory: then loads of four pixels at a time could see pixels
+// the reference would have written first.
+inline bool SharesMemory(const SurfaceRecord& first, const Rect& a, const SurfaceRecord& second, const Rect& b) {
+  const uint8_t* firstStart = reinterpret_cast<const uint8_t*>(PixelAt(first, a.left, a.top));
+  const uint8_t* firstEnd = reinterpret_cast<const uint8_t*>(PixelAt(first, a.right, a.bottom - 1));
+  const uint8_t* secondStart = reinterpret_cast<const uint8_t*>(PixelAt(second, b.left, b.top));
+  const uint8_t* secondEnd = reinterpret_cast<const uint8_t*>(PixelAt(second, b.right, b.bottom - 1));
+  return firstStart < secondEnd && secondStart < firstEnd;
+}
+
 // W(c, w): c weighted by w in 0..255; the factor (w + 1) >> 1 runs 0..128.
 constexpr int Weigh(int c, int w) { return (c * ((w + 1) >> 1)) >> 7; }
 

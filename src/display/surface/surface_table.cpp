@@ -121,6 +121,22 @@ SurfaceRecord* SurfaceSlot(int slot) {
   return State().slots[slot];
 }
 
+SurfaceRecord* TakeSurfaceSlot(int slot) {
+  if (slot < 0 || slot >= kSurfaceSlotCount) return nullptr;
+  SurfaceRecord* record = State().slots[slot];
+  State().slots[slot] = nullptr;
+  return record;
+}
+
+void PutSurfaceSlot(int slot, SurfaceRecord* record) {
+  if (slot < 0 || slot >= kSurfaceSlotCount) {
+    FreeSurfaceRecord(record);
+    return;
+  }
+  FreeSurfaceRecord(State().slots[slot]);
+  State().slots[slot] = record;
+}
+
 int IsSurfaceValid(int slot) {
   const SurfaceRecord* record = SurfaceSlot(slot);
   return record && record->pixels ? 1 : 0;

@@ -79,6 +79,12 @@ int FreeSurfaceSlot(int slot);
 int ResetSurfaceSlot(int slot);
 // The slot's record; null for an empty slot or a number outside the table.
 SurfaceRecord* SurfaceSlot(int slot);
+// The slot's record handed out and the slot left empty (no history part
+// is touched), for an operation that borrows the slot for a moment; null for
+// an empty slot. PutSurfaceSlot frees what the slot holds then stores the
+// record back (null leaves it empty).
+SurfaceRecord* TakeSurfaceSlot(int slot);
+void PutSurfaceSlot(int slot, SurfaceRecord* record);
 // 1 when the slot holds a surface with pixels.
 int IsSurfaceValid(int slot);
 // Lock 1 or unlock 0; the pixel pointer, null for an empty slot.

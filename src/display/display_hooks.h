@@ -1,0 +1,27 @@
+// What the display and the picture loads need from modules above them. The
+// upper modules fill these at start-up; until then each does nothing.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+namespace emaki {
+
+struct DisplayHooks {
+  // The camera's SetViewSize and ApplyCamera with its current values, after
+  // the display was made again.
+  void (*reapplyCamera)() = nullptr;
+  // The file registry's id word for a resolved picture name; 0 when the file
+  // is not registered (no hook: nothing is registered).
+  int32_t (*fileIdOf)(std::string_view resolvedName) = nullptr;
+  // The services' IGblPageMode word: a picture load keeps its value across
+  // whatever it calls.
+  int32_t* pageMode = nullptr;
+  // The debug log (category word, finished line). The engine's own log writes
+  // nothing, so no hook means no trace.
+  void (*debugLog)(uint32_t category, std::string_view line) = nullptr;
+};
+
+DisplayHooks& DisplayHooksTable();
+
+}  // namespace emaki

@@ -1,0 +1,51 @@
+// Picture decoders: PNG (through libpng) and BMP, pure functions over the
+// file image. Every size, offset and count in a header is checked against
+// the image before a byte is read, so a bad file fails cleanly. Pixels come
+// out top-down as bytes blue, green, red, alpha.
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+namespace emaki {
+
+// The file's header: a PNG is any image starting with the PNG signature,
+// everything else is taken as a BMP.
+struct PictureHeader {
+  bool png = false;
+  int32_t width = 0;
+  int32_t height = 0;  // rows, positive
+  // BMP only.
+  int bitsPerPixel = 0;
+  bool topDown = false;  // negative height in the file
+  uint32_t dataOffset = 0;
+  uint32_t stride = 0;  // bytes per stored row, rows padded to 4 bytes
+  uint32_t paletteOffset = 0;
+  uint32_t paletteCount = 0;  // entries that lie in the file
+};
+
+bool IsPngImage(std::span<const uint8_t> image);
+// 1 when the image is a PNG whose header reads; bits is then 32.
+int ProbePng(std::span<const uint8_t> image, int* bitsPerPixel, int32_t* width, int32_t* height);
+// Decodes into rows of 4 bytes per pixel, `pitch` bytes apart; the
+// destination is `width` x `height` and must match the picture. 1 on
+// success; a truncated or corrupt image gives 0.
+int DecodePng(uint8_t* pixels, int bytesPerPixel, int32_t pitch, int32_t width, int32_t height,
+              std::span<const uint8_t> image);
+
+// A BMP's file and information header, checked: a positive width, a height
+// other than 0, 1, 4, 8, 16, 24 or 32 bits (or another depth of at most 32,
+// which loads as a blank surface), not run-length coded, and the rows and
+// palette inside the image.
+bool ProbeBmp(std::span<const uint8_t> image, PictureHeader* header);
+// The rows into a surface of 16 (5-5-5), 24 or 32 bits per pixel through
+// the row converters; 1- and 4-bit pictures only into 32 bits. Indices past
+// the palette read as 0. 1 when decoded; 0 when the depth pair has no
+// converter (the surface stays as it was).
+int DecodeBmp(std::span<const uint8_t> image, const PictureHeader& header, uint8_t* pixels, int surfaceBits,
+              int32_t pitch);
+
+// Either format's header.
+bool ProbePicture(std::span<const uint8_t> image, PictureHeader* header);
+
+}  // namespace emaki

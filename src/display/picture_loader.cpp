@@ -1,0 +1,479 @@
+#include "display/picture_loader.h"
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <optional>
+#include <span>
+#include <thread>
+
+#include "display/display_hooks.h"
+#include "display/picture_cache.h"
+#include "display/picture_decode.h"
+#include "display/surface/surface_history.h"
+#include "display/surface/surface_table.h"
+#include "files/file_access.h"
+#include "files/resource_resolver.h"
+
+namespace emaki {
+namespace {
+
+constexpr int kReadAttempts = 4;
+constexpr size_t kRequestNameBytes = 260;
+constexpr uint32_t kNoKeyWord = 0xFFFFFF;
+
+struct LoadRequest {
+  std::string name;
+  uint32_t flags = 0;
+  int32_t cacheHint = 0;
+};
+
+struct LoaderState {
+  std::mutex lock;  // the requests and every wait below
+  std::condition_variable changed;
+  std::array<LoadRequest, kSurfaceSlotCount> requests{};
+  std::thread thread;
+  bool stop = false;
+  bool idle = false;
+};
+
+LoaderState& Loader() {
+  static LoaderState state;
+  return state;
+}
+
+std::atomic<int32_t> g_queueCount{0};
+std::atomic<int32_t> g_budget{0};
+std::atomic<int32_t> g_pauseWord{0};
+std::atomic<bool> g_started{false};
+
+bool Queued(const LoadRequest& request) { return request.flags & kLoadInBackground; }
+
+bool NothingToDo() { return g_pauseWord == 2 || g_queueCount <= 0 || g_budget <= 0; }
+
+uint32_t NormaliseLoadFlags(uint32_t flags) {
+  if (flags & kSurfaceDirectDrawRequest) return flags & ~kSurfaceDirectDrawRequest;
+  if (!(flags & (kSurfaceHeap | kSurfaceDib))) return flags | kSurfaceDib;
+  return flags;
+}
+
+bool ResolvePicture(std::string_view name, std::string* resolved) {
+  uint32_t where = 0;
+  return ResolveResourcePath(resolved, kRequestNameBytes, &where, name, "Graph", kSearchAll);
+}
+
+void LogLoadError(std::string_view name) {
+  const DisplayHooks& hooks = DisplayHooksTable();
+  if (!hooks.debugLog) return;
+  std::string line = "DXGLloadSurf:Surface Load Error:[";
+  line.append(name);
+  line += "]\n";
+  hooks.debugLog(kGraphicsLogCategory, line);
+}
+
+// Up to four tries of resolving and reading; the log line after the last.
+std::optional<FileBuffer> ReadPicture(std::string_view name, std::string* resolved) {
+  for (int attempt = 0; attempt < kReadAttempts; ++attempt) {
+    if (!ResolvePicture(name, resolved)) continue;
+    if (std::optional<FileBuffer> file = ReadGameFile(*resolved, true, true, false)) return file;
+  }
+  LogLoadError(name);
+  return std::nullopt;
+}
+
+int32_t FileIdOf(std::string_view resolved) {
+  const DisplayHooks& hooks = DisplayHooksTable();
+  return hooks.fileIdOf ? hooks.fileIdOf(resolved) : 0;
+}
+
+// The part of a picture without a registered file: written at the count,
+// which stays.
+void WriteEmptyPart(SurfaceHistoryEntry& entry) {
+  if (entry.partCount < 0 || entry.partCount >= kSurfaceHistoryPartCount) return;
+  entry.parts[static_cast<size_t>(entry.partCount)] = kEmptyHistoryPart;
+  entry.fileIds[static_cast<size_t>(entry.partCount)] = 0;
+}
+
+void RecordPart(int slot, SurfaceHistoryEntry& entry, const SurfaceHistoryPart& part, int32_t fileId) {
+  if (fileId != 0) {
+    AppendSurfaceHistoryPart(slot, part, fileId);
+  } else {
+    WriteEmptyPart(entry);
+  }
+}
+
+int32_t PlacedWord(int32_t size, int32_t position) {
+  return static_cast<int32_t>(static_cast<uint32_t>(size) << 16 | (static_cast<uint32_t>(position) & 0xFFFF));
+}
+
+enum class Placed { kLoaded, kBadHeader, kNoSurface, kDecodeFailed };
+
+// Makes the slot's surface and fills it from the cache entry (when
+// `cacheIndex` >= 0, the cache lock held) or from the file; stamps, offers
+// to the cache, records the history part.
+Placed PlacePicture(int slot, std::string_view resolved, std::string_view stampName, uint32_t flags, int32_t cacheHint,
+                    const FileBuffer* file, int cacheIndex) {
+  PictureHeader header;
+  if (cacheIndex >= 0) {
+    if (!CachedPictureSize(cacheIndex, &header.width, &header.height)) return Placed::kBadHeader;
+  } else if (!ProbePicture(std::span<const uint8_t>(*file), &header)) {
+    return Placed::kBadHeader;
+  }
+  SurfaceHistoryEntry* entry = FindSurfaceHistoryEntry(slot);
+  if (entry) entry->partCount = 0;
+  if (!CreateSurfaceSlot(slot, header.width, header.height, flags)) return Placed::kNoSurface;
+  if (entry) entry->partCount = 0;
+  SurfaceRecord& surface = *SurfaceSlot(slot);
+  if (cacheIndex >= 0) {
+    CopyCachedPicture(slot, cacheIndex, cacheHint);
+  } else {
+    const std::span<const uint8_t> image(*file);
+    if (header.png) {
+      if (!DecodePng(surface.pixels, surface.bytesPerPixel, surface.pitch, surface.width, surface.height, image)) {
+        return Placed::kDecodeFailed;
+      }
+    } else {
+      // A depth without a converter leaves the surface as made.
+      DecodeBmp(image, header, surface.pixels, surface.bitsPerPixel, surface.pitch);
+    }
+    StampSurfaceName(slot, stampName);
+    CachePicture(slot, resolved, cacheHint);
+  }
+  if (entry) {
+    const SurfaceHistoryPart part{
+        {surface.width & 0xFFFF, surface.height & 0xFFFF, static_cast<int32_t>(surface.flags), kNoKeyWord, 0, 0}};
+    RecordPart(slot, *entry, part, FileIdOf(resolved));
+  }
+  return Placed::kLoaded;
+}
+
+// IGblPageMode comes back as it was on every way out of a direct load.
+class PageModeKept {
+ public:
+  PageModeKept() : word_(DisplayHooksTable().pageMode), value_(word_ ? *word_ : 0) {}
+  ~PageModeKept() {
+    if (word_) *word_ = value_;
+  }
+  PageModeKept(const PageModeKept&) = delete;
+  PageModeKept& operator=(const PageModeKept&) = delete;
+
+ private:
+  int32_t* word_;
+  int32_t value_;
+};
+
+void ServeRequest(int slot, const LoadRequest& request) {
+  const uint32_t flags = NormaliseLoadFlags(request.flags);
+  std::string resolved;
+  const std::optional<FileBuffer> file = ReadPicture(request.name, &resolved);
+  if (!file) return;
+  switch (PlacePicture(slot, resolved, request.name, flags, request.cacheHint, &*file, -1)) {
+    case Placed::kLoaded: SetSurfaceFlagBits(slot, kSurfaceLoaded); break;
+    case Placed::kBadHeader:
+    case Placed::kDecodeFailed: SetSurfaceFlagBits(slot, kSurfaceLoadFailed); break;
+    case Placed::kNoSurface: break;
+  }
+}
+
+int LowestQueuedSlot() {
+  const auto& requests = Loader().requests;
+  for (int slot = 0; slot < kSurfaceSlotCount; ++slot) {
+    if (Queued(requests[static_cast<size_t>(slot)])) return slot;
+  }
+  return -1;
+}
+
+void LoaderThreadMain() {
+  LoaderState& s = Loader();
+  std::unique_lock lock(s.lock);
+  while (!s.stop) {
+    if (g_pauseWord == 1) {
+      g_pauseWord = 2;
+      s.changed.notify_all();
+    }
+    if (NothingToDo()) {
+      s.idle = true;
+      s.changed.notify_all();
+      s.changed.wait(lock);
+      s.idle = false;
+      continue;
+    }
+    const int slot = LowestQueuedSlot();
+    if (slot < 0) {
+      g_queueCount = 0;
+      continue;
+    }
+    const LoadRequest request = s.requests[static_cast<size_t>(slot)];
+    lock.unlock();
+    ServeRequest(slot, request);
+    lock.lock();
+    s.requests[static_cast<size_t>(slot)] = LoadRequest{};
+    --g_queueCount;
+    --g_budget;
+  }
+  s.idle = true;
+  s.changed.notify_all();
+}
+
+void QueueRequest(int slot, std::string_view name, uint32_t flags, int32_t cacheHint) {
+  LoaderState& s = Loader();
+  const std::lock_guard lock(s.lock);
+  LoadRequest& request = s.requests[static_cast<size_t>(slot)];
+  request.name.assign(name.substr(0, kRequestNameBytes - 1));
+  request.flags = flags;
+  request.cacheHint = cacheHint;
+  ++g_queueCount;
+  if (!g_started) {
+    s.stop = false;
+    s.thread = std::thread(LoaderThreadMain);
+    g_started = true;
+  }
+  s.changed.notify_all();
+}
+
+// Loads into a slot that is borrowed for the moment; the old record is
+// handed back to the caller.
+bool LoadBorrowed(int slot, std::string_view name, uint32_t flags, int32_t cacheHint, SurfaceRecord** aside,
+                  std::string* resolved) {
+  *aside = TakeSurfaceSlot(slot);
+  return ResolvePicture(name, resolved) && DXGLloadSurf(slot, *resolved, flags, cacheHint);
+}
+
+// The part of `target` that a w x h picture at (x, y) covers, as picture
+// columns [c0, c1) and rows [r0, r1).
+struct Overlap {
+  int32_t c0, c1, r0, r1;
+};
+Overlap OverlapOf(int32_t w, int32_t h, int32_t x, int32_t y, int32_t targetWidth, int32_t targetHeight) {
+  const auto clamp = [](int64_t v, int32_t most) { return static_cast<int32_t>(std::clamp<int64_t>(v, 0, most)); };
+  return {clamp(-int64_t{x}, w), clamp(int64_t{targetWidth} - x, w), clamp(-int64_t{y}, h),
+          clamp(int64_t{targetHeight} - y, h)};
+}
+
+uint8_t* PixelAt(const SurfaceRecord& s, int32_t column, int32_t row) {
+  return s.pixels + static_cast<ptrdiff_t>(row) * s.pitch + static_cast<ptrdiff_t>(column) * 4;
+}
+
+// Picture over target by the picture's alpha; the target's alpha becomes
+// their union.
+void CompositeByAlpha(const SurfaceRecord& picture, SurfaceRecord& target, int32_t x, int32_t y) {
+  const Overlap o = OverlapOf(picture.width, picture.height, x, y, target.width, target.height);
+  for (int32_t r = o.r0; r < o.r1; ++r) {
+    const uint8_t* src = PixelAt(picture, o.c0, r);
+    uint8_t* dst = PixelAt(target, x + o.c0, y + r);
+    for (int32_t c = o.c0; c < o.c1; ++c, src += 4, dst += 4) {
+      const int sa = src[3];
+      const int da = dst[3];
+      const int a = 255 - ((255 - da) * (255 - sa)) / 255;
+      if (a != da) dst[3] = static_cast<uint8_t>(a);
+      if (a == 0) continue;
+      const int wd = (255 - sa) * da / a;
+      const int ws = sa * 255 / a;
+      for (int k = 0; k < 3; ++k) dst[k] = static_cast<uint8_t>((wd * dst[k] + ws * src[k]) / 255);
+    }
+  }
+}
+
+// Colour over target by the mask's first byte; the alpha surface keeps the
+// coverage as grey. Pixels beyond the mask or the alpha surface are left.
+void CompositeByMask(const SurfaceRecord& colour, const SurfaceRecord& mask, SurfaceRecord& target,
+                     SurfaceRecord& alpha, int32_t x, int32_t y) {
+  const Overlap o = OverlapOf(colour.width, colour.height, x, y, std::min(target.width, alpha.width),
+                              std::min(target.height, alpha.height));
+  const int32_t rowEnd = std::min(o.r1, mask.height);
+  const int32_t columnEnd = std::min(o.c1, mask.width);
+  for (int32_t r = o.r0; r < rowEnd; ++r) {
+    for (int32_t c = o.c0; c < columnEnd; ++c) {
+      const uint8_t* col = PixelAt(colour, c, r);
+      uint8_t* dst = PixelAt(target, x + c, y + r);
+      uint8_t* cover = PixelAt(alpha, x + c, y + r);
+      const int m = *PixelAt(mask, c, r);
+      const int d = cover[0];
+      const int a = 255 - ((255 - d) * (255 - m)) / 255;
+      if (a != d) cover[0] = cover[1] = cover[2] = static_cast<uint8_t>(a);
+      if (a == 0) continue;
+      const int wd = (255 - m) * d / a;
+      const int ws = m * 255 / a;
+      for (int k = 0; k < 3; ++k) dst[k] = static_cast<uint8_t>((wd * dst[k] + ws * col[k]) / 255);
+    }
+  }
+}
+
+}  // namespace
+
+int DXGLloadSurf(int slot, std::string_view name, uint32_t flags, int32_t cacheHint) {
+  if (slot < 0 || slot >= kSurfaceSlotCount) return 0;
+  const PageModeKept pageMode;
+  std::string resolved;
+  if (!ResolvePicture(name, &resolved)) return 0;
+  {
+    auto cacheLock = LockPictureCache();
+    const int cached = FindCachedPicture(resolved);
+    if (cached >= 0) {
+      // Served at once even when queueing was asked; flags kept as given.
+      const Placed placed = PlacePicture(slot, resolved, resolved, flags, cacheHint, nullptr, cached);
+      cacheLock.unlock();
+      PauseLoaderThread(0);
+      return placed == Placed::kLoaded ? 1 : 0;
+    }
+  }
+  if (flags & kLoadInBackground) {
+    QueueRequest(slot, name, flags, cacheHint);
+    return 1;
+  }
+  PauseLoaderThread(1);
+  const uint32_t stored = NormaliseLoadFlags(flags);
+  const std::optional<FileBuffer> file = ReadPicture(name, &resolved);
+  const bool loaded = file && PlacePicture(slot, resolved, resolved, stored, cacheHint, &*file, -1) == Placed::kLoaded;
+  PauseLoaderThread(0);
+  return loaded ? 1 : 0;
+}
+
+int LoadPictureAdd(int slot, int32_t x, int32_t y, std::string_view name, uint32_t flags, uint32_t /*colourKey*/,
+                   int32_t cacheHint) {
+  SurfaceHistoryEntry* entry = FindSurfaceHistoryEntry(slot);
+  if (!IsSurfaceValid(slot) || (entry && entry->partCount == 0)) return DXGLloadSurf(slot, name, flags, cacheHint);
+  SurfaceRecord* aside = nullptr;
+  std::string resolved;
+  if (!LoadBorrowed(0, name, kSurfaceSystemMemory, cacheHint, &aside, &resolved)) {
+    PutSurfaceSlot(0, aside);
+    return 0;
+  }
+  const SurfaceRecord& picture = *SurfaceSlot(0);
+  // Slot 0 as the target is the record set aside.
+  SurfaceRecord& target = slot == 0 ? *aside : *SurfaceSlot(slot);
+  CompositeByAlpha(picture, target, x, y);
+  const int32_t width = picture.width;
+  const int32_t height = picture.height;
+  PutSurfaceSlot(0, aside);
+  StampSurfaceName(slot, "");
+  if (entry) {
+    const SurfaceHistoryPart part{
+        {PlacedWord(width, x), PlacedWord(height, y), static_cast<int32_t>(flags), kNoKeyWord, 0, 0}};
+    RecordPart(slot, *entry, part, FileIdOf(resolved));
+  }
+  return 1;
+}
+
+int LoadPictureAddMask(int slot, int alphaSlot, int32_t x, int32_t y, std::string_view colourName,
+                       std::string_view maskName, uint32_t flags, int32_t cacheHint) {
+  if (!IsSurfaceValid(slot) || !IsSurfaceValid(alphaSlot)) return 0;
+  // The borrowed loads happen now, never in the background.
+  const uint32_t loadFlags = flags & ~kLoadInBackground;
+  SurfaceRecord* primaryAside = nullptr;
+  SurfaceRecord* pageAside = nullptr;
+  std::string colourResolved;
+  std::string maskResolved;
+  const bool loaded =
+      LoadBorrowed(kPrimarySurfaceSlot, colourName, loadFlags, cacheHint, &primaryAside, &colourResolved) &&
+      LoadBorrowed(kDrawPageSlot, maskName, loadFlags, cacheHint, &pageAside, &maskResolved);
+  if (!loaded) {
+    PutSurfaceSlot(kPrimarySurfaceSlot, primaryAside);
+    if (pageAside) PutSurfaceSlot(kDrawPageSlot, pageAside);
+    return 0;
+  }
+  const auto live = [&](int s) -> SurfaceRecord& {
+    if (s == kPrimarySurfaceSlot) return *primaryAside;
+    if (s == kDrawPageSlot) return *pageAside;
+    return *SurfaceSlot(s);
+  };
+  const SurfaceRecord& colour = *SurfaceSlot(kPrimarySurfaceSlot);
+  CompositeByMask(colour, *SurfaceSlot(kDrawPageSlot), live(slot), live(alphaSlot), x, y);
+  const int32_t width = colour.width;
+  const int32_t height = colour.height;
+  PutSurfaceSlot(kPrimarySurfaceSlot, primaryAside);
+  PutSurfaceSlot(kDrawPageSlot, pageAside);
+  StampSurfaceName(slot, "");
+
+  SurfaceHistoryEntry* entry = FindSurfaceHistoryEntry(slot);
+  SurfaceHistoryEntry* alphaEntry = FindSurfaceHistoryEntry(alphaSlot);
+  if (entry && alphaEntry) {
+    const int32_t colourId = FileIdOf(colourResolved);
+    const int32_t maskId = FileIdOf(maskResolved);
+    const auto alphaIndex = static_cast<int32_t>(alphaEntry - SurfaceHistoryList().data());
+    const SurfaceHistoryPart part{
+        {PlacedWord(width, x), PlacedWord(height, y), static_cast<int32_t>(flags), kNoKeyWord, alphaIndex, maskId}};
+    RecordPart(slot, *entry, part, colourId != 0 && maskId != 0 ? colourId : 0);
+  }
+  return 1;
+}
+
+int PauseLoaderThread(int pause) {
+  LoaderState& s = Loader();
+  std::unique_lock lock(s.lock);
+  if (!pause) {
+    g_pauseWord = 0;
+    s.changed.notify_all();
+    return 1;
+  }
+  if (!g_started || g_pauseWord == 2) return 1;
+  g_pauseWord = 1;
+  s.changed.notify_all();
+  s.changed.wait(lock, [&] { return g_pauseWord != 1 || s.stop; });
+  return 1;
+}
+
+int StampSurfaceName(int slot, std::string_view name) {
+  const std::string cut(name.substr(0, 31));
+  SetSurfaceName(slot, cut.c_str());
+  return 1;
+}
+
+int32_t LoadQueueCount() { return g_queueCount; }
+
+int32_t LoadBudget() { return g_budget; }
+
+void GrantLoadBudget(int32_t loads) {
+  LoaderState& s = Loader();
+  const std::lock_guard lock(s.lock);
+  g_budget = loads < 0 ? g_queueCount.load() : loads;
+  s.changed.notify_all();
+}
+
+int32_t LoaderPauseWord() { return g_pauseWord; }
+
+bool LoaderThreadStarted() { return g_started; }
+
+std::string QueuedPictureName(int slot) {
+  if (slot < 0 || slot >= kSurfaceSlotCount) return {};
+  LoaderState& s = Loader();
+  const std::lock_guard lock(s.lock);
+  const LoadRequest& request = s.requests[static_cast<size_t>(slot)];
+  return Queued(request) ? request.name : std::string{};
+}
+
+void WaitForLoaderIdle() {
+  LoaderState& s = Loader();
+  std::unique_lock lock(s.lock);
+  if (!g_started) return;
+  s.changed.wait(lock, [&] { return s.stop || (s.idle && NothingToDo()); });
+}
+
+void ShutdownPictureLoader() {
+  LoaderState& s = Loader();
+  {
+    const std::lock_guard lock(s.lock);
+    if (!g_started) return;
+    s.stop = true;
+    s.changed.notify_all();
+  }
+  s.thread.join();
+  const std::lock_guard lock(s.lock);
+  g_started = false;
+  s.stop = false;
+  s.idle = false;
+}
+
+void ResetPictureLoader() {
+  ShutdownPictureLoader();
+  LoaderState& s = Loader();
+  const std::lock_guard lock(s.lock);
+  for (LoadRequest& request : s.requests) request = LoadRequest{};
+  g_queueCount = 0;
+  g_budget = 0;
+  g_pauseWord = 0;
+}
+
+}  // namespace emaki

@@ -1,0 +1,62 @@
+// Picture loading: a script names a picture, DXGLloadSurf finds it under
+// the resource kind "Graph", takes it from the picture cache or reads and
+// decodes the PNG or BMP into a fresh top-down 32-bit surface of its size,
+// stamps the name and records a history part. A load can instead be queued
+// for the background loader thread, which serves queued loads (lowest slot
+// first) only while the budget the script grants is positive.
+//
+// The loader thread shares the surface table with the main thread. The main
+// thread pauses it around every direct load and every display re-creation;
+// the pause word and the counters are atomics, the request queue and the
+// cache have their own locks, and no thread ever holds two locks.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace emaki {
+
+inline constexpr uint32_t kLoadInBackground = 0x10000;
+// Debug log category of picture loading.
+inline constexpr uint32_t kGraphicsLogCategory = 0x100;
+
+// 1 on success or when queued; 0 when the name does not resolve, the file
+// cannot be read after 4 tries, the header is bad, the surface cannot be
+// made or the PNG does not decode (the blank surface stays then).
+int DXGLloadSurf(int slot, std::string_view name, uint32_t flags, int32_t cacheHint);
+// Alpha-composites the picture onto the slot with its top-left at (x, y);
+// a slot without a picture (or listed with no parts) loads it plainly
+// instead. The colour key is accepted and not used. 1 or 0.
+int LoadPictureAdd(int slot, int32_t x, int32_t y, std::string_view name, uint32_t flags, uint32_t colourKey,
+                   int32_t cacheHint);
+// Composites the colour picture through the mask picture onto the slot and
+// keeps the coverage in the alpha slot as grey. 1 or 0.
+int LoadPictureAddMask(int slot, int alphaSlot, int32_t x, int32_t y, std::string_view colourName,
+                       std::string_view maskName, uint32_t flags, int32_t cacheHint);
+// 1 pause (returns once no load is in progress), 0 run; pauses do not nest.
+int PauseLoaderThread(int pause);
+// The name cut to 31 bytes; 1.
+int StampSurfaceName(int slot, std::string_view name);
+
+// Requests queued and not yet served.
+int32_t LoadQueueCount();
+// Queued loads the thread may still perform; 0 at start.
+int32_t LoadBudget();
+// SAsyncCtrl 1: a count, or with a negative one the current queue count.
+void GrantLoadBudget(int32_t loads);
+// 0 run, 1 pause asked, 2 paused.
+int32_t LoaderPauseWord();
+bool LoaderThreadStarted();
+// The slot's queued name ("" when none is queued).
+std::string QueuedPictureName(int slot);
+// Returns once the thread waits with nothing it may do (queue empty, budget
+// spent or paused); at once without a thread. Tests and shutdown use it.
+void WaitForLoaderIdle();
+
+// Stops and joins the thread (shutdown); requests stay as they are.
+void ShutdownPictureLoader();
+// Thread joined, requests, counters and pause word cleared (tests).
+void ResetPictureLoader();
+
+}  // namespace emaki

@@ -1,0 +1,250 @@
+#include "input/ime.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <string_view>
+#include <vector>
+
+#include "input/buttons.h"
+#include "input/input_hooks.h"
+#include "platform/input_events.h"
+#include "platform/text_encoding.h"
+
+namespace emaki {
+
+namespace {
+
+using platform::InputEvent;
+using platform::InputEventKind;
+
+constexpr uint32_t kClassBits = 0x7F;
+
+struct Editing {
+  std::string utf8;
+  int start = 0;
+  int length = 0;
+};
+
+struct ImeState {
+  bool attached = false;
+  bool enabled = false;
+  bool open = false;
+  bool inputActive = false;  // ImeInputActive: the game's input mode
+  bool textInputOn = false;
+  bool redrawRequest = false;
+  bool pending = false;
+  bool compositionOff = false;
+  ImeWishes wishes;
+  ImeComposition composition;
+  bool hasPrevious = false;
+  Editing previous;  // the last composition that fitted, put back for one that does not
+};
+
+ImeState g_ime;
+
+std::vector<std::string_view> SplitUtf8(std::string_view text) {
+  std::vector<std::string_view> chars;
+  size_t i = 0;
+  while (i < text.size()) {
+    size_t n = 1;
+    while (i + n < text.size() && n < 4 && (static_cast<uint8_t>(text[i + n]) & 0xC0) == 0x80) ++n;
+    chars.push_back(text.substr(i, n));
+    i += n;
+  }
+  return chars;
+}
+
+size_t Cp932Length(std::string_view utf8) { return platform::Utf8ToCp932(utf8).size(); }
+
+void ClearClasses() {
+  ImeComposition& c = g_ime.composition;
+  for (int i = 0; i < kCompositionClasses; ++i) {
+    c.classText[static_cast<size_t>(i)].clear();
+    c.classTextUtf16[static_cast<size_t>(i)].clear();
+  }
+  c.classMask &= ~kClassBits;
+  c.cursorPos = c.cursorPosUtf16 = 0;
+}
+
+// The platform reports the selected clause and the cursor only: the selection
+// is the target clause not yet converted, the rest unconverted input. Text
+// past `limit` bytes is cut, never inside a character.
+void FillClasses(const Editing& e, size_t limit) {
+  ClearClasses();
+  ImeComposition& c = g_ime.composition;
+  size_t bytes = 0;
+  size_t units = 0;
+  std::vector<std::string_view> chars = SplitUtf8(e.utf8);
+  for (size_t i = 0; i < chars.size(); ++i) {
+    std::string sjis = platform::Utf8ToCp932(chars[i]);
+    if (bytes + sjis.size() > limit) break;
+    if (static_cast<int>(i) == e.start) {
+      c.cursorPos = static_cast<int>(bytes);
+      c.cursorPosUtf16 = static_cast<int>(units);
+    }
+    bool selected = static_cast<int>(i) >= e.start && static_cast<int>(i) < e.start + e.length;
+    int cls = selected ? kClassTargetNotConverted : kClassInput;
+    c.classText[static_cast<size_t>(cls)] += sjis;
+    c.classMask |= 1u << cls;
+    bytes += sjis.size();
+    units += platform::Cp932ToUtf16(sjis).size();
+  }
+  if (e.start >= static_cast<int>(chars.size())) {
+    c.cursorPos = static_cast<int>(bytes);
+    c.cursorPosUtf16 = static_cast<int>(units);
+  }
+  for (int i = 0; i < kCompositionClasses; ++i) {
+    c.classTextUtf16[static_cast<size_t>(i)] = platform::Cp932ToUtf16(c.classText[static_cast<size_t>(i)]);
+  }
+}
+
+void MarkInput() {
+  g_ime.redrawRequest = true;
+  g_ime.pending = true;
+}
+
+void OnEditing(const InputEvent& event) {
+  if (g_ime.compositionOff) return;
+  size_t limit = static_cast<size_t>(std::max(0, g_ime.wishes.compositionLimit));
+  Editing e{event.text, event.x, event.y};
+  if (Cp932Length(e.utf8) > limit && g_ime.hasPrevious) {
+    // Over the field's limit: the composition stays as it was.
+    FillClasses(g_ime.previous, limit);
+  } else {
+    FillClasses(e, limit);
+    g_ime.previous = e;
+    g_ime.hasPrevious = !e.utf8.empty();
+  }
+  if (g_ime.composition.classMask & kClassBits) MarkInput();
+}
+
+void OnResult(const InputEvent& event) {
+  ClearClasses();
+  g_ime.hasPrevious = false;
+  ImeComposition& c = g_ime.composition;
+  // Results not yet taken by the field add up, within the field's limit.
+  std::string result = (c.classMask & kImeResultArrived) ? c.result : std::string();
+  result += platform::Utf8ToCp932(event.text);
+  size_t limit = static_cast<size_t>(std::max(0, g_ime.wishes.compositionLimit));
+  result.resize(platform::Cp932CutLength(result, limit));
+  c.result = result;
+  c.resultUtf16 = platform::Cp932ToUtf16(result);
+  c.classMask |= kImeResultArrived;
+  MarkInput();
+}
+
+void TakeTextEvents() {
+  InputEvent event;
+  while (platform::PollTextEvent(&event)) {
+    if (!g_ime.attached) continue;
+    if (event.kind == InputEventKind::kTextEditing) {
+      OnEditing(event);
+    } else {
+      OnResult(event);
+    }
+  }
+}
+
+void ApplyWishes() {
+  const ImeWishes& w = g_ime.wishes;
+  if (w.enabled == 1) g_ime.enabled = true;
+  if (w.enabled == 0) g_ime.enabled = false;
+  if (w.open == 1) g_ime.open = true;
+  if (w.open == 0) g_ime.open = false;
+  if (w.inputMode == 1 && !g_ime.inputActive) {
+    g_ime.inputActive = true;
+    if (!g_ime.open && w.open != 0) g_ime.open = true;
+  } else if (w.inputMode == 0) {
+    g_ime.inputActive = false;
+  }
+}
+
+// Text input runs only while the game's input mode is on, so outside the
+// fields no composition or candidate window appears.
+void ApplyTextInput() {
+  bool on = g_ime.attached && g_ime.enabled && g_ime.open && g_ime.inputActive;
+  if (on == g_ime.textInputOn && on == platform::IsTextInputActive()) return;
+  g_ime.textInputOn = on;
+  if (on) {
+    platform::StartTextInput();
+  } else {
+    platform::StopTextInput();
+  }
+}
+
+}  // namespace
+
+ImeWishes& EditImeWishes() { return g_ime.wishes; }
+
+const ImeWishes& GetImeWishes() { return g_ime.wishes; }
+
+const ImeComposition& GetImeComposition() { return g_ime.composition; }
+
+int AttachIme() {
+  DetachIme();
+  g_ime.attached = true;
+  return 1;
+}
+
+int DetachIme() {
+  g_ime.attached = false;
+  ApplyTextInput();
+  return 1;
+}
+
+int SyncImeState() {
+  if (!g_ime.attached) {
+    TakeTextEvents();
+    return 1;
+  }
+  ApplyWishes();
+  ApplyTextInput();
+  TakeTextEvents();
+  if (g_ime.redrawRequest && g_ime.inputActive) {
+    if (GetInputHooks().redrawWindow != nullptr) GetInputHooks().redrawWindow();
+    g_ime.redrawRequest = false;
+  }
+  return 1;
+}
+
+int GetImeOpenStatus() {
+  if (!g_ime.attached) return 0;
+  if (!g_ime.open) g_ime.inputActive = false;
+  return g_ime.open ? 1 : 0;
+}
+
+int GetImeEnableStatus() {
+  if (!g_ime.enabled) {
+    g_ime.open = false;
+    g_ime.inputActive = false;
+  }
+  return g_ime.enabled ? 1 : 0;
+}
+
+bool ImeInputActive() { return g_ime.inputActive; }
+
+bool ImeInputPending() { return g_ime.pending; }
+
+void ClearImeInputPending() { g_ime.pending = false; }
+
+void ClearImeResult() {
+  g_ime.composition.result.clear();
+  g_ime.composition.resultUtf16.clear();
+  g_ime.composition.classMask &= ~kImeResultArrived;
+}
+
+void SetImeCompositionOff(bool off) { g_ime.compositionOff = off; }
+
+void SetImeInputRect(int x, int y, int width, int height) { platform::SetTextInputRect(x, y, width, height); }
+
+void PrepareInputFrame() {
+  SyncImeState();
+  if (g_ime.pending) ResetInputState(true, true, false, false);
+}
+
+void ResetIme() {
+  g_ime = ImeState{};
+  platform::StopTextInput();
+}
+
+}  // namespace emaki

@@ -1,0 +1,132 @@
+#include "input/mode_keys.h"
+
+#include <cstddef>
+
+#include "input/input_hooks.h"
+
+namespace emaki {
+
+namespace {
+
+constexpr int kOr = 1;
+constexpr int kClear = 2;
+
+struct ModeKeyInput {
+  const InputHooks& hooks;
+  MessageKeyView keys;
+  int32_t veto;  // register 150 forbids skipping and auto by key
+  const ButtonMaskWords& words;
+  uint32_t async;
+
+  uint32_t R() const { return hooks.runModeFlags(); }
+  void Set(uint32_t bits) const { hooks.setRunModeFlags(bits, kOr); }
+  void Clear(uint32_t bits) const { hooks.setRunModeFlags(bits, kClear); }
+  uint32_t Mask(int n) const { return keys.masks[static_cast<size_t>(n - 1)]; }
+  bool S(uint32_t bit) const { return (keys.state & bit) != 0; }
+  bool NothingHidden() const { return (keys.hiddenState & 0xFF) == 0 && ((keys.cursorHideWord >> 16) & 0xFF) == 0; }
+  bool Usable() const {
+    uint32_t r = R();
+    return (r & kRunMessageKeysAllowed) && !(r & kRunMessageKeysBlocked) && S(0x4) && NothingHidden();
+  }
+};
+
+// Holding an end key while skipping asks to end skip, unless a toggle key
+// (or the auto key in auto mode) is the one being pressed.
+bool EndSkipByKey(const ModeKeyInput& in) {
+  uint32_t r = in.R();
+  if (!(r & kRunSkip) || (r & (kRunEndSkip | kRunKeysMustRelease)) || !in.S(0x8) || in.veto != 0) return false;
+  if (!(in.async & in.Mask(7))) return false;
+  uint32_t down = in.words.held | in.words.released;
+  bool toggle = down & (in.Mask(4) | in.Mask(5) | in.Mask(6));
+  bool autoKey = (r & kRunAuto) && (down & in.Mask(8));
+  if (toggle || autoKey) return false;
+  in.Set(kRunEndSkip);
+  return true;
+}
+
+bool SkipWhileHeld(const ModeKeyInput& in) {
+  uint32_t r = in.R();
+  if (in.Usable() && !(r & (kRunSkip | kRunSkipByHold)) && (in.words.held & in.Mask(3))) {
+    in.Clear(kRunAuto | kRunAutoRunning);
+    ApplyModeWord(in.keys.modeWords[0]);
+    in.Set(kRunSkipByHold);
+    in.Set(kRunSkip);
+    return true;
+  }
+  if ((r & kRunSkip) && (r & kRunSkipByHold) && !(in.words.held & in.Mask(3))) {
+    in.Clear(kRunSkipByHold);
+    in.Set(kRunEndSkip);
+    return true;
+  }
+  return false;
+}
+
+bool SkipToggle(const ModeKeyInput& in) {
+  if (!in.Usable() || (in.R() & kRunSkip)) return false;
+  for (int n = 4; n <= 6; ++n) {
+    if (!(in.words.released & in.Mask(n))) continue;
+    in.Clear(kRunAuto | kRunAutoRunning);
+    ApplyModeWord(in.keys.modeWords[static_cast<size_t>(n - 3)]);
+    in.Set(kRunSkip);
+    return true;
+  }
+  return false;
+}
+
+void AutoToggle(const ModeKeyInput& in) {
+  uint32_t r = in.R();
+  if ((r & kRunAuto) && !(r & kRunEndAuto) && in.S(0x80) && in.veto == 0 &&
+      !(r & (kRunSkipByHold | kRunKeysMustRelease)) && (in.async & in.Mask(9))) {
+    in.Set(kRunEndAuto);
+    return;
+  }
+  if ((r & kRunAutoAllowed) && !(r & kRunAuto) && in.S(0x40) && in.NothingHidden() &&
+      (in.words.released & in.Mask(8))) {
+    if (r & kRunSkipping) {
+      in.Clear(kRunSkip | kRunSkipping);
+    } else {
+      in.Set(kRunAuto);
+    }
+  }
+}
+
+// The "keys must be released" bit goes once none of the enabled mode keys is down.
+void ReleaseWait(const ModeKeyInput& in) {
+  if (!(in.R() & kRunKeysMustRelease)) return;
+  uint32_t keys = 0;
+  if (in.S(0x4)) keys |= in.Mask(4) | in.Mask(5) | in.Mask(6);
+  if (in.S(0x40)) keys |= in.Mask(8);
+  if (in.S(0x8)) keys |= in.Mask(7);
+  if (in.S(0x80)) keys |= in.Mask(9);
+  if (!(in.async & keys)) in.Clear(kRunKeysMustRelease);
+}
+
+}  // namespace
+
+void ApplyModeWord(uint32_t modeWord) {
+  const InputHooks& hooks = GetInputHooks();
+  if (modeWord & 0x10000) {
+    hooks.setRunModeFlags(0x20000 | 0x40000, kClear);
+  } else if (modeWord & 0x20000) {
+    hooks.setRunModeFlags(0x20000, kOr);
+    hooks.setRunModeFlags(0x40000, kClear);
+  } else if (modeWord & 0x40000) {
+    hooks.setRunModeFlags(0x20000, kClear);
+    hooks.setRunModeFlags(0x40000, kOr);
+  }
+  if (modeWord & 0x100000) {
+    hooks.setRunModeFlags(0x200000, kClear);
+  } else if (modeWord & 0x200000) {
+    hooks.setRunModeFlags(0x200000, kOr);
+  }
+}
+
+void ApplyModeKeys(const ButtonMaskWords& words, uint32_t async) {
+  const InputHooks& hooks = GetInputHooks();
+  if (hooks.runModeFlags == nullptr || hooks.setRunModeFlags == nullptr || hooks.messageKeys == nullptr) return;
+  ModeKeyInput in{hooks, hooks.messageKeys(), hooks.fastModeVeto != nullptr ? hooks.fastModeVeto() : 0, words, async};
+  if (!EndSkipByKey(in) && !SkipWhileHeld(in) && !SkipToggle(in)) AutoToggle(in);
+  ReleaseWait(in);
+}
+
+}  // namespace emaki

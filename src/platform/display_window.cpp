@@ -1,0 +1,254 @@
+#include "platform/display_window.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <cstring>
+
+#include "platform/backend.h"
+#include "platform/text_encoding.h"
+
+namespace emaki::platform {
+namespace {
+
+struct WindowState {
+  bool exists = false;
+  bool visible = false;
+  bool fullScreen = false;
+  bool screenOpen = false;
+  std::string caption;
+  SDL_Window* window = nullptr;
+  SDL_Renderer* renderer = nullptr;
+  SDL_Texture* texture = nullptr;
+  int vsync = -1;  // what the renderer was last told; -1 not yet
+  bool watching = false;
+  std::vector<ScreenMode> nullModes;
+  std::array<uint32_t, kScreenWidth * kScreenHeight> shown{};
+  uint64_t presents = 0;
+};
+
+WindowState& State() {
+  static WindowState state;
+  return state;
+}
+
+// The reset event arrives on whichever thread pumps events.
+std::atomic<bool> g_deviceLost{false};
+
+bool UsesSdl() { return CurrentBackend() == BackendKind::kSdl; }
+
+int DeviceResetWatch(void* /*unused*/, SDL_Event* event) {
+  if (event->type == SDL_RENDER_DEVICE_RESET) g_deviceLost = true;
+  return 0;
+}
+
+bool InitSdlVideo() {
+  if (SDL_WasInit(SDL_INIT_VIDEO)) return true;
+  return SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+}
+
+void DestroyScreenObjects() {
+  WindowState& s = State();
+  if (s.texture) SDL_DestroyTexture(s.texture);
+  if (s.renderer) SDL_DestroyRenderer(s.renderer);
+  s.texture = nullptr;
+  s.renderer = nullptr;
+  s.vsync = -1;
+}
+
+ScreenRect ClampToScreen(const ScreenRect* area) {
+  ScreenRect r{0, 0, kScreenWidth, kScreenHeight};
+  if (area) {
+    r.left = std::max(area->left, 0);
+    r.top = std::max(area->top, 0);
+    r.right = std::min(area->right, kScreenWidth);
+    r.bottom = std::min(area->bottom, kScreenHeight);
+  }
+  return r;
+}
+
+void KeepShownImage(const uint8_t* pixels, int pitchBytes, const ScreenRect& r) {
+  const size_t rowBytes = static_cast<size_t>(r.right - r.left) * 4;
+  for (int y = r.top; y < r.bottom; ++y) {
+    std::memcpy(&State().shown[static_cast<size_t>(y) * kScreenWidth + static_cast<size_t>(r.left)],
+                pixels + static_cast<ptrdiff_t>(y) * pitchBytes + static_cast<ptrdiff_t>(r.left) * 4, rowBytes);
+  }
+}
+
+bool PresentSdl(const uint8_t* pixels, int pitchBytes, const ScreenRect& r, bool waitVerticalBlank) {
+  WindowState& s = State();
+  const int vsync = waitVerticalBlank ? 1 : 0;
+  if (vsync != s.vsync) {
+    SDL_RenderSetVSync(s.renderer, vsync);
+    s.vsync = vsync;
+  }
+  const SDL_Rect rect{r.left, r.top, r.right - r.left, r.bottom - r.top};
+  const uint8_t* first = pixels + static_cast<ptrdiff_t>(r.top) * pitchBytes + static_cast<ptrdiff_t>(r.left) * 4;
+  if (SDL_UpdateTexture(s.texture, &rect, first, pitchBytes) != 0) return false;
+  SDL_SetRenderDrawColor(s.renderer, 0, 0, 0, 255);
+  if (SDL_RenderClear(s.renderer) != 0) return false;
+  if (SDL_RenderCopy(s.renderer, s.texture, nullptr, nullptr) != 0) return false;
+  SDL_RenderPresent(s.renderer);
+  return true;
+}
+
+}  // namespace
+
+bool CreateGameWindow(const WindowSettings& settings) {
+  WindowState& s = State();
+  if (s.exists) DestroyGameWindow();
+  s.caption = Cp932ToUtf8(settings.captionSjis);
+  if (UsesSdl()) {
+    if (!InitSdlVideo()) return false;
+    const int x = settings.centred ? static_cast<int>(SDL_WINDOWPOS_CENTERED) : settings.x;
+    const int y = settings.centred ? static_cast<int>(SDL_WINDOWPOS_CENTERED) : settings.y;
+    Uint32 flags = settings.visible ? SDL_WINDOW_SHOWN : SDL_WINDOW_HIDDEN;
+    if (settings.fullScreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    s.window = SDL_CreateWindow(s.caption.c_str(), x, y, kScreenWidth, kScreenHeight, flags);
+    if (!s.window) return false;
+    if (!s.watching) {
+      SDL_AddEventWatch(DeviceResetWatch, nullptr);
+      s.watching = true;
+    }
+  }
+  s.exists = true;
+  s.visible = settings.visible;
+  s.fullScreen = settings.fullScreen;
+  return true;
+}
+
+void DestroyGameWindow() {
+  WindowState& s = State();
+  CloseScreen();
+  if (s.window) SDL_DestroyWindow(s.window);
+  s.window = nullptr;
+  s.exists = false;
+  s.visible = false;
+  s.fullScreen = false;
+}
+
+bool GameWindowExists() { return State().exists; }
+
+uint32_t GameWindowId() { return State().window ? SDL_GetWindowID(State().window) : 0; }
+
+void SetGameWindowCaption(std::string_view captionSjis) {
+  WindowState& s = State();
+  s.caption = Cp932ToUtf8(captionSjis);
+  if (s.window) SDL_SetWindowTitle(s.window, s.caption.c_str());
+}
+
+const std::string& GameWindowCaption() { return State().caption; }
+
+void ShowGameWindow(bool show) {
+  WindowState& s = State();
+  if (!s.exists) return;
+  if (s.window) show ? SDL_ShowWindow(s.window) : SDL_HideWindow(s.window);
+  s.visible = show;
+}
+
+bool GameWindowVisible() { return State().visible; }
+
+bool SetGameWindowFullScreen(bool fullScreen) {
+  WindowState& s = State();
+  if (!s.exists) return false;
+  if (s.window && SDL_SetWindowFullscreen(s.window, fullScreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) return false;
+  s.fullScreen = fullScreen;
+  return true;
+}
+
+bool GameWindowFullScreen() { return State().fullScreen; }
+
+bool WindowToClient(int windowX, int windowY, int* clientX, int* clientY) {
+  float x = static_cast<float>(windowX);
+  float y = static_cast<float>(windowY);
+  if (State().renderer) SDL_RenderWindowToLogical(State().renderer, windowX, windowY, &x, &y);
+  const int cx = static_cast<int>(x);
+  const int cy = static_cast<int>(y);
+  if (clientX) *clientX = std::clamp(cx, 0, kScreenWidth - 1);
+  if (clientY) *clientY = std::clamp(cy, 0, kScreenHeight - 1);
+  return x >= 0 && y >= 0 && cx < kScreenWidth && cy < kScreenHeight;
+}
+
+std::vector<ScreenMode> ListScreenModes() {
+  if (!UsesSdl() || !InitSdlVideo()) {
+    if (!State().nullModes.empty()) return State().nullModes;
+    return {{kScreenWidth, kScreenHeight, 60, 32}};
+  }
+  std::vector<ScreenMode> modes;
+  const int display = State().window ? std::max(SDL_GetWindowDisplayIndex(State().window), 0) : 0;
+  const int count = SDL_GetNumDisplayModes(display);
+  for (int i = 0; i < count; ++i) {
+    SDL_DisplayMode mode{};
+    if (SDL_GetDisplayMode(display, i, &mode) != 0) continue;
+    modes.push_back({mode.w, mode.h, mode.refresh_rate, static_cast<int>(SDL_BITSPERPIXEL(mode.format))});
+  }
+  // The window is a window: 800 x 600 in 32 bits is always there, even on a
+  // desktop whose own list is smaller or empty (dummy video driver).
+  modes.push_back({kScreenWidth, kScreenHeight, 0, 32});
+  return modes;
+}
+
+bool OpenScreen() {
+  WindowState& s = State();
+  CloseScreen();
+  if (!s.exists) return false;
+  if (UsesSdl()) {
+    s.renderer = SDL_CreateRenderer(s.window, -1, 0);
+    if (!s.renderer) s.renderer = SDL_CreateRenderer(s.window, -1, SDL_RENDERER_SOFTWARE);
+    if (!s.renderer) return false;
+    SDL_RenderSetLogicalSize(s.renderer, kScreenWidth, kScreenHeight);
+    // Bytes B, G, R, A in memory: ARGB8888 on a little-endian machine.
+    s.texture = SDL_CreateTexture(s.renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, kScreenWidth,
+                                  kScreenHeight);
+    if (!s.texture) {
+      DestroyScreenObjects();
+      return false;
+    }
+    SDL_SetTextureBlendMode(s.texture, SDL_BLENDMODE_NONE);
+  }
+  g_deviceLost = false;
+  s.screenOpen = true;
+  return true;
+}
+
+void CloseScreen() {
+  DestroyScreenObjects();
+  State().screenOpen = false;
+}
+
+bool ScreenOpen() { return State().screenOpen; }
+
+bool PresentScreen(const uint8_t* pixels, int pitchBytes, const ScreenRect* area, bool waitVerticalBlank) {
+  WindowState& s = State();
+  if (!s.screenOpen || g_deviceLost || !pixels || pitchBytes < kScreenWidth * 4) return false;
+  const ScreenRect r = ClampToScreen(area);
+  if (r.left >= r.right || r.top >= r.bottom) return true;
+  if (UsesSdl() && !PresentSdl(pixels, pitchBytes, r, waitVerticalBlank)) return false;
+  KeepShownImage(pixels, pitchBytes, r);
+  ++s.presents;
+  return true;
+}
+
+bool ScreenDeviceLost() { return g_deviceLost; }
+
+void NoteScreenDeviceLost() { g_deviceLost = true; }
+
+const uint32_t* ShownScreen() { return State().shown.data(); }
+
+uint64_t ShownScreenPresentCount() { return State().presents; }
+
+void SetNullScreenModes(std::vector<ScreenMode> modes) { State().nullModes = std::move(modes); }
+
+void ResetDisplayWindow() {
+  DestroyGameWindow();
+  WindowState& s = State();
+  s.caption.clear();
+  s.shown.fill(0);
+  s.presents = 0;
+  s.nullModes.clear();
+  g_deviceLost = false;
+}
+
+}  // namespace emaki::platform

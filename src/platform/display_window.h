@@ -1,0 +1,87 @@
+// The game window and its screen: one 800 x 600 window, and the streaming
+// texture the display presents the primary image through. The shell creates
+// the window (and later translates its events); the display opens the screen
+// on it and presents. On the null backend nothing is shown anywhere, but the
+// last presented image is kept so tests can read exactly what a player saw.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace emaki::platform {
+
+inline constexpr int kScreenWidth = 800;
+inline constexpr int kScreenHeight = 600;
+
+struct WindowSettings {
+  std::string captionSjis;
+  bool centred = true;
+  int x = 0;  // screen position of the client area when not centred
+  int y = 0;
+  bool fullScreen = false;  // 800 x 600 scaled to the screen, letterboxed
+  bool visible = true;
+};
+
+// Left, top, right, bottom in screen pixels; right and bottom exclusive.
+struct ScreenRect {
+  int left;
+  int top;
+  int right;
+  int bottom;
+};
+
+bool CreateGameWindow(const WindowSettings& settings);
+// Closes the screen too.
+void DestroyGameWindow();
+bool GameWindowExists();
+// SDL's window id on the sdl backend (0 on null), for the shell's event
+// translation.
+uint32_t GameWindowId();
+void SetGameWindowCaption(std::string_view captionSjis);
+// The caption as UTF-8, as the window shows it.
+const std::string& GameWindowCaption();
+void ShowGameWindow(bool show);
+bool GameWindowVisible();
+bool SetGameWindowFullScreen(bool fullScreen);
+bool GameWindowFullScreen();
+// Client coordinates (0..799, 0..599) of a point in window pixels, with the
+// full-screen scaling and letterbox bands taken out; false when the point
+// lies in a band.
+bool WindowToClient(int windowX, int windowY, int* clientX, int* clientY);
+
+// One display mode of the screen the window is on.
+struct ScreenMode {
+  int width;
+  int height;
+  int refreshRate;
+  int bitsPerPixel;
+};
+std::vector<ScreenMode> ListScreenModes();
+
+// Renderer and streaming texture on the window; false without a window or
+// when the device refuses. Re-opening after a device reset recovers it.
+bool OpenScreen();
+void CloseScreen();
+bool ScreenOpen();
+// Shows the 800 x 600 image (bytes B, G, R, A; `pitchBytes` per row): only
+// `area` of it is uploaded (null: all), the rest of the screen keeps what it
+// showed. With `waitVerticalBlank` the present waits for vsync. False when
+// the screen is not open or its device was lost.
+bool PresentScreen(const uint8_t* pixels, int pitchBytes, const ScreenRect* area, bool waitVerticalBlank);
+// Set by the render-device reset event; cleared by OpenScreen.
+bool ScreenDeviceLost();
+void NoteScreenDeviceLost();
+
+// The image as last presented, 800 x 600 pixels, row after row (null backend;
+// all zero before the first present).
+const uint32_t* ShownScreen();
+// Presents that reached the screen since the last reset.
+uint64_t ShownScreenPresentCount();
+// Tests: mode list the null backend reports (empty restores 800 x 600 x 32).
+void SetNullScreenModes(std::vector<ScreenMode> modes);
+// Tests: no window, black shown image, count 0, default modes.
+void ResetDisplayWindow();
+
+}  // namespace emaki::platform

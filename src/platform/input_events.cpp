@@ -1,0 +1,369 @@
+#include "platform/input_events.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <deque>
+
+#include "platform/backend.h"
+#include "platform/keyboard_codes.h"
+
+namespace emaki::platform {
+
+namespace {
+
+// The engine opens at most 16 joysticks and reads the first two.
+constexpr int kMaxOpenJoysticks = 16;
+
+struct InputEventState {
+  std::deque<InputEvent> deviceEvents;
+  std::deque<InputEvent> textEvents;
+  WindowEventHook windowHook = nullptr;
+  bool sdlOpen = false;
+  bool nullTextInput = false;
+  TextInputRect textRect;
+  std::array<SDL_Joystick*, kMaxOpenJoysticks> joysticks{};
+};
+
+InputEventState g_state;
+
+bool UsingSdl() { return CurrentBackend() == BackendKind::kSdl && g_state.sdlOpen; }
+
+int MouseButtonIndex(Uint8 sdlButton) {
+  switch (sdlButton) {
+    case SDL_BUTTON_LEFT: return 0;
+    case SDL_BUTTON_RIGHT: return 1;
+    case SDL_BUTTON_MIDDLE: return 2;
+    case SDL_BUTTON_X1: return 3;
+    case SDL_BUTTON_X2: return 4;
+    default: return -1;
+  }
+}
+
+void OpenJoystick(int deviceIndex) {
+  SDL_JoystickID id = SDL_JoystickGetDeviceInstanceID(deviceIndex);
+  if (id < 0 || SDL_JoystickFromInstanceID(id) != nullptr) return;
+  auto slot = std::find(g_state.joysticks.begin(), g_state.joysticks.end(), nullptr);
+  if (slot == g_state.joysticks.end()) return;
+  SDL_Joystick* joystick = SDL_JoystickOpen(deviceIndex);
+  if (joystick == nullptr) return;
+  *slot = joystick;
+  InputEvent event;
+  event.kind = InputEventKind::kJoyAdded;
+  event.joystick = SDL_JoystickInstanceID(joystick);
+  PushInputEvent(std::move(event));
+}
+
+void CloseJoystick(SDL_JoystickID id) {
+  for (SDL_Joystick*& joystick : g_state.joysticks) {
+    if (joystick == nullptr || SDL_JoystickInstanceID(joystick) != id) continue;
+    SDL_JoystickClose(joystick);
+    joystick = nullptr;
+    InputEvent event;
+    event.kind = InputEventKind::kJoyRemoved;
+    event.joystick = id;
+    PushInputEvent(std::move(event));
+  }
+}
+
+bool IsOurJoystick(SDL_JoystickID id) {
+  return std::any_of(g_state.joysticks.begin(), g_state.joysticks.end(),
+                     [id](SDL_Joystick* j) { return j != nullptr && SDL_JoystickInstanceID(j) == id; });
+}
+
+void PushJoystickEvent(InputEventKind kind, SDL_JoystickID id, int code, int value) {
+  if (!IsOurJoystick(id)) return;
+  InputEvent event;
+  event.kind = kind;
+  event.joystick = id;
+  event.code = code;
+  event.value = value;
+  PushInputEvent(std::move(event));
+}
+
+void PushEditing(const char* text, int start, int length) {
+  InputEvent event;
+  event.kind = InputEventKind::kTextEditing;
+  event.text = text;
+  event.x = start;
+  event.y = length;
+  PushInputEvent(std::move(event));
+}
+
+// Returns false for an event that is not input.
+bool TranslateInputEvent(const SDL_Event& e) {
+  InputEvent event;
+  switch (e.type) {
+    case SDL_KEYDOWN:
+    case SDL_KEYUP: {
+      // The engine sees key transitions only; SDL's typematic repeats are not presses.
+      if (e.key.repeat != 0) return true;
+      uint8_t code = KeyCodeFromSdlScancode(e.key.keysym.scancode);
+      if (code == 0) return true;
+      event.kind = e.type == SDL_KEYDOWN ? InputEventKind::kKeyDown : InputEventKind::kKeyUp;
+      event.code = code;
+      break;
+    }
+    case SDL_MOUSEMOTION:
+      event.kind = InputEventKind::kMouseMotion;
+      event.x = e.motion.x;
+      event.y = e.motion.y;
+      break;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP: {
+      int button = MouseButtonIndex(e.button.button);
+      if (button < 0) return true;
+      event.kind = e.type == SDL_MOUSEBUTTONDOWN ? InputEventKind::kMouseButtonDown : InputEventKind::kMouseButtonUp;
+      event.code = button;
+      event.x = e.button.x;
+      event.y = e.button.y;
+      break;
+    }
+    case SDL_MOUSEWHEEL: {
+      int sign = e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -1 : 1;
+      event.kind = InputEventKind::kMouseWheel;
+      event.x = e.wheel.x * sign;
+      event.y = e.wheel.y * sign;
+      if (event.x == 0 && event.y == 0) return true;
+      break;
+    }
+    case SDL_JOYDEVICEADDED: OpenJoystick(e.jdevice.which); return true;
+    case SDL_JOYDEVICEREMOVED: CloseJoystick(e.jdevice.which); return true;
+    case SDL_JOYAXISMOTION:
+      PushJoystickEvent(InputEventKind::kJoyAxis, e.jaxis.which, e.jaxis.axis, e.jaxis.value);
+      return true;
+    case SDL_JOYBUTTONDOWN:
+      PushJoystickEvent(InputEventKind::kJoyButtonDown, e.jbutton.which, e.jbutton.button, 1);
+      return true;
+    case SDL_JOYBUTTONUP:
+      PushJoystickEvent(InputEventKind::kJoyButtonUp, e.jbutton.which, e.jbutton.button, 0);
+      return true;
+    case SDL_JOYHATMOTION:
+      PushJoystickEvent(InputEventKind::kJoyHat, e.jhat.which, e.jhat.hat, e.jhat.value);
+      return true;
+    case SDL_TEXTINPUT:
+      // Text typed while text input is off is not for the game.
+      if (SDL_IsTextInputActive() != SDL_TRUE) return true;
+      event.kind = InputEventKind::kTextInput;
+      event.text = e.text.text;
+      break;
+    case SDL_TEXTEDITING:
+      if (SDL_IsTextInputActive() == SDL_TRUE) PushEditing(e.edit.text, e.edit.start, e.edit.length);
+      return true;
+    case SDL_TEXTEDITING_EXT:
+      if (SDL_IsTextInputActive() == SDL_TRUE) {
+        PushEditing(e.editExt.text != nullptr ? e.editExt.text : "", e.editExt.start, e.editExt.length);
+      }
+      SDL_free(e.editExt.text);
+      return true;
+    default: return false;
+  }
+  PushInputEvent(std::move(event));
+  return true;
+}
+
+bool PushSdl(SDL_Event& event) {
+  if (!UsingSdl()) return false;
+  event.common.timestamp = SDL_GetTicks();
+  return SDL_PushEvent(&event) == 1;
+}
+
+int JoystickDeviceIndex(int id) {
+  for (int i = 0; i < SDL_NumJoysticks(); ++i) {
+    if (SDL_JoystickGetDeviceInstanceID(i) == id) return i;
+  }
+  return -1;
+}
+
+}  // namespace
+
+void PushInputEvent(InputEvent event) {
+  if (IsTextEvent(event.kind)) {
+    g_state.textEvents.push_back(std::move(event));
+  } else {
+    g_state.deviceEvents.push_back(std::move(event));
+  }
+}
+
+bool PollDeviceEvent(InputEvent* out) {
+  if (g_state.deviceEvents.empty()) return false;
+  *out = std::move(g_state.deviceEvents.front());
+  g_state.deviceEvents.pop_front();
+  return true;
+}
+
+bool PollTextEvent(InputEvent* out) {
+  if (g_state.textEvents.empty()) return false;
+  *out = std::move(g_state.textEvents.front());
+  g_state.textEvents.pop_front();
+  return true;
+}
+
+void ClearInputEvents() {
+  g_state.deviceEvents.clear();
+  g_state.textEvents.clear();
+}
+
+void SetWindowEventHook(WindowEventHook hook) { g_state.windowHook = hook; }
+
+void PumpPlatformEvents() {
+  if (!UsingSdl()) return;
+  SDL_Event event;
+  while (SDL_PollEvent(&event) == 1) {
+    if (TranslateInputEvent(event)) continue;
+    if (g_state.windowHook != nullptr) g_state.windowHook(event);
+  }
+}
+
+bool OpenInputDevices() {
+  ClearInputEvents();
+  if (CurrentBackend() != BackendKind::kSdl) return true;
+  if (g_state.sdlOpen) return true;
+  SDL_SetHint(SDL_HINT_IME_SUPPORT_EXTENDED_TEXT, "1");
+  if (SDL_InitSubSystem(SDL_INIT_EVENTS | SDL_INIT_VIDEO | SDL_INIT_JOYSTICK) != 0) return false;
+  g_state.sdlOpen = true;
+  // Video start-up turns text input on; the input method decides instead.
+  SDL_StopTextInput();
+  return true;
+}
+
+void CloseInputDevices() {
+  if (g_state.sdlOpen) {
+    for (SDL_Joystick*& joystick : g_state.joysticks) {
+      if (joystick != nullptr) SDL_JoystickClose(joystick);
+      joystick = nullptr;
+    }
+    SDL_QuitSubSystem(SDL_INIT_EVENTS | SDL_INIT_VIDEO | SDL_INIT_JOYSTICK);
+    g_state.sdlOpen = false;
+  }
+  g_state.nullTextInput = false;
+  ClearInputEvents();
+}
+
+void StartTextInput() {
+  if (UsingSdl()) {
+    SDL_StartTextInput();
+  } else {
+    g_state.nullTextInput = true;
+  }
+}
+
+void StopTextInput() {
+  if (UsingSdl()) {
+    SDL_StopTextInput();
+  } else {
+    g_state.nullTextInput = false;
+  }
+}
+
+bool IsTextInputActive() { return UsingSdl() ? SDL_IsTextInputActive() == SDL_TRUE : g_state.nullTextInput; }
+
+void SetTextInputRect(int x, int y, int width, int height) {
+  g_state.textRect = {x, y, width, height};
+  if (!UsingSdl()) return;
+  SDL_Rect rect{x, y, width, height};
+  SDL_SetTextInputRect(&rect);
+}
+
+TextInputRect GetTextInputRect() { return g_state.textRect; }
+
+int AttachVirtualJoystick(int axes, int buttons, int hats) {
+  if (!UsingSdl()) return -1;
+  int device = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, axes, buttons, hats);
+  if (device < 0) return -1;
+  return SDL_JoystickGetDeviceInstanceID(device);
+}
+
+bool SetVirtualJoystickAxis(int joystick, int axis, int16_t value) {
+  SDL_Joystick* j = UsingSdl() ? SDL_JoystickFromInstanceID(joystick) : nullptr;
+  return j != nullptr && SDL_JoystickSetVirtualAxis(j, axis, value) == 0;
+}
+
+bool SetVirtualJoystickButton(int joystick, int button, bool down) {
+  SDL_Joystick* j = UsingSdl() ? SDL_JoystickFromInstanceID(joystick) : nullptr;
+  return j != nullptr && SDL_JoystickSetVirtualButton(j, button, down ? SDL_PRESSED : SDL_RELEASED) == 0;
+}
+
+bool SetVirtualJoystickHat(int joystick, int hat, int bits) {
+  SDL_Joystick* j = UsingSdl() ? SDL_JoystickFromInstanceID(joystick) : nullptr;
+  return j != nullptr && SDL_JoystickSetVirtualHat(j, hat, static_cast<Uint8>(bits)) == 0;
+}
+
+bool DetachVirtualJoystick(int joystick) {
+  if (!UsingSdl()) return false;
+  int device = JoystickDeviceIndex(joystick);
+  return device >= 0 && SDL_JoystickDetachVirtual(device) == 0;
+}
+
+bool PushSdlKeyEvent(int scancode, bool down, bool repeat) {
+  SDL_Event event{};
+  event.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+  event.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+  event.key.repeat = repeat ? 1 : 0;
+  event.key.keysym.scancode = static_cast<SDL_Scancode>(scancode);
+  event.key.keysym.sym = SDL_GetKeyFromScancode(event.key.keysym.scancode);
+  return PushSdl(event);
+}
+
+bool PushSdlMouseMotion(int x, int y) {
+  SDL_Event event{};
+  event.type = SDL_MOUSEMOTION;
+  event.motion.x = x;
+  event.motion.y = y;
+  return PushSdl(event);
+}
+
+bool PushSdlMouseButton(int sdlButton, bool down, int x, int y) {
+  SDL_Event event{};
+  event.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+  event.button.button = static_cast<Uint8>(sdlButton);
+  event.button.state = down ? SDL_PRESSED : SDL_RELEASED;
+  event.button.clicks = 1;
+  event.button.x = x;
+  event.button.y = y;
+  return PushSdl(event);
+}
+
+bool PushSdlMouseWheel(int x, int y, bool flipped) {
+  SDL_Event event{};
+  event.type = SDL_MOUSEWHEEL;
+  event.wheel.x = x;
+  event.wheel.y = y;
+  event.wheel.preciseX = static_cast<float>(x);
+  event.wheel.preciseY = static_cast<float>(y);
+  event.wheel.direction = flipped ? SDL_MOUSEWHEEL_FLIPPED : SDL_MOUSEWHEEL_NORMAL;
+  return PushSdl(event);
+}
+
+bool PushSdlTextInput(std::string_view utf8) {
+  SDL_Event event{};
+  event.type = SDL_TEXTINPUT;
+  size_t n = std::min(utf8.size(), sizeof event.text.text - 1);
+  std::memcpy(event.text.text, utf8.data(), n);
+  return PushSdl(event);
+}
+
+bool PushSdlTextEditing(std::string_view utf8, int start, int length) {
+  // The extended form carries compositions longer than SDL's 32-byte record.
+  SDL_Event event{};
+  event.type = SDL_TEXTEDITING_EXT;
+  event.editExt.text = static_cast<char*>(SDL_malloc(utf8.size() + 1));
+  if (event.editExt.text == nullptr) return false;
+  std::memcpy(event.editExt.text, utf8.data(), utf8.size());
+  event.editExt.text[utf8.size()] = '\0';
+  event.editExt.start = start;
+  event.editExt.length = length;
+  if (PushSdl(event)) return true;
+  SDL_free(event.editExt.text);
+  return false;
+}
+
+bool PushSdlQuit() {
+  SDL_Event event{};
+  event.type = SDL_QUIT;
+  return PushSdl(event);
+}
+
+}  // namespace emaki::platform

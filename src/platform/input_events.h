@@ -1,0 +1,108 @@
+// The input side of the platform seam: our own small event records for the
+// keyboard, mouse, joysticks and text entry, two queues the engine drains
+// (device events once per tick, text events once per frame), the text-input
+// switch of the input method, and virtual joysticks.
+//
+// `PumpPlatformEvents` is the one place that takes events from SDL: input
+// events go into the queues, everything else (window, focus, quit) to the
+// window event hook. The null backend has no event source; tests push
+// events with `PushInputEvent`.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+union SDL_Event;
+
+namespace emaki::platform {
+
+enum class InputEventKind : uint8_t {
+  kKeyDown,          // code: key code 1..255 (keyboard_codes.h)
+  kKeyUp,            // code
+  kMouseMotion,      // x, y: position in client pixels
+  kMouseButtonDown,  // code: 0 left, 1 right, 2 middle, 3 fourth (X1), 4 fifth (X2); x, y
+  kMouseButtonUp,    // code; x, y
+  kMouseWheel,       // y: notches away from the player (+) or toward (-); x: tilt right (+) or left (-)
+  kJoyAdded,         // joystick: instance id
+  kJoyRemoved,       // joystick
+  kJoyAxis,          // joystick, code: axis index, value: -32768..32767
+  kJoyButtonDown,    // joystick, code: button index
+  kJoyButtonUp,      // joystick, code
+  kJoyHat,           // joystick, code: hat index, value: kHat* bits
+  kTextInput,        // text: committed text (UTF-8)
+  kTextEditing,      // text: composition (UTF-8); x: cursor, y: selected length, both in characters
+};
+
+inline constexpr int kHatUp = 1;
+inline constexpr int kHatRight = 2;
+inline constexpr int kHatDown = 4;
+inline constexpr int kHatLeft = 8;
+
+struct InputEvent {
+  InputEventKind kind = InputEventKind::kKeyDown;
+  int32_t code = 0;
+  int32_t x = 0;
+  int32_t y = 0;
+  int32_t value = 0;
+  int32_t joystick = -1;
+  std::string text;
+};
+
+inline constexpr bool IsTextEvent(InputEventKind kind) {
+  return kind == InputEventKind::kTextInput || kind == InputEventKind::kTextEditing;
+}
+
+// Queues an event as if the backend had received it.
+void PushInputEvent(InputEvent event);
+// The oldest queued keyboard, mouse or joystick event; false when none.
+bool PollDeviceEvent(InputEvent* out);
+// The oldest queued text input or editing event; false when none.
+bool PollTextEvent(InputEvent* out);
+void ClearInputEvents();
+
+// Receives every SDL event that is not input (window, focus, quit ...);
+// the shell installs its window procedure here.
+using WindowEventHook = void (*)(const SDL_Event& event);
+void SetWindowEventHook(WindowEventHook hook);
+
+// Takes every pending SDL event (SDL backend; nothing on the null backend).
+void PumpPlatformEvents();
+
+// SDL backend: starts the event, video and joystick subsystems (reference
+// counted with the window's) and asks for compositions of any length.
+// Text input stays off until StartTextInput. Attached joysticks are reported
+// as kJoyAdded by the next pump. The null backend only clears its queues.
+bool OpenInputDevices();
+void CloseInputDevices();
+
+// Text input (with the input method's composition) on or off.
+void StartTextInput();
+void StopTextInput();
+bool IsTextInputActive();
+// Where the input method places its candidate window, in client pixels.
+void SetTextInputRect(int x, int y, int width, int height);
+struct TextInputRect {
+  int x = 0, y = 0, width = 0, height = 0;
+};
+TextInputRect GetTextInputRect();
+
+// Virtual joysticks (SDL backend): the instance id, or -1.
+int AttachVirtualJoystick(int axes, int buttons, int hats);
+bool SetVirtualJoystickAxis(int joystick, int axis, int16_t value);
+bool SetVirtualJoystickButton(int joystick, int button, bool down);
+bool SetVirtualJoystickHat(int joystick, int hat, int bits);
+bool DetachVirtualJoystick(int joystick);
+
+// Real SDL events put on SDL's own queue (SDL backend; false on null), so
+// tests drive the whole translation. Scan codes and buttons are SDL's.
+bool PushSdlKeyEvent(int scancode, bool down, bool repeat = false);
+bool PushSdlMouseMotion(int x, int y);
+bool PushSdlMouseButton(int sdlButton, bool down, int x, int y);
+bool PushSdlMouseWheel(int x, int y, bool flipped = false);
+bool PushSdlTextInput(std::string_view utf8);
+bool PushSdlTextEditing(std::string_view utf8, int start, int length);
+// A quit request: not input, so it goes to the window event hook.
+bool PushSdlQuit();
+
+}  // namespace emaki::platform

@@ -1,0 +1,418 @@
+// Picture loads: direct, cached, composited, masked and queued for the
+// loader thread. Fixture files live in a fresh game folder under Graph\.
+#include "display/picture_loader.h"
+
+#include <gtest/gtest.h>
+#include <png.h>
+
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "display/display_hooks.h"
+#include "display/picture_cache.h"
+#include "display/surface/surface_history.h"
+#include "display/surface/surface_table.h"
+#include "picture_fixtures.h"
+#include "support/temp_game_dir.h"
+
+namespace emaki {
+namespace {
+
+using test::Bgra;
+using test::Bytes;
+
+// The log may be written from the loader thread.
+std::mutex g_logLock;
+std::vector<std::string> g_log;
+void KeepLog(uint32_t category, std::string_view line) {
+  const std::lock_guard lock(g_logLock);
+  g_log.push_back(std::to_string(category) + " " + std::string(line));
+}
+std::vector<std::string> Log() {
+  const std::lock_guard lock(g_logLock);
+  return g_log;
+}
+
+// Registered pictures: a.png is file id 42 (the registry compares without
+// the extension; the stand-in only looks at the resolved name's start).
+int32_t FileIds(std::string_view resolved) { return resolved.starts_with("Graph\\a.") ? 42 : 0; }
+
+// An RGBA PNG whose every pixel is (r, g, b, a).
+Bytes SolidPng(uint32_t w, uint32_t h, uint8_t r, uint8_t g, uint8_t b, uint8_t a) {
+  test::PngLayout layout;
+  layout.width = w;
+  layout.height = h;
+  layout.colourType = PNG_COLOR_TYPE_RGBA;
+  Bytes row;
+  for (uint32_t x = 0; x < w; ++x) row.insert(row.end(), {r, g, b, a});
+  layout.rows.assign(h, row);
+  return test::WritePng(layout);
+}
+
+// An opaque PNG whose pixel (x, y) has red x and green y.
+Bytes RampPng(uint32_t w, uint32_t h) {
+  test::PngLayout layout;
+  layout.width = w;
+  layout.height = h;
+  for (uint32_t y = 0; y < h; ++y) {
+    Bytes row;
+    for (uint32_t x = 0; x < w; ++x) row.insert(row.end(), {static_cast<uint8_t>(x), static_cast<uint8_t>(y), 0});
+    layout.rows.push_back(row);
+  }
+  return test::WritePng(layout);
+}
+
+uint32_t PixelOf(int slot, int x, int y) {
+  const SurfaceRecord* s = SurfaceSlot(slot);
+  return reinterpret_cast<const uint32_t*>(s->pixels + y * s->pitch)[x];
+}
+
+void ListInHistory(int entry, int slot) { SurfaceHistoryList()[static_cast<size_t>(entry)].surfacePlusOne = slot + 1; }
+
+class PictureLoaderTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Reset();
+    DisplayHooksTable().debugLog = KeepLog;
+    DisplayHooksTable().fileIdOf = FileIds;
+  }
+  void TearDown() override { Reset(); }
+  static void Reset() {
+    ResetPictureLoader();
+    ResetSurfaceTable();
+    ResetSurfaceHistory();
+    ResetPictureCache();
+    DisplayHooksTable() = DisplayHooks{};
+    const std::lock_guard lock(g_logLock);
+    g_log.clear();
+  }
+  void Write(const std::string& name, const Bytes& bytes) { ASSERT_TRUE(dir_.Write("Graph/" + name, bytes)); }
+  test::TempGameDir dir_;
+};
+
+TEST_F(PictureLoaderTest, ADirectLoadMakesATopDownSurfaceStampedWithItsName) {
+  Write("ramp.png", RampPng(5, 3));
+  ASSERT_EQ(DXGLloadSurf(4, "ramp", 0, 256), 1);
+  const SurfaceRecord* s = SurfaceSlot(4);
+  ASSERT_NE(s, nullptr);
+  EXPECT_EQ(s->width, 5);
+  EXPECT_EQ(s->height, 3);
+  EXPECT_EQ(s->pitch, 20);  // width * 4
+  EXPECT_EQ(s->flags, static_cast<uint32_t>(kSurfaceDib));
+  EXPECT_STREQ(s->name, "Graph\\ramp.PNG");  // the kind's extension as the resolver adds it
+  EXPECT_EQ(PixelOf(4, 4, 2), Bgra(0, 2, 4, 255));
+  EXPECT_EQ(LoaderThreadStarted(), false);
+}
+
+TEST_F(PictureLoaderTest, ABmpLoadsToo) {
+  test::BmpLayout layout;
+  layout.width = 2;
+  layout.height = 1;
+  layout.rows = {{1, 2, 3, 4, 5, 6}};
+  Write("pic.bmp", test::WriteBmp(layout));
+  ASSERT_EQ(DXGLloadSurf(2, "pic.bmp", 0x80000000u, 256), 1);
+  EXPECT_EQ(SurfaceSlot(2)->flags, 0x80000000u);
+  EXPECT_EQ(PixelOf(2, 1, 0), Bgra(4, 5, 6, 0));
+}
+
+TEST_F(PictureLoaderTest, FailedLoads) {
+  Bytes truncated = RampPng(8, 8);
+  truncated.resize(truncated.size() - 20);
+  Write("cut.png", truncated);
+  Bytes lying = test::WriteBmp({});
+  test::PutU32(lying, 10, 5000);
+  Write("lying.bmp", lying);
+  Write("bad.fbx", Bytes{1, 2, 3});  // resolves, but does not unpack
+
+  EXPECT_EQ(DXGLloadSurf(3, "missing", 0, 256), 0);
+  EXPECT_TRUE(Log().empty()) << "a name that does not resolve is not logged";
+  EXPECT_EQ(DXGLloadSurf(3, "bad", 0, 256), 0);
+  EXPECT_EQ(Log(), std::vector<std::string>{"256 DXGLloadSurf:Surface Load Error:[bad]\n"});
+  EXPECT_EQ(SurfaceSlot(3), nullptr);
+
+  ASSERT_EQ(CreateSurfaceSlot(6, 1, 1, 0), 1);
+  EXPECT_EQ(DXGLloadSurf(6, "lying.bmp", 0, 256), 0);
+  EXPECT_EQ(SurfaceSlot(6)->width, 1) << "a bad header leaves the slot as it was";
+
+  EXPECT_EQ(DXGLloadSurf(7, "cut", 0, 256), 0);
+  ASSERT_NE(SurfaceSlot(7), nullptr) << "the blank surface stays";
+  EXPECT_EQ(SurfaceSlot(7)->width, 8);
+  EXPECT_EQ(Log().size(), 1u);
+}
+
+TEST_F(PictureLoaderTest, HistoryPartsOfALoad) {
+  Write("a.png", RampPng(3, 2));
+  Write("b.png", RampPng(3, 2));
+  ListInHistory(0, 10);
+  ListInHistory(1, 11);
+  ASSERT_EQ(DXGLloadSurf(10, "a", 0, 256), 1);
+  ASSERT_EQ(DXGLloadSurf(11, "b", 0, 256), 1);
+  const SurfaceHistoryEntry& registered = SurfaceHistoryList()[0];
+  EXPECT_EQ(registered.partCount, 1);
+  EXPECT_EQ(registered.fileIds[0], 42);
+  EXPECT_EQ(registered.parts[0], (SurfaceHistoryPart{{3, 2, static_cast<int32_t>(kSurfaceDib), 0xFFFFFF, 0, 0}}));
+  const SurfaceHistoryEntry& unregistered = SurfaceHistoryList()[1];
+  EXPECT_EQ(unregistered.partCount, 0);
+  EXPECT_EQ(unregistered.parts[0], kEmptyHistoryPart);
+}
+
+TEST_F(PictureLoaderTest, TheSecondLoadOfANameCopiesFromTheCache) {
+  SetMemoryStatusSource([] { return MemoryStatus{uint64_t{1} << 31, uint64_t{1} << 31}; });
+  SetPictureCacheBudget(10, 0, 0, 0, 128u << 20);
+  Write("pic.png", SolidPng(2, 2, 1, 2, 3, 255));
+  ASSERT_EQ(DXGLloadSurf(1, "pic", 0, 256), 1);
+  Write("pic.png", SolidPng(2, 2, 9, 9, 9, 255));  // a read now would show this
+  ASSERT_EQ(DXGLloadSurf(2, "pic", 0, 256), 1);
+  EXPECT_EQ(PixelOf(2, 1, 1), Bgra(3, 2, 1, 255));
+  EXPECT_STREQ(SurfaceName(2), "Graph\\pic.PNG");
+  // Served at once even when queueing is asked.
+  ASSERT_EQ(DXGLloadSurf(3, "pic", kLoadInBackground, 256), 1);
+  EXPECT_EQ(LoadQueueCount(), 0);
+  EXPECT_EQ(PixelOf(3, 0, 0), Bgra(3, 2, 1, 255));
+  EXPECT_EQ(SurfaceSlot(3)->flags, kSurfaceDib | kLoadInBackground) << "the queue bit stays";
+}
+
+TEST_F(PictureLoaderTest, LoadPictureAddCompositesByAlpha) {
+  Write("clear.png", SolidPng(4, 4, 200, 200, 200, 0));
+  Write("solid.png", SolidPng(4, 4, 10, 20, 30, 255));
+  Write("half.png", SolidPng(4, 4, 100, 100, 100, 128));
+  struct Case {
+    const char* picture;
+    uint32_t target;
+    uint32_t expected;
+  };
+  const Case cases[] = {
+      {"clear", Bgra(1, 2, 3, 77), Bgra(1, 2, 3, 77)},     // transparent leaves the target
+      {"solid", Bgra(1, 2, 3, 0), Bgra(30, 20, 10, 255)},  // opaque onto transparent
+      // sa 128 onto da 255: A 255, wd 127, ws 128: (127 * 200 + 128 * 100) / 255 = 149.
+      {"half", Bgra(200, 200, 200, 255), Bgra(149, 149, 149, 255)},
+      // sa 128 onto da 0: A 128, wd 0, ws 255: the picture's colour.
+      {"half", Bgra(7, 7, 7, 0), Bgra(100, 100, 100, 128)},
+      // sa 128 onto da 100: A = 255 - 155 * 127 / 255 = 178; wd = 127 * 100 / 178 = 71,
+      // ws = 128 * 255 / 178 = 183; (71 * 50 + 183 * 100) / 255 = 85.
+      {"half", Bgra(50, 50, 50, 100), Bgra(85, 85, 85, 178)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.picture);
+    ASSERT_EQ(CreateSurfaceSlot(5, 6, 6, 0), 1);
+    FillSurface(5, nullptr, c.target);
+    ASSERT_EQ(LoadPictureAdd(5, 1, 1, c.picture, 0, 0, 256), 1);
+    EXPECT_EQ(PixelOf(5, 2, 2), c.expected);
+    EXPECT_EQ(PixelOf(5, 0, 0), c.target) << "outside the picture";
+    EXPECT_EQ(PixelOf(5, 5, 5), c.target);
+    EXPECT_STREQ(SurfaceName(5), "");
+  }
+}
+
+TEST_F(PictureLoaderTest, LoadPictureAddSkipsWhatFallsOutsideAndKeepsSlotZero) {
+  Write("ramp.png", RampPng(30, 4));
+  ASSERT_EQ(CreateSurfaceSlot(0, 1, 1, 0), 1);
+  SurfaceRecord* slotZero = SurfaceSlot(0);
+  ASSERT_EQ(CreateSurfaceSlot(5, 25, 3, 0), 1);
+  FillSurface(5, nullptr, 0);
+  ASSERT_EQ(LoadPictureAdd(5, -10, -1, "ramp", 0, 0, 256), 1);
+  EXPECT_EQ(SurfaceSlot(0), slotZero);
+  // Target (0, 0) shows picture (10, 1); the picture's last column 29 lands in target column 19.
+  EXPECT_EQ(PixelOf(5, 0, 0), Bgra(0, 1, 10, 255));
+  EXPECT_EQ(PixelOf(5, 19, 2), Bgra(0, 3, 29, 255));
+  EXPECT_EQ(PixelOf(5, 20, 2), 0u);
+}
+
+TEST_F(PictureLoaderTest, LoadPictureAddOnAnEmptyOrFreshlyListedSlotLoadsPlainly) {
+  Write("a.png", SolidPng(3, 3, 1, 1, 1, 0));
+  ASSERT_EQ(LoadPictureAdd(8, 5, 5, "a", 0, 0, 256), 1);
+  EXPECT_EQ(SurfaceSlot(8)->width, 3);
+  EXPECT_STREQ(SurfaceName(8), "Graph\\a.PNG");
+  ListInHistory(0, 9);
+  ASSERT_EQ(CreateSurfaceSlot(9, 10, 10, 0), 1);
+  SurfaceHistoryList()[0].partCount = 0;
+  ASSERT_EQ(LoadPictureAdd(9, 5, 5, "a", 0, 0, 256), 1);
+  EXPECT_EQ(SurfaceSlot(9)->width, 3) << "a listed slot without parts is loaded, not composited";
+}
+
+TEST_F(PictureLoaderTest, LoadPictureAddRecordsItsPartAndRefusesAFifth) {
+  Write("a.png", SolidPng(3, 2, 1, 1, 1, 255));
+  Write("b.png", SolidPng(3, 2, 1, 1, 1, 255));
+  ListInHistory(0, 9);
+  ASSERT_EQ(CreateSurfaceSlot(9, 10, 10, 0), 1);  // blank part: count 1
+  ASSERT_EQ(LoadPictureAdd(9, -2, 4, "a", 0x800, 0, 256), 1);
+  const SurfaceHistoryEntry& entry = SurfaceHistoryList()[0];
+  ASSERT_EQ(entry.partCount, 2);
+  EXPECT_EQ(entry.fileIds[1], 42);
+  EXPECT_EQ(entry.parts[1], (SurfaceHistoryPart{{3 << 16 | 0xFFFE, 2 << 16 | 4, 0x800, 0xFFFFFF, 0, 0}}));
+  ASSERT_EQ(LoadPictureAdd(9, 0, 0, "b", 0, 0, 256), 1);
+  EXPECT_EQ(entry.partCount, 2) << "an unregistered picture leaves the count";
+  EXPECT_EQ(entry.parts[2], kEmptyHistoryPart);
+  ASSERT_EQ(LoadPictureAdd(9, 0, 0, "a", 0, 0, 256), 1);
+  ASSERT_EQ(LoadPictureAdd(9, 0, 0, "a", 0, 0, 256), 1);
+  EXPECT_EQ(entry.partCount, 4);
+  ASSERT_EQ(LoadPictureAdd(9, 0, 0, "a", 0, 0, 256), 1);
+  EXPECT_EQ(entry.partCount, 4) << "a fifth part is refused";
+}
+
+TEST_F(PictureLoaderTest, LoadPictureAddMaskCompositesThroughTheMask) {
+  Write("colour.png", SolidPng(3, 1, 10, 20, 30, 255));
+  // Mask samples by column: 255, 0, 128 (grey PNG).
+  test::PngLayout mask;
+  mask.width = 3;
+  mask.height = 1;
+  mask.colourType = PNG_COLOR_TYPE_GRAY;
+  mask.rows = {{255, 0, 128}};
+  Write("mask.png", test::WritePng(mask));
+  ASSERT_EQ(CreateSurfaceSlot(kPrimarySurfaceSlot, 4, 4, 0), 1);
+  ASSERT_EQ(CreateSurfaceSlot(kDrawPageSlot, 4, 4, 0), 1);
+  SurfaceRecord* primary = SurfaceSlot(kPrimarySurfaceSlot);
+  SurfaceRecord* page = SurfaceSlot(kDrawPageSlot);
+  ASSERT_EQ(CreateSurfaceSlot(5, 4, 2, 0), 1);
+  ASSERT_EQ(CreateSurfaceSlot(6, 3, 2, 0), 1);  // the alpha surface is narrower than the target
+  FillSurface(5, nullptr, Bgra(100, 100, 100, 9));
+  FillSurface(6, nullptr, 0);
+  ASSERT_EQ(LoadPictureAddMask(5, 6, 1, 1, "colour", "mask", 0, 256), 1);
+  EXPECT_EQ(SurfaceSlot(kPrimarySurfaceSlot), primary);
+  EXPECT_EQ(SurfaceSlot(kDrawPageSlot), page);
+  EXPECT_EQ(PixelOf(5, 1, 1), Bgra(30, 20, 10, 9)) << "mask 255 over coverage 0: the colour, alpha kept";
+  EXPECT_EQ(PixelOf(6, 1, 1), Bgra(255, 255, 255, 0));
+  EXPECT_EQ(PixelOf(5, 2, 1), Bgra(100, 100, 100, 9)) << "mask 0 over coverage 0 changes nothing";
+  EXPECT_EQ(PixelOf(6, 2, 1), 0u);
+  EXPECT_EQ(PixelOf(5, 3, 1), Bgra(100, 100, 100, 9)) << "beyond the alpha surface: left alone";
+  EXPECT_EQ(PixelOf(5, 1, 0), Bgra(100, 100, 100, 9));
+  EXPECT_EQ(LoadPictureAddMask(5, 6, 0, 0, "colour", "missing", 0, 256), 0);
+  EXPECT_EQ(SurfaceSlot(kPrimarySurfaceSlot), primary);
+  EXPECT_EQ(SurfaceSlot(kDrawPageSlot), page);
+  EXPECT_EQ(LoadPictureAddMask(5, 7, 0, 0, "colour", "mask", 0, 256), 0) << "no alpha surface";
+}
+
+TEST_F(PictureLoaderTest, TheMaskWeightsAHalfCoveredPixel) {
+  Write("colour.png", SolidPng(1, 1, 200, 200, 200, 255));
+  test::PngLayout mask;
+  mask.colourType = PNG_COLOR_TYPE_GRAY;
+  mask.rows = {{128}};
+  Write("mask.png", test::WritePng(mask));
+  ASSERT_EQ(CreateSurfaceSlot(5, 1, 1, 0), 1);
+  ASSERT_EQ(CreateSurfaceSlot(6, 1, 1, 0), 1);
+  FillSurface(5, nullptr, Bgra(50, 50, 50, 0));
+  FillSurface(6, nullptr, Bgra(100, 100, 100, 0));
+  ASSERT_EQ(LoadPictureAddMask(5, 6, 0, 0, "colour", "mask", 0, 256), 1);
+  // d 100, m 128: A = 255 - 155 * 127 / 255 = 178; wd = 127 * 100 / 178 = 71, ws = 128 * 255 / 178 = 183;
+  // (71 * 50 + 183 * 200) / 255 = 157.
+  EXPECT_EQ(PixelOf(6, 0, 0), Bgra(178, 178, 178, 0));
+  EXPECT_EQ(PixelOf(5, 0, 0), Bgra(157, 157, 157, 0));
+}
+
+// The loader thread.
+class LoaderThreadTest : public PictureLoaderTest {
+ protected:
+  void SetUp() override {
+    PictureLoaderTest::SetUp();
+    for (const char* name : {"p3.png", "p5.png", "p7.png", "q.png"}) Write(name, RampPng(2, 2));
+  }
+  // One full round of the handshake: the thread has been through its loop.
+  static void LetTheThreadRun() {
+    PauseLoaderThread(1);
+    PauseLoaderThread(0);
+  }
+  static bool Loaded(int slot) { return SurfaceSlot(slot) && (SurfaceSlot(slot)->flags & kSurfaceLoaded); }
+};
+
+TEST_F(LoaderThreadTest, NothingLoadsBeforeTheBudgetThenLowestSlotFirst) {
+  for (int slot : {7, 3, 5}) ASSERT_EQ(DXGLloadSurf(slot, "p" + std::to_string(slot), kLoadInBackground, 256), 1);
+  EXPECT_TRUE(LoaderThreadStarted());
+  EXPECT_EQ(LoadQueueCount(), 3);
+  LetTheThreadRun();
+  WaitForLoaderIdle();
+  for (int slot : {3, 5, 7}) EXPECT_EQ(SurfaceSlot(slot), nullptr) << slot;
+
+  GrantLoadBudget(1);
+  WaitForLoaderIdle();
+  EXPECT_TRUE(Loaded(3));
+  EXPECT_FALSE(Loaded(5));
+  EXPECT_EQ(LoadQueueCount(), 2);
+  EXPECT_EQ(LoadBudget(), 0);
+
+  PauseLoaderThread(1);  // so the grant can be read before the thread spends it
+  GrantLoadBudget(-1);   // the current queue count
+  EXPECT_EQ(LoadBudget(), 2);
+  PauseLoaderThread(0);
+  WaitForLoaderIdle();
+  EXPECT_TRUE(Loaded(5));
+  EXPECT_TRUE(Loaded(7));
+  EXPECT_EQ(LoadQueueCount(), 0);
+  EXPECT_EQ(LoadBudget(), 0);
+  EXPECT_EQ(SurfaceSlot(7)->flags, kSurfaceDib | kLoadInBackground | kSurfaceLoaded);
+  EXPECT_STREQ(SurfaceName(7), "p7") << "stamped with the queued name";
+  EXPECT_EQ(PixelOf(7, 1, 1), Bgra(0, 1, 1, 255));
+}
+
+TEST_F(LoaderThreadTest, ASlotQueuedTwiceKeepsOneRequest) {
+  ASSERT_EQ(DXGLloadSurf(5, "p3", kLoadInBackground, 256), 1);
+  ASSERT_EQ(DXGLloadSurf(5, "q", kLoadInBackground, 256), 1);
+  EXPECT_EQ(LoadQueueCount(), 2);
+  EXPECT_EQ(QueuedPictureName(5), "q");
+  GrantLoadBudget(5);
+  WaitForLoaderIdle();
+  EXPECT_TRUE(Loaded(5));
+  EXPECT_STREQ(SurfaceName(5), "q");
+  EXPECT_EQ(LoadQueueCount(), 0) << "no further request found";
+  EXPECT_EQ(LoadBudget(), 4);
+  EXPECT_EQ(QueuedPictureName(5), "");
+}
+
+TEST_F(LoaderThreadTest, QueuedFailures) {
+  Bytes truncated = RampPng(8, 8);
+  truncated.resize(truncated.size() - 20);
+  Write("cut.png", truncated);
+  Write("bad.fbx", Bytes{1, 2, 3});
+  ASSERT_EQ(CreateSurfaceSlot(4, 1, 1, 0), 1);
+  ASSERT_EQ(DXGLloadSurf(4, "bad", kLoadInBackground, 256), 1);
+  ASSERT_EQ(DXGLloadSurf(6, "cut", kLoadInBackground, 256), 1);
+  GrantLoadBudget(-1);
+  WaitForLoaderIdle();
+  EXPECT_EQ(SurfaceSlot(4)->width, 1) << "a failed read leaves the surface";
+  EXPECT_EQ(SurfaceSlot(4)->flags & (kSurfaceLoaded | kSurfaceLoadFailed), 0u);
+  ASSERT_NE(SurfaceSlot(6), nullptr);
+  EXPECT_EQ(SurfaceSlot(6)->width, 8);
+  EXPECT_NE(SurfaceSlot(6)->flags & kSurfaceLoadFailed, 0u);
+  EXPECT_EQ(Log(), std::vector<std::string>{"256 DXGLloadSurf:Surface Load Error:[bad]\n"});
+  EXPECT_EQ(LoadQueueCount(), 0);
+  EXPECT_EQ(LoadBudget(), 0);
+}
+
+TEST_F(LoaderThreadTest, PauseHandshake) {
+  EXPECT_EQ(PauseLoaderThread(1), 1);
+  EXPECT_EQ(LoaderPauseWord(), 0) << "without a thread there is nothing to pause";
+  ASSERT_EQ(DXGLloadSurf(3, "p3", kLoadInBackground, 256), 1);
+  PauseLoaderThread(1);
+  EXPECT_EQ(LoaderPauseWord(), 2);
+  GrantLoadBudget(1);
+  WaitForLoaderIdle();
+  EXPECT_FALSE(Loaded(3)) << "paused: nothing is served";
+  PauseLoaderThread(0);
+  EXPECT_EQ(LoaderPauseWord(), 0);
+  WaitForLoaderIdle();
+  EXPECT_TRUE(Loaded(3));
+}
+
+TEST_F(LoaderThreadTest, DirectLoadsRunWhileTheThreadServes) {
+  for (int slot = 10; slot < 40; ++slot) ASSERT_EQ(DXGLloadSurf(slot, "q", kLoadInBackground, 256), 1);
+  GrantLoadBudget(-1);
+  for (int slot = 50; slot < 60; ++slot) ASSERT_EQ(DXGLloadSurf(slot, "p5", 0, 256), 1);
+  WaitForLoaderIdle();
+  for (int slot = 10; slot < 40; ++slot) EXPECT_TRUE(Loaded(slot)) << slot;
+  for (int slot = 50; slot < 60; ++slot) EXPECT_EQ(PixelOf(slot, 1, 0), Bgra(0, 0, 1, 255)) << slot;
+}
+
+TEST(StampSurfaceName, CutsTo31Bytes) {
+  ResetSurfaceTable();
+  ASSERT_EQ(CreateSurfaceSlot(1, 1, 1, 0), 1);
+  const std::string longName(40, 'x');
+  EXPECT_EQ(StampSurfaceName(1, longName), 1);
+  EXPECT_EQ(std::string(SurfaceName(1)), std::string(31, 'x'));
+  StampSurfaceName(1, "");
+  EXPECT_STREQ(SurfaceName(1), "");
+  ResetSurfaceTable();
+}
+
+}  // namespace
+}  // namespace emaki

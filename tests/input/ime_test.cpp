@@ -1,0 +1,232 @@
+#include "input/ime.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "input_fixture.h"
+#include "platform/text_encoding.h"
+
+namespace emaki::testing {
+namespace {
+
+using platform::InputEventKind;
+
+// Shift-JIS of the text used: か 82A9, な 82C8, 漢 8ABF, 字 8E9A, あ 82A0, 日 93FA, 本 967B.
+constexpr char kKana[] = "\x82\xA9\x82\xC8";
+constexpr char kKanji[] = "\x8A\xBF\x8E\x9A";
+
+std::string Repeat(const std::string& s, int n) {
+  std::string out;
+  for (int i = 0; i < n; ++i) out += s;
+  return out;
+}
+
+class Ime : public InputTest {
+ protected:
+  void SetUp() override {
+    InputTest::SetUp();
+    AttachIme();
+  }
+  static void Wish(int enabled, int open, int inputMode) {
+    EditImeWishes().enabled = enabled;
+    EditImeWishes().open = open;
+    EditImeWishes().inputMode = inputMode;
+    SyncImeState();
+  }
+  static const ImeComposition& C() { return GetImeComposition(); }
+};
+
+TEST_F(Ime, WishesDecideWhetherTextInputRuns) {
+  struct Case {
+    int enabled, open, inputMode;
+    bool textInput;
+    int openStatus;
+  };
+  const Case cases[] = {
+      {1, 1, 1, true, 1},  {1, 2, 1, true, 1},  // open left alone, but turning the input mode on opens it
+      {1, 0, 1, false, 0},                      // an open wish of 0 keeps it closed
+      {0, 1, 1, false, 1},                      // disabled
+      {1, 1, 0, false, 1},                      // the game's input mode off
+      {1, 1, 2, false, 1},                      // 2 leaves the input mode off as it was
+  };
+  for (const Case& c : cases) {
+    ResetIme();
+    AttachIme();
+    Wish(c.enabled, c.open, c.inputMode);
+    EXPECT_EQ(platform::IsTextInputActive(), c.textInput) << c.enabled << c.open << c.inputMode;
+    EXPECT_EQ(GetImeOpenStatus(), c.openStatus) << c.enabled << c.open << c.inputMode;
+  }
+}
+
+TEST_F(Ime, InputModeOffStopsTextInput) {
+  Wish(1, 1, 1);
+  EXPECT_TRUE(ImeInputActive());
+  EXPECT_TRUE(platform::IsTextInputActive());
+  Wish(1, 1, 0);
+  EXPECT_FALSE(ImeInputActive());
+  EXPECT_FALSE(platform::IsTextInputActive());
+}
+
+TEST_F(Ime, ClosedImeEndsTheInputModeWhenAsked) {
+  Wish(1, 1, 1);
+  EditImeWishes().open = 0;
+  SyncImeState();
+  EXPECT_TRUE(ImeInputActive());
+  EXPECT_EQ(GetImeOpenStatus(), 0);
+  EXPECT_FALSE(ImeInputActive());
+  EXPECT_EQ(GetImeOpenStatus(), 0);
+  DetachIme();
+  EXPECT_EQ(GetImeOpenStatus(), 0);
+}
+
+TEST_F(Ime, CompositionSplitsIntoSelectedClauseAndInput) {
+  Wish(1, 1, 1);
+  struct Case {
+    int start, length;
+    std::string input, target;
+    uint32_t mask;
+    int cursor, cursorUtf16;
+  };
+  const Case cases[] = {
+      {2, 2, kKana, kKanji, 0x0A, 4, 2},
+      {4, 0, std::string(kKana) + kKanji, "", 0x08, 8, 4},
+      {0, 4, "", std::string(kKana) + kKanji, 0x02, 0, 0},
+      {0, 2, kKanji, kKana, 0x0A, 0, 0},  // selection first: the rest is still input
+  };
+  for (const Case& c : cases) {
+    Text(InputEventKind::kTextEditing, "かな漢字", c.start, c.length);
+    SyncImeState();
+    EXPECT_EQ(C().classText[kClassInput], c.input) << c.start;
+    EXPECT_EQ(C().classText[kClassTargetNotConverted], c.target) << c.start;
+    EXPECT_EQ(C().classMask, c.mask) << c.start;
+    EXPECT_EQ(C().cursorPos, c.cursor) << c.start;
+    EXPECT_EQ(C().cursorPosUtf16, c.cursorUtf16) << c.start;
+    EXPECT_EQ(C().classTextUtf16[kClassInput], platform::Cp932ToUtf16(c.input));
+  }
+  EXPECT_TRUE(ImeInputPending());
+}
+
+TEST_F(Ime, The201stCompositionByteIsRefused) {
+  Wish(1, 1, 1);
+  Text(InputEventKind::kTextEditing, Repeat("あ", 100), 100, 0);  // 200 bytes: fits
+  SyncImeState();
+  EXPECT_EQ(C().classText[kClassInput], Repeat("\x82\xA0", 100));
+  Text(InputEventKind::kTextEditing, Repeat("あ", 100) + "a", 101, 0);  // 201 bytes
+  SyncImeState();
+  EXPECT_EQ(C().classText[kClassInput], Repeat("\x82\xA0", 100));
+  EXPECT_EQ(C().cursorPos, 200);
+  Text(InputEventKind::kTextEditing, Repeat("あ", 99), 99, 0);  // deleting works again
+  SyncImeState();
+  EXPECT_EQ(C().classText[kClassInput].size(), 198u);
+}
+
+TEST_F(Ime, AnOverlongFirstCompositionIsCutOnACharacterBoundary) {
+  Wish(1, 1, 1);
+  struct Case {
+    int limit;
+    std::string utf8;
+    size_t kept;
+  };
+  const Case cases[] = {
+      {200, Repeat("あ", 101), 200},
+      {200, Repeat("あ", 99) + "aあ", 199},  // あ would end at byte 201
+      {10, "abcdefghijkl", 10},
+      {10, Repeat("あ", 5), 10},
+  };
+  for (const Case& c : cases) {
+    ResetIme();
+    AttachIme();
+    EditImeWishes().compositionLimit = c.limit;
+    Wish(1, 1, 1);
+    Text(InputEventKind::kTextEditing, c.utf8, 0, 0);
+    SyncImeState();
+    EXPECT_EQ(C().classText[kClassInput].size(), c.kept) << c.utf8;
+  }
+}
+
+TEST_F(Ime, CommittedResultSetsTheMaskAndPendingAndClearsTheNextFramesButtons) {
+  static int redraws = 0;
+  redraws = 0;
+  SetInputHooks({.redrawWindow = [] { ++redraws; }});
+  Wish(1, 1, 1);
+  Text(InputEventKind::kTextEditing, "にほん", 3, 0);
+  Text(InputEventKind::kTextInput, "日本");
+  KeyDown(28);  // the key that committed it also reaches the game
+  Tick();
+  EXPECT_EQ(Words().pressed & Bit(4), Bit(4));
+  PrepareInputFrame();
+  EXPECT_EQ(C().result, "\x93\xFA\x96\x7B");
+  EXPECT_EQ(C().resultUtf16, u"日本");
+  EXPECT_EQ(C().classMask, kImeResultArrived);
+  EXPECT_TRUE(C().classText[kClassInput].empty());
+  EXPECT_TRUE(ImeInputPending());
+  EXPECT_EQ(Words().pressed, 0u);
+  EXPECT_EQ(GetButtonMasks().unmasked.pressed, 0u);
+  EXPECT_EQ(redraws, 1);  // the field's text changed under the IME's windows
+  SyncImeState();
+  EXPECT_EQ(redraws, 1);
+  // Until the field takes the input, every frame starts cleared.
+  Tick();
+  PrepareInputFrame();
+  EXPECT_EQ(Words().held, 0u);
+  ClearImeInputPending();
+  Tick();
+  PrepareInputFrame();
+  EXPECT_EQ(Words().held & Bit(4), Bit(4));
+}
+
+TEST_F(Ime, ResultsAddUpUntilTheFieldTakesThem) {
+  Wish(1, 1, 1);
+  Text(InputEventKind::kTextInput, "a");
+  Text(InputEventKind::kTextInput, "b");
+  SyncImeState();
+  EXPECT_EQ(C().result, "ab");
+  Text(InputEventKind::kTextEditing, "", 0, 0);  // the composition ends: the result stays
+  SyncImeState();
+  EXPECT_EQ(C().result, "ab");
+  EXPECT_EQ(C().classMask, kImeResultArrived);
+  ClearImeResult();
+  EXPECT_EQ(C().classMask, 0u);
+  Text(InputEventKind::kTextInput, "c");
+  SyncImeState();
+  EXPECT_EQ(C().result, "c");
+}
+
+TEST_F(Ime, CompositionOffIgnoresComposition) {
+  Wish(1, 1, 1);
+  SetImeCompositionOff(true);
+  Text(InputEventKind::kTextEditing, "かな", 2, 0);
+  SyncImeState();
+  EXPECT_EQ(C().classMask, 0u);
+  EXPECT_FALSE(ImeInputPending());
+}
+
+TEST_F(Ime, ConversionAndSentenceWishesAreKept) {
+  EditImeWishes().conversion = 0x2;
+  EditImeWishes().sentence = 0x10;
+  Wish(1, 1, 1);
+  EXPECT_EQ(GetImeWishes().conversion, 0x2u);
+  EXPECT_EQ(GetImeWishes().sentence, 0x10u);
+  EXPECT_EQ(GetImeWishes().compositionLimit, 200);
+}
+
+TEST_F(Ime, InputRectangleGoesToThePlatform) {
+  SetImeInputRect(100, 500, 300, 24);
+  platform::TextInputRect r = platform::GetTextInputRect();
+  EXPECT_EQ(r.x, 100);
+  EXPECT_EQ(r.y, 500);
+  EXPECT_EQ(r.width, 300);
+  EXPECT_EQ(r.height, 24);
+}
+
+TEST_F(Ime, WithoutAContextTextIsDropped) {
+  DetachIme();
+  Text(InputEventKind::kTextInput, "a");
+  SyncImeState();
+  EXPECT_TRUE(C().result.empty());
+  EXPECT_FALSE(ImeInputPending());
+}
+
+}  // namespace
+}  // namespace emaki::testing

@@ -1,0 +1,167 @@
+#include "input/mode_keys.h"
+
+#include <gtest/gtest.h>
+
+#include "input_fixture.h"
+
+namespace emaki::testing {
+namespace {
+
+// The run-mode word as its owner keeps it: skip and auto bring their
+// running and must-release bits along.
+uint32_t g_run = 0;
+MessageKeyView g_keys;
+
+void FakeSetRunModeFlags(uint32_t bits, int operation) {
+  if (operation == 1) {
+    g_run |= bits;
+  } else if (operation == 2) {
+    g_run &= ~bits;
+  } else {
+    g_run = bits;
+  }
+  if (g_run & 0x4000000) {
+    g_run |= 0x8000008;
+  } else {
+    g_run &= ~0x8000000u;
+  }
+  if (g_run & 0x400) {
+    g_run |= 0x808;
+  } else {
+    g_run &= ~0x800u;
+  }
+}
+
+class ModeKeys : public InputTest {
+ protected:
+  void SetUp() override {
+    InputTest::SetUp();
+    g_run = 0x100;  // message keys allowed
+    g_keys = MessageKeyView{};
+    g_keys.masks = {0xA010, 0xA010, 0x400000, 0x8000, 0, 0, 0xA03F, 0x2000, 0xA03F};
+    g_keys.modeWords = {0x110000, 0x110000, 0x120000, 0x140000};
+    g_keys.state = 0xCF;
+    SetInputHooks({.runModeFlags = [] { return g_run; },
+                   .setRunModeFlags = FakeSetRunModeFlags,
+                   .messageKeys = [] { return g_keys; }});
+  }
+  static void Tap(int code) {
+    KeyDown(code);
+    Tick();
+    KeyUp(code);
+    Tick();
+  }
+};
+
+TEST_F(ModeKeys, SkipToggleStartsSkipOnRelease) {
+  g_run = 0x100 | 0x20000 | 0x200000;  // stop switches the mode word clears
+  KeyDown(18);                         // E: button 15, the key of mask 4
+  Tick();
+  EXPECT_EQ(g_run, 0x100u | 0x20000 | 0x200000);
+  KeyUp(18);
+  Tick();
+  EXPECT_EQ(g_run, 0x100u | 0x400 | 0x800 | 0x8);
+}
+
+TEST_F(ModeKeys, SkipToggleAppliesItsMasksModeWord) {
+  struct Case {
+    int mask;  // 4, 5 or 6 carry the toggle key
+    uint32_t before, after;
+  };
+  const Case cases[] = {
+      {5, 0x100 | 0x40000, 0x100 | 0x20000 | 0xC08},             // 0x120000: stop switch 1 on, 2 off
+      {6, 0x100 | 0x20000 | 0x200000, 0x100 | 0x40000 | 0xC08},  // 0x140000: 2 on, 1 off, 3 off
+  };
+  for (const Case& c : cases) {
+    g_keys.masks[3] = 0;
+    g_keys.masks[static_cast<size_t>(c.mask - 1)] = 0x8000;
+    g_run = c.before;
+    Tap(18);
+    EXPECT_EQ(g_run, c.after) << c.mask;
+    g_keys.masks[static_cast<size_t>(c.mask - 1)] = 0;
+  }
+}
+
+TEST_F(ModeKeys, KeysAreNotUsableWhileBlockedOrHidden) {
+  struct Case {
+    const char* why;
+    uint32_t run;
+    uint32_t state, hidden, cursorHide;
+  };
+  const Case cases[] = {
+      {"message keys not allowed", 0x000, 0xCF, 0, 0}, {"message keys blocked", 0x300, 0xCF, 0, 0},
+      {"state bit 2 off", 0x100, 0xCB, 0, 0},          {"messages hidden", 0x100, 0xCF, 1, 0},
+      {"cursor hidden", 0x100, 0xCF, 0, 0x10000},
+  };
+  for (const Case& c : cases) {
+    g_run = c.run;
+    g_keys.state = c.state;
+    g_keys.hiddenState = c.hidden;
+    g_keys.cursorHideWord = c.cursorHide;
+    Tap(18);
+    EXPECT_EQ(g_run, c.run) << c.why;
+  }
+}
+
+TEST_F(ModeKeys, HoldingTheSkipKeySkipsUntilItIsLetGo) {
+  g_run = 0x100 | 0x4000000 | 0x8000000 | 0x8;  // auto on: holding skip ends it
+  KeyDown(29);                                  // left Ctrl: button 22, mask 3
+  Tick();
+  EXPECT_EQ(g_run, 0x100u | 0x4 | 0x400 | 0x800 | 0x8);
+  Tick();
+  EXPECT_EQ(g_run, 0x100u | 0x4 | 0x400 | 0x800 | 0x8);
+  KeyUp(29);
+  Tick();
+  EXPECT_EQ(g_run, 0x100u | 0x1000 | 0x400 | 0x800 | 0x8);  // the request to end skip
+}
+
+TEST_F(ModeKeys, AutoKeyStartsAutoOrStopsSkipping) {
+  g_run = 0x100 | 0x1000000;
+  Tap(32);  // D: button 13, mask 8
+  EXPECT_EQ(g_run, 0x100u | 0x1000000 | 0x4000000 | 0x8000000 | 0x8);
+
+  g_run = 0x100 | 0x1000000 | 0x400 | 0x800 | 0x8;
+  Tap(32);  // skipping: the key ends skip; with no key down the must-release bit goes too
+  EXPECT_EQ(g_run, 0x100u | 0x1000000);
+
+  g_run = 0x100 | 0x1000000;
+  g_keys.state &= ~0x40u;  // the auto key switched off
+  Tap(32);
+  EXPECT_EQ(g_run, 0x100u | 0x1000000);
+}
+
+TEST_F(ModeKeys, MustReleaseBitGoesWhenNoModeKeyIsDown) {
+  g_run = 0x100 | 0x8;
+  KeyDown(28);  // Return is in mask 7 (and 9)
+  Tick();
+  EXPECT_EQ(g_run & 0x8, 0x8u);
+  KeyUp(28);
+  Tick();
+  EXPECT_EQ(g_run, 0x100u);
+}
+
+TEST_F(ModeKeys, ApplyModeWordSetsTheStopSwitches) {
+  struct Case {
+    uint32_t word, before, after;
+  };
+  const Case cases[] = {
+      {0x010000, 0x060000, 0x000000}, {0x020000, 0x040000, 0x020000}, {0x040000, 0x020000, 0x040000},
+      {0x100000, 0x200000, 0x000000}, {0x200000, 0x000000, 0x200000}, {0x000000, 0x260000, 0x260000},
+      {0x030000, 0x040000, 0x000000},  // the first bit found decides
+  };
+  for (const Case& c : cases) {
+    g_run = c.before;
+    ApplyModeWord(c.word);
+    EXPECT_EQ(g_run, c.after) << std::hex << c.word;
+  }
+}
+
+TEST_F(ModeKeys, WithoutHooksNothingHappens) {
+  SetInputHooks({});
+  g_run = 0x100;
+  Tap(18);
+  EXPECT_EQ(g_run, 0x100u);
+}
+
+}  // namespace
+}  // namespace emaki::testing
