@@ -38,21 +38,15 @@ struct FontSystem {
   std::map<FaceKey, FT_Face> faces;
   std::map<std::string, FaceKey> matches;
 
-  FontSystem() {
-    FT_Init_FreeType(&library);
-    FcInit();
-  }
-  ~FontSystem() {
-    for (auto& [key, face] : faces) FT_Done_Face(face);
-    if (config) FcConfigDestroy(config);
-    FT_Done_FreeType(library);
-  }
+  FontSystem() { FT_Init_FreeType(&library); }
   FcConfig* Config() { return config ? config : FcConfigGetCurrent(); }
 };
 
+// Never destroyed: fonts in other modules' tables may outlive any order of
+// static destruction, and each holds a size of one of these faces.
 FontSystem& System() {
-  static FontSystem system;
-  return system;
+  static FontSystem* system = new FontSystem;
+  return *system;
 }
 
 FT_Face OpenFace(const FaceKey& key) {

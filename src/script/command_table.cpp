@@ -432,6 +432,13 @@ constexpr RowRange kAwaiting[] = {
     {324, 407, "save, page, menu and simulation commands"},
 };
 
+// Rows that modules above the script engine bind at start-up (FontCtrl by
+// the text module). Until their module has bound them they still count as
+// awaiting, so a program without that module shows the gap.
+constexpr RowRange kBoundFromAbove[] = {
+    {267, 267, "fonts"},
+};
+
 void Placeholder(OperandCursor*) {}
 
 struct HandlerState {
@@ -519,6 +526,8 @@ std::span<const RowRange> RowsAwaitingHandlers() { return kAwaiting; }
 bool IsAwaitingHandler(int row) {
   for (const RowRange& r : kAwaiting)
     if (row >= r.first && row <= r.last) return true;
+  for (const RowRange& r : kBoundFromAbove)
+    if (row >= r.first && row <= r.last) return IsPlaceholderHandler(g_handlers.handlers[row]);
   return false;
 }
 
