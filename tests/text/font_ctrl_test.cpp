@@ -4,6 +4,7 @@
 #include <string>
 
 #include "script/command_table.h"
+#include "script/interpreter.h"
 #include "text/glyphs.h"
 #include "text_test_util.h"
 
@@ -186,6 +187,20 @@ TEST_F(FontCtrlTest, GlyphSheetLoadsThroughTheLoaderAndFrees) {
   RunFontCtrl({767});
   EXPECT_FALSE(IsSurfaceValid(40));
   GlyphSheetLoader() = nullptr;
+}
+
+TEST_F(FontCtrlTest, ReplayedObjectChangesNothing) {
+  ScriptRunState& run = ScriptRun();
+  const ScriptRunState saved = run;
+  run.runModeFlags = kRunModeReplay;
+  run.objectIndex = 7;
+  run.replayObject = 7;
+  RunFontCtrl({305, 1, 2, 3});
+  EXPECT_EQ(FontIndexTable()[1].slot, -1);
+  run.replayObject = 8;  // another object replays: this one acts
+  RunFontCtrl({305, 1, 2, 3});
+  EXPECT_EQ(FontIndexTable()[1].slot, 2);
+  run = saved;
 }
 
 TEST_F(FontCtrlTest, UnknownOperationDoesNothingAndTheRowIsBound) {
