@@ -106,8 +106,6 @@ struct Pass {
   int32_t markRaise;
 };
 
-bool ColourOf(int32_t index, uint32_t* out) { return TextColour(index, out); }
-
 template <typename Text>
 void RunPass(const Pass& p, TextWindow& w, Text text) {
   int32_t x = w.penX;
@@ -195,10 +193,10 @@ void DrawLine(TextWindow& w, Text text) {
   const bool outlined = (w.flags & kTextFlagOutline) != 0;
   if (outlined && w.colours[kOutlineFirstWord] >= 0) {
     p.outline = true;
-    p.hasInk = ColourOf(w.colours[kOutlineColourWord], &p.ink);
-    p.hasBackground = ColourOf(w.colours[kBackgroundColourWord], &p.background);
-    p.hasMarkInk = ColourOf(w.rubyColours[kOutlineColourWord], &p.markInk);
-    p.hasMarkBackground = ColourOf(w.rubyColours[kBackgroundColourWord], &p.markBackground);
+    p.hasInk = TextColour(w.colours[kOutlineColourWord], &p.ink);
+    p.hasBackground = TextColour(w.colours[kBackgroundColourWord], &p.background);
+    p.hasMarkInk = TextColour(w.rubyColours[kOutlineColourWord], &p.markInk);
+    p.hasMarkBackground = TextColour(w.rubyColours[kBackgroundColourWord], &p.markBackground);
     const int32_t last = std::min(w.colours[kOutlineLastWord], kOutlineOffsetCount - 1);
     for (int32_t k = w.colours[kOutlineFirstWord]; k <= last; ++k) {
       p.dx = OutlineOffsetTable()[k].dx;
@@ -214,10 +212,10 @@ void DrawLine(TextWindow& w, Text text) {
   TakeStart(BoxTextExtent(), startX / scale, y, markTop, markCode != 0);
   p.outline = false;
   p.dx = p.dy = 0;
-  p.hasInk = ColourOf(w.colours[kTextColourWord], &p.ink);
-  p.hasBackground = !outlined && ColourOf(w.colours[kBackgroundColourWord], &p.background);
-  p.hasMarkInk = ColourOf(w.rubyColours[kTextColourWord], &p.markInk);
-  p.hasMarkBackground = ColourOf(w.rubyColours[kBackgroundColourWord], &p.markBackground);
+  p.hasInk = TextColour(w.colours[kTextColourWord], &p.ink);
+  p.hasBackground = !outlined && TextColour(w.colours[kBackgroundColourWord], &p.background);
+  p.hasMarkInk = TextColour(w.rubyColours[kTextColourWord], &p.markInk);
+  p.hasMarkBackground = TextColour(w.rubyColours[kBackgroundColourWord], &p.markBackground);
   RunPass(p, w, text);
   TakeEnd(WindowTextExtent(), w.penX / scale, y + w.lineHeight);
   TakeEnd(BoxTextExtent(), w.penX / scale, y + w.lineHeight);

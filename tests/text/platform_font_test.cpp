@@ -6,6 +6,7 @@
 
 #include "ipa_fonts.h"
 #include "platform/font.h"
+#include "text/font_setup.h"
 
 namespace emaki {
 namespace {
@@ -157,6 +158,36 @@ TEST_F(PlatformFont, ShiftJisCodesMapToUnicode) {
       {0x85FF, U'?'},                                                 // no character
   };
   for (auto [code, expected] : cases) EXPECT_EQ(platform::Cp932CharToUnicode(code), expected) << std::hex << code;
+}
+
+}  // namespace
+}  // namespace emaki
+
+namespace emaki {
+namespace {
+
+// The size search on the real faces: Gothic's widest advance is one em, so
+// the first fitting width is the pitch; Mincho's is 2138/2048 em, so it
+// needs one (normal) or two (double) pixels less.
+TEST(RealFontPairs, ShrinkUntilTheWidestCharacterFits) {
+  test::UseIpaFontsOnly();
+  struct Case {
+    std::string face;
+    int32_t normalWidth, normalMax, doubleWidth, doubleMax;
+  };
+  for (const Case& c : {Case{test::kIpaGothicName, 12, 24, 24, 48}, Case{test::kIpaMinchoName, 11, 23, 22, 46}}) {
+    FontPair pair;
+    platform::FontRequest base;
+    base.faceName = c.face;
+    CreateFontPair(pair, base, 12, 24);
+    ASSERT_TRUE(pair.normal && pair.doubled);
+    EXPECT_EQ(pair.normal->Request().width, c.normalWidth);
+    EXPECT_EQ(pair.normal->Metrics().maxCharWidth, c.normalMax);
+    EXPECT_EQ(pair.normal->Metrics().cellHeight, 24);
+    EXPECT_EQ(pair.doubled->Request().width, c.doubleWidth);
+    EXPECT_EQ(pair.doubled->Metrics().maxCharWidth, c.doubleMax);
+    EXPECT_EQ(pair.doubled->Metrics().cellHeight, 48);
+  }
 }
 
 }  // namespace
