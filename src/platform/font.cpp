@@ -34,12 +34,17 @@ struct FaceKey {
 
 struct FontSystem {
   FT_Library library = nullptr;
-  FcConfig* config = nullptr;  // null: fontconfig's current (system) one
+  FcConfig* config = nullptr;
   std::map<FaceKey, FT_Face> faces;
   std::map<std::string, FaceKey> matches;
 
   FontSystem() { FT_Init_FreeType(&library); }
-  FcConfig* Config() { return config ? config : FcConfigGetCurrent(); }
+  // The system configuration is loaded on first use and kept here, so a
+  // program that never asks for fonts never scans them.
+  FcConfig* Config() {
+    if (!config) config = FcInitLoadConfigAndFonts();
+    return config;
+  }
 };
 
 // Never destroyed: fonts in other modules' tables may outlive any order of

@@ -251,6 +251,25 @@ TEST_F(TextBoxTest, BorrowedSlotObjectAndSettingsComeBack) {
   EXPECT_EQ(DefaultFontIndex(), 3);
 }
 
+TEST_F(TextBoxTest, TextNeverLeavesTheBox) {
+  box.width = 50;
+  box.height = 30;
+  for (int32_t mode : {0, 1}) {
+    FillSurface(kDest, nullptr, kDestPaper);
+    box.drawMode = mode;
+    PrintTextBox(box, "\x82\xa0\x82\xa0\x82\xa0\x82\xa0\nABC", {});
+    EXPECT_GT(BoxTextExtent()[kExtentRight], 50);  // laid out past the box...
+    int count = 0;
+    const Rect changed = Changed(&count);
+    EXPECT_GT(count, 0);
+    // ...but only the box's own picture reaches the destination.
+    EXPECT_GE(changed.left, 30) << mode;
+    EXPECT_GE(changed.top, 40) << mode;
+    EXPECT_LE(changed.right, 30 + 50) << mode;
+    EXPECT_LE(changed.bottom, 40 + 30) << mode;
+  }
+}
+
 TEST_F(TextBoxTest, EmptyTextDrawsNothingAndLeavesNoSurfaceOrObject) {
   PrintTextBox(box, "", {});
   int count = 0;
