@@ -19,17 +19,17 @@ namespace {
 
 constexpr size_t kPieceLimit = 4095;
 constexpr size_t kResultLimit = 4083;
-constexpr int32_t kSpecNumberLimit = 4095;
+constexpr int32_t kFieldDigitsLimit = 4095;
 // The temporary picture keys out pure green with full alpha.
 constexpr uint32_t kBoxKey = 0xFF00FF00;
 constexpr int kBoxSurface = 0;
 
 TextBoxHooks g_hooks;
 
-// One parsed conversion: the printf spec we rebuild from its parts, so no
+// One parsed conversion: the printf directive rebuilt from what was parsed, so no
 // outside text ever reaches printf as a format.
 struct Conversion {
-  char spec[32];
+  char directive[32];
   char letter;
 };
 
@@ -45,7 +45,7 @@ size_t ParseConversion(std::basic_string_view<Char> f, size_t pos, Conversion* o
     bool any = false;
     *value = 0;
     while (pos < f.size() && f[pos] >= '0' && f[pos] <= '9') {
-      *value = std::min(kSpecNumberLimit, *value * 10 + static_cast<int32_t>(f[pos] - '0'));
+      *value = std::min(kFieldDigitsLimit, *value * 10 + static_cast<int32_t>(f[pos] - '0'));
       ++pos;
       any = true;
     }
@@ -65,8 +65,8 @@ size_t ParseConversion(std::basic_string_view<Char> f, size_t pos, Conversion* o
   char widthText[8] = "", precisionText[9] = "";
   if (hasWidth) std::snprintf(widthText, sizeof widthText, "%d", width);
   if (hasPrecision) std::snprintf(precisionText, sizeof precisionText, ".%d", precision);
-  std::snprintf(out->spec, sizeof out->spec, "%%%s%s%s%s%s%c", minus ? "-" : "", hash ? "#" : "", zero ? "0" : "",
-                widthText, precisionText, out->letter ? out->letter : 'd');
+  std::snprintf(out->directive, sizeof out->directive, "%%%s%s%s%s%s%c", minus ? "-" : "", hash ? "#" : "",
+                zero ? "0" : "", widthText, precisionText, out->letter ? out->letter : 'd');
   return pos + 1;
 }
 
@@ -84,16 +84,16 @@ std::string FormatValue(const Conversion& c, const FormatArg* arg) {
   if (IsIntegerConversion(c.letter) || c.letter == 'c') {
     if (arg->kind != FormatArg::Kind::kInt) return {};
     if (c.letter == 'c') {
-      n = std::snprintf(buffer, sizeof buffer, c.spec, static_cast<unsigned char>(arg->number & 0xFF));
+      n = std::snprintf(buffer, sizeof buffer, c.directive, static_cast<unsigned char>(arg->number & 0xFF));
     } else if (c.letter == 'd' || c.letter == 'i') {
-      n = std::snprintf(buffer, sizeof buffer, c.spec, arg->number);
+      n = std::snprintf(buffer, sizeof buffer, c.directive, arg->number);
     } else {
-      n = std::snprintf(buffer, sizeof buffer, c.spec, static_cast<uint32_t>(arg->number));
+      n = std::snprintf(buffer, sizeof buffer, c.directive, static_cast<uint32_t>(arg->number));
     }
   } else {
     if (arg->kind != FormatArg::Kind::kText) return {};
     const std::string text(arg->text);
-    n = std::snprintf(buffer, sizeof buffer, c.spec, text.c_str());
+    n = std::snprintf(buffer, sizeof buffer, c.directive, text.c_str());
   }
   if (n < 0) return {};
   return std::string(buffer, std::min<size_t>(static_cast<size_t>(n), kPieceLimit));
