@@ -418,6 +418,8 @@ int MoviePopState() {
 }
 
 std::mutex& MovieSlotLock(int slot) { return Locks()[std::clamp(slot, 0, kMovieSlotCount - 1)]; }
+void LockMovieSlot(int slot) { MovieSlotLock(slot).lock(); }
+void UnlockMovieSlot(int slot) { MovieSlotLock(slot).unlock(); }
 int& MovieClosing() { return State().closing; }
 
 const MovieSlot& MovieSlotView(int slot) { return State().slots[std::clamp(slot, 0, kMovieSlotCount - 1)]; }

@@ -107,6 +107,9 @@ int MoviePopState();
 // Held by the layer drawing around a draw whose source surface is bound to
 // the slot.
 std::mutex& MovieSlotLock(int slot);
+// The same as plain calls, for the scene's hooks.
+void LockMovieSlot(int slot);
+void UnlockMovieSlot(int slot);
 int& MovieClosing();
 
 const MovieSlot& MovieSlotView(int slot);

@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "display/display.h"
@@ -331,6 +332,28 @@ TEST_F(MovieSlotsTest, ShutdownClosesEverySlotAndClearsTheStack) {
   EXPECT_FALSE(MovieSlotView(5).built);
   EXPECT_EQ(MovieStackDepth(), 0);
   EXPECT_EQ(NoDrawFlag(), 0);
+}
+
+}  // namespace
+}  // namespace emaki
+
+namespace emaki {
+namespace {
+
+TEST(MovieSlotLocks, EachSlotHasItsOwnLock) {
+  LockMovieSlot(3);
+  bool third = true;
+  bool fourth = false;
+  // Tried from another thread: the holder may not try its own lock.
+  std::thread other([&] {
+    third = MovieSlotLock(3).try_lock();
+    fourth = MovieSlotLock(4).try_lock();
+    if (fourth) MovieSlotLock(4).unlock();
+  });
+  other.join();
+  UnlockMovieSlot(3);
+  EXPECT_FALSE(third);
+  EXPECT_TRUE(fourth);
 }
 
 }  // namespace
