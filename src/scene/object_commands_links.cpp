@@ -6,8 +6,8 @@
 #include "scene/command_support.h"
 #include "scene/draw_list.h"
 #include "scene/object_commands.h"
-#include "scene/scene_command_hooks.h"
 #include "script/command_table.h"
+#include "text/text_line.h"
 
 namespace emaki {
 namespace {
@@ -192,8 +192,7 @@ void CAdjMsg(OperandCursor* cursor) {
   ObjectRecord& o = *object;
   const int32_t x = FetchIntOr(cursor, 0);
   const int32_t y = FetchIntOr(cursor, 0);
-  const auto smoothingOff = SceneCommandHooksTable().textSmoothingOff;
-  const int32_t k = smoothingOff && smoothingOff() != 0 ? 1 : 2;
+  const int32_t k = SmoothTextOff() != 0 ? 1 : 2;
   o[kSrcRectX] = x + (o[kSrcRectX] - x) * k;
   o[kSrcRectY] = y + (o[kSrcRectY] - y) * k;
   o[kSrcRectWidth] *= 2;

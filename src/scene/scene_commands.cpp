@@ -1,17 +1,13 @@
 #include "scene/scene_commands.h"
 
+#include "scene/draw_layer.h"
 #include "scene/object_commands.h"
 #include "scene/object_queries.h"
-#include "scene/scene_command_hooks.h"
 #include "scene/screen_commands.h"
 #include "scene/surface_commands.h"
+#include "text/text_box.h"
 
 namespace emaki {
-
-SceneCommandHooks& SceneCommandHooksTable() {
-  static SceneCommandHooks hooks;
-  return hooks;
-}
 
 void BindSceneCommands() {
   BindObjectPlacementCommands();
@@ -20,12 +16,17 @@ void BindSceneCommands() {
   BindObjectQueryCommands();
   BindSurfaceCommands();
   BindScreenCommands();
+  // Text boxes (SPrintf among them) put their text object through the
+  // composition's own object drawing.
+  TextBoxHooksInUse().drawObject = [](int destSurface, int objectIndex) {
+    DrawLayer(destSurface, objectIndex, nullptr);
+  };
 }
 
 void ResetSceneCommands() {
   ResetSurfaceCommands();
   ResetObjectQueries();
-  SceneCommandHooksTable() = SceneCommandHooks{};
+  TextBoxHooksInUse().drawObject = nullptr;
 }
 
 }  // namespace emaki

@@ -6,7 +6,7 @@ namespace emaki {
 
 // The object, surface and screen commands; after ResetCommandHandlers.
 void BindSceneCommands();
-// Surface names, cell list, screen clip and the text hooks back to start.
+// Surface names, cell list and screen clip back to their start.
 void ResetSceneCommands();
 
 }  // namespace emaki

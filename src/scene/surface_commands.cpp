@@ -13,8 +13,8 @@
 #include "files/path_names.h"
 #include "files/resource_resolver.h"
 #include "scene/command_support.h"
-#include "scene/scene_command_hooks.h"
 #include "script/command_table.h"
+#include "text/text_box.h"
 
 namespace emaki {
 namespace {
@@ -306,7 +306,8 @@ void SCopyRL(OperandCursor* cursor) {
   LockSurfaceRecord(d, 0);
 }
 
-// The twelve layout operands take their places among the printer's sixteen.
+// The twelve layout operands take their places among the text box's
+// sixteen; the format is formatted by the text box's own typed formatter.
 void SPrintf(OperandCursor* cursor) {
   if (ReplayGateClosed()) return;
   const int32_t surface = FetchIntOr(cursor, -1);
@@ -314,12 +315,11 @@ void SPrintf(OperandCursor* cursor) {
   for (int i = 1; i <= kPrintfLayoutOperands; ++i) l[i] = FetchIntOr(cursor, 0);
   const std::string format = FetchText(cursor, kTextBufferSize);
   std::array<Instruction, kPrintfValueCount> values{};
-  int count = 0;
-  while (count < kPrintfValueCount && HasOperand(cursor)) FetchValue(cursor, &values[count++]);
-  const std::array<int32_t, kTextBoxLayoutCount> layout = {0,    0,    l[3], l[4], l[1], l[2],  1,     l[5],
-                                                           l[6], l[7], 1,    l[8], l[9], l[10], l[11], l[12]};
-  if (const auto print = SceneCommandHooksTable().printTextBoxArgs)
-    print(surface, layout, format, std::span<const Instruction>(values.data(), static_cast<size_t>(count)));
+  size_t count = 0;
+  while (count < values.size() && HasOperand(cursor)) FetchValue(cursor, &values[count++]);
+  const TextBoxLayout box{surface, 0,    0, l[3], l[4], l[1],  l[2],  1,    l[5],
+                          l[6],    l[7], 1, l[8], l[9], l[10], l[11], l[12]};
+  PrintTextBoxArgs(box, format, std::span<const Instruction>(values.data(), count));
 }
 
 int RowOf(std::string_view name) {

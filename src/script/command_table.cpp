@@ -428,16 +428,20 @@ constexpr RowRange kAwaiting[] = {
     {52, 100, "message-text control sequences"},
     {155, 160, "model commands"},
     {214, 252, "effect data commands"},
-    {257, 313, "input, message, sound and system commands"},
+    {257, 266, "input, message, sound and system commands"},
+    {268, 313, "input, message, sound and system commands"},
     {324, 407, "save, page, menu and simulation commands"},
 };
 
-// Rows a module above this one binds at start-up; a program without that
-// module still runs them as placeholders, so they await there.
-constexpr RowRange kBoundAbove[] = {
+// Rows that modules above the script engine bind at start-up (FontCtrl by
+// the text module, the object, surface and screen commands by the scene
+// module). Until their module has bound them they still count as awaiting,
+// so a program without that module shows the gap.
+constexpr RowRange kBoundFromAbove[] = {
     {136, 154, "scene: surface and cell commands"},
     {167, 213, "scene: object commands"},
     {253, 256, "scene: screen commands"},
+    {267, 267, "fonts"},
 };
 
 void Placeholder(OperandCursor*) {}
@@ -527,7 +531,7 @@ std::span<const RowRange> RowsAwaitingHandlers() { return kAwaiting; }
 bool IsAwaitingHandler(int row) {
   for (const RowRange& r : kAwaiting)
     if (row >= r.first && row <= r.last) return true;
-  for (const RowRange& r : kBoundAbove)
+  for (const RowRange& r : kBoundFromAbove)
     if (row >= r.first && row <= r.last) return IsPlaceholderHandler(g_handlers.handlers[row]);
   return false;
 }

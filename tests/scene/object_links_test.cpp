@@ -3,9 +3,9 @@
 #include "render/effect_param_slots.h"
 #include "scene/clip_table.h"
 #include "scene/object_commands.h"
-#include "scene/scene_command_hooks.h"
 #include "scene_script_fixture.h"
 #include "script/command_table.h"
+#include "text/text_line.h"
 
 namespace emaki::test {
 namespace {
@@ -134,18 +134,16 @@ TEST_F(ObjectLinks, WorkWordsOfTheRunningObjectAndReads) {
   EXPECT_EQ(Reg(21), 4);
 }
 
-int g_smoothingOff = 0;
-
 TEST_F(ObjectLinks, CAdjMsgDoublesAboutThePoint) {
   RunScript("CMake 1, 0, 10, 20, 100, 50\nCAdjMsg 1, 0, 0");
   const ObjectRecord& o = Object(1);
   EXPECT_EQ((Rect{o[kSrcRectX], o[kSrcRectY], o[kSrcRectWidth], o[kSrcRectHeight]}), (Rect{20, 40, 200, 100}));
   EXPECT_EQ(o[kChanged], 0);
-  g_smoothingOff = 1;
-  SceneCommandHooksTable().textSmoothingOff = [] { return g_smoothingOff; };
+  SmoothTextOff() = 1;
   RunScript("CMake 2, 0, 10, 20, 100, 50\nCAdjMsg 2, 4, 4");
   const ObjectRecord& p = Object(2);
   EXPECT_EQ((Rect{p[kSrcRectX], p[kSrcRectY], p[kSrcRectWidth], p[kSrcRectHeight]}), (Rect{10, 20, 200, 100}));
+  SmoothTextOff() = 0;
 }
 
 TEST_F(ObjectLinks, CellTablesAreBuiltByACalledBlockAndAppliedToObjects) {
