@@ -25,10 +25,11 @@ inline constexpr uint32_t kWhite = 0xFFFFFFFF;
 inline constexpr uint32_t kRed = 0xFFFF0000;
 
 // TSet on object 5 with font 18 (24 x 24), then a default style of pitch
-// and line height 24 and a ruby font 6 of pitch 12 and line height 12.
+// and line height 24 and a ruby font 6 of pitch 12 and line height 12,
+// drawn without a background.
 inline const std::string kWindowSetUp =
     "TSet 5, 18, 0, 0, 0, 1, 0, 0\n"
-    "{5 \\md 1 18 24 24 24 24;\\mdr 3 6 12 12 12 12;\\e}\n";
+    "{5 \\md 1 18 24 24 24 24;\\mdr 3 6 12 12 12 12;\\ColF(0x200, -1)\\e}\n";
 
 class MessageTest : public ::testing::Test {
  protected:
@@ -68,6 +69,7 @@ class MessageTest : public ::testing::Test {
   // The script: the window set-up, then `body`, then a long wait.
   bool Start(const std::string& body) {
     const bool started = runner.StartWith(":s\n" + kWindowSetUp + body + "\nRegSet 100, 1\nWait 100000\n");
+    // A compile error in the test's own script fails the test.
     for (const std::string& line : runner.log()) ADD_FAILURE() << line;
     return started;
   }
@@ -82,11 +84,11 @@ class MessageTest : public ::testing::Test {
     const SurfaceRecord* s = SurfaceSlot(kTextSurface);
     return reinterpret_cast<const uint32_t*>(s->pixels + y * s->pitch)[x];
   }
-  // Pixels of a colour inside a box.
+  // Pixels of a colour (red, green and blue) inside a box.
   int InkIn(uint32_t colour, int left, int top, int right, int bottom) const {
     int count = 0;
     for (int y = top; y < bottom; ++y)
-      for (int x = left; x < right; ++x) count += Pixel(x, y) == colour ? 1 : 0;
+      for (int x = left; x < right; ++x) count += ((Pixel(x, y) ^ colour) & 0xFFFFFF) == 0 ? 1 : 0;
     return count;
   }
 
