@@ -427,8 +427,16 @@ constexpr RowRange kAwaiting[] = {
     {0, 2, "message output"},
     {52, 100, "message-text control sequences"},
     {136, 160, "surface, cell and model commands"},
-    {167, 313, "object drawing, screen, effect, input, message, sound and system commands"},
+    {167, 266, "object drawing, screen, effect, input, message, sound and system commands"},
+    {268, 313, "object drawing, screen, effect, input, message, sound and system commands"},
     {324, 407, "save, page, menu and simulation commands"},
+};
+
+// Rows that modules above the script engine bind at start-up (FontCtrl by
+// the text module). Until their module has bound them they still count as
+// awaiting, so a program without that module shows the gap.
+constexpr RowRange kBoundFromAbove[] = {
+    {267, 267, "fonts"},
 };
 
 void Placeholder(OperandCursor*) {}
@@ -518,6 +526,8 @@ std::span<const RowRange> RowsAwaitingHandlers() { return kAwaiting; }
 bool IsAwaitingHandler(int row) {
   for (const RowRange& r : kAwaiting)
     if (row >= r.first && row <= r.last) return true;
+  for (const RowRange& r : kBoundFromAbove)
+    if (row >= r.first && row <= r.last) return IsPlaceholderHandler(g_handlers.handlers[row]);
   return false;
 }
 

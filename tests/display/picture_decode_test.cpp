@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "picture_fixtures.h"
+#include "support/picture_fixtures.h"
 
 namespace emaki {
 namespace {

@@ -14,7 +14,7 @@
 #include "display/picture_cache.h"
 #include "display/surface/surface_history.h"
 #include "display/surface/surface_table.h"
-#include "picture_fixtures.h"
+#include "support/picture_fixtures.h"
 #include "support/temp_game_dir.h"
 
 namespace emaki {

@@ -1,0 +1,115 @@
+// One full composition of a typical scene, presented on the null backend, in
+// milliseconds per frame (median of the repetitions), beside memcpy of the
+// bytes the draws write. The scene: an opaque 800 x 600 background, three
+// 400 x 600 per-pixel-alpha standing pictures (one at alpha 128, one scaled
+// 1.1 times), a 780 x 180 message window at alpha 192 and a 1560 x 360 text
+// object drawn through the half-size effect.
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <random>
+#include <vector>
+
+#include "display/display.h"
+#include "display/surface/surface_table.h"
+#include "platform/backend.h"
+#include "platform/display_window.h"
+#include "render/render_table.h"
+#include "scene/compose_frame.h"
+#include "scene/frame_words.h"
+#include "script/object_table.h"
+
+namespace {
+
+using namespace emaki;
+
+constexpr int kBackground = 1;
+constexpr int kStand = 2;
+constexpr int kWindow = 3;
+constexpr int kText = 4;
+constexpr int kHalfSizeEffectKind = 18;  // effect 17
+
+void Fill(int slot, int width, int height, std::mt19937& random, bool opaque) {
+  CreateSurfaceSlot(slot, width, height, 0);
+  auto* pixels = reinterpret_cast<uint32_t*>(SurfaceSlot(slot)->pixels);
+  for (int i = 0; i < width * height; ++i) {
+    const auto p = static_cast<uint32_t>(random());
+    pixels[i] = opaque ? (p | 0xFF000000u) : p;
+  }
+}
+
+ObjectRecord& Place(int index, int source, int x, int y, int priority) {
+  ObjectRecord& object = *AllocObject(index);
+  const SurfaceRecord* s = SurfaceSlot(source);
+  object[kSourceSurface] = source;
+  object[kSrcRectWidth] = s->width;
+  object[kSrcRectHeight] = s->height;
+  object[kPosX] = x;
+  object[kPosY] = y;
+  object[kDrawPriority] = priority;
+  object[kVisible] = 1;
+  object[kChanged] = 1;
+  return object;
+}
+
+void PerPixelAlpha(ObjectRecord& object) {
+  object[kDrawFlags] = static_cast<int32_t>(kDefaultDrawFlags & ~kConstantAlphaFlag);
+}
+
+void SetUpScene() {
+  static bool ready = false;
+  if (ready) return;
+  ready = true;
+  platform::InitPlatform(platform::BackendKind::kNull);
+  platform::CreateGameWindow({});
+  CreateDisplay(800, 600, 32, 0x300);
+  std::mt19937 random(5);
+  Fill(kBackground, 800, 600, random, true);
+  Fill(kStand, 400, 600, random, false);
+  Fill(kWindow, 780, 180, random, true);
+  Fill(kText, 1560, 360, random, false);
+  Place(0, kBackground, 0, 0, 0);
+  PerPixelAlpha(Place(10, kStand, 0, 0, 10));
+  ObjectRecord& faded = Place(11, kStand, 200, 0, 11);
+  PerPixelAlpha(faded);
+  faded[kBlendMode] = 1;
+  faded[kAlpha] = 128;
+  ObjectRecord& near = Place(12, kStand, 400, 0, 12);
+  PerPixelAlpha(near);
+  near.SetFloat(kScaleX, 1.1f);
+  near.SetFloat(kScaleY, 1.1f);
+  ObjectRecord& window = Place(20, kWindow, 10, 410, 20);
+  window[kBlendMode] = 1;
+  window[kAlpha] = 192;
+  ObjectRecord& text = Place(21, kText, 10, 410, 21);
+  PerPixelAlpha(text);
+  text[kEffectKind] = kHalfSizeEffectKind;
+}
+
+// Destination bytes one frame writes: background, two stands, the scaled
+// stand clipped to the page (400 x 600 of 440 x 660), window, text at half
+// size, and the present of the page.
+constexpr int64_t kFrameBytes = 4LL * (800 * 600 + 2 * 400 * 600 + 400 * 600 + 780 * 180 + 780 * 180 + 800 * 600);
+
+void BM_ComposeFrame(benchmark::State& state) {
+  SetUpScene();
+  for (auto _ : state) {
+    FullRedrawRequest() = 1;
+    benchmark::DoNotOptimize(ComposeFrame());
+  }
+  state.SetBytesProcessed(state.iterations() * kFrameBytes);
+}
+BENCHMARK(BM_ComposeFrame)->Unit(benchmark::kMillisecond)->Repetitions(9)->ReportAggregatesOnly(true);
+
+void BM_MemcpySameBytes(benchmark::State& state) {
+  std::vector<uint8_t> from(kFrameBytes, 1);
+  std::vector<uint8_t> to(kFrameBytes);
+  for (auto _ : state) {
+    std::memcpy(to.data(), from.data(), from.size());
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(state.iterations() * kFrameBytes);
+}
+BENCHMARK(BM_MemcpySameBytes)->Unit(benchmark::kMillisecond)->Repetitions(9)->ReportAggregatesOnly(true);
+
+}  // namespace

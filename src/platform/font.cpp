@@ -1,0 +1,410 @@
+#include "platform/font.h"
+
+#include <fontconfig/fontconfig.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_SIZES_H
+#include FT_TRUETYPE_TABLES_H
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <map>
+#include <unordered_map>
+
+#include "platform/text_encoding.h"
+
+namespace emaki::platform {
+namespace {
+
+// GDI keeps face names in 32 bytes with their zero.
+constexpr size_t kFaceNameBytes = 31;
+// GDI's synthetic bold starts at semi-bold; IPA faces have no bold of their own.
+constexpr int32_t kEmboldenWeight = 600;
+// The cell height GDI picks for a height of 0.
+constexpr int32_t kDefaultCellHeight = 16;
+// Shear of the synthetic italic, as FreeType's own oblique (about 12 degrees).
+constexpr FT_Fixed kItalicShear = 0x0366A;
+
+struct FaceKey {
+  std::string file;
+  int index;
+  auto operator<=>(const FaceKey&) const = default;
+};
+
+struct FontSystem {
+  FT_Library library = nullptr;
+  FcConfig* config = nullptr;
+  std::map<FaceKey, FT_Face> faces;
+  std::map<std::string, FaceKey> matches;
+
+  FontSystem() { FT_Init_FreeType(&library); }
+  // The system configuration is loaded on first use and kept here, so a
+  // program that never asks for fonts never scans them.
+  FcConfig* Config() {
+    if (!config) config = FcInitLoadConfigAndFonts();
+    return config;
+  }
+};
+
+// Never destroyed: fonts in other modules' tables may outlive any order of
+// static destruction, and each holds a size of one of these faces.
+FontSystem& System() {
+  static FontSystem* system = new FontSystem;
+  return *system;
+}
+
+FT_Face OpenFace(const FaceKey& key) {
+  FontSystem& sys = System();
+  if (auto it = sys.faces.find(key); it != sys.faces.end()) return it->second;
+  FT_Face face = nullptr;
+  if (FT_New_Face(sys.library, key.file.c_str(), key.index, &face) != 0) return nullptr;
+  sys.faces.emplace(key, face);
+  return face;
+}
+
+std::string CutFaceName(std::string name) {
+  name.resize(Cp932CutLength(name, kFaceNameBytes));
+  return name;
+}
+
+bool IsFixedPitch(FcPattern* p) {
+  int spacing = FC_PROPORTIONAL;
+  if (FcPatternGetInteger(p, FC_SPACING, 0, &spacing) != FcResultMatch) return false;
+  return spacing == FC_MONO || spacing == FC_DUAL;
+}
+
+bool IsOutlineFormat(FcPattern* p) {
+  FcChar8* format = nullptr;
+  if (FcPatternGetString(p, FC_FONTFORMAT, 0, &format) != FcResultMatch) return false;
+  const std::string_view f(reinterpret_cast<const char*>(format));
+  return f == "TrueType" || f == "CFF";
+}
+
+// How far a face is from the plain upright style the family is listed by.
+int StyleDistance(FcPattern* p) {
+  int weight = FC_WEIGHT_REGULAR;
+  int slant = FC_SLANT_ROMAN;
+  FcPatternGetInteger(p, FC_WEIGHT, 0, &weight);
+  FcPatternGetInteger(p, FC_SLANT, 0, &slant);
+  return std::abs(weight - FC_WEIGHT_REGULAR) + (slant != FC_SLANT_ROMAN ? 1000 : 0);
+}
+
+struct ListedFace {
+  FontFaceInfo info;
+  int styleDistance;
+};
+
+ListedFace DescribeFace(FcPattern* p) {
+  ListedFace out;
+  FcChar8* file = nullptr;
+  FcPatternGetString(p, FC_FILE, 0, &file);
+  out.info.file = file ? reinterpret_cast<const char*>(file) : "";
+  FcPatternGetInteger(p, FC_INDEX, 0, &out.info.faceIndex);
+  out.styleDistance = StyleDistance(p);
+  std::string japanese;
+  FcChar8* family = nullptr;
+  for (int i = 0; FcPatternGetString(p, FC_FAMILY, i, &family) == FcResultMatch; ++i) {
+    std::string name = Utf8ToCp932(reinterpret_cast<const char*>(family));
+    FcChar8* lang = nullptr;
+    if (FcPatternGetString(p, FC_FAMILYLANG, i, &lang) == FcResultMatch &&
+        std::string_view(reinterpret_cast<const char*>(lang)) == "ja" && japanese.empty()) {
+      japanese = name;
+    }
+    out.info.familyNames.push_back(std::move(name));
+  }
+  if (!out.info.familyNames.empty()) {
+    out.info.faceName = CutFaceName(japanese.empty() ? out.info.familyNames.front() : japanese);
+  }
+  return out;
+}
+
+std::vector<FontFaceInfo> ListFaces() {
+  FontSystem& sys = System();
+  FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>(":lang=ja"));
+  FcObjectSet* objects = FcObjectSetBuild(FC_FAMILY, FC_FAMILYLANG, FC_SPACING, FC_FONTFORMAT, FC_FILE, FC_INDEX,
+                                          FC_WEIGHT, FC_SLANT, nullptr);
+  FcFontSet* set = FcFontList(sys.Config(), pattern, objects);
+  // One entry per family, the most regular file of it; ties by file name so
+  // a symlinked copy never changes the answer.
+  std::map<std::string, ListedFace> families;
+  for (int i = 0; set && i < set->nfont; ++i) {
+    FcPattern* p = set->fonts[i];
+    if (!IsFixedPitch(p) || !IsOutlineFormat(p)) continue;
+    ListedFace face = DescribeFace(p);
+    if (face.info.faceName.empty() || face.info.faceName[0] == '@') continue;
+    auto [it, inserted] = families.emplace(face.info.faceName, face);
+    if (!inserted) {
+      const ListedFace& old = it->second;
+      if (std::tie(face.styleDistance, face.info.file) < std::tie(old.styleDistance, old.info.file)) it->second = face;
+    }
+  }
+  if (set) FcFontSetDestroy(set);
+  FcObjectSetDestroy(objects);
+  FcPatternDestroy(pattern);
+  std::vector<FontFaceInfo> out;
+  for (auto& [name, face] : families) out.push_back(std::move(face.info));
+  return out;
+}
+
+// A face name to a file: a listed family of that name first, else
+// fontconfig's best Japanese match for it.
+bool FindFaceFile(const std::string& faceName, FaceKey* out) {
+  FontSystem& sys = System();
+  if (auto it = sys.matches.find(faceName); it != sys.matches.end()) {
+    *out = it->second;
+    return true;
+  }
+  for (const FontFaceInfo& face : ListFaces()) {
+    if (std::find(face.familyNames.begin(), face.familyNames.end(), faceName) != face.familyNames.end() ||
+        face.faceName == faceName) {
+      *out = sys.matches[faceName] = FaceKey{face.file, face.faceIndex};
+      return true;
+    }
+  }
+  FcPattern* pattern = FcPatternCreate();
+  const std::string utf8 = Cp932ToUtf8(faceName);
+  if (!utf8.empty()) FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(utf8.c_str()));
+  FcLangSet* langs = FcLangSetCreate();
+  FcLangSetAdd(langs, reinterpret_cast<const FcChar8*>("ja"));
+  FcPatternAddLangSet(pattern, FC_LANG, langs);
+  FcLangSetDestroy(langs);
+  FcConfigSubstitute(sys.Config(), pattern, FcMatchPattern);
+  FcDefaultSubstitute(pattern);
+  FcResult result = FcResultNoMatch;
+  FcPattern* match = FcFontMatch(sys.Config(), pattern, &result);
+  FcPatternDestroy(pattern);
+  if (!match) return false;
+  FcChar8* file = nullptr;
+  int index = 0;
+  const bool found = FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch;
+  FcPatternGetInteger(match, FC_INDEX, 0, &index);
+  if (found) *out = sys.matches[faceName] = FaceKey{reinterpret_cast<const char*>(file), index};
+  FcPatternDestroy(match);
+  return found;
+}
+
+struct VerticalUnits {
+  int32_t ascent;
+  int32_t descent;
+};
+
+// GDI's cell is the Windows ascent plus descent of the OS/2 table.
+VerticalUnits CellUnits(FT_Face face) {
+  if (auto* os2 = static_cast<TT_OS2*>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2)); os2 && os2->usWinAscent > 0) {
+    return {os2->usWinAscent, os2->usWinDescent};
+  }
+  return {face->ascender, -face->descender};
+}
+
+int32_t AverageUnits(FT_Face face) {
+  if (auto* os2 = static_cast<TT_OS2*>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2)); os2 && os2->xAvgCharWidth > 0) {
+    return os2->xAvgCharWidth;
+  }
+  return face->units_per_EM / 2;
+}
+
+struct CachedGlyph {
+  int32_t left = 0;
+  int32_t top = 0;  // rows above the baseline
+  int32_t width = 0;
+  int32_t rows = 0;
+  int32_t advance = 0;
+  std::vector<uint8_t> mask;  // one byte a pixel, nonzero = ink
+};
+
+class FreeTypeFont final : public Font {
+ public:
+  FreeTypeFont(const FontRequest& request, const FontMetrics& metrics, FT_Face face, FT_Size size, bool embolden)
+      : Font(request, metrics), face_(face), size_(size), embolden_(embolden) {}
+  ~FreeTypeFont() override { FT_Done_Size(size_); }
+
+  int32_t DrawChar(const PixelTarget& target, int32_t x, int32_t y, char32_t ch, uint32_t colour,
+                   const uint32_t* background) override {
+    const CachedGlyph& glyph = Glyph(ch);
+    if (background) Fill(target, x, y, glyph.advance, metrics_.cellHeight, *background & 0xFFFFFF);
+    const uint32_t ink = colour & 0xFFFFFF;  // GDI leaves the alpha byte 0
+    const int32_t originX = x + glyph.left;
+    const int32_t originY = y + metrics_.ascent - glyph.top;
+    for (int32_t row = 0; row < glyph.rows; ++row) {
+      const int32_t py = originY + row;
+      if (py < 0 || py >= target.height) continue;
+      auto* line = reinterpret_cast<uint32_t*>(target.pixels + static_cast<ptrdiff_t>(py) * target.pitch);
+      const uint8_t* bits = glyph.mask.data() + static_cast<size_t>(row) * glyph.width;
+      const int32_t first = std::max(0, -originX);
+      const int32_t last = std::min(glyph.width, target.width - originX);
+      for (int32_t col = first; col < last; ++col) {
+        if (bits[col]) line[originX + col] = ink;
+      }
+    }
+    return glyph.advance;
+  }
+
+  int32_t Advance(char32_t ch) override { return Glyph(ch).advance; }
+
+ private:
+  static void Fill(const PixelTarget& target, int32_t x, int32_t y, int32_t w, int32_t h, uint32_t value) {
+    const int32_t x0 = std::max(0, x), x1 = std::min(target.width, x + w);
+    const int32_t y0 = std::max(0, y), y1 = std::min(target.height, y + h);
+    for (int32_t py = y0; py < y1; ++py) {
+      auto* line = reinterpret_cast<uint32_t*>(target.pixels + static_cast<ptrdiff_t>(py) * target.pitch);
+      std::fill(line + x0, line + std::max(x0, x1), value);
+    }
+  }
+
+  const CachedGlyph& Glyph(char32_t ch) {
+    if (auto it = glyphs_.find(ch); it != glyphs_.end()) return it->second;
+    CachedGlyph& glyph = glyphs_[ch];
+    FT_Activate_Size(size_);
+    FT_Matrix shear{0x10000, kItalicShear, 0, 0x10000};
+    FT_Set_Transform(face_, request_.italic ? &shear : nullptr, nullptr);
+    if (FT_Load_Char(face_, ch, FT_LOAD_RENDER | FT_LOAD_TARGET_MONO | FT_LOAD_MONOCHROME) != 0) return glyph;
+    const FT_GlyphSlot slot = face_->glyph;
+    const FT_Bitmap& bitmap = slot->bitmap;
+    const int32_t extra = embolden_ ? 1 : 0;
+    glyph.left = slot->bitmap_left;
+    glyph.top = slot->bitmap_top;
+    glyph.rows = static_cast<int32_t>(bitmap.rows);
+    glyph.width = static_cast<int32_t>(bitmap.width) + extra;
+    glyph.advance = static_cast<int32_t>((slot->advance.x + 32) >> 6) + extra;
+    glyph.mask.assign(static_cast<size_t>(glyph.rows) * glyph.width, 0);
+    for (int32_t row = 0; row < glyph.rows; ++row) {
+      const uint8_t* src = bitmap.buffer + static_cast<ptrdiff_t>(row) * bitmap.pitch;
+      uint8_t* dst = glyph.mask.data() + static_cast<size_t>(row) * glyph.width;
+      for (int32_t col = 0; col < static_cast<int32_t>(bitmap.width); ++col) {
+        const bool on =
+            bitmap.pixel_mode == FT_PIXEL_MODE_MONO ? (src[col >> 3] >> (7 - (col & 7))) & 1 : src[col] >= 128;
+        // GDI's synthetic bold strikes the glyph twice, one pixel apart.
+        if (on) dst[col] = dst[col + extra] = 1;
+      }
+    }
+    return glyph;
+  }
+
+  FT_Face face_;
+  FT_Size size_;
+  bool embolden_;
+  std::unordered_map<char32_t, CachedGlyph> glyphs_;
+};
+
+class MetricsOnlyFont final : public Font {
+ public:
+  explicit MetricsOnlyFont(const FontMetrics& metrics) : Font(FontRequest{}, metrics) {}
+  int32_t DrawChar(const PixelTarget&, int32_t, int32_t, char32_t, uint32_t, const uint32_t*) override {
+    return metrics_.averageCharWidth;
+  }
+  int32_t Advance(char32_t) override { return metrics_.averageCharWidth; }
+};
+
+std::array<char32_t, 0x10000> BuildCp932Table() {
+  std::array<char32_t, 0x10000> table{};
+  table.fill(U'?');
+  // One conversion for every code: each is followed by a line feed, and a
+  // code that does not convert becomes a single '?'.
+  std::string all;
+  std::vector<uint16_t> codes;
+  for (int b = 0; b < 0x100; ++b) {
+    if (IsCp932LeadByte(static_cast<uint8_t>(b)) || b == '\n') continue;
+    codes.push_back(static_cast<uint16_t>(b));
+  }
+  for (int lead = 0x81; lead <= 0xFC; ++lead) {
+    if (!IsCp932LeadByte(static_cast<uint8_t>(lead))) continue;
+    for (int trail = 0x40; trail <= 0xFC; ++trail) {
+      if (trail == 0x7F) continue;
+      codes.push_back(static_cast<uint16_t>(lead << 8 | trail));
+    }
+  }
+  for (uint16_t code : codes) {
+    if (code > 0xFF) all.push_back(static_cast<char>(code >> 8));
+    all.push_back(static_cast<char>(code & 0xFF));
+    all.push_back('\n');
+  }
+  const std::u16string wide = Cp932ToUtf16(all);
+  size_t pos = 0;
+  for (uint16_t code : codes) {
+    const size_t end = wide.find(u'\n', pos);
+    if (end == std::u16string::npos) break;
+    const std::u16string_view unit(wide.data() + pos, end - pos);
+    if (unit.size() == 1) {
+      table[code] = unit[0];
+    } else if (unit.size() == 2 && (unit[0] & 0xFC00) == 0xD800) {
+      table[code] = 0x10000 + ((char32_t(unit[0]) - 0xD800) << 10) + (char32_t(unit[1]) - 0xDC00);
+    }
+    pos = end + 1;
+  }
+  table['\n'] = U'\n';
+  return table;
+}
+
+}  // namespace
+
+bool UseFontConfigFile(const std::string& path) {
+  FontSystem& sys = System();
+  sys.matches.clear();
+  if (path.empty()) {
+    if (sys.config) FcConfigDestroy(sys.config);
+    sys.config = nullptr;
+    return true;
+  }
+  FcConfig* config = FcConfigCreate();
+  if (!FcConfigParseAndLoad(config, reinterpret_cast<const FcChar8*>(path.c_str()), FcTrue) ||
+      !FcConfigBuildFonts(config)) {
+    FcConfigDestroy(config);
+    return false;
+  }
+  if (sys.config) FcConfigDestroy(sys.config);
+  sys.config = config;
+  return true;
+}
+
+std::vector<FontFaceInfo> EnumerateJapaneseFixedFaces() { return ListFaces(); }
+
+std::unique_ptr<Font> Font::Create(const FontRequest& request) {
+  FaceKey key;
+  if (!FindFaceFile(request.faceName, &key)) return nullptr;
+  FT_Face face = OpenFace(key);
+  if (!face || face->units_per_EM == 0) return nullptr;
+  const VerticalUnits cell = CellUnits(face);
+  const double upem = face->units_per_EM;
+  FontMetrics m;
+  double yppem;
+  if (request.height >= 0) {
+    const int32_t height = request.height > 0 ? request.height : kDefaultCellHeight;
+    const double scale = static_cast<double>(height) / (cell.ascent + cell.descent);
+    yppem = scale * upem;
+    m.ascent = static_cast<int32_t>(std::lround(cell.ascent * scale));
+    m.descent = height - m.ascent;
+  } else {
+    yppem = -static_cast<double>(request.height);
+    m.ascent = static_cast<int32_t>(std::lround(cell.ascent * yppem / upem));
+    m.descent = static_cast<int32_t>(std::lround(cell.descent * yppem / upem));
+  }
+  m.cellHeight = m.ascent + m.descent;
+  const double xppem = request.width > 0 ? request.width * upem / AverageUnits(face) : yppem;
+  const bool embolden = request.weight >= kEmboldenWeight;
+  m.averageCharWidth =
+      request.width > 0 ? request.width : static_cast<int32_t>(std::lround(AverageUnits(face) * xppem / upem));
+  m.maxCharWidth = static_cast<int32_t>(std::lround(face->max_advance_width * xppem / upem)) + (embolden ? 1 : 0);
+  FT_Size size = nullptr;
+  if (FT_New_Size(face, &size) != 0) return nullptr;
+  FT_Activate_Size(size);
+  if (FT_Set_Char_Size(face, static_cast<FT_F26Dot6>(std::lround(xppem * 64)),
+                       static_cast<FT_F26Dot6>(std::lround(yppem * 64)), 72, 72) != 0) {
+    FT_Done_Size(size);
+    return nullptr;
+  }
+  // Orientation is kept but not drawn: with escapement 0 GDI's compatible
+  // graphics mode ignores it too.
+  return std::unique_ptr<Font>(new FreeTypeFont(request, m, face, size, embolden));
+}
+
+std::unique_ptr<Font> Font::MetricsOnly(const FontMetrics& metrics) {
+  return std::unique_ptr<Font>(new MetricsOnlyFont(metrics));
+}
+
+char32_t Cp932CharToUnicode(uint16_t code) {
+  static const std::array<char32_t, 0x10000> table = BuildCp932Table();
+  return table[code];
+}
+
+}  // namespace emaki::platform

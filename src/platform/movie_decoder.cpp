@@ -1,0 +1,436 @@
+#include "platform/movie_decoder.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/channel_layout.h>
+#include <libavutil/imgutils.h>
+#include <libavutil/opt.h>
+#include <libswresample/swresample.h>
+#include <libswscale/swscale.h>
+}
+
+#include <algorithm>
+#include <cstring>
+#include <deque>
+#include <mutex>
+
+#include "platform/clock.h"
+#include "platform/sound_device.h"
+
+namespace emaki::platform {
+namespace {
+
+constexpr int kBytesPerFrame = 4;  // 16-bit stereo
+constexpr int64_t kBytesPerSecond = int64_t{kDeviceRate} * kBytesPerFrame;
+// One second of sound in the ring; a quarter of it is kept decoded ahead,
+// so a frame step that comes late by up to three quarters is not heard.
+constexpr uint32_t kRingBytes = kDeviceRate * kBytesPerFrame;
+constexpr int64_t kLeadBytes = kBytesPerSecond / 4;
+// Bounds on what demuxing ahead may hold when one stream runs far ahead of
+// the other in the file.
+constexpr size_t kMaxQueuedPictures = 48;
+constexpr size_t kMaxPendingSoundBytes = 4 * kBytesPerSecond;
+constexpr int kIoBufferBytes = 32768;
+
+struct MemoryStream {
+  std::vector<uint8_t> bytes;
+  int64_t position = 0;
+};
+
+int ReadMemory(void* opaque, uint8_t* out, int size) {
+  auto* m = static_cast<MemoryStream*>(opaque);
+  const int64_t left = static_cast<int64_t>(m->bytes.size()) - m->position;
+  if (left <= 0) return AVERROR_EOF;
+  const int n = static_cast<int>(std::min<int64_t>(left, size));
+  std::memcpy(out, m->bytes.data() + m->position, n);
+  m->position += n;
+  return n;
+}
+
+int64_t SeekMemory(void* opaque, int64_t offset, int whence) {
+  auto* m = static_cast<MemoryStream*>(opaque);
+  const int64_t size = static_cast<int64_t>(m->bytes.size());
+  if (whence & AVSEEK_SIZE) return size;
+  int64_t target = 0;
+  switch (whence & ~AVSEEK_FORCE) {
+    case SEEK_SET: target = offset; break;
+    case SEEK_CUR: target = m->position + offset; break;
+    case SEEK_END: target = size + offset; break;
+    default: return -1;
+  }
+  if (target < 0 || target > size) return -1;
+  m->position = target;
+  return target;
+}
+
+void QuietLibraries() {
+  static std::once_flag once;
+  std::call_once(once, [] { av_log_set_level(AV_LOG_QUIET); });
+}
+
+struct QueuedPicture {
+  AVFrame* frame;
+  int64_t timeMs;
+};
+
+}  // namespace
+
+struct MovieDecoder::Impl {
+  MemoryStream memory;
+  AVIOContext* io = nullptr;
+  AVFormatContext* format = nullptr;
+  AVCodecContext* video = nullptr;
+  AVCodecContext* audio = nullptr;
+  int videoStream = -1;
+  int audioStream = -1;
+  SwsContext* scaler = nullptr;
+  SwrContext* resampler = nullptr;
+  AVPacket* packet = nullptr;
+  AVFrame* decoded = nullptr;
+  int width = 0;
+  int height = 0;
+  int64_t startUs = 0;  // the video stream's first time stamp
+  int64_t lastPictureMs = -1;
+  int64_t pictureStepMs = 40;
+
+  bool demuxEnded = false;
+  std::deque<QueuedPicture> pictures;
+  std::vector<uint8_t> pendingSound;  // resampled, not yet in the ring
+  std::vector<uint32_t> picture;
+  bool hasPicture = false;
+  int64_t pictureMs = 0;
+  int64_t dropBeforeMs = 0;  // after a seek: pictures before it are skipped
+
+  int buffer = -1;
+  int64_t writtenBytes = 0;  // sound bytes put in the ring, all time
+  int64_t playedBytes = 0;   // sound bytes the mixer has played, all time
+  uint32_t lastCursor = 0;
+  bool playing = false;
+
+  // The clock: media time baseMs at the moment playedBytes reached
+  // baseBytes (with sound) or NowMs() read baseWallMs (without).
+  int64_t baseMs = 0;
+  int64_t baseBytes = 0;
+  uint32_t baseWallMs = 0;
+  int64_t pausedMs = 0;
+
+  ~Impl() { Close(); }
+
+  void Close() {
+    for (QueuedPicture& q : pictures) av_frame_free(&q.frame);
+    pictures.clear();
+    if (buffer >= 0) ReleaseSoundBuffer(buffer);
+    buffer = -1;
+    sws_freeContext(scaler);
+    scaler = nullptr;
+    swr_free(&resampler);
+    avcodec_free_context(&video);
+    avcodec_free_context(&audio);
+    av_packet_free(&packet);
+    av_frame_free(&decoded);
+    avformat_close_input(&format);
+    if (io) {
+      av_freep(&io->buffer);
+      avio_context_free(&io);
+    }
+    width = height = 0;
+  }
+
+  bool OpenCodec(int stream, AVCodecContext** out) {
+    const AVCodecParameters* par = format->streams[stream]->codecpar;
+    const AVCodec* codec = avcodec_find_decoder(par->codec_id);
+    if (!codec) return false;
+    AVCodecContext* c = avcodec_alloc_context3(codec);
+    if (!c || avcodec_parameters_to_context(c, par) < 0 || avcodec_open2(c, codec, nullptr) < 0) {
+      avcodec_free_context(&c);
+      return false;
+    }
+    *out = c;
+    return true;
+  }
+
+  bool OpenSound() {
+    AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
+    if (swr_alloc_set_opts2(&resampler, &stereo, AV_SAMPLE_FMT_S16, kDeviceRate, &audio->ch_layout, audio->sample_fmt,
+                            audio->sample_rate, 0, nullptr) < 0 ||
+        swr_init(resampler) < 0) {
+      return false;
+    }
+    buffer = CreateSoundBuffer({2, kDeviceRate, 16, kBytesPerFrame}, kRingBytes);
+    return true;
+  }
+
+  // Opens what `format` was allocated for (its pb set for memory).
+  bool Open(const char* url) {
+    QuietLibraries();
+    const AVInputFormat* mpeg = av_find_input_format("mpeg");
+    if (avformat_open_input(&format, url, mpeg, nullptr) < 0) return false;
+    if (avformat_find_stream_info(format, nullptr) < 0) return false;
+    videoStream = av_find_best_stream(format, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+    audioStream = av_find_best_stream(format, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
+    if (videoStream < 0 || !OpenCodec(videoStream, &video)) return false;
+    if (video->width <= 0 || video->height <= 0) return false;
+    if (audioStream >= 0 && (!OpenCodec(audioStream, &audio) || !OpenSound())) return false;
+    width = video->width;
+    height = video->height;
+    scaler = sws_getContext(width, height, video->pix_fmt, width, height, AV_PIX_FMT_BGRA, SWS_POINT, nullptr, nullptr,
+                            nullptr);
+    packet = av_packet_alloc();
+    decoded = av_frame_alloc();
+    if (!scaler || !packet || !decoded) return false;
+    const AVStream* stream = format->streams[videoStream];
+    if (stream->start_time != AV_NOPTS_VALUE) {
+      startUs = av_rescale_q(stream->start_time, stream->time_base, AVRational{1, 1000000});
+    } else if (format->start_time != AV_NOPTS_VALUE) {
+      startUs = format->start_time;
+    }
+    if (stream->avg_frame_rate.num > 0 && stream->avg_frame_rate.den > 0) {
+      pictureStepMs = std::max<int64_t>(1, av_rescale(1000, stream->avg_frame_rate.den, stream->avg_frame_rate.num));
+    }
+    picture.assign(static_cast<size_t>(width) * height, 0);
+    baseWallMs = NowMs();
+    return true;
+  }
+
+  bool IsOpen() const { return width > 0; }
+
+  int64_t TimeMs(int64_t pts, AVRational base) const {
+    if (pts == AV_NOPTS_VALUE) return 0;
+    return av_rescale_q(pts, base, AVRational{1, 1000}) - startUs / 1000;
+  }
+
+  void TakePictures() {
+    while (avcodec_receive_frame(video, decoded) >= 0) {
+      const int64_t stamp = decoded->best_effort_timestamp;
+      // The pictures flushed at the end may come without a stamp.
+      const int64_t ms = stamp == AV_NOPTS_VALUE ? lastPictureMs + pictureStepMs
+                                                 : TimeMs(stamp, format->streams[videoStream]->time_base);
+      lastPictureMs = ms;
+      // 40 ms: the picture just before the seek target still shows at it.
+      if (ms + 40 < dropBeforeMs) {
+        av_frame_unref(decoded);
+        continue;
+      }
+      pictures.push_back({av_frame_clone(decoded), ms});
+      av_frame_unref(decoded);
+    }
+  }
+
+  void AppendSound(const uint8_t** input, int inputSamples) {
+    const int room = swr_get_out_samples(resampler, inputSamples);
+    if (room <= 0) return;
+    const size_t at = pendingSound.size();
+    pendingSound.resize(at + static_cast<size_t>(room) * kBytesPerFrame);
+    uint8_t* out = pendingSound.data() + at;
+    const int made = swr_convert(resampler, &out, room, input, inputSamples);
+    pendingSound.resize(at + static_cast<size_t>(std::max(made, 0)) * kBytesPerFrame);
+  }
+
+  void TakeSound() {
+    while (avcodec_receive_frame(audio, decoded) >= 0) {
+      if (buffer >= 0) AppendSound(const_cast<const uint8_t**>(decoded->extended_data), decoded->nb_samples);
+      av_frame_unref(decoded);
+    }
+  }
+
+  void ReadOnePacket() {
+    if (av_read_frame(format, packet) < 0) {
+      demuxEnded = true;
+      avcodec_send_packet(video, nullptr);
+      TakePictures();
+      if (audio) {
+        avcodec_send_packet(audio, nullptr);
+        TakeSound();
+        if (buffer >= 0) AppendSound(nullptr, 0);
+      }
+      return;
+    }
+    if (packet->stream_index == videoStream) {
+      if (avcodec_send_packet(video, packet) >= 0) TakePictures();
+    } else if (audio && packet->stream_index == audioStream) {
+      if (avcodec_send_packet(audio, packet) >= 0) TakeSound();
+    }
+    av_packet_unref(packet);
+  }
+
+  void UpdatePlayed() {
+    if (buffer < 0) return;
+    uint32_t play = 0;
+    uint32_t write = 0;
+    if (!GetSoundBufferCursors(buffer, &play, &write)) return;
+    playedBytes += (play + kRingBytes - lastCursor) % kRingBytes;
+    lastCursor = play;
+    // The mixer ran past what was decoded (a long stall): skip the gap.
+    if (playedBytes > writtenBytes && !(demuxEnded && pendingSound.empty())) writtenBytes = playedBytes;
+  }
+
+  void FeedRing() {
+    if (buffer < 0) return;
+    const int64_t room = kLeadBytes - (writtenBytes - playedBytes);
+    const size_t n = static_cast<size_t>(std::clamp<int64_t>(room, 0, static_cast<int64_t>(pendingSound.size())));
+    if (n > 0) {
+      WriteRing(writtenBytes, pendingSound.data(), n);
+      pendingSound.erase(pendingSound.begin(), pendingSound.begin() + static_cast<std::ptrdiff_t>(n));
+      writtenBytes += static_cast<int64_t>(n);
+    }
+    // Silence after the decoded part, so a late frame step plays nothing
+    // rather than last second's sound.
+    static const std::vector<uint8_t> silence(kLeadBytes, 0);
+    WriteRing(writtenBytes, silence.data(), silence.size());
+  }
+
+  void WriteRing(int64_t at, const uint8_t* data, size_t size) {
+    WriteSoundBufferData(buffer, static_cast<uint32_t>(at % kRingBytes),
+                         std::span<const uint8_t>(data, std::min<size_t>(size, kRingBytes)));
+  }
+
+  int64_t ClockMs() const {
+    if (buffer >= 0) return baseMs + std::max<int64_t>(0, playedBytes - baseBytes) * 1000 / kBytesPerSecond;
+    if (!playing) return pausedMs;
+    return pausedMs + static_cast<uint32_t>(NowMs() - baseWallMs);
+  }
+
+  bool NeedsMore() const {
+    if (demuxEnded) return false;
+    if (pictures.size() >= kMaxQueuedPictures || pendingSound.size() >= kMaxPendingSoundBytes) return false;
+    if (pictures.size() < 2) return true;
+    return buffer >= 0 && static_cast<int64_t>(pendingSound.size()) + (writtenBytes - playedBytes) < kLeadBytes;
+  }
+
+  bool Pump() {
+    if (!IsOpen()) return false;
+    UpdatePlayed();
+    while (NeedsMore()) ReadOnePacket();
+    FeedRing();
+    const int64_t now = ClockMs();
+    AVFrame* due = nullptr;
+    int64_t dueMs = 0;
+    // Before the first picture is shown the first one is due at once.
+    while (!pictures.empty() && (pictures.front().timeMs <= now || (!hasPicture && !due))) {
+      av_frame_free(&due);
+      due = pictures.front().frame;
+      dueMs = pictures.front().timeMs;
+      pictures.pop_front();
+    }
+    if (!due) return false;
+    uint8_t* planes[4] = {reinterpret_cast<uint8_t*>(picture.data()), nullptr, nullptr, nullptr};
+    int pitches[4] = {width * 4, 0, 0, 0};
+    sws_scale(scaler, due->data, due->linesize, 0, height, planes, pitches);
+    av_frame_free(&due);
+    hasPicture = true;
+    pictureMs = dueMs;
+    return true;
+  }
+
+  bool Finished() const {
+    if (!demuxEnded || !pictures.empty()) return false;
+    if (buffer >= 0) return pendingSound.empty() && playedBytes >= writtenBytes;
+    return ClockMs() >= pictureMs;
+  }
+
+  bool Seek(int64_t ms) {
+    if (!IsOpen()) return false;
+    const int64_t target = startUs + ms * 1000;
+    // The start by its byte position: a seek by time stamp may land past
+    // the first key picture of a short stream.
+    if (ms == 0 ? av_seek_frame(format, -1, 0, AVSEEK_FLAG_BYTE) < 0
+                : av_seek_frame(format, -1, target, AVSEEK_FLAG_BACKWARD) < 0) {
+      return false;
+    }
+    avcodec_flush_buffers(video);
+    if (audio) avcodec_flush_buffers(audio);
+    for (QueuedPicture& q : pictures) av_frame_free(&q.frame);
+    pictures.clear();
+    pendingSound.clear();
+    demuxEnded = false;
+    dropBeforeMs = ms;
+    lastPictureMs = ms - pictureStepMs;
+    hasPicture = false;
+    // What is already in the ring still plays; the new clock starts after it.
+    UpdatePlayed();
+    baseMs = ms;
+    baseBytes = writtenBytes;
+    pausedMs = ms;
+    baseWallMs = NowMs();
+    return true;
+  }
+};
+
+MovieDecoder::MovieDecoder() : impl_(std::make_unique<Impl>()) {}
+MovieDecoder::~MovieDecoder() = default;
+
+bool MovieDecoder::OpenFile(const std::string& hostPath) {
+  impl_->Close();
+  if (impl_->Open(hostPath.c_str())) return true;
+  impl_->Close();
+  return false;
+}
+
+bool MovieDecoder::OpenMemory(std::vector<uint8_t> bytes) {
+  impl_->Close();
+  impl_->memory = {std::move(bytes), 0};
+  auto* ioBuffer = static_cast<uint8_t*>(av_malloc(kIoBufferBytes));
+  impl_->format = avformat_alloc_context();
+  if (ioBuffer) {
+    impl_->io = avio_alloc_context(ioBuffer, kIoBufferBytes, 0, &impl_->memory, ReadMemory, nullptr, SeekMemory);
+  }
+  if (!impl_->io || !impl_->format) {
+    if (!impl_->io) av_free(ioBuffer);
+    avformat_free_context(impl_->format);
+    impl_->format = nullptr;
+    impl_->Close();
+    return false;
+  }
+  impl_->format->pb = impl_->io;
+  impl_->format->flags |= AVFMT_FLAG_CUSTOM_IO;
+  if (impl_->Open(nullptr)) return true;
+  impl_->Close();
+  return false;
+}
+
+bool MovieDecoder::IsOpen() const { return impl_->IsOpen(); }
+int MovieDecoder::Width() const { return impl_->width; }
+int MovieDecoder::Height() const { return impl_->height; }
+bool MovieDecoder::HasSound() const { return impl_->buffer >= 0; }
+
+void MovieDecoder::Play() {
+  Impl& d = *impl_;
+  if (!d.IsOpen() || d.playing) return;
+  d.playing = true;
+  d.baseWallMs = NowMs();
+  if (d.buffer >= 0) {
+    d.FeedRing();
+    PlaySoundBuffer(d.buffer, true);
+  }
+}
+
+void MovieDecoder::Pause() {
+  Impl& d = *impl_;
+  if (!d.playing) return;
+  if (d.buffer >= 0) {
+    StopSoundBuffer(d.buffer);
+    d.UpdatePlayed();
+  } else {
+    d.pausedMs = d.ClockMs();
+  }
+  d.playing = false;
+}
+
+bool MovieDecoder::Playing() const { return impl_->playing; }
+bool MovieDecoder::Pump() { return impl_->Pump(); }
+bool MovieDecoder::Finished() const { return impl_->Finished(); }
+int64_t MovieDecoder::PositionMs() const { return impl_->ClockMs(); }
+bool MovieDecoder::SeekMs(int64_t ms) { return impl_->Seek(ms); }
+const uint32_t* MovieDecoder::Picture() const { return impl_->hasPicture ? impl_->picture.data() : nullptr; }
+int64_t MovieDecoder::PictureTimeMs() const { return impl_->pictureMs; }
+
+void MovieDecoder::SetVolumePan(int32_t millibels, int32_t pan) {
+  if (impl_->buffer < 0) return;
+  SetSoundBufferVolume(impl_->buffer, millibels);
+  SetSoundBufferPan(impl_->buffer, pan);
+}
+
+int MovieDecoder::SoundBuffer() const { return impl_->buffer; }
+
+}  // namespace emaki::platform

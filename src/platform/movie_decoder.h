@@ -1,0 +1,61 @@
+// One MPEG-1 system stream, demuxed and decoded on the caller's thread:
+// pictures as 32-bit B,G,R,A rows, sound resampled to 44100 Hz stereo into a
+// looping buffer of the software mixer. Pictures follow the sound clock (the
+// bytes the mixer has played), so a test that pulls the mixer by hand moves
+// the movie exactly as far; without sound (no audio stream, or the device is
+// closed) they follow NowMs().
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace emaki::platform {
+
+class MovieDecoder {
+ public:
+  MovieDecoder();
+  ~MovieDecoder();
+  MovieDecoder(const MovieDecoder&) = delete;
+  MovieDecoder& operator=(const MovieDecoder&) = delete;
+
+  // False when the data is not a decodable MPEG system stream with at least
+  // a video stream. OpenMemory keeps `bytes` for as long as the decoder lives.
+  bool OpenFile(const std::string& hostPath);
+  bool OpenMemory(std::vector<uint8_t> bytes);
+  bool IsOpen() const;
+
+  int Width() const;  // native picture size; 0 before a successful open
+  int Height() const;
+  bool HasSound() const;  // a sound buffer carries the audio
+
+  // Starts or resumes the clock and the sound; Pause holds both where they are.
+  void Play();
+  void Pause();
+  bool Playing() const;
+
+  // Decodes up to the clock; true when a newer picture became current.
+  bool Pump();
+  // Every picture shown and every sound byte played.
+  bool Finished() const;
+  // Media time in ms of the clock.
+  int64_t PositionMs() const;
+  // Restarts output from `ms` (0: the beginning), keeping the play state.
+  bool SeekMs(int64_t ms);
+
+  // The current picture, Width() * Height() pixels, or null before the first.
+  const uint32_t* Picture() const;
+  int64_t PictureTimeMs() const;
+
+  // Hundredths of a decibel, -10000 .. 0, and pan -10000 .. 10000.
+  void SetVolumePan(int32_t millibels, int32_t pan);
+  // The mixer buffer carrying the sound, or -1.
+  int SoundBuffer() const;
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace emaki::platform

@@ -1,0 +1,21 @@
+// One frame's composition, called by the frame step after the logic ticks:
+// build and sort the list, draw the normal, overlay and cursor passes, clear
+// the changed marks, and present what changed.
+#pragma once
+
+namespace emaki {
+
+enum class PresentKind { kNothing, kWholePage, kDirtyRects };
+
+// What the passes drew decides the present.
+PresentKind ChoosePresent(int normal, int overlay, int cursor, int dirtyCount);
+
+// The whole sequence, once per frame while the application runs, after
+// the frame step has set CursorPassInputs().frameTickCount; what was
+// presented. FramePresentedFlag ends at 1 whatever was presented.
+PresentKind ComposeFrame();
+
+// Every scene table back to its start (tests).
+void ResetScene();
+
+}  // namespace emaki

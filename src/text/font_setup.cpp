@@ -1,0 +1,137 @@
+#include "text/font_setup.h"
+
+namespace emaki {
+namespace {
+
+// Output precision 7 and quality 2 (TrueType only, proof) need no
+// counterpart: only outline faces are listed and glyphs are drawn 1-bit.
+constexpr int32_t kDoubleWidthLimit = 2048;
+constexpr int32_t kNormalWidthLimit = 1024;
+constexpr int32_t kDoubleWidthSlack = 12;
+constexpr int32_t kNormalWidthSlack = 6;
+
+FontCreateFn g_createHook = nullptr;
+FaceEnumerateFn g_enumerateHook = nullptr;
+
+std::unique_ptr<platform::Font> CreateFont(const platform::FontRequest& request) {
+  return g_createHook ? g_createHook(request) : platform::Font::Create(request);
+}
+
+std::vector<FontFace> EnumerateFaces() {
+  if (g_enumerateHook) return g_enumerateHook();
+  std::vector<FontFace> faces;
+  for (platform::FontFaceInfo& info : platform::EnumerateJapaneseFixedFaces()) {
+    FontFace face;
+    face.faceName = std::move(info.faceName);
+    face.familyNames = std::move(info.familyNames);
+    faces.push_back(std::move(face));
+  }
+  return faces;
+}
+
+bool IsExcluded(const FontSlot& slot, const FontFace& face) {
+  for (const auto& name : slot.excluded) {
+    if (!name[0]) break;
+    if (FaceMatchesName(face, name)) return true;
+  }
+  return false;
+}
+
+FaceChoice ChooseByNames(const FontSlot& slot) {
+  const std::vector<FontFace>& faces = FontFaceList();
+  if (!slot.enabled) return {};
+  for (int i = 0; i < kFontNameCount && slot.preferred[i][0]; ++i) {
+    for (size_t j = 0; j < faces.size(); ++j) {
+      if (FaceMatchesName(faces[j], slot.preferred[i]) && !IsExcluded(slot, faces[j])) {
+        return {static_cast<int>(j), i};
+      }
+    }
+  }
+  return {};
+}
+
+// One shrink search: request `height` x `width`, then keep asking with the
+// measured cell height and the width less `step` while the widest character
+// exceeds `fit`.
+std::unique_ptr<platform::Font> CreateFitted(platform::FontRequest request, int32_t height, int32_t width, int32_t step,
+                                             int32_t fit) {
+  request.height = height;
+  request.width = width;
+  std::unique_ptr<platform::Font> font = CreateFont(request);
+  while (font && font->Metrics().maxCharWidth > fit) {
+    request.height = font->Metrics().cellHeight;
+    request.width -= step;
+    // A width of 0 or less would ask for the face's own proportions.
+    if (request.width <= 0) break;
+    std::unique_ptr<platform::Font> next = CreateFont(request);
+    if (!next) break;
+    font = std::move(next);
+  }
+  return font;
+}
+
+}  // namespace
+
+FontCreateFn& FontCreateHook() { return g_createHook; }
+FaceEnumerateFn& FaceEnumerateHook() { return g_enumerateHook; }
+
+bool FaceMatchesName(const FontFace& face, std::string_view name) {
+  if (name.empty()) return false;
+  if (face.faceName.find(name) != std::string::npos) return true;
+  for (const std::string& family : face.familyNames)
+    if (family.find(name) != std::string::npos) return true;
+  return false;
+}
+
+FaceChoice ChooseFace(int slot, int size) {
+  if (slot < 0 || slot >= kFontSlotCount || size < 0 || size >= kFontSizeCount) return {};
+  const FontSizeRow& row = FontSizeTable()[size];
+  if (row.height < 0 || row.width < 0 || row.weights[0] < 0) return {};
+  const FontSlot& own = FontSlotTable()[slot];
+  FaceChoice choice = ChooseByNames(own);
+  if (choice.face >= 0) return choice;
+  for (int32_t fallback : own.fallback) {
+    if (fallback == 0) break;
+    if (fallback < 0 || fallback >= kFontSlotCount) continue;
+    choice = ChooseByNames(FontSlotTable()[fallback]);
+    if (choice.face >= 0) return choice;
+  }
+  return {};
+}
+
+void CreateFontPair(FontPair& pair, const platform::FontRequest& base, int32_t width, int32_t height) {
+  pair = FontPair{};
+  if (height <= 0 || width <= 0 || base.faceName.empty()) return;
+  if (4 * width < kDoubleWidthLimit) {
+    pair.doubled = CreateFitted(base, 2 * height, 2 * width + kDoubleWidthSlack, 2, 4 * width);
+  }
+  if (2 * width < kNormalWidthLimit) {
+    pair.normal = CreateFitted(base, height, width + kNormalWidthSlack, 1, 2 * width);
+  }
+}
+
+void DeleteFonts() {
+  for (auto& sizes : FontHandleTable())
+    for (FontPair& pair : sizes) pair = FontPair{};
+}
+
+void SetupFonts() {
+  DeleteFonts();
+  FontFaceList() = EnumerateFaces();
+  for (int slot = 0; slot < kFontSlotCount; ++slot) {
+    for (int size = 0; size < kFontSizeCount; ++size) {
+      const FaceChoice choice = ChooseFace(slot, size);
+      if (choice.face < 0) continue;
+      const FontSizeRow& row = FontSizeTable()[size];
+      const int32_t attribute = FontAttributeWords()[choice.namePosition];
+      platform::FontRequest request;
+      request.orientation = OrientationOf(attribute);
+      request.weight = row.weights[choice.namePosition];
+      request.italic = IsItalic(attribute);
+      request.faceName = FontFaceList()[choice.face].faceName;
+      CreateFontPair(FontHandleTable()[slot][size], request, row.width, row.height);
+    }
+  }
+}
+
+}  // namespace emaki

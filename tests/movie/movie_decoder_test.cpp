@@ -1,0 +1,120 @@
+// The platform decoder on its own: opening from memory and from a file,
+// the first picture against the pattern, and the sound clock moving only
+// as far as the mixer is pulled.
+#include "platform/movie_decoder.h"
+
+#include <gtest/gtest.h>
+
+#include "movie_fixtures.h"
+#include "platform/backend.h"
+#include "platform/sound_device.h"
+#include "support/pack_writer.h"
+#include "support/temp_game_dir.h"
+
+namespace emaki {
+namespace {
+
+using platform::MovieDecoder;
+
+class MovieDecoderTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    platform::InitPlatform(platform::BackendKind::kNull);
+    ASSERT_TRUE(platform::OpenSoundDevice());
+    ASSERT_FALSE(test::PatternMovie().empty()) << "ffmpeg could not make the fixture";
+  }
+  void TearDown() override { platform::CloseSoundDevice(); }
+};
+
+TEST_F(MovieDecoderTest, FirstPictureMatchesThePattern) {
+  MovieDecoder d;
+  ASSERT_TRUE(d.OpenMemory(test::PatternMovie()));
+  EXPECT_EQ(d.Width(), test::kMovieWidth);
+  EXPECT_EQ(d.Height(), test::kMovieHeight);
+  EXPECT_TRUE(d.HasSound());
+  EXPECT_EQ(d.Picture(), nullptr);
+  ASSERT_TRUE(d.Pump());
+  ASSERT_NE(d.Picture(), nullptr);
+  EXPECT_EQ(d.PictureTimeMs(), 0);
+  const auto points = test::FlatPatternPoints();
+  ASSERT_GE(points.size(), 10u);
+  for (auto [x, y] : points) {
+    const uint32_t got = d.Picture()[y * test::kMovieWidth + x];
+    const uint32_t want = test::PatternPicture()[y * test::kMovieWidth + x];
+    EXPECT_LE(test::ChannelDistance(got, want), 24)
+        << "at (" << x << ", " << y << "): 0x" << std::hex << got << " against 0x" << want;
+    EXPECT_EQ(got >> 24, 0xFFu);
+  }
+}
+
+TEST_F(MovieDecoderTest, OpensAHostFile) {
+  test::TempGameDir dir;
+  ASSERT_TRUE(dir.Write("a.mpg", test::PatternMovie()));
+  MovieDecoder d;
+  ASSERT_TRUE(d.OpenFile(dir / "a.mpg"));
+  EXPECT_TRUE(d.Pump());
+  EXPECT_FALSE(d.OpenFile(dir / "missing.mpg"));
+  EXPECT_FALSE(d.IsOpen());
+}
+
+TEST_F(MovieDecoderTest, BytesThatAreNoSystemStreamDoNotOpen) {
+  MovieDecoder d;
+  EXPECT_FALSE(d.OpenMemory(std::vector<uint8_t>(4096, 0x5A)));
+  EXPECT_FALSE(d.OpenMemory({}));
+  EXPECT_FALSE(d.IsOpen());
+  EXPECT_EQ(d.Width(), 0);
+  EXPECT_FALSE(d.Pump());
+  EXPECT_EQ(d.SoundBuffer(), -1);
+}
+
+TEST_F(MovieDecoderTest, TheClockIsTheMixedSound) {
+  MovieDecoder d;
+  ASSERT_TRUE(d.OpenMemory(test::PatternMovie()));
+  d.Play();
+  d.Pump();
+  EXPECT_EQ(d.PositionMs(), 0);
+  test::PullMixer(200);
+  d.Pump();
+  EXPECT_EQ(d.PositionMs(), 200);
+  // 25 pictures a second: the one of 200 ms is due at 200 ms.
+  EXPECT_EQ(d.PictureTimeMs(), 200);
+  d.Pause();
+  test::PullMixer(100);
+  d.Pump();
+  EXPECT_EQ(d.PositionMs(), 200);
+  EXPECT_FALSE(d.Finished());
+}
+
+TEST_F(MovieDecoderTest, EndsWhenEverythingIsPlayedAndSeeksBack) {
+  MovieDecoder d;
+  ASSERT_TRUE(d.OpenMemory(test::PatternMovie()));
+  d.Play();
+  int pulls = 0;
+  while (!d.Finished() && pulls < 200) {
+    d.Pump();
+    test::PullMixer(20);
+    ++pulls;
+  }
+  ASSERT_TRUE(d.Finished());
+  EXPECT_GE(pulls * 20, test::kMovieMs);
+  EXPECT_EQ(d.PictureTimeMs(), 360);  // the last picture was shown
+  ASSERT_TRUE(d.SeekMs(0));
+  EXPECT_FALSE(d.Finished());
+  EXPECT_TRUE(d.Pump());
+  EXPECT_EQ(d.PictureTimeMs(), 0);
+  EXPECT_EQ(d.PositionMs(), 0);
+}
+
+TEST_F(MovieDecoderTest, VolumeAndPanGoToItsMixerBuffer) {
+  MovieDecoder d;
+  ASSERT_TRUE(d.OpenMemory(test::PatternMovie()));
+  d.SetVolumePan(-300, -5000);
+  int32_t volume = 1;
+  int32_t pan = 1;
+  ASSERT_TRUE(platform::GetSoundBufferVolumePan(d.SoundBuffer(), &volume, &pan));
+  EXPECT_EQ(volume, -300);
+  EXPECT_EQ(pan, -5000);
+}
+
+}  // namespace
+}  // namespace emaki
