@@ -3,6 +3,8 @@
 #include "display/display.h"
 #include "input/buttons.h"
 #include "input/ime.h"
+#include "scene/compose_frame.h"
+#include "scene/cursor_layer.h"
 #include "script/interpreter.h"
 #include "script/register_file.h"
 #include "shell/frame_pacer.h"
@@ -54,18 +56,6 @@ bool RunTickServices() {
   return true;
 }
 
-void Present(const FrameComposition& c) {
-  if (c.normal) {
-    PresentFrame(PageIndex(), nullptr, 1);
-  } else if (c.overlay || c.cursor) {
-    if (c.dirtyCount > 0) {
-      PresentFrame(PageIndex(), c.dirtyRects, c.dirtyCount);
-    } else {
-      PresentFrame(PageIndex(), nullptr, 1);
-    }
-  }
-}
-
 }  // namespace
 
 FrameStepState& FrameStep() { return g_step; }
@@ -110,16 +100,18 @@ int StepFrame(int ticks) {
   if (!Shell().appRunning) return 1;
 
   PageIndex() = 0;
-  const FrameComposition composition = ComposeFrame();
+  CursorInputs& cursor = CursorPassInputs();
+  cursor.frameTickCount = ticks;
+  cursor.cursorX = GetCursorPos().x;
+  cursor.cursorY = GetCursorPos().y;
+  // Presents what changed, sets FramePresentedFlag and ends the redraw request.
+  ComposeFrame();
   const int32_t renderMs = timer.Now() - t0 - logicMs;
-  Present(composition);
 
   FramePacer& pacer = Pacer();
   pacer.lastTicks = ticksRun;
   pacer.lastLogicMs = logicMs;
   pacer.lastRenderMs = renderMs;
-  FramePresentedFlag() = 1;
-  FullRedrawRequest() = composition.keepFullRedraw ? 1 : 0;
   return 0;
 }
 

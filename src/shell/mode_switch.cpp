@@ -4,6 +4,7 @@
 #include "display/display.h"
 #include "display/surface/surface_history.h"
 #include "input/key_state.h"
+#include "movie/movie_slots.h"
 #include "platform/display_window.h"
 #include "services/cursor.h"
 #include "shell/frame_step.h"
@@ -46,6 +47,7 @@ void RebindDevices() {
 // Both directions, once the window position is kept.
 void Switch(bool toFullScreen) {
   BeginSwitch();
+  MoviePushState();
   SaveSurfaces();
   SaveCursor();
   platform::ShowGameWindow(false);
@@ -53,6 +55,7 @@ void Switch(bool toFullScreen) {
   ResetDisplayWithFlags(flags);
   Shell().fullScreenFlag = toFullScreen ? 1 : 0;
   SetWindowStyleMode(Shell().fullScreenFlag);
+  MoviePopState();
   RebindDevices();
   PostWindowMessage({WindowMessage::kModeSwitchDone, toFullScreen ? 1 : 0});
 }
@@ -77,11 +80,13 @@ int SwitchToFullScreen() {
 
 int RecreateDisplay() {
   BeginSwitch();
+  MoviePushState();
   SaveSurfaces();
   const std::string file = CursorFileName();
   SaveCursor();
   ResetDisplayWithFlags(DisplayFlags());
   PlaceMainWindow(0);
+  MoviePopState();
   LoadCursorFile(file);
   WarpCursor(g_saved.pos.x, g_saved.pos.y);
   SurfaceHistoryOff() = 0;

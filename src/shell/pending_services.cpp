@@ -2,12 +2,6 @@
 
 namespace emaki {
 
-FrameComposition ComposeFrame() {
-  FrameComposition composition;
-  composition.normal = 1;
-  return composition;
-}
-
 void StepChips() {}
 
 void SetViewSize(float /*halfSize*/) {}

@@ -10,27 +10,11 @@
 //   ui/popup_menus          popup menus (none defined or open; the queue only collects)
 //   ui/control_windows      control windows (none)
 //   sim/motion_runner       the motion runner (no active slot)
-//   here, for the scene     composition, chips and the particle camera, below,
-//                           until the scene's own entry points land
+//   here, for the scene     chips and the particle camera, below
 #pragma once
-
-#include "display/surface/surface_table.h"
 
 namespace emaki {
 
-// What one composition did, for the present that follows.
-struct FrameComposition {
-  int normal = 0;   // normal layers drawn: present the whole page
-  int overlay = 0;  // overlay layers drawn
-  int cursor = 0;   // cursor layer drawn
-  const Rect* dirtyRects = nullptr;
-  int dirtyCount = 0;
-  // The cursor pass asked for a full redraw of the next frame.
-  int keepFullRedraw = 0;
-};
-
-// The back page is composed as it stands: the whole page is presented.
-FrameComposition ComposeFrame();
 void StepChips();
 void SetViewSize(float halfSize);
 void SetCamera(const float target[3], float distance, const float angles[3]);

@@ -7,24 +7,18 @@ namespace emaki {
 namespace {
 
 ShellState g_shell;
-int g_fullRedrawRequest = 0;
 int g_endTicksEarly = 0;
-int g_framePresented = 0;
 int g_frameTickCount = 0;
 
 }  // namespace
 
 ShellState& Shell() { return g_shell; }
-int& FullRedrawRequest() { return g_fullRedrawRequest; }
 int& EndTicksEarly() { return g_endTicksEarly; }
-int& FramePresentedFlag() { return g_framePresented; }
 int& FrameTickCount() { return g_frameTickCount; }
 
 void ResetShellState() {
   g_shell = ShellState{};
-  g_fullRedrawRequest = 0;
   g_endTicksEarly = 0;
-  g_framePresented = 0;
   g_frameTickCount = 0;
   ResetFrameStep();
 }

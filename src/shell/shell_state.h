@@ -5,6 +5,8 @@
 #include <map>
 #include <string>
 
+#include "scene/frame_words.h"
+
 namespace emaki {
 
 struct ShellState {
@@ -31,10 +33,9 @@ struct ShellState {
 
 ShellState& Shell();
 
-// Words the frame step shares with the modules above it.
-int& FullRedrawRequest();
+// Words the frame step shares with the modules above it (the redraw
+// request and the presented mark are the composition's).
 int& EndTicksEarly();
-int& FramePresentedFlag();
 int& FrameTickCount();
 
 void ResetShellState();

@@ -14,10 +14,12 @@
 #include "input/ime.h"
 #include "input/input_hooks.h"
 #include "input/key_state.h"
+#include "movie/movie_slots.h"
 #include "platform/clock.h"
 #include "platform/display_window.h"
 #include "platform/process.h"
 #include "render/render_table.h"
+#include "scene/scene_hooks.h"
 #include "script/interpreter.h"
 #include "script/random.h"
 #include "script/register_file.h"
@@ -35,6 +37,8 @@
 #include "shell/shell_state.h"
 #include "shell/single_instance.h"
 #include "shell/window_proc.h"
+#include "text/font_tables.h"
+#include "text/text_line.h"
 
 namespace emaki {
 
@@ -78,6 +82,13 @@ void InstallHooks() {
   script.appRunning = [] { return Shell().appRunning != 0; };
   script.resetFramePacing = SkipReset;
   SetScriptHostHooks(script);
+
+  SceneHooks& scene = SceneHooksTable();
+  scene.moviePollEvents = MoviePollEvents;
+  scene.movieFindById = MovieFindById;
+  scene.lockMovieSlot = LockMovieSlot;
+  scene.unlockMovieSlot = UnlockMovieSlot;
+  scene.updateCursor = [] { UpdateCursor(0); };
 }
 
 void MountPacks() { MountGamePacks(); }
@@ -115,6 +126,7 @@ void PlayExitVoice() {
 void ReleaseAfterFailedStart() {
   ShutdownScriptSystem();
   DetachIme();
+  MovieShutdown();
   ShutdownPictureLoader();
   ReleaseDisplay();
   ShutdownStreamPlayers();
@@ -173,7 +185,9 @@ void ApplySettings() {
   ReadGlobalSave();
   Shell().fullScreenFlag = TestGlobalFlag(kFlagStartFullScreen);
   SetRegister(kRegisterTextSmoothing, GetGlobalValue(kValueTextSmoothing));
+  SmoothTextOff() = GetGlobalValue(kValueTextSmoothing) == 0 ? 1 : 0;
   SetRegister(kRegisterDefaultFont, GetGlobalValue(kValueDefaultFont));
+  ConfiguredFontIndex() = GetGlobalValue(kValueDefaultFont);
   SetRegister(kRegisterStartOptions, 0);
 }
 
@@ -194,6 +208,7 @@ int InitGame(int skipScripts) {
   InitInputDevices();
   CentreCursor();
   ResetKeyRepeat();
+  MovieInit();
   AttachIme();
   ClearImeWishes();
   if (!skipScripts) {
@@ -219,6 +234,7 @@ void ShutdownGame(int skipScripts) {
   PlayExitVoice();
   if (!skipScripts) ShutdownScriptSystem();
   DetachIme();
+  MovieShutdown();
   ShutdownPictureLoader();
   ReleaseDisplay();
   platform::ShowGameWindow(false);

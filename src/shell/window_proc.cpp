@@ -7,6 +7,7 @@
 #include "files/game_settings.h"
 #include "input/buttons.h"
 #include "input/key_state.h"
+#include "movie/movie_slots.h"
 #include "platform/display_window.h"
 #include "script/register_file.h"
 #include "services/cursor.h"
@@ -99,6 +100,7 @@ void QueuePopupRequest(int32_t word) { PopupQueueOp(kPopupQueueRequest, -1, -1, 
 // open exits.
 int CloseBox() {
   if (GetRegister(kRegisterQuitRequest) == 1) return 1;
+  if (MovieAnyActive()) MovieClose(-1);
   int32_t stateWord = 0;
   const int32_t state = PopupQueueOp(kPopupGetWord, kPopupQuitMenu, 0, &stateWord);
   if (state & kPopupOpenBit) QueuePopupRequest(kPopupQuitMenu << 8 | kPopupOpExitWithVoice);
@@ -119,7 +121,9 @@ int SysCommand(int32_t command) {
 
 int ActivateApp(int32_t active) {
   Shell().appActive = active ? 1 : 0;
-  if (Shell().fullScreenFlag && !DisplayRecreating() && !Shell().appClosing && !active) SwitchToWindowed();
+  if (Shell().fullScreenFlag && !DisplayRecreating() && !Shell().appClosing && !active && !MovieClosing()) {
+    SwitchToWindowed();
+  }
   return 0;
 }
 

@@ -55,7 +55,7 @@ TEST_F(ShellTest, ReactivationStartsAnotherQuietPeriod) {
   EXPECT_EQ(GetButtonMasks().words.pressed, 0u);
 }
 
-TEST_F(ShellTest, ZeroTicksStillPresents) {
+TEST_F(ShellTest, ZeroTicksStillComposes) {
   ASSERT_EQ(Start(), 0);
   StepFrame(1);
   const uint64_t shown = platform::ShownScreenPresentCount();
@@ -63,7 +63,8 @@ TEST_F(ShellTest, ZeroTicksStillPresents) {
   FramePresentedFlag() = 0;
   EXPECT_EQ(StepFrame(0), 0);
   EXPECT_EQ(GetRegister(20), before);
-  EXPECT_EQ(platform::ShownScreenPresentCount(), shown + 1);
+  // Nothing changed: nothing presented, but the frame counts as presented.
+  EXPECT_EQ(platform::ShownScreenPresentCount(), shown);
   EXPECT_EQ(FramePresentedFlag(), 1);
 }
 

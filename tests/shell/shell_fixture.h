@@ -11,9 +11,13 @@
 #include "input/buttons.h"
 #include "input/ime.h"
 #include "input/key_state.h"
+#include "movie/movie_slots.h"
 #include "platform/clock.h"
 #include "platform/display_window.h"
 #include "platform/input_events.h"
+#include "scene/compose_frame.h"
+#include "scene/frame_words.h"
+#include "scene/scene_hooks.h"
 #include "script/command_table.h"
 #include "script/interpreter.h"
 #include "script/register_file.h"
@@ -43,6 +47,10 @@ inline void ResetEverything() {
   ResetKeyState();
   ResetButtons();
   ResetIme();
+  ResetScene();
+  ResetFrameWords();
+  ResetSceneHooks();
+  ResetMovieSlots();
   ResetDisplayState();
   platform::ResetDisplayWindow();
   platform::ClearInputEvents();
