@@ -12,6 +12,17 @@ inline constexpr char kGamePrefix[] = "KZ7V";
 // Built-in application title "ソラミナ２　体験版" in Shift-JIS.
 inline constexpr char kBuiltInTitle[] = "\x83\x5C\x83\x89\x83\x7E\x83\x69\x82\x51\x81\x40\x91\xCC\x8C\xB1\x94\xC5";
 
+// Application info: the version line's format, and the maker's lines that
+// are only stored (neutral placeholders of this build).
+inline constexpr char kVersionFormat[] = "%s Ver.%d.%02d";
+inline constexpr int kMajorVersion = 1;
+inline constexpr int kMinorVersion = 0;
+inline constexpr char kCopyrightText[] = "(C) the emaki authors";
+inline constexpr char kHomePageAddress[] = "https://example.invalid/";
+
+// The script the main context starts with.
+inline constexpr char kStartScript[] = "_system.qbs";
+
 // --- scrambler settings ---
 // Packs and saves are mixed with these values; changing any of them makes
 // every existing pack entry and save of this game unreadable.

@@ -1,0 +1,122 @@
+#include "shell/frame_step.h"
+
+#include "display/display.h"
+#include "input/buttons.h"
+#include "input/ime.h"
+#include "scene/compose_frame.h"
+#include "scene/cursor_layer.h"
+#include "script/interpreter.h"
+#include "script/register_file.h"
+#include "shell/frame_pacer.h"
+#include "shell/frame_timer.h"
+#include "shell/mode_switch.h"
+#include "shell/pending_services.h"
+#include "shell/shell_state.h"
+#include "shell/window_proc.h"
+#include "sim/motion_runner.h"
+#include "ui/control_windows.h"
+#include "ui/popup_menus.h"
+
+namespace emaki {
+
+namespace {
+
+FrameStepState g_step;
+
+void ClearTickButtons() { ResetInputState(true, true, false, false); }
+
+void StartCatchUpIfAsked() {
+  FrameStepState& s = g_step;
+  const int active = Shell().appActive;
+  if ((active && !s.wasActive) || s.catchUpRequest) {
+    s.catchUpRequest = 0;
+    s.catchUpCounter = kCatchUpTicks;
+  }
+}
+
+void RecoverDisplay() {
+  if (!DisplayLost()) return;
+  RecreateDisplay();
+  FullRedrawRequest() = 1;
+  DisplayLost() = 0;
+  ClearTickButtons();
+}
+
+// False when the program ends.
+bool RunTickServices() {
+  if (RunPopupMenus() & 1) return true;  // a modal popup holds the tick
+  if (RunScriptsFrame() != 0) {
+    Shell().appClosing = 1;
+    DestroyMainWindow();
+    return false;
+  }
+  UpdateControlWindows();
+  StepChips();
+  AutoDBRunFrame(1, -1);
+  return true;
+}
+
+}  // namespace
+
+FrameStepState& FrameStep() { return g_step; }
+
+int StepFrame(int ticks) {
+  FrameTimer timer;
+  timer.ElapsedTime(0.001);
+  const int32_t t0 = timer.Now();
+  PrepareInputFrame();
+
+  FrameTickCount() = ticks;
+  int ticksLeft = ticks;
+  int ticksRun = 0;
+  while (ticksLeft > 0) {
+    --ticksLeft;
+    if (GetRegister(kRegisterQuitRequest) == 1) {
+      Shell().appClosing = 1;
+      DestroyMainWindow();
+      return 1;
+    }
+    if (!Shell().appRunning) return 1;
+    UpdateInput();
+    HandleSystemKeys();
+    StartCatchUpIfAsked();
+    if (g_step.catchUpCounter > 0) {
+      ClearTickButtons();
+      --g_step.catchUpCounter;
+      ticksLeft = 1;
+    }
+    g_step.wasActive = Shell().appActive;
+    RecoverDisplay();
+    if (!RunTickServices()) return 1;
+    ++ticksRun;
+    FramePresentedFlag() = 0;
+    if (EndTicksEarly()) {
+      EndTicksEarly() = 0;
+      break;
+    }
+  }
+
+  const int32_t logicMs = timer.Now() - t0;
+  if (!Shell().appRunning) return 1;
+
+  PageIndex() = 0;
+  CursorInputs& cursor = CursorPassInputs();
+  cursor.frameTickCount = ticks;
+  cursor.cursorX = GetCursorPos().x;
+  cursor.cursorY = GetCursorPos().y;
+  // Presents what changed, sets FramePresentedFlag and ends the redraw request.
+  ComposeFrame();
+  const int32_t renderMs = timer.Now() - t0 - logicMs;
+
+  FramePacer& pacer = Pacer();
+  pacer.lastTicks = ticksRun;
+  pacer.lastLogicMs = logicMs;
+  pacer.lastRenderMs = renderMs;
+  return 0;
+}
+
+void PresentRect(const Rect* rect) { PresentFrame(PageIndex(), rect, 1); }
+
+void ResetFrameStep() { g_step = FrameStepState{}; }
+
+}  // namespace emaki

@@ -1,0 +1,53 @@
+#include "shell/message_loop.h"
+
+#include "platform/clock.h"
+#include "platform/input_events.h"
+#include "shell/frame_pacer.h"
+#include "shell/frame_step.h"
+#include "shell/frame_timer.h"
+#include "shell/shell_state.h"
+#include "shell/window_proc.h"
+
+namespace emaki {
+
+namespace {
+
+// The process-wide timer the loop reads the time from.
+FrameTimer& LoopTimer() {
+  static FrameTimer timer;
+  return timer;
+}
+
+}  // namespace
+
+bool HandleOneMessage() {
+  if (PostedMessageCount() == 0) platform::PumpPlatformEvents();
+  WindowEvent event;
+  if (TakeWindowMessage(&event)) {
+    GameWindowProc(event);
+    return true;
+  }
+  // The quit message comes after every other queued message.
+  return !Shell().quitPosted;
+}
+
+bool RunLoopTurn() {
+  if (!HandleOneMessage()) return false;
+  int32_t sleepMs = 0;
+  const int ticks = PaceFrame(LoopTimer().Now(), &sleepMs);
+  if (ticks < 0) {
+    if (sleepMs > 0) platform::SleepMs(static_cast<uint32_t>(sleepMs));
+    return true;
+  }
+  StepFrame(ticks);
+  return true;
+}
+
+int RunMessageLoop() {
+  Pacer().lastFrameTime = LoopTimer().Now();
+  while (RunLoopTurn()) {
+  }
+  return kStatusNormalEnd;
+}
+
+}  // namespace emaki

@@ -1,0 +1,18 @@
+// The message loop: one window message per turn, then a frame when one is
+// due, paced by the frame pacer.
+#pragma once
+
+namespace emaki {
+
+// Status of a normal end: the quit message arrived.
+inline constexpr int kStatusNormalEnd = 0x6820;
+
+// Handles one queued or platform message; false when the quit message
+// ends the loop.
+bool HandleOneMessage();
+// One turn: a message, then a frame or a sleep. False when the loop ends.
+bool RunLoopTurn();
+// Until the quit message; kStatusNormalEnd.
+int RunMessageLoop();
+
+}  // namespace emaki

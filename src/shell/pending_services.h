@@ -1,0 +1,22 @@
+// Services of the subsystems above the shell that are still to be built.
+// Each lives in its owner's folder with the least behaviour the shell may
+// rely on; this is the one list of them:
+//   services/global_save    the global save file (flags and values are in memory only)
+//   services/system_voice   system voices (none registered, nothing plays)
+//   services/rewind_store   snapshot thumbnail and rewind ring (no snapshot)
+//   services/pcm_channels   LoadPcm (nothing loads)
+//   services/cursor         custom cursor files (the arrow stays; warping works)
+//   services/run_modes      FastModeFlag restored by the page snapshot
+//   ui/popup_menus          popup menus (none defined or open; the queue only collects)
+//   ui/control_windows      control windows (none)
+//   sim/motion_runner       the motion runner (no active slot)
+//   here, for the scene     chips and the particle camera, below
+#pragma once
+
+namespace emaki {
+
+void StepChips();
+void SetViewSize(float halfSize);
+void SetCamera(const float target[3], float distance, const float angles[3]);
+
+}  // namespace emaki

@@ -1,0 +1,50 @@
+#include "shell/single_instance.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <system_error>
+
+namespace emaki {
+
+namespace {
+
+constexpr char kWindowClassName[] = "TARNVEL_GAMES_CLASS";
+int g_lockFd = -1;
+
+}  // namespace
+
+std::string DefaultInstanceLockPath() {
+  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+  if (runtime != nullptr && runtime[0] == '/') return std::string(runtime) + "/" + kWindowClassName + ".lock";
+  std::error_code error;
+  std::string temp = std::filesystem::temp_directory_path(error).string();
+  if (error || temp.empty()) temp = "/tmp";
+  // The temporary directory is shared: the user id keeps the lock per user.
+  return temp + "/" + kWindowClassName + "-" + std::to_string(getuid()) + ".lock";
+}
+
+bool AcquireSingleInstance(const std::string& lockPath) {
+  ReleaseSingleInstance();
+  // No link is followed: a planted link cannot make us create or lock another file.
+  const int fd = open(lockPath.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd < 0) return false;
+  if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    close(fd);
+    return false;
+  }
+  g_lockFd = fd;
+  return true;
+}
+
+void ReleaseSingleInstance() {
+  if (g_lockFd < 0) return;
+  flock(g_lockFd, LOCK_UN);
+  close(g_lockFd);
+  g_lockFd = -1;
+}
+
+}  // namespace emaki

@@ -1,0 +1,316 @@
+#include "shell/startup.h"
+
+#include "audio/sound_table.h"
+#include "audio/stream_manager.h"
+#include "display/display.h"
+#include "display/display_hooks.h"
+#include "display/picture_loader.h"
+#include "display/surface/surface_table.h"
+#include "files/file_access.h"
+#include "files/game_settings.h"
+#include "files/pack_archive.h"
+#include "files/scrambler.h"
+#include "input/buttons.h"
+#include "input/ime.h"
+#include "input/input_hooks.h"
+#include "input/key_state.h"
+#include "movie/movie_slots.h"
+#include "platform/clock.h"
+#include "platform/display_window.h"
+#include "platform/process.h"
+#include "render/render_table.h"
+#include "scene/scene_hooks.h"
+#include "script/interpreter.h"
+#include "script/random.h"
+#include "script/register_file.h"
+#include "services/cursor.h"
+#include "services/global_save.h"
+#include "services/pcm_channels.h"
+#include "services/rewind_store.h"
+#include "services/run_modes.h"
+#include "services/system_voice.h"
+#include "shell/frame_pacer.h"
+#include "shell/frame_step.h"
+#include "shell/message_loop.h"
+#include "shell/mode_switch.h"
+#include "shell/pending_services.h"
+#include "shell/shell_state.h"
+#include "shell/single_instance.h"
+#include "shell/window_proc.h"
+#include "text/font_tables.h"
+#include "text/text_line.h"
+
+namespace emaki {
+
+namespace {
+
+constexpr uint32_t kDisplayStartFlags = 0x300;
+constexpr int kCursorSheetSlot = 998;
+constexpr int kCursorSaveSlot = 999;
+constexpr int kExitVoiceChannel = 7;
+constexpr uint32_t kSleepWhileVoiceMs = 8;
+// Register 23 bit 16: keep the page in the rewind ring at exit.
+constexpr int kRegisterExitOptions = 23;
+constexpr int32_t kExitStoresRewind = 0x10000;
+constexpr int kRegisterDefaultFont = 8;
+constexpr int kRegisterTextSmoothing = 9;
+constexpr int kRegisterStartOptions = 11;
+constexpr int kRegisterFastModeVeto = 150;
+
+// The one window stands for the handle the sound layer and streams keep.
+const void* WindowHandle() { return &Shell(); }
+
+InputWindowInfo WindowInfoForInput() {
+  InputWindowInfo info;
+  info.fullScreen = Shell().fullScreenFlag != 0;
+  WindowPosition(&info.clientLeft, &info.clientTop);
+  info.desktopWidth = Shell().desktopWidth;
+  info.desktopHeight = Shell().desktopHeight;
+  return info;
+}
+
+void InstallHooks() {
+  InputHooks input;
+  input.windowInfo = WindowInfoForInput;
+  input.runModeFlags = [] { return ScriptRun().runModeFlags; };
+  input.setRunModeFlags = SetRunModeFlags;
+  input.fastModeVeto = [] { return GetRegister(kRegisterFastModeVeto); };
+  input.redrawWindow = [] { PostWindowMessage({WindowMessage::kPaint}); };
+  SetInputHooks(input);
+
+  ScriptHostHooks script;
+  script.appRunning = [] { return Shell().appRunning != 0; };
+  script.resetFramePacing = SkipReset;
+  SetScriptHostHooks(script);
+
+  SceneHooks& scene = SceneHooksTable();
+  scene.moviePollEvents = MoviePollEvents;
+  scene.movieFindById = MovieFindById;
+  scene.lockMovieSlot = LockMovieSlot;
+  scene.unlockMovieSlot = UnlockMovieSlot;
+  scene.updateCursor = [] { UpdateCursor(0); };
+}
+
+void MountPacks() { MountGamePacks(); }
+
+void CentreCursor() {
+  // Client and logical screen positions are the same point here.
+  SetCursorClientPos(platform::kScreenWidth / 2, platform::kScreenHeight / 2);
+  SetCursorPosValue({platform::kScreenWidth / 2, platform::kScreenHeight / 2});
+}
+
+void ClearImeWishes() {
+  ImeWishes& wishes = EditImeWishes();
+  wishes = ImeWishes{};
+  wishes.compositionLimit = kDefaultCompositionLimit;
+}
+
+void PlayExitVoice() {
+  const int set = ExitVoiceSet();
+  if (set == 0) return;
+  int entry = GetGlobalValue(kValueExitVoiceEntry);
+  int playSet = set;
+  if (entry == 1) {
+    if (set > 0) {
+      entry = -1;  // weighted random of the set
+    } else {
+      entry = -3;  // the last of any set
+      playSet = -set;
+    }
+  }
+  PlaySystemVoice(kExitVoiceChannel, playSet, entry);
+}
+
+// A failed InitGame leaves started services behind; the process ends next,
+// which on the original let the system clean up.
+void ReleaseAfterFailedStart() {
+  ShutdownScriptSystem();
+  DetachIme();
+  MovieShutdown();
+  ShutdownPictureLoader();
+  ReleaseDisplay();
+  ShutdownStreamPlayers();
+  DSLrelease();
+  ReleaseInputDevices();
+  platform::DestroyGameWindow();
+  Shell().mainWindow = false;
+}
+
+}  // namespace
+
+int CommonExit(int status) {
+  if ((status >> 8) & 0x20) UnmountAllPacks();
+  // COM and the desktop repaint of the original have nothing to do here.
+  ReleaseSingleInstance();
+  return status;
+}
+
+int CheckSystem(const std::string& programDirectory) {
+  ShellState& s = Shell();
+  s.osVersionCode = kOsVersionCode;
+  // Paths are UTF-8 on this system, the form of the wide twin.
+  s.unicodePaths = 1;
+  SetProgramDirectory(programDirectory.empty() ? platform::ExecutableDirectory() : programDirectory);
+  const std::vector<platform::ScreenMode> modes = platform::ListScreenModes();
+  const platform::ScreenMode desktop = modes.empty() ? platform::ScreenMode{800, 600, 60, 32} : modes.front();
+  s.screenDepth = desktop.bitsPerPixel;
+  s.desktopWidth = desktop.width;
+  s.desktopHeight = desktop.height;
+  return 1;
+}
+
+void InitAppInfo() {
+  ShellState& s = Shell();
+  s.appInfoText.clear();
+  s.appInfoInt.clear();
+  for (int key : {512, 513, 1792, 4096}) s.appInfoText[key] = "";
+  for (int key : {514, 515}) s.appInfoInt[key] = 0;
+  s.appInfoText[kAppInfoVersionFormat] = kVersionFormat;
+  s.appInfoText[kAppInfoProductTitle] = kBuiltInTitle;
+  s.appInfoInt[kAppInfoMajorVersion] = kMajorVersion;
+  s.appInfoInt[kAppInfoMinorVersion] = kMinorVersion;
+  s.appInfoText[kAppInfoCopyrightFormat] = "%s";
+  s.appInfoText[kAppInfoCopyright] = kCopyrightText;
+  s.appInfoText[kAppInfoHomePageFormat] = "%s";
+  s.appInfoText[kAppInfoHomePage] = kHomePageAddress;
+  SetAppInfoText(kAppInfoTitle, kBuiltInTitle);
+  s.screenWidth = platform::kScreenWidth;
+  s.screenHeight = platform::kScreenHeight;
+}
+
+void ApplySettings() {
+  SetGlobalFlag(kFlagAniCursors);
+  SetGlobalValue(kValueDefaultFont, 0);
+  SetGlobalValue(kValueTextSmoothing, 1);
+  ReadGlobalSave();
+  Shell().fullScreenFlag = TestGlobalFlag(kFlagStartFullScreen);
+  SetRegister(kRegisterTextSmoothing, GetGlobalValue(kValueTextSmoothing));
+  SmoothTextOff() = GetGlobalValue(kValueTextSmoothing) == 0 ? 1 : 0;
+  SetRegister(kRegisterDefaultFont, GetGlobalValue(kValueDefaultFont));
+  ConfiguredFontIndex() = GetGlobalValue(kValueDefaultFont);
+  SetRegister(kRegisterStartOptions, 0);
+}
+
+int InitGame(int skipScripts) {
+  ShellState& s = Shell();
+  SetStreamWindow(WindowHandle());
+  DSLcreate(WindowHandle(), kPrimary44100Stereo16);  // without sound the game runs silent
+  InitStreamPlayers();
+  const uint32_t flags = kDisplayStartFlags | (s.fullScreenFlag ? kDisplayFullScreen : 0u);
+  if (!CreateDisplay(platform::kScreenWidth, platform::kScreenHeight, 32, flags)) return 0;
+  SetViewSize(0.25f);
+  const float target[3] = {0.0f, 0.0f, 0.0f};
+  const float angles[3] = {3.14159265f / 6.0f, 3.14159265f / 4.0f, 0.0f};
+  SetCamera(target, 20.0f, angles);
+  InitRenderTable();
+  platform::ShowGameWindow(true);
+  PlaceMainWindow(0);
+  InitInputDevices();
+  CentreCursor();
+  ResetKeyRepeat();
+  MovieInit();
+  AttachIme();
+  ClearImeWishes();
+  if (!skipScripts) {
+    InitScriptSystem();
+    if (!StartMainScript(kStartScript)) return 0;
+    SeedRandom();
+    SeedRandom2FromClock();
+  }
+  DXGLloadSurf(kCursorSheetSlot, "cur.fbx", 0, -1);
+  DXGLloadSurf(kCursorSaveSlot, "cur.fbx", 0, -1);
+  CreateSurfaceSlot(kWorkSurfaceSlot, platform::kScreenWidth, platform::kScreenHeight, 0);
+  LoadPcm("SEcmove", 31);
+  LoadPcm("SEok", 30);
+  LoadPcm("SEcancel", 29);
+  ClearKeyLatches();
+  return 1;
+}
+
+void ShutdownGame(int skipScripts) {
+  if (GetRegister(kRegisterExitOptions) & kExitStoresRewind) {
+    if (RefreshSnapshotThumbnail()) StoreRewindEntry();
+  }
+  PlayExitVoice();
+  if (!skipScripts) ShutdownScriptSystem();
+  DetachIme();
+  MovieShutdown();
+  ShutdownPictureLoader();
+  ReleaseDisplay();
+  platform::ShowGameWindow(false);
+  while (ExitVoiceSet() != 0 && IsSystemVoicePlaying(kExitVoiceChannel)) platform::SleepMs(kSleepWhileVoiceMs);
+  ShutdownStreamPlayers();
+  DSLrelease();
+  ReleaseInputDevices();
+}
+
+void CloseApplication() {
+  ShellState& s = Shell();
+  s.appRunning = 0;
+  s.appClosing = 1;
+  if (s.fullScreenFlag) {
+    SwitchToWindowed();
+    // So that the next start is in full screen again.
+    SetGlobalFlag(kFlagStartFullScreen);
+  }
+  SetScreenSaverHooks(1, 0);
+  ForgetCursorHandle();
+  ShutdownGame(0);
+  s.closeSequencePending = 0;
+  PostQuitMessage();
+}
+
+int StartGame(const StartOptions& options) {
+  const std::string lock = options.lockPath.empty() ? DefaultInstanceLockPath() : options.lockPath;
+  if (!AcquireSingleInstance(lock)) return kStatusAnotherInstance;
+  if (!CheckSystem(options.programDirectory)) return CommonExit(kStatusSystemSetupFailed);
+  InitScrambleKeys();
+  MountPacks();
+  InitAppInfo();
+  ApplySettings();
+  InstallHooks();
+  InstallWindowEventHook();
+  if (!CreateGameWindow()) return CommonExit(kStatusWindowFailed);
+  if (!InitGame(0)) {
+    ReleaseAfterFailedStart();
+    return CommonExit(kStatusInitGameFailed);
+  }
+  Shell().closeSequencePending = 1;
+  Shell().appRunning = 1;
+  return 0;
+}
+
+int RunGame(const StartOptions& options) {
+  const int status = StartGame(options);
+  if (status != 0) return status;
+  return CommonExit(RunMessageLoop());
+}
+
+std::string GetAppInfoText(int key) {
+  auto it = Shell().appInfoText.find(key);
+  return it == Shell().appInfoText.end() ? std::string() : it->second;
+}
+
+int32_t GetAppInfoInt(int key) {
+  auto it = Shell().appInfoInt.find(key);
+  return it == Shell().appInfoInt.end() ? 0 : it->second;
+}
+
+void SetAppInfoText(int key, const std::string& textSjis) {
+  Shell().appInfoText[key] = textSjis;
+  if (key != kAppInfoTitle) return;
+  Shell().appTitle = textSjis;
+  SetFileOpenBoxCaption(textSjis);
+  if (Shell().mainWindow) platform::SetGameWindowCaption(textSjis);
+}
+
+void SetAppInfoInt(int key, int32_t value) { Shell().appInfoInt[key] = value; }
+
+void ResetShell() {
+  ResetShellState();
+  ResetFramePacer();
+  ResetWindowProc();
+  ResetModeSwitch();
+}
+
+}  // namespace emaki

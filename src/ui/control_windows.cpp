@@ -1,0 +1,7 @@
+#include "ui/control_windows.h"
+
+namespace emaki {
+
+void UpdateControlWindows() {}
+
+}  // namespace emaki

@@ -1,0 +1,99 @@
+// A started shell on the null backend with the manual clock: the game in a
+// temporary folder, its start script compiled from source on load.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "display/display.h"
+#include "files/pack_archive.h"
+#include "input/buttons.h"
+#include "input/ime.h"
+#include "input/key_state.h"
+#include "movie/movie_slots.h"
+#include "platform/clock.h"
+#include "platform/display_window.h"
+#include "platform/input_events.h"
+#include "scene/compose_frame.h"
+#include "scene/frame_words.h"
+#include "scene/scene_hooks.h"
+#include "script/command_table.h"
+#include "script/interpreter.h"
+#include "script/register_file.h"
+#include "services/cursor.h"
+#include "services/global_save.h"
+#include "services/run_modes.h"
+#include "shell/frame_pacer.h"
+#include "shell/shell_state.h"
+#include "shell/single_instance.h"
+#include "shell/startup.h"
+#include "shell/window_proc.h"
+#include "support/temp_game_dir.h"
+#include "ui/popup_menus.h"
+
+namespace emaki::test {
+
+inline void ResetEverything() {
+  ResetShell();
+  ResetScriptSystem();
+  ResetCommandHandlers();
+  ResetRegisterFile();
+  ResetGlobalSave();
+  ResetPopupMenus();
+  ResetCursor();
+  FastModeFlag() = 0;
+  ScriptRun().runModeFlags = 0;
+  ResetKeyState();
+  ResetButtons();
+  ResetIme();
+  ResetScene();
+  ResetFrameWords();
+  ResetSceneHooks();
+  ResetMovieSlots();
+  ResetDisplayState();
+  platform::ResetDisplayWindow();
+  platform::ClearInputEvents();
+}
+
+// A key going down as the platform reports it.
+inline void PushKeyDown(int code) {
+  platform::InputEvent event;
+  event.kind = platform::InputEventKind::kKeyDown;
+  event.code = code;
+  platform::PushInputEvent(event);
+}
+
+class ShellTest : public ::testing::Test {
+ protected:
+  // Counts ticks in register 20 and stays alive.
+  static constexpr const char* kCountingScript = ":s\n@20 = @20 + 1\nWait 1\nJump \"s\"\n";
+
+  void SetUp() override {
+    platform::UseManualClock(1000, platform::CalendarTime{2024, 5, 3, 17, 12, 30, 45, 0});
+    ResetEverything();
+  }
+  void TearDown() override {
+    if (Shell().mainWindow) DestroyMainWindow();
+    UnmountAllPacks();
+    ReleaseSingleInstance();
+    ResetEverything();
+    platform::UseRealClock();
+  }
+
+  StartOptions Options() const {
+    StartOptions options;
+    options.programDirectory = dir.path();
+    options.lockPath = dir / "instance.lock";
+    return options;
+  }
+  // Starts up to the message loop with the given start script.
+  int Start(const std::string& script = kCountingScript) {
+    dir.Write("Script/_system.qbs", script);
+    return StartGame(Options());
+  }
+
+  TempGameDir dir;
+};
+
+}  // namespace emaki::test

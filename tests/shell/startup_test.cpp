@@ -1,0 +1,156 @@
+#include "shell/startup.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cstdlib>
+
+#include "display/surface/surface_table.h"
+#include "files/file_access.h"
+#include "files/game_settings.h"
+#include "shell/message_loop.h"
+#include "shell_fixture.h"
+
+namespace emaki {
+namespace {
+
+using test::ShellTest;
+
+TEST_F(ShellTest, ExitStatusesAreDistinctInTheirLowByte) {
+  const int statuses[] = {kStatusAnotherInstance, kStatusComFailed,      kStatusSystemSetupFailed,
+                          kStatusWindowFailed,    kStatusInitGameFailed, kStatusNormalEnd};
+  const int lowBytes[] = {0x01, 0x10, 0x11, 0x12, 0x13, 0x20};
+  for (size_t i = 0; i < std::size(statuses); ++i) {
+    EXPECT_EQ(statuses[i] & 0xFF, lowBytes[i]);
+    for (size_t j = 0; j < i; ++j) EXPECT_NE(statuses[i] & 0xFF, statuses[j] & 0xFF);
+  }
+}
+
+TEST_F(ShellTest, SecondCopyReturnsOneWithoutAWindow) {
+  dir.Write("Script/_system.qbs", kCountingScript);
+  // The first copy: another open of the lock file holding the lock.
+  const int first = open((dir / "instance.lock").c_str(), O_RDWR | O_CREAT, 0600);
+  ASSERT_GE(first, 0);
+  ASSERT_EQ(flock(first, LOCK_EX | LOCK_NB), 0);
+  EXPECT_EQ(RunGame(Options()), kStatusAnotherInstance);
+  EXPECT_FALSE(platform::GameWindowExists());
+  EXPECT_FALSE(Shell().mainWindow);
+  close(first);
+  EXPECT_EQ(StartGame(Options()), 0);
+}
+
+TEST_F(ShellTest, LockFileIsNotReachedThroughALink) {
+  ASSERT_EQ(symlink((dir / "elsewhere").c_str(), (dir / "linked.lock").c_str()), 0);
+  EXPECT_FALSE(AcquireSingleInstance(dir / "linked.lock"));
+  EXPECT_TRUE(AcquireSingleInstance(dir / "plain.lock"));
+}
+
+TEST_F(ShellTest, DefaultLockIsPerUserInTheRuntimeDirectory) {
+  const char* saved = std::getenv("XDG_RUNTIME_DIR");
+  const std::string keep = saved ? saved : "";
+  setenv("XDG_RUNTIME_DIR", "/run/user/1234", 1);
+  EXPECT_EQ(DefaultInstanceLockPath(), "/run/user/1234/TARNVEL_GAMES_CLASS.lock");
+  unsetenv("XDG_RUNTIME_DIR");
+  const std::string temp = DefaultInstanceLockPath();
+  EXPECT_NE(temp.find("TARNVEL_GAMES_CLASS-" + std::to_string(getuid()) + ".lock"), std::string::npos);
+  if (saved) setenv("XDG_RUNTIME_DIR", keep.c_str(), 1);
+}
+
+TEST_F(ShellTest, NoStartScriptEndsWithInitGameFailed) {
+  const int status = StartGame(Options());
+  EXPECT_EQ(status, kStatusInitGameFailed);
+  EXPECT_EQ(status & 0xFF, 0x13);
+  EXPECT_FALSE(Shell().mainWindow);
+  EXPECT_FALSE(platform::GameWindowExists());
+  // The lock went with the common exit: a next start may run.
+  EXPECT_TRUE(AcquireSingleInstance(dir / "instance.lock"));
+}
+
+TEST_F(ShellTest, StartsWithLooseFilesWhenNoPackExists) {
+  ASSERT_EQ(Start(), 0);
+  EXPECT_EQ(ProgramDirectory(), dir.path());
+  EXPECT_TRUE(Shell().mainWindow);
+  EXPECT_TRUE(platform::GameWindowVisible());
+  EXPECT_EQ(Shell().appRunning, 1);
+  EXPECT_EQ(Shell().closeSequencePending, 1);
+  EXPECT_NE(SurfaceSlot(kWorkSurfaceSlot), nullptr);
+  EXPECT_EQ(SurfaceSlot(kWorkSurfaceSlot)->width, 800);
+  EXPECT_EQ(SurfaceSlot(kWorkSurfaceSlot)->height, 600);
+  EXPECT_EQ(GetCursorPos().x, 400);
+  EXPECT_EQ(GetCursorPos().y, 300);
+  EXPECT_EQ(Shell().osVersionCode, 0x30501);
+}
+
+TEST_F(ShellTest, ApplicationInfoStartValues) {
+  ASSERT_EQ(Start(), 0);
+  struct TextCase {
+    int key;
+    std::string value;
+  };
+  const TextCase texts[] = {
+      {0, kBuiltInTitle},
+      {256, "%s Ver.%d.%02d"},
+      {257, kBuiltInTitle},
+      {512, ""},
+      {513, ""},
+      {1280, "%s"},
+      {1281, kCopyrightText},
+      {1536, "%s"},
+      {1537, kHomePageAddress},
+      {1792, ""},
+      {4096, ""},
+  };
+  for (const TextCase& c : texts) EXPECT_EQ(GetAppInfoText(c.key), c.value) << c.key;
+  const int ints[][2] = {{258, 1}, {259, 0}, {514, 0}, {515, 0}};
+  for (const auto& c : ints) EXPECT_EQ(GetAppInfoInt(c[0]), c[1]) << c[0];
+  EXPECT_EQ(Shell().screenWidth, 800);
+  EXPECT_EQ(Shell().screenHeight, 600);
+  // "ソラミナ２　体験版" as the window shows it.
+  EXPECT_EQ(platform::GameWindowCaption(),
+            "\xE3\x82\xBD\xE3\x83\xA9\xE3\x83\x9F\xE3\x83\x8A\xEF\xBC\x92\xE3\x80\x80"
+            "\xE4\xBD\x93\xE9\xA8\x93\xE7\x89\x88");
+}
+
+TEST_F(ShellTest, SettingsDefaultsAndWhatTheEngineTakesFromThem) {
+  ASSERT_EQ(Start(), 0);
+  EXPECT_EQ(TestGlobalFlag(11), 1);
+  EXPECT_EQ(GetGlobalValue(31), 0);
+  EXPECT_EQ(GetGlobalValue(32), 1);
+  EXPECT_EQ(GetRegister(9), 1);
+  EXPECT_EQ(GetRegister(8), 0);
+  EXPECT_EQ(GetRegister(11), 0);
+  EXPECT_EQ(Shell().fullScreenFlag, 0);
+}
+
+TEST_F(ShellTest, FlagTwentyOneStartsInFullScreenAndClosingKeepsIt) {
+  // What the global save would have held.
+  SetGlobalFlag(21);
+  ASSERT_EQ(Start(), 0);
+  EXPECT_EQ(Shell().fullScreenFlag, 1);
+  EXPECT_TRUE(DisplayFlags() & kDisplayFullScreen);
+  EXPECT_TRUE(platform::GameWindowFullScreen());
+  DestroyMainWindow();
+  EXPECT_EQ(Shell().fullScreenFlag, 0);
+  EXPECT_EQ(TestGlobalFlag(21), 1);
+}
+
+TEST_F(ShellTest, MessageLoopEndsNormallyWhenTheScriptAsks) {
+  // About a second and a half of game time: the quiet period, then the wait.
+  ASSERT_EQ(Start(":s\nWait 90\n@10 = 1\nWait 100\n"), 0);
+  int turns = 0;
+  // The manual clock moves only when told: 1 ms a turn.
+  while (RunLoopTurn() && turns < 10000) {
+    platform::AdvanceManualClock(1);
+    ++turns;
+  }
+  EXPECT_LT(turns, 10000);
+  const int status = CommonExit(kStatusNormalEnd);
+  EXPECT_EQ(status & 0xFF, 0x20);
+  EXPECT_FALSE(platform::GameWindowExists());
+  EXPECT_EQ(Shell().closeSequencePending, 0);
+  EXPECT_EQ(GetRegister(10), 1);
+}
+
+}  // namespace
+}  // namespace emaki

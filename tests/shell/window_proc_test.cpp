@@ -1,0 +1,210 @@
+#include "shell/window_proc.h"
+
+#include "display/surface/surface_table.h"
+#include "shell/frame_step.h"
+#include "shell/message_loop.h"
+#include "shell/mode_switch.h"
+#include "shell_fixture.h"
+
+namespace emaki {
+namespace {
+
+using test::ShellTest;
+
+void HandlePosted() {
+  WindowEvent e;
+  while (TakeWindowMessage(&e)) GameWindowProc(e);
+}
+
+uint32_t PixelAt(int slot, int x, int y) {
+  const SurfaceRecord* s = SurfaceSlot(slot);
+  const uint8_t* row = LockSurfaceSlot(slot, 1) + static_cast<size_t>(y) * static_cast<size_t>(s->pitch);
+  const uint32_t value = reinterpret_cast<const uint32_t*>(row)[x];
+  LockSurfaceSlot(slot, 0);
+  return value;
+}
+
+TEST_F(ShellTest, MovingTheWindowStoresItsPosition) {
+  ASSERT_EQ(Start(), 0);
+  struct Case {
+    int x, y;
+  };
+  const Case cases[] = {{120, 80}, {0, 0}, {-30, 5}};
+  for (const Case& c : cases) {
+    GameWindowProc({WindowMessage::kMove, 0, c.x, c.y});
+    EXPECT_EQ(GetGlobalValue(11), c.x + 0x10000);
+    EXPECT_EQ(GetGlobalValue(12), c.y + 0x10000);
+  }
+  // Not while the frame loop is stopped.
+  Shell().appRunning = 0;
+  GameWindowProc({WindowMessage::kMove, 0, 300, 200});
+  EXPECT_EQ(GetGlobalValue(11), -30 + 0x10000);
+}
+
+TEST_F(ShellTest, FirstStartCentresAndStoresThePosition) {
+  platform::SetNullScreenModes({{1920, 1080, 60, 32}, {800, 600, 60, 32}});
+  ASSERT_EQ(Start(), 0);
+  EXPECT_EQ(GetGlobalValue(11), (1920 - 800) / 2 + 0x10000);
+  EXPECT_EQ(GetGlobalValue(12), (1080 - 600) / 2 + 0x10000);
+}
+
+TEST_F(ShellTest, RememberedPositionIsKeptOnTheDesktop) {
+  struct Case {
+    int left, top;  // stored
+    int wantLeft, wantTop;
+  };
+  const Case cases[] = {
+      {100, 50, 100, 50},      {-500, -20, 0, 0},  // off the left and top
+      {1700, 1100, 1120, 480},                     // past the right and bottom
+      {-399, 10, -399, 10},                        // half the width still on the desktop
+      {-400, 10, 0, 10},
+  };
+  for (const Case& c : cases) {
+    TearDown();
+    SetUp();
+    platform::SetNullScreenModes({{1920, 1080, 60, 32}, {800, 600, 60, 32}});
+    StoreWindowPos(c.left, c.top);
+    ASSERT_EQ(Start(), 0);
+    EXPECT_EQ(GetGlobalValue(11) - 0x10000, c.wantLeft) << c.left;
+    EXPECT_EQ(GetGlobalValue(12) - 0x10000, c.wantTop) << c.top;
+  }
+}
+
+TEST_F(ShellTest, AltF4AsksToQuitAndTheNextTickCloses) {
+  ASSERT_EQ(Start(), 0);
+  StepFrame(1);
+  test::PushKeyDown(0x38);
+  test::PushKeyDown(0x3E);
+  EXPECT_EQ(StepFrame(1), 0);
+  EXPECT_EQ(GetRegister(10), 1);
+  EXPECT_TRUE(Shell().mainWindow);
+  EXPECT_EQ(StepFrame(1), 1);
+  EXPECT_FALSE(Shell().mainWindow);
+}
+
+TEST_F(ShellTest, CloseBoxQueuesTheQuitMenu) {
+  ASSERT_EQ(Start(), 0);
+  GameWindowProc({WindowMessage::kSysCommand, kScClose});
+  ASSERT_EQ(PopupRequestQueue().size(), 1u);
+  EXPECT_EQ(PopupRequestQueue()[0], 0x101);
+  // Without a quit menu the close box ends the game.
+  EXPECT_EQ(GetRegister(10), 1);
+  // Once asked, a second close does nothing more.
+  GameWindowProc({WindowMessage::kSysCommand, kScClose});
+  EXPECT_EQ(PopupRequestQueue().size(), 1u);
+}
+
+TEST_F(ShellTest, SizingAndSystemKeysAreSwallowed) {
+  ASSERT_EQ(Start(), 0);
+  const int32_t commands[] = {kScSize, kScMaximize};
+  for (int32_t c : commands) EXPECT_EQ(GameWindowProc({WindowMessage::kSysCommand, c}), 1);
+  EXPECT_EQ(GameWindowProc({WindowMessage::kSysCommand, kScScreenSave}), 0);
+  EXPECT_EQ(GameWindowProc({WindowMessage::kSysKeyDown, kSysKeyAlt}), 1);
+  EXPECT_EQ(GameWindowProc({WindowMessage::kSysKeyDown, kSysKeyF10}), 1);
+  EXPECT_EQ(GameWindowProc({WindowMessage::kSysKeyDown, kSysKeyOther}), 0);
+  EXPECT_EQ(GetRegister(10), 0);
+}
+
+TEST_F(ShellTest, CloseMessageRunsTheCloseSequenceOnce) {
+  ASSERT_EQ(Start(), 0);
+  GameWindowProc({WindowMessage::kClose});
+  EXPECT_EQ(Shell().appRunning, 0);
+  EXPECT_EQ(Shell().appClosing, 1);
+  EXPECT_EQ(Shell().closeSequencePending, 0);
+  EXPECT_EQ(Shell().quitPosted, 1);
+  EXPECT_FALSE(platform::GameWindowVisible());
+  EXPECT_FALSE(HandleOneMessage());
+  // A later close is ignored; a destroy only posts the quit again.
+  Shell().quitPosted = 0;
+  GameWindowProc({WindowMessage::kClose});
+  EXPECT_EQ(Shell().quitPosted, 0);
+  GameWindowProc({WindowMessage::kDestroy});
+  EXPECT_EQ(Shell().quitPosted, 1);
+}
+
+TEST_F(ShellTest, AltEnterTwiceRestoresPositionAndPixels) {
+  ASSERT_EQ(Start(), 0);
+  StepFrame(1);
+  GameWindowProc({WindowMessage::kMove, 0, 140, 90});
+  CreateSurfaceSlot(5, 32, 16, 0);
+  FillSurface(5, nullptr, 0xFF102030u);
+  FillSurface(1001, nullptr, 0xFF405060u);
+  const Rect dot{3, 4, 4, 5};
+  FillSurface(5, &dot, 0xFFABCDEFu);
+
+  GameWindowProc({WindowMessage::kSysKeyDown, kSysKeyReturn});
+  EXPECT_EQ(Shell().fullScreenFlag, 1);
+  EXPECT_EQ(Shell().modeSwitching, 1);
+  EXPECT_TRUE(platform::GameWindowFullScreen());
+  HandlePosted();
+  EXPECT_EQ(Shell().modeSwitching, 0);
+  EXPECT_EQ(TestGlobalFlag(21), 1);
+  EXPECT_EQ(GetRegister(31), 1);
+  EXPECT_EQ(FrameStep().catchUpRequest, 1);
+  EXPECT_TRUE(platform::GameWindowVisible());
+
+  GameWindowProc({WindowMessage::kSysKeyDown, kSysKeyReturn});
+  EXPECT_EQ(Shell().fullScreenFlag, 0);
+  HandlePosted();
+  EXPECT_FALSE(platform::GameWindowFullScreen());
+  EXPECT_EQ(TestGlobalFlag(21), 0);
+  EXPECT_EQ(GetGlobalValue(11), 140 + 0x10000);
+  EXPECT_EQ(GetGlobalValue(12), 90 + 0x10000);
+  EXPECT_EQ(PixelAt(5, 0, 0), 0xFF102030u);
+  EXPECT_EQ(PixelAt(5, 3, 4), 0xFFABCDEFu);
+  EXPECT_EQ(PixelAt(1001, 799, 599), 0xFF405060u);
+  EXPECT_EQ(Shell().appRunning, 1);
+}
+
+TEST_F(ShellTest, AltEnterSeenInTheKeysSwitchesAndStartsTheQuietPeriod) {
+  ASSERT_EQ(Start(), 0);
+  StepFrame(1);
+  test::PushKeyDown(0xB8);
+  test::PushKeyDown(kKeyReturn);
+  const int32_t before = GetRegister(20);
+  StepFrame(1);
+  EXPECT_EQ(Shell().fullScreenFlag, 1);
+  EXPECT_EQ(GetRegister(20) - before, 63);
+  EXPECT_EQ(GetButtonMasks().words.pressed, 0u);
+}
+
+TEST_F(ShellTest, DeactivationLeavesFullScreen) {
+  SetGlobalFlag(21);
+  ASSERT_EQ(Start(), 0);
+  GameWindowProc({WindowMessage::kActivateApp, 0});
+  EXPECT_EQ(Shell().appActive, 0);
+  EXPECT_EQ(Shell().fullScreenFlag, 0);
+  HandlePosted();
+  EXPECT_EQ(TestGlobalFlag(21), 0);
+}
+
+TEST_F(ShellTest, SecondSwitchWhileSwitchingIsIgnored) {
+  ASSERT_EQ(Start(), 0);
+  SwitchToFullScreen();
+  EXPECT_EQ(Shell().modeSwitching, 1);
+  EXPECT_EQ(SwitchToWindowed(), 1);
+  EXPECT_EQ(Shell().fullScreenFlag, 1);
+  EXPECT_EQ(PostedMessageCount(), 1);
+  HandlePosted();
+}
+
+TEST_F(ShellTest, PaintPresentsWhileRunning) {
+  ASSERT_EQ(Start(), 0);
+  const uint64_t before = platform::ShownScreenPresentCount();
+  GameWindowProc({WindowMessage::kPaint});
+  EXPECT_EQ(platform::ShownScreenPresentCount(), before + 1);
+  Shell().appRunning = 0;
+  GameWindowProc({WindowMessage::kPaint});
+  EXPECT_EQ(platform::ShownScreenPresentCount(), before + 1);
+}
+
+TEST_F(ShellTest, QuitComesAfterQueuedMessages) {
+  ASSERT_EQ(Start(), 0);
+  PostWindowMessage({WindowMessage::kPaint});
+  PostQuitMessage();
+  EXPECT_TRUE(HandleOneMessage());
+  EXPECT_FALSE(HandleOneMessage());
+}
+
+}  // namespace
+}  // namespace emaki
