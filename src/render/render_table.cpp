@@ -5,6 +5,7 @@
 #include "render/blit_scaled.h"
 #include "render/blit_unscaled.h"
 #include "render/fx_fill.h"
+#include "render/fx_half_size.h"
 #include "render/fx_mask_blend.h"
 #include "render/fx_mask_range.h"
 #include "render/fx_rotate.h"
@@ -41,6 +42,7 @@ constexpr std::array<Renderer, kRenderEntryCount> BuildRenderTable() {
   table[kFirstEffectEntry + 1] = &FxWave;
   table[kFirstEffectEntry + 2] = &FxMaskBlend;
   table[kFirstEffectEntry + 3] = &FxRotate;
+  table[kFirstEffectEntry + 17] = &FxHalfSize;
   table[kFirstEffectEntry + 34] = &FxMaskRange;
   table[kFirstEffectEntry + 35] = &FxMaskBlendOffset;
   return table;
@@ -113,6 +115,9 @@ int InitRenderTable() { return HasMmx(); }
 
 RenderPath& ActiveRenderPath() { return State().path; }
 
-void ResetRenderState() { State() = RenderState{}; }
+void ResetRenderState() {
+  State() = RenderState{};
+  TextSmoothingOff() = 0;
+}
 
 }  // namespace emaki

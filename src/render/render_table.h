@@ -96,7 +96,8 @@ int InitRenderTable();
 enum class RenderPath { kFast, kScalar };
 RenderPath& ActiveRenderPath();
 
-// CurrentDrawObject null, DefaultDrawObject zero, the fast path (tests).
+// CurrentDrawObject null, DefaultDrawObject zero, the fast path and
+// TextSmoothingOff 0 (tests).
 void ResetRenderState();
 
 }  // namespace emaki

@@ -424,19 +424,28 @@ constexpr CommandRecord kTable[kCommandCount + 1] = {
 };
 
 constexpr RowRange kAwaiting[] = {
-    {0, 2, "message output"},
-    {52, 100, "message-text control sequences"},
-    {136, 160, "surface, cell and model commands"},
-    {167, 266, "object drawing, screen, effect, input, message, sound and system commands"},
-    {268, 313, "object drawing, screen, effect, input, message, sound and system commands"},
+    {155, 160, "model commands"},
+    {214, 252, "effect data commands"},
+    {257, 266, "input commands"},
+    {284, 301, "sound and system commands"},
+    {305, 313, "sound and system commands"},
     {324, 407, "save, page, menu and simulation commands"},
 };
 
-// Rows that modules above the script engine bind at start-up (FontCtrl by
-// the text module). Until their module has bound them they still count as
-// awaiting, so a program without that module shows the gap.
+// Rows that modules above the script engine bind at start-up (FontCtrl, the
+// message commands and the message-text sequences by the text module; the
+// object, surface and screen commands by the scene module). Until their
+// module has bound them they still count as awaiting, so a program without
+// that module shows the gap.
 constexpr RowRange kBoundFromAbove[] = {
+    {0, 2, "message output"},
+    {52, 100, "message-text control sequences"},
+    {136, 154, "scene: surface and cell commands"},
+    {167, 213, "scene: object commands"},
+    {253, 256, "scene: screen commands"},
     {267, 267, "fonts"},
+    {268, 283, "message windows"},
+    {302, 304, "characters and voices"},
 };
 
 void Placeholder(OperandCursor*) {}

@@ -6,6 +6,7 @@
 #include "text/font_setup.h"
 #include "text/font_tables.h"
 #include "text/glyphs.h"
+#include "text/message_window.h"
 
 namespace emaki {
 namespace {
@@ -190,6 +191,9 @@ void FontCtrl(OperandCursor* cursor) {
   }
 }
 
-void BindTextHandlers() { BindRunHandler("FontCtrl", FontCtrl); }
+void BindTextHandlers() {
+  BindRunHandler("FontCtrl", FontCtrl);
+  BindMessageHandlers();
+}
 
 }  // namespace emaki

@@ -264,7 +264,7 @@ void DrawObjectStandIn(int dest, int objectIndex) {
   args.colourAdd = zero;
   args.colourKey = static_cast<uint32_t>(r[kColourKey]);
   UseDefaultDrawObject();
-  CallRenderEntry(halved ? 9 : 1, args);
+  CallRenderEntry(halved ? kFirstEffectEntry - 1 + kHalfSizeEffectKind : 1, args);
   CurrentDrawObject() = nullptr;
 }
 

@@ -74,8 +74,7 @@ void PrintTextBoxArgs(const TextBoxLayout& box, std::string_view format, std::sp
 // the sum of the two message offset pairs, and the composition's drawing of
 // one object onto a surface. Null members use the built-in stand-ins: object
 // 0, no offset, and a direct renderer call in place of the composition
-// (keyed copy, or halving through the scaled blitter for a smoothed box until
-// the half-size effect exists).
+// (keyed copy, or the half-size effect's renderer entry).
 struct TextBoxHooks {
   int (*currentWindowObject)() = nullptr;
   void (*messageOffsetSum)(int32_t* x, int32_t* y) = nullptr;

@@ -4,6 +4,7 @@
 
 #include "platform/font.h"
 #include "platform/text_encoding.h"
+#include "render/fx_half_size.h"
 #include "script/object_table.h"
 #include "text/font_tables.h"
 #include "text/glyphs.h"
@@ -15,7 +16,6 @@ namespace {
 struct LineState {
   TextExtent windowExtent{};
   TextExtent boxExtent{};
-  int32_t smoothTextOff = 0;
 };
 
 LineState& State() {
@@ -230,7 +230,8 @@ void ResetTextExtent(TextExtent& extent, int32_t x, int32_t y) {
   for (int i = 0; i < 8; ++i) extent[i] = i % 2 == 0 ? x : y;
 }
 
-int32_t& SmoothTextOff() { return State().smoothTextOff; }
+// The word sits with the half-size effect, which reads it while drawing.
+int32_t& SmoothTextOff() { return TextSmoothingOff(); }
 
 int32_t DrawingScale(const TextWindow& window) {
   const ObjectRecord* object = GetObject(window.textObject);
@@ -240,6 +241,9 @@ int32_t DrawingScale(const TextWindow& window) {
 void DrawTextLine(TextWindow& window, std::string_view text) { DrawLine(window, text); }
 void DrawTextLineW(TextWindow& window, std::u16string_view text) { DrawLine(window, text); }
 
-void ResetTextLineState() { State() = LineState{}; }
+void ResetTextLineState() {
+  State() = LineState{};
+  SmoothTextOff() = 0;
+}
 
 }  // namespace emaki

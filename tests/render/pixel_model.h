@@ -61,4 +61,24 @@ inline uint32_t ModelPixel(uint32_t source, uint32_t dest, const PixelModel& m) 
 
 inline DrawObject ObjectFor(const PixelModel& m) { return Object(m.blendMode, m.alpha, m.toneLevel, m.constantAlpha); }
 
+// One destination pixel of the half-size effect: the four pixels of its
+// 2 x 2 block with alpha forced opaque, a keyed one replaced by the
+// destination, the four averaged per byte rounding down.
+inline uint32_t ModelHalfPixel(uint32_t dest, uint32_t topLeft, uint32_t topRight, uint32_t bottomLeft,
+                               uint32_t bottomRight, uint32_t key) {
+  const uint32_t block[4] = {topLeft, topRight, bottomLeft, bottomRight};
+  int kept = 0;
+  int sums[4] = {0, 0, 0, 0};
+  for (uint32_t pixel : block) {
+    const uint32_t opaque = pixel | 0xFF000000u;
+    const uint32_t counted = opaque == key ? dest : opaque;
+    if (opaque != key) ++kept;
+    for (int lane = 0; lane < 4; ++lane) sums[lane] += static_cast<int>((counted >> (8 * lane)) & 0xFF);
+  }
+  if (kept == 0) return dest;
+  uint32_t result = 0;
+  for (int lane = 0; lane < 4; ++lane) result |= static_cast<uint32_t>(sums[lane] / 4) << (8 * lane);
+  return result;
+}
+
 }  // namespace emaki::test

@@ -1,0 +1,142 @@
+#include "scene/object_queries.h"
+
+#include <cmath>
+
+#include "display/display.h"
+#include "input/buttons.h"
+#include "render/render_table.h"
+#include "scene/command_support.h"
+#include "scene/draw_layer.h"
+#include "scene/frame_words.h"
+#include "script/command_table.h"
+
+namespace emaki {
+namespace {
+
+constexpr Rect kWholeScreen{0, 0, 800, 600};
+
+Rect& ClipWord() {
+  static Rect rect = kWholeScreen;
+  return rect;
+}
+
+// trunc(value * scale) the way the float product converts to an int.
+int32_t TruncProduct(int32_t value, float scale) {
+  const double p = std::trunc(static_cast<double>(value) * static_cast<double>(scale));
+  if (!(p >= INT32_MIN && p <= INT32_MAX)) return INT32_MIN;
+  return static_cast<int32_t>(p);
+}
+
+// The object's span on one axis: [start, end) on screen; a mirrored axis
+// (negative scale) gives an empty span.
+struct AxisSpan {
+  int32_t start;
+  int32_t end;
+};
+AxisSpan SpanOf(int32_t pos, int32_t origin, int32_t extent, float scale) {
+  return {pos - TruncProduct(origin, scale), pos - TruncProduct(origin - extent, scale)};
+}
+
+int32_t SourceOffset(int32_t screenOffset, float scale) {
+  const double q = std::trunc(static_cast<double>(screenOffset) / static_cast<double>(scale));
+  if (!(q >= INT32_MIN && q <= INT32_MAX)) return INT32_MIN;
+  return static_cast<int32_t>(q);
+}
+
+// Outside the surface reads as no pixel rather than memory past it.
+bool ReadSourcePixel(const SurfaceRecord& s, int32_t u, int32_t v, uint32_t* out) {
+  if (!s.pixels || u < 0 || v < 0 || u >= s.width || v >= s.height) return false;
+  const uint8_t* p = s.pixels + static_cast<ptrdiff_t>(v) * s.pitch + static_cast<ptrdiff_t>(u) * s.bytesPerPixel;
+  if (s.bitsPerPixel == 16) {
+    *out = uint32_t{p[0]} | uint32_t{p[1]} << 8;
+  } else if (s.bitsPerPixel == 24) {
+    *out = 0xFF000000u + (uint32_t{p[2]} << 16) + (uint32_t{p[1]} << 8) + p[0];
+  } else {
+    *out = uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
+  }
+  return true;
+}
+
+void MChkChr(OperandCursor* cursor) {
+  if (ReplayGateClosed()) return;
+  const int32_t reg = FetchIntOr(cursor, -1);
+  const int32_t index = FetchIntOr(cursor, -1);
+  StoreResult(reg, static_cast<int32_t>(ObjectPixelAtMouse(index)));
+}
+
+void Write(OperandCursor* cursor) {
+  if (ReplayGateClosed()) return;
+  const int32_t surface = FetchIntOr(cursor, kDrawPageSlot);
+  const int32_t index = FetchIntOr(cursor, -1);
+  if (GetObject(index)) DrawLayer(surface, index, nullptr);
+}
+
+// The visibility stacks keep their saved values: a later pop shows again.
+void DispOff(OperandCursor*) {
+  if (ReplayGateClosed()) return;
+  for (int n = 0; n < kDisplayObjectCount; ++n) {
+    if (ObjectRecord* o = GetObject(n)) {
+      (*o)[kVisible] = 0;
+      Mark(*o);
+    }
+  }
+  FillSurface(kDrawPageSlot, nullptr, 0);
+}
+
+void ScreenPos(OperandCursor* cursor) {
+  if (ReplayGateClosed()) return;
+  ScreenShake& offset = ScreenOffset();
+  offset.x = FetchIntOr(cursor, offset.x);
+  offset.y = FetchIntOr(cursor, offset.y);
+}
+
+void ScreenClip(OperandCursor* cursor) {
+  if (ReplayGateClosed()) return;
+  Rect& r = ClipWord();
+  for (int32_t* edge : {&r.left, &r.top, &r.right, &r.bottom}) *edge = FetchIntOr(cursor, *edge);
+}
+
+// The flag is 1 only in the first tick after a composition.
+void RedrawWait(OperandCursor*) {
+  if (ReplayGateClosed()) return;
+  if (FramePresentedFlag() == 0) AddResultFlags(kResultWaitTick);
+}
+
+}  // namespace
+
+uint32_t ObjectPixelAtMouse(int objectIndex) {
+  const ObjectRecord* object = GetObject(objectIndex);
+  if (!object) return 0;
+  const ObjectRecord& o = *object;
+  const SurfaceRecord* s = SurfaceSlot(o[kSourceSurface]);
+  const CursorPosition mouse = GetCursorPos();
+  if (!s || mouse.x < 0 || mouse.x >= 800 || mouse.y < 0 || mouse.y >= 600) return 0;
+  const float scaleX = o.Float(kScaleX), scaleY = o.Float(kScaleY);
+  const AxisSpan h = SpanOf(o[kPosX], o[kOriginX], o[kSrcRectWidth], scaleX);
+  const AxisSpan v = SpanOf(o[kPosY], o[kOriginY], o[kSrcRectHeight], scaleY);
+  if (!(h.start <= mouse.x && mouse.x < h.end && v.start <= mouse.y && mouse.y < v.end)) return 0;
+  const int32_t u = o[kSrcRectX] + SourceOffset(mouse.x - h.start, scaleX);
+  const int32_t w = o[kSrcRectY] + SourceOffset(mouse.y - v.start, scaleY);
+  uint32_t pixel = 0;
+  if (!ReadSourcePixel(*s, u, w, &pixel)) return 0;
+  if (!(static_cast<uint32_t>(o[kDrawFlags]) & kConstantAlphaFlag)) return (pixel >> 24) != 0 ? pixel : 0;
+  const auto key = static_cast<uint32_t>(o[kColourKey]);
+  return key == kNoColourKey ? pixel : pixel - key;
+}
+
+Rect& ScreenClipRect() { return ClipWord(); }
+
+void BindObjectQueryCommands() {
+  static constexpr struct {
+    const char* name;
+    RunHandler handler;
+  } kRows[] = {
+      {"MChkChr", MChkChr},     {"Write", Write},           {"DispOff", DispOff},
+      {"ScreenPos", ScreenPos}, {"ScreenClip", ScreenClip}, {"RedrawWait", RedrawWait},
+  };
+  for (const auto& row : kRows) BindRunHandler(row.name, row.handler);
+}
+
+void ResetObjectQueries() { ClipWord() = kWholeScreen; }
+
+}  // namespace emaki

@@ -1,0 +1,32 @@
+#include "scene/scene_commands.h"
+
+#include "scene/draw_layer.h"
+#include "scene/object_commands.h"
+#include "scene/object_queries.h"
+#include "scene/screen_commands.h"
+#include "scene/surface_commands.h"
+#include "text/text_box.h"
+
+namespace emaki {
+
+void BindSceneCommands() {
+  BindObjectPlacementCommands();
+  BindObjectAppearanceCommands();
+  BindObjectLinkCommands();
+  BindObjectQueryCommands();
+  BindSurfaceCommands();
+  BindScreenCommands();
+  // Text boxes (SPrintf among them) put their text object through the
+  // composition's own object drawing.
+  TextBoxHooksInUse().drawObject = [](int destSurface, int objectIndex) {
+    DrawLayer(destSurface, objectIndex, nullptr);
+  };
+}
+
+void ResetSceneCommands() {
+  ResetSurfaceCommands();
+  ResetObjectQueries();
+  TextBoxHooksInUse().drawObject = nullptr;
+}
+
+}  // namespace emaki

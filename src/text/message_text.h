@@ -1,0 +1,88 @@
+// What the message-text modules share among themselves: the prologue, the
+// modes that make text come at once, font sizes, measuring, the name plates
+// and the binding of each file's rows.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "text/message_window.h"
+
+namespace emaki {
+
+struct OperandCursor;
+
+// Replaying: the replay bit with the running object the replayed one.
+bool MessageReplaying();
+// The prologue every message command runs first (skipped while replaying):
+// pending swallow requests end auto and skip mode and clear their keys;
+// MessageOffsets go to 0.
+void MessagePrologue();
+// Prologue, then the running object's window as CurrentWindow.
+MessageWindow* BeginSequence();
+
+void SetRunMode(uint32_t bits, int operation);
+inline constexpr int kRunModeOr = 1;
+inline constexpr int kRunModeClear = 2;
+
+// Sums of the x and y words of both MessageOffsets pairs.
+int32_t MessageOffsetX();
+int32_t MessageOffsetY();
+
+// A key of mask 1 hurries text (with MessageKeyState bit 0).
+bool HurryKeyDown();
+// Text comes at once: no wait, a hurry key, \w, fast, skip or replay.
+bool TextComesAtOnce(const MessageWindow& window);
+
+// Each size wanted above 0 (or, with `zeroCounts`, 0 or more) is kept;
+// the others come from the font's DefaultFontMetrics.
+void SizesFromMetrics(int32_t font, const TextSizes& wanted, TextSizes& out);
+// Pitch and line height of a font index from DefaultFontMetrics; false
+// past the rows (the sizes stay).
+bool MetricsOf(int32_t font, int32_t* pitch, int32_t* lineHeight);
+
+// Width (scaled) and half-width units of a text at a pitch; `lastUnits`
+// takes the units of the last character.
+int32_t MeasureText(std::string_view text, int32_t pitch, int32_t scale, int32_t* units, int32_t* lastUnits);
+
+// Ruby layout of a base under a ruby text.
+struct RubyPlacement {
+  int32_t baseOffset;
+  int32_t basePitch;
+  int32_t rubyOffset;
+  int32_t rubyPitch;
+};
+RubyPlacement LayOutRuby(int32_t scale, int32_t baseWidth, int32_t baseUnits, int32_t pitch, int32_t rubyWidth,
+                         int32_t rubyUnits, int32_t rubyPitch);
+// \R( at the window's pen.
+void DrawRuby(MessageWindow& window, std::string_view base, std::string_view ruby);
+
+// A `\` before every `#` and `\`; at most 1023 bytes, whole characters.
+std::string EscapeMessageText(std::string_view text);
+
+// FaceModeTable word of a page kind (0 outside the table).
+int32_t& FaceModeWord(int32_t pageKind);
+
+// The name plates of a page, at a new line and at an erase.
+void NamePlateAtNewLine(MessageWindow& window);
+void NamePlateAtErase(MessageWindow& window);
+
+// The stand-picture program of \StandS( from the character's parts.
+using MotionProgram = std::array<int32_t, 8>;
+MotionProgram StandShowProgram(int32_t slot, int32_t duration, bool typed, MotionProgram* durations);
+
+// Each file binds its own rows.
+void BindMessageOutputHandlers();
+void BindTextStyleHandlers();
+void BindRubyHandlers();
+void BindFaceHandlers();
+void BindLayoutHandlers();
+void BindStandHandlers();
+
+// The tables of the face, name and voice file and of the styles (tests).
+void ResetFaceState();
+void ResetTextStyleState();
+
+}  // namespace emaki

@@ -1,0 +1,119 @@
+// Ruby: a reading set above its base text, the narrower of the two spread
+// to the other's width; and the mark drawn above every character.
+#include <algorithm>
+
+#include "platform/text_encoding.h"
+#include "script/command_table.h"
+#include "script/handler_support.h"
+#include "text/font_tables.h"
+#include "text/message_text.h"
+
+namespace emaki {
+namespace {
+
+// One text over the other's width: a single character is centred, longer
+// texts get the pitch that makes their last character end with the other.
+void Spread(int32_t scale, int32_t wider, int32_t units, int32_t pitch, int32_t* offset, int32_t* spreadPitch) {
+  if (units < 3) {
+    *offset = (wider - scale * pitch) / 2;
+    *spreadPitch = 0;
+  } else {
+    *offset = 0;
+    *spreadPitch = ((wider / scale - pitch) * 2) / (units - 2);
+  }
+}
+
+void Ruby(OperandCursor* cursor) {
+  const std::string base = FetchText(cursor, kTextBufferSize);
+  const std::string ruby = FetchText(cursor, kTextBufferSize);
+  if (MessageWindow* w = BeginSequence()) DrawRuby(*w, base, ruby);
+}
+
+void RubyMark(OperandCursor* cursor) {
+  const std::string text = FetchText(cursor, kTextBufferSize);
+  MessageWindow* w = BeginSequence();
+  if (!w) return;
+  std::fill(std::begin(w->rubyMark), std::end(w->rubyMark), '\0');
+  if (text.empty()) return;
+  const bool wide = platform::IsCp932LeadByte(static_cast<uint8_t>(text[0])) && text.size() > 1;
+  w->rubyMark[0] = text[0];
+  if (wide) w->rubyMark[1] = text[1];
+}
+
+}  // namespace
+
+int32_t MeasureText(std::string_view text, int32_t pitch, int32_t scale, int32_t* units, int32_t* lastUnits) {
+  int32_t width = 0;
+  *units = 0;
+  *lastUnits = 0;
+  for (size_t pos = 0; pos < text.size();) {
+    const auto b = static_cast<uint8_t>(text[pos]);
+    const bool wide = platform::IsCp932LeadByte(b) && pos + 1 < text.size();
+    const bool escaped = (b == '#' || b == '\\') && pos + 1 < text.size();
+    pos += wide || escaped ? 2 : 1;
+    *lastUnits = wide ? 2 : 1;
+    *units += *lastUnits;
+    width += wide ? scale * pitch : scale * ((pitch + 1) / 2);
+  }
+  return width;
+}
+
+RubyPlacement LayOutRuby(int32_t scale, int32_t baseWidth, int32_t baseUnits, int32_t pitch, int32_t rubyWidth,
+                         int32_t rubyUnits, int32_t rubyPitch) {
+  RubyPlacement p{0, pitch, 0, rubyPitch};
+  if (baseWidth < rubyWidth) {
+    Spread(scale, rubyWidth, baseUnits, pitch, &p.baseOffset, &p.basePitch);
+  } else {
+    Spread(scale, baseWidth, rubyUnits, rubyPitch, &p.rubyOffset, &p.rubyPitch);
+  }
+  return p;
+}
+
+void DrawRuby(MessageWindow& w, std::string_view base, std::string_view ruby) {
+  const int32_t scale = WindowScale(w);
+  int32_t n = 0, m = 0, last = 0;
+  const int32_t baseWidth = MeasureText(base, w.sizes[kPitch], scale, &n, &last);
+  const int32_t rubyWidth = MeasureText(ruby, w.rubySizes[kPitch], scale, &m, &last);
+  const RubyPlacement p = LayOutRuby(scale, baseWidth, n, w.sizes[kPitch], rubyWidth, m, w.rubySizes[kPitch]);
+  const MessageWindow kept = w;
+  int32_t rubyRaise = 0;
+  int32_t pitch = 0;
+  MetricsOf(w.rubyFont, &pitch, &rubyRaise);
+  w.penX = kept.penX + p.rubyOffset;
+  w.penY = kept.penY - scale * rubyRaise;
+  w.font = w.rubyFont;
+  w.sizes = {w.rubySizes[kSecondPitch], w.rubySizes[kSecondLineHeight], p.rubyPitch, w.rubySizes[kLineHeight]};
+  w.colours = w.rubyColours;
+  DrawWindowText(w, ruby);
+  w.penX = kept.penX + p.baseOffset;
+  w.penY = kept.penY;
+  w.font = kept.font;
+  w.sizes = kept.sizes;
+  w.sizes[kPitch] = p.basePitch;
+  w.colours = kept.colours;
+  DrawWindowText(w, base);
+  w.penX = kept.penX + std::max(baseWidth, rubyWidth);
+  w.sizes[kPitch] = kept.sizes[kPitch];
+  MarkTextObjectChanged(w);
+}
+
+std::string EscapeMessageText(std::string_view text) {
+  std::string out;
+  for (size_t pos = 0; pos < text.size();) {
+    const auto b = static_cast<uint8_t>(text[pos]);
+    const size_t length = platform::IsCp932LeadByte(b) && pos + 1 < text.size() ? 2 : 1;
+    const bool escape = b == '#' || b == '\\';
+    if (out.size() + length + (escape ? 1 : 0) > 1023) break;
+    if (escape) out.push_back('\\');
+    out.append(text.substr(pos, length));
+    pos += length;
+  }
+  return out;
+}
+
+void BindRubyHandlers() {
+  BindRunHandler("\\R(", Ruby);
+  BindRunHandler("\\RA(", RubyMark);
+}
+
+}  // namespace emaki

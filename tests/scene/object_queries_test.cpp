@@ -1,0 +1,127 @@
+// The pixel hit test under the mouse, direct draws and the screen words.
+#include "scene/object_queries.h"
+#include "display/display.h"
+#include "scene/frame_words.h"
+#include "scene_script_fixture.h"
+#include "support/picture_fixtures.h"
+
+namespace emaki::test {
+namespace {
+
+using ObjectQueries = SceneScriptTest;
+
+constexpr int kSheet = 5;
+
+// Every pixel says where it is; alpha 0 on the first row.
+uint32_t SheetPixel(int x, int y) {
+  return Bgra(static_cast<uint8_t>(x), static_cast<uint8_t>(y), 7, y == 0 ? 0 : 255);
+}
+
+void MakeSheet() {
+  ASSERT_EQ(CreateSurfaceSlot(kSheet, 64, 64, 0), 1);
+  for (int y = 0; y < 64; ++y)
+    for (int x = 0; x < 64; ++x) PixelOf(kSheet, x, y) = SheetPixel(x, y);
+}
+
+TEST_F(ObjectQueries, ScaledObjectIsHitOverItsScreenSpanAndReadsTheSourcePixel) {
+  MakeSheet();
+  RunScript("CMake 1, 5, 0, 0, 50, 50, 100, 100\nCReduct 1, 131072");
+  struct Case {
+    int x, y;
+    uint32_t want;
+  };
+  const Case cases[] = {
+      {150, 120, SheetPixel(25, 10)},
+      {100, 101, SheetPixel(0, 0)},
+      {199, 199, SheetPixel(49, 49)},
+      {200, 150, 0},
+      {99, 150, 0},
+      {150, 200, 0},
+      {-1, 0, 0},
+      {800, 10, 0},
+  };
+  for (const Case& c : cases) {
+    SetCursorPosValue({c.x, c.y});
+    EXPECT_EQ(ObjectPixelAtMouse(1), c.want) << c.x << "," << c.y;
+  }
+}
+
+TEST_F(ObjectQueries, TheResultFollowsTheAlphaModeAndTheColourKey) {
+  MakeSheet();
+  RunScript(
+      "CMake 1, 5, 0, 0, 64, 64\nCMake 2, 5, 0, 0, 64, 64\nCDrawMode 2, 2, 2\nCMake 3, 5, 0, 0, 64, 64\n"
+      "CCKey 3, " +
+      std::to_string(SheetPixel(3, 4)));
+  struct Case {
+    int object, x, y;
+    uint32_t want;
+  };
+  const Case cases[] = {
+      {1, 3, 0, SheetPixel(3, 0)},  // constant alpha: a transparent pixel is still a hit
+      {2, 3, 0, 0},                 // source alpha: not
+      {2, 3, 4, SheetPixel(3, 4)},
+      {3, 3, 4, 0},  // exactly the key
+      {3, 4, 4, SheetPixel(4, 4) - SheetPixel(3, 4)},
+  };
+  for (const Case& c : cases) {
+    SetCursorPosValue({c.x, c.y});
+    EXPECT_EQ(ObjectPixelAtMouse(c.object), c.want) << c.object << " " << c.x << "," << c.y;
+  }
+}
+
+TEST_F(ObjectQueries, MirroredObjectsAreNeverHitAndHiddenOnesAre) {
+  MakeSheet();
+  RunScript("CMake 1, 5, 0, 0, 50, 50, 100, 100\nCReductXY 1, -65536, 65536, 65536\nCMake 2, 5, 0, 0, 50, 50");
+  SetCursorPosValue({75, 120});
+  EXPECT_EQ(ObjectPixelAtMouse(1), 0u);
+  SetCursorPosValue({60, 120});
+  EXPECT_EQ(ObjectPixelAtMouse(1), 0u);
+  SetCursorPosValue({10, 20});
+  RunScript("MChkChr 10, 2\nMChkChr 12, 9");
+  EXPECT_EQ(static_cast<uint32_t>(Reg(10)), SheetPixel(10, 20));
+  EXPECT_EQ(Reg(12), 0);
+}
+
+TEST_F(ObjectQueries, WriteDrawsAtOnceWithoutMarking) {
+  MakeSheet();
+  ASSERT_EQ(CreateSurfaceSlot(6, 100, 100, 0), 1);
+  FillSurface(6, nullptr, 0);
+  RunScript("CMake 1, 5, 0, 0, 10, 10, 20, 30\nCShow 1, 1\nCDrawMode 1, 0x10003\nWrite 6, 1");
+  EXPECT_EQ(PixelOf(6, 20, 31), SheetPixel(0, 1));
+  EXPECT_EQ(PixelOf(6, 29, 39), SheetPixel(9, 9));
+  EXPECT_EQ(PixelOf(6, 30, 30), 0u);
+}
+
+TEST_F(ObjectQueries, DispOffHidesEveryObjectAndClearsThePage) {
+  FillSurface(kDrawPageSlot, nullptr, 0xFF123456);
+  RunScript("CMake 1\nCShow 1, 1\nCShowGroup 2, 0, 1, 1\nCMake 2\nDispOff");
+  for (int n : {1, 2}) {
+    EXPECT_EQ(Object(n)[kVisible], 0) << n;
+    EXPECT_EQ(Object(n)[kChanged], 1) << n;
+  }
+  EXPECT_EQ(Object(1)[kVisibilityStack], 1);
+  EXPECT_EQ(PixelOf(kDrawPageSlot, 400, 300), 0u);
+}
+
+TEST_F(ObjectQueries, ScreenPosAndScreenClipStoreTheirWords) {
+  RunScript("ScreenPos 4, -3\nScreenClip 1, 2, 3, 4");
+  EXPECT_EQ(ScreenOffset().x, 4);
+  EXPECT_EQ(ScreenOffset().y, -3);
+  EXPECT_EQ(ScreenClipRect(), (Rect{1, 2, 3, 4}));
+  ScreenOffset() = {};
+}
+
+// The frame step clears the flag after each tick; a composition sets it.
+TEST_F(ObjectQueries, RedrawWaitWaitsForATickAfterAComposition) {
+  FramePresentedFlag() = 0;
+  RunScript("RedrawWait\n@1 = 1");
+  EXPECT_EQ(Reg(1), 0);
+  runner().Tick();
+  EXPECT_EQ(Reg(1), 0);
+  FramePresentedFlag() = 1;
+  runner().Tick();
+  EXPECT_EQ(Reg(1), 1);
+}
+
+}  // namespace
+}  // namespace emaki::test
