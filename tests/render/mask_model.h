@@ -29,39 +29,9 @@ inline int ModelMaskValue(uint32_t mask, const int32_t weights[4]) {
 
 inline uint32_t ModelMaskBlend(uint32_t source, uint32_t dest, int m, const PixelModel& pm) {
   if (pm.key != kNoColourKey && source == pm.key) return dest;
-  int a = Clamp255(pm.alpha);
-  const int t = Clamp255(pm.toneLevel);
-  int mode = pm.blendMode;
-  if (mode == 1 && a == 255) mode = 0;
-  if (mode < 1 || mode > 3) {
-    mode = 0;
-    a = 255;
-  }
-  int s[4];
-  int d[4];
-  for (int i = 0; i < 4; ++i) {
-    s[i] = LaneOf(source, i);
-    d[i] = LaneOf(dest, i);
-  }
-  if (t < 255) {
-    for (int i = 0; i < 4; ++i) {
-      const int k = i < 3 ? (t + 1) / 2 : 128;
-      s[i] = Clamp255(s[i] * k / 128 + static_cast<int16_t>(pm.add[i] & 0xFFFF));
-    }
-  }
-  const int coverage = pm.constantAlpha ? m : std::max(0, s[3] * m - 1) / 256;
-  const int e = std::max(0, coverage * (a + 1) - 1) / 256;
-  int r[4];
-  for (int i = 0; i < 4; ++i) {
-    if (mode == 2) {
-      r[i] = Clamp255(d[i] + W(s[i], e));
-    } else if (mode == 3) {
-      r[i] = Clamp255(d[i] - W(s[i], e));
-    } else {
-      r[i] = Clamp255(W(s[i], e) + W(d[i], 255 - e));
-    }
-  }
-  return FromLanes(r);
+  const ModelLanes l = ModelPrepare(source, dest, pm);
+  const int coverage = pm.constantAlpha ? m : std::max(0, l.s[3] * m - 1) / 256;
+  return ModelCombine(l, std::max(0, coverage * (l.alpha + 1) - 1) / 256);
 }
 
 // Every combination of key, alpha source, mode and tone the loops choose by.

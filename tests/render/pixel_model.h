@@ -21,42 +21,60 @@ struct PixelModel {
 inline int Clamp255(int v) { return std::min(255, std::max(0, v)); }
 inline int W(int c, int w) { return c * ((w + 1) / 2) / 128; }
 
-inline uint32_t ModelPixel(uint32_t source, uint32_t dest, const PixelModel& m) {
-  if (m.key != kNoColourKey && source == m.key) return dest;
-  int a = Clamp255(m.alpha);
-  const int t = Clamp255(m.toneLevel);
-  int mode = m.blendMode;
-  if (mode == 1 && a == 255) mode = 0;
-  if (mode < 1 || mode > 3) {
-    mode = 0;
-    a = 255;
-  }
+// The stages every renderer shares before weighting: the mode and alpha as
+// the loops normalise them, and the source lanes after the tone stage.
+struct ModelLanes {
+  int mode;
+  int alpha;
   int s[4];
   int d[4];
+};
+
+inline ModelLanes ModelPrepare(uint32_t source, uint32_t dest, const PixelModel& m) {
+  ModelLanes l;
+  l.alpha = Clamp255(m.alpha);
+  const int t = Clamp255(m.toneLevel);
+  l.mode = m.blendMode;
+  if (l.mode == 1 && l.alpha == 255) l.mode = 0;
+  if (l.mode < 1 || l.mode > 3) {
+    l.mode = 0;
+    l.alpha = 255;
+  }
   for (int i = 0; i < 4; ++i) {
-    s[i] = LaneOf(source, i);
-    d[i] = LaneOf(dest, i);
+    l.s[i] = LaneOf(source, i);
+    l.d[i] = LaneOf(dest, i);
   }
   if (t < 255) {
     for (int i = 0; i < 4; ++i) {
       const int k = i < 3 ? (t + 1) / 2 : 128;
-      s[i] = Clamp255(s[i] * k / 128 + static_cast<int16_t>(m.add[i] & 0xFFFF));
+      l.s[i] = Clamp255(l.s[i] * k / 128 + static_cast<int16_t>(m.add[i] & 0xFFFF));
     }
   }
-  if (mode == 0 && m.constantAlpha) return FromLanes(s);
-  int e = a;
-  if (!m.constantAlpha) e = mode == 0 ? s[3] : std::max(0, s[3] * (a + 1) - 1) / 256;
+  return l;
+}
+
+// Source over destination at opacity e in the lanes' mode.
+inline uint32_t ModelCombine(const ModelLanes& l, int e) {
   int r[4];
   for (int i = 0; i < 4; ++i) {
-    if (mode == 2) {
-      r[i] = Clamp255(d[i] + W(s[i], e));
-    } else if (mode == 3) {
-      r[i] = Clamp255(d[i] - W(s[i], e));
+    if (l.mode == 2) {
+      r[i] = Clamp255(l.d[i] + W(l.s[i], e));
+    } else if (l.mode == 3) {
+      r[i] = Clamp255(l.d[i] - W(l.s[i], e));
     } else {
-      r[i] = Clamp255(W(s[i], e) + W(d[i], 255 - e));
+      r[i] = Clamp255(W(l.s[i], e) + W(l.d[i], 255 - e));
     }
   }
   return FromLanes(r);
+}
+
+inline uint32_t ModelPixel(uint32_t source, uint32_t dest, const PixelModel& m) {
+  if (m.key != kNoColourKey && source == m.key) return dest;
+  const ModelLanes l = ModelPrepare(source, dest, m);
+  if (l.mode == 0 && m.constantAlpha) return FromLanes(l.s);
+  int e = l.alpha;
+  if (!m.constantAlpha) e = l.mode == 0 ? l.s[3] : std::max(0, l.s[3] * (l.alpha + 1) - 1) / 256;
+  return ModelCombine(l, e);
 }
 
 inline DrawObject ObjectFor(const PixelModel& m) { return Object(m.blendMode, m.alpha, m.toneLevel, m.constantAlpha); }
