@@ -2,6 +2,8 @@
 
 #include <SDL.h>
 
+#include <cstdlib>
+
 namespace emaki::platform {
 
 namespace {
@@ -10,7 +12,12 @@ BackendKind g_backend = BackendKind::kNull;
 
 void InitPlatform(BackendKind kind) {
   g_backend = kind;
-  if (kind == BackendKind::kSdl) SDL_SetMainReady();
+  if (kind != BackendKind::kSdl) return;
+  // No display to open: the game still runs, on the dummy video driver.
+  if (std::getenv("DISPLAY") == nullptr && std::getenv("WAYLAND_DISPLAY") == nullptr) {
+    setenv("SDL_VIDEODRIVER", "dummy", 0);
+  }
+  SDL_SetMainReady();
 }
 
 void ShutdownPlatform() {

@@ -8,6 +8,8 @@ namespace emaki::platform {
 enum class BackendKind { kNull, kSdl };
 
 // Selects the backend; the null backend is in force until this is called.
+// The SDL backend without a display (no DISPLAY or WAYLAND_DISPLAY) runs
+// headless on SDL's dummy video driver.
 void InitPlatform(BackendKind kind);
 void ShutdownPlatform();
 BackendKind CurrentBackend();

@@ -8,6 +8,7 @@
 #include <deque>
 
 #include "platform/backend.h"
+#include "platform/display_window.h"
 #include "platform/keyboard_codes.h"
 
 namespace emaki::platform {
@@ -206,6 +207,32 @@ void ClearInputEvents() {
   g_state.textEvents.clear();
 }
 
+namespace {
+
+// The game window's own events and the quit request; false for the rest.
+bool TranslateWindowEvent(const SDL_Event& event, WindowEvent* out) {
+  if (event.type == SDL_QUIT) {
+    out->kind = WindowEventKind::kQuitRequest;
+    return true;
+  }
+  if (event.type != SDL_WINDOWEVENT || event.window.windowID != GameWindowId()) return false;
+  switch (event.window.event) {
+    case SDL_WINDOWEVENT_FOCUS_GAINED: out->kind = WindowEventKind::kFocusGained; return true;
+    case SDL_WINDOWEVENT_FOCUS_LOST: out->kind = WindowEventKind::kFocusLost; return true;
+    case SDL_WINDOWEVENT_EXPOSED: out->kind = WindowEventKind::kExposed; return true;
+    case SDL_WINDOWEVENT_ENTER: out->kind = WindowEventKind::kPointerEnter; return true;
+    case SDL_WINDOWEVENT_CLOSE: out->kind = WindowEventKind::kCloseRequest; return true;
+    case SDL_WINDOWEVENT_MOVED:
+      out->kind = WindowEventKind::kMoved;
+      out->x = event.window.data1;
+      out->y = event.window.data2;
+      return true;
+    default: return false;
+  }
+}
+
+}  // namespace
+
 void SetWindowEventHook(WindowEventHook hook) { g_state.windowHook = hook; }
 
 void PumpPlatformEvents() {
@@ -213,7 +240,8 @@ void PumpPlatformEvents() {
   SDL_Event event;
   while (SDL_PollEvent(&event) == 1) {
     if (TranslateInputEvent(event)) continue;
-    if (g_state.windowHook != nullptr) g_state.windowHook(event);
+    WindowEvent window;
+    if (g_state.windowHook != nullptr && TranslateWindowEvent(event, &window)) g_state.windowHook(window);
   }
 }
 

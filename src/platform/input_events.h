@@ -4,16 +4,15 @@
 // switch of the input method, and virtual joysticks.
 //
 // `PumpPlatformEvents` is the one place that takes events from SDL: input
-// events go into the queues, everything else (window, focus, quit) to the
-// window event hook. The null backend has no event source; tests push
-// events with `PushInputEvent`.
+// events go into the queues, the game window's own events (focus, expose,
+// move, close) and the quit request to the window event hook as our own
+// records. The null backend has no event source; tests push events with
+// `PushInputEvent`.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <string_view>
-
-union SDL_Event;
 
 namespace emaki::platform {
 
@@ -61,9 +60,25 @@ bool PollDeviceEvent(InputEvent* out);
 bool PollTextEvent(InputEvent* out);
 void ClearInputEvents();
 
-// Receives every SDL event that is not input (window, focus, quit ...);
-// the shell installs its window procedure here.
-using WindowEventHook = void (*)(const SDL_Event& event);
+enum class WindowEventKind : uint8_t {
+  kFocusGained,
+  kFocusLost,
+  kExposed,
+  kMoved,         // x, y: the window's new position on the desktop
+  kPointerEnter,  // the pointer came into the window
+  kCloseRequest,  // the close box
+  kQuitRequest,   // an end asked from outside the window (a signal, the session)
+};
+
+struct WindowEvent {
+  WindowEventKind kind = WindowEventKind::kExposed;
+  int32_t x = 0;
+  int32_t y = 0;
+};
+
+// Receives the game window's events and the quit request; the shell
+// installs its window procedure here. Events of other windows are dropped.
+using WindowEventHook = void (*)(const WindowEvent& event);
 void SetWindowEventHook(WindowEventHook hook);
 
 // Takes every pending SDL event (SDL backend; nothing on the null backend).

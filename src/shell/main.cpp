@@ -1,17 +1,11 @@
 // The emaki program: plays the game in the program directory, which is the
 // executable's directory or the only argument.
-#include <cstdlib>
-
 #include "platform/backend.h"
 #include "shell/startup.h"
 
 int main(int argc, char** argv) {
   emaki::StartOptions options;
   if (argc >= 2) options.programDirectory = argv[1];
-  // No display to open: the game still runs, on SDL's dummy driver.
-  if (std::getenv("DISPLAY") == nullptr && std::getenv("WAYLAND_DISPLAY") == nullptr) {
-    setenv("SDL_VIDEODRIVER", "dummy", 0);
-  }
   emaki::platform::InitPlatform(emaki::platform::BackendKind::kSdl);
   const int status = emaki::RunGame(options);
   emaki::platform::ShutdownPlatform();

@@ -19,6 +19,8 @@
 #include "platform/display_window.h"
 #include "platform/process.h"
 #include "render/render_table.h"
+#include "scene/frame_words.h"
+#include "scene/scene_commands.h"
 #include "scene/scene_hooks.h"
 #include "script/interpreter.h"
 #include "script/random.h"
@@ -37,7 +39,11 @@
 #include "shell/shell_state.h"
 #include "shell/single_instance.h"
 #include "shell/window_proc.h"
+#include "text/font_ctrl.h"
 #include "text/font_tables.h"
+#include "text/glyphs.h"
+#include "text/message_hooks.h"
+#include "text/message_window.h"
 #include "text/text_line.h"
 
 namespace emaki {
@@ -69,6 +75,12 @@ InputWindowInfo WindowInfoForInput() {
   return info;
 }
 
+// The script rows of the scene and of message text.
+void BindCommands() {
+  BindSceneCommands();
+  BindTextHandlers();
+}
+
 void InstallHooks() {
   InputHooks input;
   input.windowInfo = WindowInfoForInput;
@@ -83,7 +95,15 @@ void InstallHooks() {
   script.resetFramePacing = SkipReset;
   SetScriptHostHooks(script);
 
+  MessageHooks& message = MessageHooksTable();
+  message.setRunModeFlags = SetRunModeFlags;
+  message.requestFullRedraw = [] { FullRedrawRequest() = 1; };
+  message.testGlobalFlag = [](int32_t flag) { return TestGlobalFlag(flag); };
+  message.setGlobalValue = [](int32_t index, int32_t value) { SetGlobalValue(index, value); };
+  GlyphSheetLoader() = [](int surface, const char* fileName) { DXGLloadSurf(surface, fileName, 0, -1); };
+
   SceneHooks& scene = SceneHooksTable();
+  scene.firstWaitingMark = [](WaitMarkRequest& mark) { return FirstWaitingMark(&mark.x, &mark.y, &mark.kind); };
   scene.moviePollEvents = MoviePollEvents;
   scene.movieFindById = MovieFindById;
   scene.lockMovieSlot = LockMovieSlot;
@@ -268,6 +288,7 @@ int StartGame(const StartOptions& options) {
   MountPacks();
   InitAppInfo();
   ApplySettings();
+  BindCommands();
   InstallHooks();
   InstallWindowEventHook();
   if (!CreateGameWindow()) return CommonExit(kStatusWindowFailed);

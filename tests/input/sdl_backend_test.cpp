@@ -151,7 +151,8 @@ TEST_F(SdlBackend, MouseButtonsWheelAndPosition) {
 TEST_F(SdlBackend, OtherEventsGoToTheWindowHook) {
   static int seen = 0;
   seen = 0;
-  platform::SetWindowEventHook([](const SDL_Event&) { ++seen; });
+  platform::SetWindowEventHook(
+      [](const platform::WindowEvent& e) { seen += e.kind == platform::WindowEventKind::kQuitRequest ? 1 : 100; });
   platform::PushSdlKeyEvent(40, true);
   platform::PushSdlQuit();
   platform::PumpPlatformEvents();

@@ -17,6 +17,7 @@
 #include "platform/input_events.h"
 #include "scene/compose_frame.h"
 #include "scene/frame_words.h"
+#include "scene/scene_commands.h"
 #include "scene/scene_hooks.h"
 #include "script/command_table.h"
 #include "script/interpreter.h"
@@ -30,6 +31,8 @@
 #include "shell/startup.h"
 #include "shell/window_proc.h"
 #include "support/temp_game_dir.h"
+#include "text/glyphs.h"
+#include "text/message_hooks.h"
 #include "ui/popup_menus.h"
 
 namespace emaki::test {
@@ -50,6 +53,9 @@ inline void ResetEverything() {
   ResetScene();
   ResetFrameWords();
   ResetSceneHooks();
+  ResetSceneCommands();
+  MessageHooksTable() = MessageHooks{};
+  GlyphSheetLoader() = nullptr;
   ResetMovieSlots();
   ResetDisplayState();
   platform::ResetDisplayWindow();

@@ -82,6 +82,23 @@ TEST_F(ShellTest, StartsWithLooseFilesWhenNoPackExists) {
   EXPECT_EQ(Shell().osVersionCode, 0x30501);
 }
 
+// A started game's scripts reach the scene and message text commands, and
+// message text reaches the composition and the global flags.
+TEST_F(ShellTest, StartBindsTheSceneAndTextCommands) {
+  ASSERT_EQ(Start(), 0);
+  for (const char* name : {"CMake", "LoadPic", "CShow", "TSet", "FontCtrl", "\\ColF(", "\\R(", "\\Name(", "\\p"}) {
+    int row = -1;
+    for (int r = 0; r < kCommandCount && row < 0; ++r)
+      if (std::string_view(CommandRow(r).name) == name) row = r;
+    ASSERT_GE(row, 0) << name;
+    EXPECT_FALSE(IsPlaceholderHandler(RunHandlerOf(row))) << name;
+  }
+  EXPECT_NE(SceneHooksTable().firstWaitingMark, nullptr);
+  EXPECT_NE(MessageHooksTable().requestFullRedraw, nullptr);
+  EXPECT_NE(MessageHooksTable().testGlobalFlag, nullptr);
+  EXPECT_NE(GlyphSheetLoader(), nullptr);
+}
+
 TEST_F(ShellTest, ApplicationInfoStartValues) {
   ASSERT_EQ(Start(), 0);
   struct TextCase {
