@@ -1,4 +1,86 @@
+// The sample game: a title that fades in, then one scene in a room.
+// Registers: @50 the step reached (the tests read it), @51 the fade level.
 :start
-Wait 3750
+// Fonts: slot 0 is IPA Gothic; index 18 the text (24), 6 the ruby (12),
+// 7 the name on the plate (20, bold).
+FontCtrl 0, 273, 0, 1
+FontCtrl 0, 274, 0, "IPAゴシック"
+FontCtrl 0, 289, 0, 24, 12, 400
+FontCtrl 0, 289, 1, 12, 6, 400
+FontCtrl 0, 289, 2, 20, 10, 700
+FontCtrl 0, 305, 18, 0, 0
+FontCtrl 0, 305, 6, 0, 1
+FontCtrl 0, 305, 7, 0, 2
+FontCtrl 0, 0
+@50 = 1
+
+// The first frame runs a second of ticks at once to catch up with the
+// clock: the fade starts after it, over half a second, and the title stays.
+Wait 70
+// Pages keep what was drawn: the fade needs black beneath it.
+SMake 9, 800, 600, 0
+SFillR 9, 0, 0, 800, 600, 0xFF000000
+CMake 0, 9, 0, 0, 800, 600, 0, 0, 0, 0
+CShow 0, 1
+LoadPic 1, "title"
+CMake 1, 1, 0, 0, 800, 600, 0, 0, 0, 5
+CAlpha 1, 0
+CShow 1, 1
+@51 = 0
+:fade
+@51 = @51 + 8
+CAlpha 1, @51
+Wait 1
+Loop 31 "fade"
+CAlphaM 1, 256, 0
+@50 = 2
+Wait 90
+
+// The room, the girl standing in it, the message window and its plate.
+LoadPic 2, "room"
+LoadPic 3, "chara"
+LoadPic 4, "msgwin"
+LoadPic 5, "plate"
+CErase 1
+CMake 0, 2, 0, 0, 800, 600, 0, 0, 0, 0
+CShow 0, 1
+CMake 10, 3, 0, 0, 240, 480, 280, 60, 0, 10
+CDrawMode 10, 2, 2
+CShow 10, 1
+CMake 20, 4, 0, 0, 760, 170, 20, 420, 0, 20
+CDrawMode 20, 2, 2
+CShow 20, 1
+CMake 21, 5, 0, 0, 220, 44, 40, 392, 0, 25
+CDrawMode 21, 2, 2
+CShow 21, 1
+
+// Text objects: keyed surfaces of twice the size the windows type into,
+// halved when drawn so the text comes out smooth.
+SMake 10, 1440, 288, 0
+CMake 30, 10, 0, 0, 1440, 288, 40, 438, 0, 30
+CCKey 30, 0xFF00FF00
+CExtDraw 30, 17
+CShow 30, 1
+SMake 11, 400, 64, 0
+CMake 31, 11, 0, 0, 400, 64, 50, 398, 0, 35
+CCKey 31, 0xFF00FF00
+CExtDraw 31, 17
+CShow 31, 1
+TSet 30, 18, 0, 0, 0, 1, 0, 0
+TSet 31, 7, 0, 0, 0, 1, 0, 0
+{30 \FontCol(1, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF)\FontCol(2, 0xFFFFC040, 0xFFFFC040, 0xFFFFC040, 0xFFFFC040, 0xFFFFC040, 0xFFFFC040, 0xFFFFC040)\md 1 18 24 36 24 36;\mdr 1 6 12 12 12 12;\ColF(0x200, -1)\e}
+{31 \md 1 7 20 20 20 20;\ColF(0x200, -1)\e}
+@50 = 3
+
+// First page: the name on the plate, then the words typed one by one.
+{31 \v 8 4;美咲}
+{30 \TextWait(48)\v 0 14;「おはよう。今日は\R("空", "そら")がとても\Col(2)青い\Col(1)ね。」\n「窓の外を見てごらん。」\p}
+@50 = 4
+
+// Second page.
+{30 \e\TextWait(48)\v 0 14;「さあ、出かけよう！」\p}
+@50 = 5
+
+// The end: the program closes.
 @10 = 1
 Wait 100

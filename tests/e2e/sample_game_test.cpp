@@ -1,0 +1,198 @@
+// The bundled sample game played through from start-up to its end: after
+// each step the shown image is checked at sample points against pictures
+// and blends computed here, the message window's cells against what was
+// typed, and the script's step register against the clicks.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+
+#include "game_session.h"
+#include "input/input_codes.h"
+#include "script/register_file.h"
+#include "text/message_window.h"
+
+namespace emaki::test {
+namespace {
+
+constexpr int kStepRegister = 50;
+constexpr int kTextSurface = 10;
+constexpr int kNameSurface = 11;
+constexpr uint32_t kTextKey = 0xFF00FF00;
+
+struct Rgb {
+  int r, g, b;
+  bool operator==(const Rgb&) const = default;
+};
+Rgb ToRgb(uint32_t p) {
+  return {static_cast<int>((p >> 16) & 0xFF), static_cast<int>((p >> 8) & 0xFF), static_cast<int>(p & 0xFF)};
+}
+std::ostream& operator<<(std::ostream& out, const Rgb& c) {
+  return out << "(" << c.r << ", " << c.g << ", " << c.b << ")";
+}
+
+// The pictures the sample's generator draws, written again here.
+Rgb Title(int x, int y) {
+  if ((x - 400) * (x - 400) + (y - 300) * (y - 300) <= 100 * 100) return {255, 255, 255};
+  return {x * 255 / 799, y * 255 / 599, 160};
+}
+Rgb Room(int x, int y) {
+  if (x >= 520 && x < 700 && y >= 80 && y < 260) {
+    if (x < 528 || x >= 692 || y < 88 || y >= 252) return {90, 70, 50};
+    return {150, 200, 240};
+  }
+  if (y < 420) return {180 + y * 40 / 420, 160 + y * 30 / 420, 130};
+  return {110, 80 + ((x / 40) % 2) * 20, 50};
+}
+struct Rgba {
+  Rgb c;
+  int a;
+};
+Rgba Chara(int x, int y) {
+  if ((x - 120) * (x - 120) + (y - 80) * (y - 80) <= 60 * 60) return {{240, 200, 170}, 255};
+  if (x >= 50 && x < 190 && y >= 140 && y < 480) return {{200, 60, 90}, 255};
+  return {{0, 0, 0}, 0};
+}
+Rgba MessageFrame(int x, int y) {
+  if (x < 4 || x >= 756 || y < 4 || y >= 166) return {{230, 230, 255}, 255};
+  return {{20, 30, 60}, 192};
+}
+Rgba Plate(int x, int y) {
+  if (x < 2 || x >= 218 || y < 2 || y >= 42) return {{255, 255, 255}, 255};
+  return {{60, 40, 80}, 224};
+}
+
+// Source over destination by the source's own alpha: each lane weighted by
+// (w + 1) / 2 out of 128.
+int Weigh(int c, int w) { return c * ((w + 1) / 2) / 128; }
+Rgb Over(const Rgba& s, const Rgb& d) {
+  return {Weigh(s.c.r, s.a) + Weigh(d.r, 255 - s.a), Weigh(s.c.g, s.a) + Weigh(d.g, 255 - s.a),
+          Weigh(s.c.b, s.a) + Weigh(d.b, 255 - s.a)};
+}
+
+// The room scene without text: the room, the girl at (280, 60), the
+// message frame at (20, 420) and the name plate at (40, 392).
+Rgb RoomScene(int x, int y) {
+  Rgb p = Room(x, y);
+  if (x >= 280 && x < 520 && y >= 60 && y < 540) p = Over(Chara(x - 280, y - 60), p);
+  if (x >= 20 && x < 780 && y >= 420 && y < 590) p = Over(MessageFrame(x - 20, y - 420), p);
+  if (x >= 40 && x < 260 && y >= 392 && y < 436) p = Over(Plate(x - 40, y - 392), p);
+  return p;
+}
+
+// Pixels of a text surface's box that are not the key: ink.
+int Ink(const GameSession& game, int surface, int left, int top, int right, int bottom) {
+  int count = 0;
+  for (int y = top; y < bottom; ++y)
+    for (int x = left; x < right; ++x) count += game.SurfacePixel(surface, x, y) != kTextKey ? 1 : 0;
+  return count;
+}
+
+// Pixels of a colour (red, green and blue) in a text surface's box.
+int InkOf(const GameSession& game, uint32_t colour, int left, int top, int right, int bottom) {
+  int count = 0;
+  for (int y = top; y < bottom; ++y)
+    for (int x = left; x < right; ++x)
+      count += ((game.SurfacePixel(kTextSurface, x, y) ^ colour) & 0xFFFFFF) == 0 ? 1 : 0;
+  return count;
+}
+
+// Text is typed at twice its shown size: 48-pixel cells, the first line's
+// pen at y 28, 72 between lines.
+constexpr int kCell = 48;
+constexpr int kLineTop[2] = {28, 100};
+constexpr int kTextWidth = 1440;
+constexpr int kTextHeight = 288;
+int CellInk(const GameSession& game, int line, int cell) {
+  return Ink(game, kTextSurface, cell * kCell, kLineTop[line], (cell + 1) * kCell, kLineTop[line] + kCell);
+}
+// How many leading cells of a line have ink, and whether all after them are empty.
+int TypedCells(const GameSession& game, int line) {
+  int n = 0;
+  while (n < 30 && CellInk(game, line, n) > 0) ++n;
+  return n;
+}
+bool EmptyFrom(const GameSession& game, int line, int cell) {
+  return Ink(game, kTextSurface, cell * kCell, kLineTop[line], kTextWidth, kLineTop[line] + kCell) == 0;
+}
+
+int32_t Step() { return GetRegister(kStepRegister); }
+
+TEST(SampleGame, PlaysThroughFromTitleToEnd) {
+  GameSession game(EMAKI_SAMPLE_DIR);
+  ASSERT_EQ(game.Start(), 0);
+
+  // The title fades in from black: half way, every lane is halved.
+  ASSERT_TRUE(game.RunUntil([] { return Step() == 1 && GetRegister(51) == 128; }, 400));
+  ASSERT_TRUE(game.RunTicks(0));
+  for (auto [x, y] : {std::pair{0, 0}, {100, 450}, {650, 120}, {400, 300}}) {
+    const Rgb t = Title(x, y);
+    EXPECT_EQ(ToRgb(game.ShownPixel(x, y)), (Rgb{Weigh(t.r, 128), Weigh(t.g, 128), Weigh(t.b, 128)})) << x << ", " << y;
+  }
+  ASSERT_TRUE(game.RunUntil([] { return Step() == 2; }, 100));
+  ASSERT_TRUE(game.RunTicks(1));
+  for (auto [x, y] : {std::pair{0, 0}, {799, 599}, {100, 450}, {650, 120}, {400, 300}, {300, 300}}) {
+    EXPECT_EQ(ToRgb(game.ShownPixel(x, y)), Title(x, y)) << x << ", " << y;
+  }
+
+  // The room: exactly the composite at the wall, the window, the floor, the
+  // girl's head, dress and the transparent corner of her picture, the
+  // frame's border and its see-through inside, the plate.
+  ASSERT_TRUE(game.RunUntil([] { return Step() == 3; }, 200));
+  ASSERT_TRUE(game.RunTicks(2));
+  const std::pair<int, int> points[] = {{100, 100}, {524, 150}, {600, 150}, {10, 500},  {790, 595},
+                                        {400, 140}, {330, 300}, {290, 70},  {329, 260}, {330, 260},
+                                        {22, 500},  {600, 500}, {700, 560}, {41, 400},  {200, 430}};
+  for (auto [x, y] : points) EXPECT_EQ(ToRgb(game.ShownPixel(x, y)), RoomScene(x, y)) << x << ", " << y;
+
+  // The name on the plate came at once; the words come one by one.
+  EXPECT_GT(Ink(game, kNameSurface, 16, 0, 96, 64), 40);
+  EXPECT_EQ(Ink(game, kNameSurface, 100, 0, 400, 64), 0);
+  ASSERT_TRUE(game.RunTicks(6));
+  const int early = TypedCells(game, 0);
+  EXPECT_GE(early, 1);
+  EXPECT_LT(early, 19);
+  EXPECT_TRUE(EmptyFrom(game, 0, early));
+  ASSERT_TRUE(game.RunTicks(12));
+  const int later = TypedCells(game, 0);
+  EXPECT_GT(later, early);
+  EXPECT_TRUE(EmptyFrom(game, 0, later));
+
+  // The whole first page: 19 cells on the first line, 12 on the second, the
+  // reading above 空 (cell 9) alone, 青い (cells 14 and 15) alone in gold.
+  ASSERT_TRUE(game.RunUntil([] { return MessageWindowTable()[0].waitStarted == 1; }, 400));
+  EXPECT_EQ(TypedCells(game, 0), 19);
+  EXPECT_TRUE(EmptyFrom(game, 0, 19));
+  EXPECT_EQ(TypedCells(game, 1), 12);
+  EXPECT_TRUE(EmptyFrom(game, 1, 12));
+  EXPECT_GT(Ink(game, kTextSurface, 9 * kCell, 0, 10 * kCell, kLineTop[0]), 0);
+  EXPECT_EQ(Ink(game, kTextSurface, 0, 0, 9 * kCell, kLineTop[0]), 0);
+  EXPECT_EQ(Ink(game, kTextSurface, 10 * kCell, 0, kTextWidth, kLineTop[0]), 0);
+  EXPECT_GT(InkOf(game, 0xFFFFC040, 14 * kCell, kLineTop[0], 16 * kCell, kLineTop[0] + kCell), 20);
+  EXPECT_EQ(InkOf(game, 0xFFFFC040, 0, kLineTop[0], 14 * kCell, kTextHeight), 0);
+  EXPECT_EQ(InkOf(game, 0xFFFFC040, 16 * kCell, 0, kTextWidth, kTextHeight), 0);
+  EXPECT_GT(InkOf(game, 0xFFFFFFFF, 0, kLineTop[0], 14 * kCell, kLineTop[0] + kCell), 100);
+
+  // The page waits for a click.
+  ASSERT_TRUE(game.RunTicks(60));
+  EXPECT_EQ(Step(), 3);
+  game.ClickMouse(400, 500);
+  ASSERT_TRUE(game.RunUntil([] { return Step() == 4; }, 10));
+
+  // The second page starts on an empty window and waits for Return.
+  ASSERT_TRUE(game.RunUntil([] { return MessageWindowTable()[0].waitStarted == 1; }, 400));
+  EXPECT_EQ(TypedCells(game, 0), 11);
+  EXPECT_TRUE(EmptyFrom(game, 0, 11));
+  EXPECT_TRUE(EmptyFrom(game, 1, 0));
+  ASSERT_TRUE(game.RunTicks(60));
+  EXPECT_EQ(Step(), 4);
+  game.PressKey(kKeyReturn);
+
+  // The end: register 10 closes the window and the loop; status 0x20.
+  ASSERT_TRUE(game.RunUntil([&] { return game.ended(); }, 200));
+  EXPECT_EQ(Step(), 5);
+  EXPECT_EQ(game.exitStatus(), 0x20);
+}
+
+}  // namespace
+}  // namespace emaki::test
