@@ -13,15 +13,24 @@ namespace {
 
 using emaki::test::PackWriter;
 
+// prefix + number + extension, built in place (GCC 12 warns falsely on the
+// chain of temporaries).
+std::string EntryName(const char* prefix, int number, const char* extension) {
+  std::string name = prefix;
+  name += std::to_string(number);
+  name += extension;
+  return name;
+}
+
 // A game folder with a 4000-entry picture pack and the main packs mounted.
 class PackFixture {
  public:
   PackFixture() {
     PackWriter pack("Graph\\");
-    for (int i = 0; i < 4000; ++i) pack.Add("bg" + std::to_string(10000 + i) + ".png", "x");
+    for (int i = 0; i < 4000; ++i) pack.Add(EntryName("bg", 10000 + i, ".png"), "x");
     pack.WriteTo(dir_ / "KZ7V_Grp.fpk");
     PackWriter sys;
-    for (int i = 0; i < 300; ++i) sys.Add("s" + std::to_string(i) + ".qbx", "x");
+    for (int i = 0; i < 300; ++i) sys.Add(EntryName("s", i, ".qbx"), "x");
     sys.WriteTo(dir_ / "KZ7V_Sys.fpk");
     emaki::MountGamePacks();
   }
