@@ -5,6 +5,8 @@
 # Usage: screen_check.sh PROGRAM SAMPLE_DIR WORK_DIR. Exits 77 (skipped) when
 # no X server can be started here.
 set -u
+# The caption is matched as UTF-8 text.
+export LC_ALL=C.UTF-8
 program=$1
 sample=$2
 work=$3
@@ -68,6 +70,19 @@ text_shown() {
     -format "%[fx:int(mean*w*h)]" info:)
   [ "$white" -gt 50 ]
 }
+
+# The window carries the built-in caption.
+caption=""
+for _ in $(seq 1 120); do
+  for id in $(xdotool search --pid $pid 2>/dev/null); do caption=$(xdotool getwindowname "$id" 2>/dev/null); done
+  [ -n "$caption" ] && break
+  sleep 0.25
+done
+if [ "$caption" != "ソラミナ２　体験版" ]; then
+  echo "FAILED: the window's caption is \"$caption\""
+  exit 1
+fi
+echo "seen: the window's caption"
 
 # The title's gradient (red across, green down) with its white disc.
 wait_pixel "title" 100 450 "31,191,160"
