@@ -31,6 +31,7 @@
 #include "services/rewind_store.h"
 #include "services/run_modes.h"
 #include "services/system_voice.h"
+#include "shell/app_info_commands.h"
 #include "shell/frame_pacer.h"
 #include "shell/frame_step.h"
 #include "shell/message_loop.h"
@@ -75,10 +76,11 @@ InputWindowInfo WindowInfoForInput() {
   return info;
 }
 
-// The script rows of the scene and of message text.
+// The script rows of the scene, of message text and of the application info.
 void BindCommands() {
   BindSceneCommands();
   BindTextHandlers();
+  BindAppInfoCommands();
 }
 
 void InstallHooks() {
@@ -183,8 +185,10 @@ void InitAppInfo() {
   ShellState& s = Shell();
   s.appInfoText.clear();
   s.appInfoInt.clear();
-  for (int key : {512, 513, 1792, 4096}) s.appInfoText[key] = "";
-  for (int key : {514, 515}) s.appInfoInt[key] = 0;
+  // Free entries for the scripts, and the two data directories of the file
+  // layer (1025, 4608), empty as there is no alternate directory.
+  for (int key : {512, 513, 768, 769, 1024, 1025, 1792, 4096, 4352, 4608, 4864, 5120}) s.appInfoText[key] = "";
+  for (int key : {514, 515, 770, 771, 1026, 1027}) s.appInfoInt[key] = 0;
   s.appInfoText[kAppInfoVersionFormat] = kVersionFormat;
   s.appInfoText[kAppInfoProductTitle] = kBuiltInTitle;
   s.appInfoInt[kAppInfoMajorVersion] = kMajorVersion;
