@@ -96,9 +96,19 @@ text_shown || { echo "FAILED: no typed text in the message window"; exit 1; }
 echo "seen: typed text"
 cp "$work/shot.png" "$work/first-page.png"
 
-# Once the first page is typed, a click turns the page: the second page has
-# one short line, so where the first line ended is empty.
-sleep 2
+# Once the first page is typed (the closing bracket of its second line is
+# there), a click turns the page: the second page has one short line, so
+# where the first line ended is empty.
+typed=0
+for _ in $(seq 1 240); do
+  import -window root "$work/shot.png" 2>/dev/null
+  typed=$(convert "$work/shot.png" -crop 24x30+304+485 +repage -fill black +opaque white -fill white -opaque white \
+    -format "%[fx:int(mean*w*h)]" info:)
+  [ "$typed" -gt 5 ] && break
+  sleep 0.25
+done
+[ "$typed" -gt 5 ] || { echo "FAILED: the first page was not typed to its end"; exit 1; }
+sleep 0.5
 xdotool mousemove 400 500 click 1
 for _ in $(seq 1 120); do
   import -window root "$work/shot.png" 2>/dev/null
