@@ -214,6 +214,8 @@ bool SoundAvailable() { return L().available.load(); }
 
 const WaveFormat& PrimarySoundFormat() { return L().primary; }
 
+const void* SoundWindow() { return L().window; }
+
 bool DSLcreate(const void* window, uint32_t type) {
   Layer& layer = L();
   if (window == nullptr) {

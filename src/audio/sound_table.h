@@ -55,6 +55,8 @@ const WaveFormat& PrimarySoundFormat();
 // `window` is the game window (any non-null handle); `type` one primary-format
 // bit (kPrimary44100Stereo16 at start-up).
 bool DSLcreate(const void* window, uint32_t type);
+// The window of the last DSLcreate, kept for re-creating the layer.
+const void* SoundWindow();
 void DSLrelease();
 
 bool DSLloadTable(int entry, std::string_view name);

@@ -1,7 +1,312 @@
 #include "services/pcm_channels.h"
 
+#include <algorithm>
+
+#include "audio/sound_debug.h"
+#include "audio/sound_table.h"
+#include "audio/stream_manager.h"
+#include "files/file_access.h"
+#include "files/path_names.h"
+#include "movie/movie_slots.h"
+#include "script/command_table.h"
+#include "script/handler_support.h"
+#include "script/interpreter.h"
+#include "script/operand_cursor.h"
+#include "script/register_file.h"
+#include "services/music_channel.h"
+
 namespace emaki {
 
-int LoadPcm(std::string_view /*name*/, int /*channel*/) { return 0; }
+namespace {
+
+std::array<PcmChannel, kPcmChannelCount> g_channels;
+
+bool ValidChannel(int channel) { return channel >= 0 && channel < kPcmChannelCount; }
+
+PcmChannel& Channel(int channel) { return g_channels[static_cast<size_t>(channel)]; }
+
+bool HasDot(std::string_view path) {
+  size_t extension = FindExtension(path);
+  return extension > 0 && path[extension - 1] == '.';
+}
+
+void ReplaceExtension(std::string& path, std::string_view extension) {
+  path.resize(FindExtension(path));
+  path += extension;
+}
+
+// The explicit extension, then each one the level allows.
+bool TryPath(std::string path, int level, std::string* outPath) {
+  if (HasDot(path) && FileExists(path, true, true)) {
+    *outPath = std::move(path);
+    return true;
+  }
+  if (!HasDot(path)) path += '.';
+  struct Candidate {
+    const char* extension;
+    int minimumLevel;
+    bool stream;
+  };
+  constexpr Candidate kCandidates[] = {
+      {"ogg", kFormatOgg, true}, {"WAV", kFormatWave, false}, {"MID", kFormatMidi, false}};
+  for (const Candidate& c : kCandidates) {
+    if (level != 0 && level < c.minimumLevel) continue;
+    ReplaceExtension(path, c.extension);
+    if (c.stream ? StreamFileExists(path) : FileExists(path, true, true)) {
+      *outPath = std::move(path);
+      return true;
+    }
+  }
+  return false;
+}
+
+int FormatOfExtension(std::string_view path) {
+  std::string_view extension = path.substr(FindExtension(path));
+  if (EqualsNoCase(extension, "ogg")) return kFormatOgg;
+  if (EqualsNoCase(extension, "WAV")) return kFormatWave;
+  if (EqualsNoCase(extension, "MID")) return kFormatMidi;
+  if (EqualsNoCase(extension, "DA")) return kFormatCdAudio;
+  return kFormatNone;
+}
+
+// The fields a buffer play needs; a prepared entry without a format (nothing
+// loaded) gets no samples rather than a division by zero.
+void PrepareEntryForPlay(int channel, int loopStart, int loopEnd) {
+  SoundEntry& e = SoundTableEntry(channel);
+  e.wrapLength = e.format.blockAlign == 0 ? 0 : static_cast<int32_t>(e.dataSize / e.format.blockAlign);
+  e.wrapTarget = -1;
+  e.wrapLimit = -1;
+  e.loopStart = loopStart;
+  e.loopEnd = loopEnd;
+}
+
+enum class StageMode { kPlay, kLoad, kPlayLoaded };
+
+// The lookup, the format stages from Ogg down to CD audio, and the record.
+int RunStages(StageMode mode, std::string_view name, int channel, int loopStart, int loopEnd, int left, int right) {
+  if (!ValidChannel(channel)) return 0;
+  const SoundClass soundClass = PcmSoundClass(name);
+  const int level = FormatLevels()[soundClass];
+  std::string path;
+  int format = FindSoundFile(name, level, soundClass, &path);
+  if (format == kFormatNone) return 0;
+  const EffectiveVolume volume = EffectiveVolumes(soundClass, left, right);
+  const bool plays = mode != StageMode::kLoad;
+  // LoadPcm already decoded the Ogg file into the entry.
+  if (mode == StageMode::kPlayLoaded && format == kFormatOgg && level >= kFormatOgg) format = kFormatWave;
+  bool done = false;
+  if (level >= kFormatOgg && format == kFormatOgg) {
+    StopPcm(channel);
+    bool ok = OpenStream(channel, path) && DecodeStreamStatic(channel) > 0;
+    CloseStream(channel);
+    if (ok && plays) {
+      ApplyBufferVolume(channel, volume);
+      ok = DSLplay(channel, loopStart >= 0);
+    }
+    if (!ok) ReplaceExtension(path, "WAV");
+    done = ok;
+    format = kFormatWave;
+  }
+  if (!done && level >= kFormatWave && format == kFormatWave) {
+    StopPcm(channel);
+    bool ok = mode == StageMode::kPlayLoaded || DSLloadTable(channel, path);
+    if (ok && plays) {
+      PrepareEntryForPlay(channel, loopStart, loopEnd);
+      ApplyBufferVolume(channel, volume);
+      ok = DSLplay(channel, loopStart >= 0);
+    }
+    if (!ok) {
+      ReplaceExtension(path, "MID");
+      format = kFormatMidi;
+    }
+  }
+  // MIDI and CD audio are found but never sound.
+  if (level >= kFormatMidi && format == kFormatMidi) {
+    StopPcm(channel);
+    ReplaceExtension(path, "DA");
+    format = kFormatCdAudio;
+  }
+  if (level >= kFormatCdAudio && format == kFormatCdAudio) {
+    StopPcm(channel);
+    ReplaceExtension(path, "");
+    format = kFormatNone;
+  }
+  PcmChannel& record = Channel(channel);
+  record.name = path.substr(0, kPcmNameSize - 1);
+  record.format = format;
+  PcmParams& params = record.params[static_cast<size_t>(format)];
+  if (plays) {
+    params = {channel, loopStart, loopEnd, left, right};
+  } else {
+    params.channel = channel;
+  }
+  return format;
+}
+
+// --- the commands ---
+
+std::string FetchName(OperandCursor* cursor) { return FetchText(cursor, kNameBufferSize); }
+
+void PcmPlayCommand(OperandCursor* cursor) {
+  if (ReplayGateClosed()) return;
+  const int32_t channel = FetchIntOr(cursor, 0);
+  const std::string name = FetchName(cursor);
+  const int32_t loopStart = FetchIntOr(cursor, 0);
+  const int32_t loopEnd = FetchIntOr(cursor, 0);
+  const int32_t left = FetchIntOr(cursor, 0);
+  const int32_t right = FetchIntOr(cursor, 0);
+  PlayPcm(name, channel, loopStart, loopEnd, left, right);
+}
+
+void PcmLoadCommand(OperandCursor* cursor) {
+  if (ReplayGateClosed()) return;
+  const int32_t channel = FetchIntOr(cursor, 0);
+  LoadPcm(FetchName(cursor), channel);
+}
+
+void PcmLPlayCommand(OperandCursor* cursor) {
+  if (ReplayGateClosed()) return;
+  const int32_t channel = FetchIntOr(cursor, 0);
+  const std::string name = FetchName(cursor);
+  const int32_t loopStart = FetchIntOr(cursor, 0);
+  const int32_t loopEnd = FetchIntOr(cursor, 0);
+  const int32_t left = FetchIntOr(cursor, 0);
+  const int32_t right = FetchIntOr(cursor, 0);
+  PlayLoadedPcm(name, channel, loopStart, loopEnd, left, right);
+}
+
+void PcmStopCommand(OperandCursor* cursor) {
+  if (ReplayGateClosed()) return;
+  const int32_t channel = FetchIntOr(cursor, 0);
+  if (channel >= 0) {
+    StopPcm(channel);
+    return;
+  }
+  // -1 stops every channel, -(k + 2) every one but k.
+  const int64_t kept = -(static_cast<int64_t>(channel) + 2);
+  for (int n = 0; n < kPcmChannelCount; ++n) {
+    if (n == kept) continue;
+    if (MusicFormatLevel() > 0 && n == MusicCurrentChannel()) {
+      StopBgm(n);
+    } else {
+      StopPcm(n);
+    }
+  }
+}
+
+void PcmVolCommand(OperandCursor* cursor) {
+  if (ReplayGateClosed()) return;
+  const int32_t channel = FetchIntOr(cursor, 0);
+  const int32_t left = FetchIntOr(cursor, 0);
+  const int32_t right = FetchIntOr(cursor, 0);
+  const int32_t flags = FetchIntOr(cursor, 0);
+  SetPcmVolume(channel, left, right, static_cast<uint32_t>(flags));
+}
+
+void PcmGetPosCommand(OperandCursor* cursor) {
+  if (ReplayGateClosed()) return;
+  const int32_t channel = FetchIntOr(cursor, 0);
+  const int32_t reg = FetchIntOr(cursor, -1);
+  if (!ValidChannel(channel)) return;
+  switch (Channel(channel).format) {
+    case kFormatNone: SetRegister(reg, -1); break;
+    case kFormatWave: SetRegister(reg, DSLgetPos(channel)); break;
+    case kFormatOgg: SetRegister(reg, GetStreamPos(channel)); break;
+    default: break;  // MIDI and CD audio have no position
+  }
+}
+
+// The channel records stay; the sound entries behind them are emptied.
+void SndInitCommand(OperandCursor* /*cursor*/) {
+  if (ReplayGateClosed()) return;
+  MovieShutdown();
+  ShutdownStreamPlayers();
+  DSLrelease();
+  DSLcreate(SoundWindow(), kPrimary44100Stereo16);
+  InitStreamPlayers();
+  MovieInit();
+}
+
+}  // namespace
+
+const PcmChannel* PcmChannelRecord(int channel) { return ValidChannel(channel) ? &Channel(channel) : nullptr; }
+
+void ResetPcmChannels() { g_channels = {}; }
+
+int FindSoundFile(std::string_view name, int level, SoundClass soundClass, std::string* outPath) {
+  std::string path;
+  bool found = false;
+  if (FindFileName(name) == 0) found = TryPath("Sound\\" + std::string(name), level, &path);
+  if (!found) found = TryPath(std::string(name), level, &path);
+  if (!found) {
+    if (!name.empty()) {
+      const std::string text(name);
+      SoundDebugLog(SoundLogCategory(soundClass), "Sound Load Error:[%s]\n", text.c_str());
+    }
+    return kFormatNone;
+  }
+  const int format = FormatOfExtension(path);
+  if (format != kFormatNone) *outPath = std::move(path);
+  return format;
+}
+
+int PlayPcm(std::string_view name, int channel, int loopStart, int loopEnd, int left, int right) {
+  return RunStages(StageMode::kPlay, name, channel, loopStart, loopEnd, left, right);
+}
+
+int LoadPcm(std::string_view name, int channel) { return RunStages(StageMode::kLoad, name, channel, 0, 0, 0, 0); }
+
+int PlayLoadedPcm(std::string_view name, int channel, int loopStart, int loopEnd, int left, int right) {
+  return RunStages(StageMode::kPlayLoaded, name, channel, loopStart, loopEnd, left, right);
+}
+
+int StopPcm(int channel) {
+  if (!ValidChannel(channel)) return 0;
+  PcmChannel& record = Channel(channel);
+  const int old = record.format;
+  if (old == kFormatOgg) StopStream(channel);
+  if (old == kFormatWave) DSLstop(channel);  // rewinds; the samples stay for PlayLoadedPcm
+  const bool sounding = old == kFormatOgg || old == kFormatWave;
+  record.name.clear();
+  record.format = kFormatNone;
+  record.params[sounding ? static_cast<size_t>(old) : 0] = PcmParams{};
+  return sounding ? old : 0;
+}
+
+int SetPcmVolume(int channel, int32_t left, int32_t right, uint32_t flags) {
+  if (!ValidChannel(channel)) return 0;
+  PcmChannel& record = Channel(channel);
+  const SoundClass masters = channel == MusicCurrentChannel() ? kSoundClassMusic : PcmSoundClass(record.name);
+  PcmParams& stored = record.params[static_cast<size_t>(record.format)];
+  if ((flags & 0xF) == kPcmVolumeRelative) {
+    left = ScalePercent(left, stored.left);
+    right = ScalePercent(right, stored.right);
+  }
+  const EffectiveVolume volume = EffectiveVolumes(masters, left, right);
+  if (record.format == kFormatWave) ApplyBufferVolume(channel, volume);
+  if (record.format == kFormatOgg) ApplyStreamVolume(channel, volume);
+  if ((flags & kPcmVolumeStore) != 0) {
+    stored.left = left;
+    stored.right = right;
+  }
+  return 1;
+}
+
+void PlayPcmForMessage(const char* name, int32_t channel, int32_t loopStart, int32_t loopEnd, int32_t left,
+                       int32_t right) {
+  PlayPcm(name == nullptr ? "" : name, channel, loopStart, loopEnd, left, right);
+}
+
+void StopPcmForMessage(int32_t channel) { StopPcm(channel); }
+
+void BindPcmCommands() {
+  BindRunHandler("SndInit", SndInitCommand);
+  BindRunHandler("PcmPlay", PcmPlayCommand);
+  BindRunHandler("PcmLoad", PcmLoadCommand);
+  BindRunHandler("PcmLPlay", PcmLPlayCommand);
+  BindRunHandler("PcmStop", PcmStopCommand);
+  BindRunHandler("PcmVol", PcmVolCommand);
+  BindRunHandler("PcmGetPos", PcmGetPosCommand);
+}
 
 }  // namespace emaki

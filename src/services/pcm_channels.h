@@ -1,12 +1,69 @@
-// The 32 PCM channels of the sound commands. Still to be built; until then
-// a sound cannot be loaded into a channel.
+// The 32 PCM channels: every sound but the music. A script names a sound by
+// file name; the file is looked up in the formats its class allows, loaded
+// whole into the channel's sound entry (an Ogg file is decoded whole) and
+// played under the class's master volumes. Channel n plays through sound
+// entry n, which is also stream channel n. Main thread only.
 #pragma once
 
+#include <array>
+#include <cstdint>
+#include <string>
 #include <string_view>
+
+#include "services/sound_config.h"
 
 namespace emaki {
 
-// Loads a sound into a channel without starting it; 1 on success.
+inline constexpr int kPcmChannelCount = 32;
+inline constexpr size_t kPcmNameSize = 260;
+
+struct PcmParams {
+  int32_t channel = 0;
+  int32_t loopStart = 0;
+  int32_t loopEnd = 0;
+  int32_t left = 0;  // percent
+  int32_t right = 0;
+  bool operator==(const PcmParams&) const = default;
+};
+
+struct PcmChannel {
+  std::string name;    // the resolved path with its extension; empty when free
+  int32_t format = 0;  // format level of what the channel holds
+  // By format level; only the current level's record means anything.
+  std::array<PcmParams, kFormatLevelCount> params{};
+};
+
+// Null outside 0..31.
+const PcmChannel* PcmChannelRecord(int channel);
+void ResetPcmChannels();
+
+// The found format level (1 to 4) and its path, or 0. A bare name is looked
+// for in "Sound\" first; a name without a file is logged under the class's
+// category.
+int FindSoundFile(std::string_view name, int level, SoundClass soundClass, std::string* outPath);
+
+// Each returns the format level recorded for the channel (0: nothing
+// sounds), or 0 without changing anything when the sound is not found.
+// Loops: loop start >= 0 plays looping, loop end > 0 jumps back there.
+int PlayPcm(std::string_view name, int channel, int loopStart, int loopEnd, int left, int right);
 int LoadPcm(std::string_view name, int channel);
+// Plays what LoadPcm put into the channel, without loading.
+int PlayLoadedPcm(std::string_view name, int channel, int loopStart, int loopEnd, int left, int right);
+// The old format level when it was 3 or 4, else 0.
+int StopPcm(int channel);
+
+inline constexpr int32_t kPcmVolumeRelative = 1;  // in flags & 0xF
+inline constexpr uint32_t kPcmVolumeStore = 0x80000000u;
+// Relative values scale the stored ones; with kPcmVolumeStore the results
+// are stored. 1, or 0 for a channel outside 0..31.
+int SetPcmVolume(int channel, int32_t left, int32_t right, uint32_t flags);
+
+// The shapes of MessageHooks::playPcm and stopPcm.
+void PlayPcmForMessage(const char* name, int32_t channel, int32_t loopStart, int32_t loopEnd, int32_t left,
+                       int32_t right);
+void StopPcmForMessage(int32_t channel);
+
+// PcmPlay, PcmLoad, PcmLPlay, PcmStop, PcmVol, PcmGetPos and SndInit.
+void BindPcmCommands();
 
 }  // namespace emaki

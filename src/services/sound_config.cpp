@@ -1,0 +1,68 @@
+#include "services/sound_config.h"
+
+#include <algorithm>
+#include <limits>
+
+#include "audio/sound_debug.h"
+#include "audio/sound_table.h"
+#include "audio/stream_manager.h"
+#include "files/path_names.h"
+
+namespace emaki {
+
+namespace {
+
+constexpr std::array<int32_t, kSoundClassCount> kStartLevels = {4, 4, 4};
+constexpr std::array<int32_t, 2 * kSoundClassCount> kStartMasters = {100, 100, 100, 100, 100, 100};
+
+std::array<int32_t, kSoundClassCount> g_levels = kStartLevels;
+std::array<int32_t, 2 * kSoundClassCount> g_masters = kStartMasters;
+
+// Script values may be anything; the sound layer clamps what it is given.
+int32_t Saturate(int64_t v) {
+  return static_cast<int32_t>(
+      std::clamp<int64_t>(v, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
+}
+
+char Upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; }
+
+}  // namespace
+
+std::array<int32_t, kSoundClassCount>& FormatLevels() { return g_levels; }
+
+std::array<int32_t, 2 * kSoundClassCount>& MasterVolumes() { return g_masters; }
+
+void ResetSoundConfig() {
+  g_levels = kStartLevels;
+  g_masters = kStartMasters;
+}
+
+SoundClass PcmSoundClass(std::string_view name) {
+  std::string_view file = name.substr(FindFileName(name));
+  if (file.size() >= 2 && Upper(file[0]) == 'S' && Upper(file[1]) == 'E') return kSoundClassEffect;
+  return kSoundClassVoice;
+}
+
+uint32_t SoundLogCategory(SoundClass soundClass) {
+  switch (soundClass) {
+    case kSoundClassEffect: return kLogSoundEffects;
+    case kSoundClassMusic: return kLogMusic;
+    default: return kLogVoices;
+  }
+}
+
+int32_t ScalePercent(int32_t value, int32_t percent) { return Saturate(static_cast<int64_t>(value) * percent / 100); }
+
+EffectiveVolume EffectiveVolumes(SoundClass soundClass, int32_t left, int32_t right) {
+  const size_t n = static_cast<size_t>(soundClass) * 2;
+  return {ScalePercent(left, g_masters[n]), ScalePercent(right, g_masters[n + 1])};
+}
+
+void ApplyBufferVolume(int channel, EffectiveVolume volume) {
+  DSLsetVolume(channel, std::max(volume.left, volume.right));
+  DSLsetPan(channel, Saturate(static_cast<int64_t>(volume.right) - volume.left));
+}
+
+void ApplyStreamVolume(int channel, EffectiveVolume volume) { SetStreamVolume(channel, volume.left, volume.right); }
+
+}  // namespace emaki
