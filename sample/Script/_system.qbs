@@ -54,6 +54,10 @@ CMake 21, 5, 0, 0, 220, 44, 40, 392, 0, 25
 CDrawMode 21, 2, 2
 CShow 21, 1
 
+// A quiet loop of the room's air, and the start-up's "ok" sound.
+PcmPlay 5, "bgm01", 0, -1, 60, 60
+PcmLPlay 30, "SEok", -1, -1, 100, 100
+
 // Text objects: keyed surfaces of twice the size the windows type into,
 // halved when drawn so the text comes out smooth.
 SMake 10, 1440, 288, 0
@@ -81,6 +85,7 @@ TSet 31, 7, 0, 0, 0, 1, 0, 0
 {30 \e\TextWait(48)\v 0 14;「さあ、出かけよう！」\p}
 @50 = 5
 
-// The end: the program closes.
+// The end: the sounds stop and the program closes.
+PcmStop -1
 @10 = 1
 Wait 100

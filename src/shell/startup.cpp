@@ -76,11 +76,13 @@ InputWindowInfo WindowInfoForInput() {
   return info;
 }
 
-// The script rows of the scene, of message text and of the application info.
+// The script rows of the scene, of message text, of the application info and
+// of the sound channels.
 void BindCommands() {
   BindSceneCommands();
   BindTextHandlers();
   BindAppInfoCommands();
+  BindPcmCommands();
 }
 
 void InstallHooks() {
@@ -102,6 +104,8 @@ void InstallHooks() {
   message.requestFullRedraw = [] { FullRedrawRequest() = 1; };
   message.testGlobalFlag = [](int32_t flag) { return TestGlobalFlag(flag); };
   message.setGlobalValue = [](int32_t index, int32_t value) { SetGlobalValue(index, value); };
+  message.playPcm = PlayPcmForMessage;
+  message.stopPcm = StopPcmForMessage;
   GlyphSheetLoader() = [](int surface, const char* fileName) { DXGLloadSurf(surface, fileName, 0, -1); };
 
   SceneHooks& scene = SceneHooksTable();

@@ -10,6 +10,7 @@
 #include "game_session.h"
 #include "input/input_codes.h"
 #include "script/register_file.h"
+#include "services/pcm_channels.h"
 #include "text/message_window.h"
 
 namespace emaki::test {
@@ -145,6 +146,13 @@ TEST(SampleGame, PlaysThroughFromTitleToEnd) {
                                         {22, 500},  {600, 500}, {700, 560}, {41, 400},  {200, 430}};
   for (auto [x, y] : points) EXPECT_EQ(ToRgb(game.ShownPixel(x, y)), RoomScene(x, y)) << x << ", " << y;
 
+  // The room's loop plays from the loose Ogg, decoded whole into channel 5;
+  // the packed "ok" sound that start-up loaded plays in channel 30.
+  ASSERT_NE(PcmChannelRecord(5), nullptr);
+  EXPECT_EQ(PcmChannelRecord(5)->name, "Sound\\bgm01.ogg");
+  EXPECT_EQ(PcmChannelRecord(5)->format, 3);
+  EXPECT_EQ(PcmChannelRecord(30)->format, 3);
+
   // The name on the plate came at once; the words come one by one.
   EXPECT_GT(Ink(game, kNameSurface, 16, 0, 96, 64), 40);
   EXPECT_EQ(Ink(game, kNameSurface, 100, 0, 400, 64), 0);
@@ -191,6 +199,7 @@ TEST(SampleGame, PlaysThroughFromTitleToEnd) {
   // The end: register 10 closes the window and the loop; status 0x20.
   ASSERT_TRUE(game.RunUntil([&] { return game.ended(); }, 200));
   EXPECT_EQ(Step(), 5);
+  EXPECT_EQ(PcmChannelRecord(5)->format, 0);
   EXPECT_EQ(game.exitStatus(), 0x20);
 }
 

@@ -24,7 +24,9 @@
 #include "script/register_file.h"
 #include "services/cursor.h"
 #include "services/global_save.h"
+#include "services/pcm_channels.h"
 #include "services/run_modes.h"
+#include "services/sound_config.h"
 #include "shell/frame_pacer.h"
 #include "shell/shell_state.h"
 #include "shell/single_instance.h"
@@ -43,6 +45,8 @@ inline void ResetEverything() {
   ResetCommandHandlers();
   ResetRegisterFile();
   ResetGlobalSave();
+  ResetPcmChannels();
+  ResetSoundConfig();
   ResetPopupMenus();
   ResetCursor();
   FastModeFlag() = 0;
