@@ -1,4 +1,4 @@
-// Scripts run headless with the global rows bound;
+// Scripts run headless with the registry and global rows bound;
 // every table starts empty and is emptied again afterwards.
 #pragma once
 
@@ -7,6 +7,7 @@
 #include <string>
 
 #include "script/headless_runner.h"
+#include "services/file_registry.h"
 #include "services/global_save.h"
 #include "services/registry_commands.h"
 
@@ -20,7 +21,10 @@ class GlobalsTest : public ::testing::Test {
     BindRegistryCommands();
   }
   void TearDown() override { Clear(); }
-  static void Clear() { ResetGlobalSave(); }
+  static void Clear() {
+    ResetFileRegistry();
+    ResetGlobalSave();
+  }
 
   // Starts a new start script with the statements; `before` runs between
   // the start and the one tick that runs them. Each run has its own script
