@@ -2,11 +2,13 @@
 
 #include "services/file_registry.h"
 #include "services/global_save.h"
+#include "services/page_table.h"
 
 namespace emaki {
 
 void BindRegistryCommands() {
   BindFileRegistryCommands();
+  BindPageTableCommands();
   BindGlobalSaveCommands();
 }
 

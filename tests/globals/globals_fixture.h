@@ -1,4 +1,4 @@
-// Scripts run headless with the registry and global rows bound;
+// Scripts run headless with the registry, page table and global rows bound;
 // every table starts empty and is emptied again afterwards.
 #pragma once
 
@@ -9,7 +9,9 @@
 #include "script/headless_runner.h"
 #include "services/file_registry.h"
 #include "services/global_save.h"
+#include "services/page_table.h"
 #include "services/registry_commands.h"
+#include "text/message_window.h"
 
 namespace emaki::test {
 
@@ -23,7 +25,9 @@ class GlobalsTest : public ::testing::Test {
   void TearDown() override { Clear(); }
   static void Clear() {
     ResetFileRegistry();
+    ResetPageTable();
     ResetGlobalSave();
+    ResetMessageWindows();
   }
 
   // Starts a new start script with the statements; `before` runs between
