@@ -32,24 +32,24 @@ int FirstFreeEntry() {
 
 // Where the last component of a Shift-JIS name starts, and its last dot
 // (npos for none); a trail byte of 0x5C is no separator.
-struct NameParts {
+struct NameSplit {
   size_t fileStart = 0;
   size_t dot = std::string_view::npos;
 };
 
-NameParts SplitName(std::string_view name) {
-  NameParts parts;
+NameSplit SplitName(std::string_view name) {
+  NameSplit split;
   for (size_t i = 0; i < name.size(); ++i) {
     if (platform::IsCp932LeadByte(static_cast<uint8_t>(name[i]))) {
       ++i;
     } else if (name[i] == '\\' || name[i] == '/') {
-      parts.fileStart = i + 1;
-      parts.dot = std::string_view::npos;
+      split.fileStart = i + 1;
+      split.dot = std::string_view::npos;
     } else if (name[i] == '.') {
-      parts.dot = i;
+      split.dot = i;
     }
   }
-  return parts;
+  return split;
 }
 
 // The name without the extension of its last component.

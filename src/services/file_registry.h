@@ -57,7 +57,7 @@ int FindMatchingFile(uint32_t mask, const RegistryValues& r, int n);
 
 // The id word of a picture for the surface history: the first entry in use
 // whose name, up to its extension, equals (without regard to case) the
-// resolved name up to its extension, or only its file-name part. 0 when none.
+// resolved name up to its extension, or its file name alone. 0 when none.
 int32_t RegisteredFileIdOf(std::string_view resolvedName);
 
 // Empty registry (tests).

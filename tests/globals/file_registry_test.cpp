@@ -84,10 +84,10 @@ TEST_F(FileRegistry, AReRegisteredEntryKeepsWhatItsOperandsLeaveOut) {
       "IFileStr 330, 0, 0, 0\nIFileStr 340, 0, 1, 0");
   EXPECT_EQ(RegistryEntry(0)->name, "d.bmp");
   const int32_t kept[8] = {10, 20, 30, 40, 50, 60, 70, 80};
-  const int32_t partly[8] = {99, 98, 30, 40, 50, 60, 70, 80};
+  const int32_t fewer[8] = {99, 98, 30, 40, 50, 60, 70, 80};
   for (int k = 0; k < 8; ++k) {
     EXPECT_EQ(runner.Reg(200 + k), kept[k]) << k;
-    EXPECT_EQ(runner.Reg(210 + k), partly[k]) << k;
+    EXPECT_EQ(runner.Reg(210 + k), fewer[k]) << k;
   }
   EXPECT_EQ(runner.Text(300), "old1");
   EXPECT_EQ(runner.Text(320), "old0");
