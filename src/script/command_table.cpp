@@ -430,14 +430,18 @@ constexpr RowRange kAwaiting[] = {
     {285, 285, "sound and system commands"},
     {292, 301, "sound and system commands"},
     {305, 313, "sound and system commands"},
-    {324, 407, "save, page, menu and simulation commands"},
+    {324, 326, "save, page, menu and simulation commands"},
+    {332, 339, "save, page, menu and simulation commands"},
+    {342, 342, "save, page, menu and simulation commands"},
+    {348, 407, "save, page, menu and simulation commands"},
 };
 
 // Rows that modules above the script engine bind at start-up (FontCtrl, the
 // message commands and the message-text sequences by the text module; the
 // object, surface and screen commands by the scene module; the PCM sound
-// commands by the services module). Until their module has bound them they
-// still count as awaiting, so a program without that module shows the gap.
+// commands, the global flags, the page table and the file registry by the
+// services). Until their module has bound them they still count as awaiting,
+// so a program without that module shows the gap.
 constexpr RowRange kBoundFromAbove[] = {
     {0, 2, "message output"},
     {52, 100, "message-text control sequences"},
@@ -449,6 +453,9 @@ constexpr RowRange kBoundFromAbove[] = {
     {284, 284, "sound: SndInit"},
     {286, 291, "sound: PCM channels"},
     {302, 304, "characters and voices"},
+    {327, 331, "services: global flags and values"},
+    {340, 341, "services: page table"},
+    {343, 347, "services: file registry"},
 };
 
 void Placeholder(OperandCursor*) {}

@@ -1,14 +1,19 @@
-// Global flags and values: the persistent settings of the global save.
-// Still to be built: the save file itself (reading, writing, enabling);
-// until then the tables live in memory only and ReadGlobalSave finds no file.
+// Global flags and values: the scripts' memory across plays and the
+// engine's own persistent settings, kept in the global save. Every actual
+// change rewrites that file while global saving is enabled.
+// Still to be built: the save file itself (reading, writing, ISaveGbl and
+// ILoadGbl enabling it); until then WriteGlobalSave only counts and
+// ReadGlobalSave finds no file.
 #pragma once
 
 #include <cstdint>
+#include <span>
 
 namespace emaki {
 
 inline constexpr int kGlobalFlagCount = 3200;
-inline constexpr int kGlobalValueCount = 1024;
+inline constexpr int kGlobalFlagWordCount = kGlobalFlagCount / 32;
+inline constexpr int kGlobalValueCount = 400;
 
 // Flag 11: cursor files are "ANI"; flag 21: start in full screen.
 inline constexpr int kFlagAniCursors = 11;
@@ -16,19 +21,37 @@ inline constexpr int kFlagStartFullScreen = 21;
 // Values 11 and 12: window left and top + 0x10000 (0 = none stored).
 inline constexpr int kValueWindowLeft = 11;
 inline constexpr int kValueWindowTop = 12;
+inline constexpr int kValueAnimationLevel = 25;
 inline constexpr int kValueExitVoiceEntry = 27;
 inline constexpr int kValueDefaultFont = 31;
 inline constexpr int kValueTextSmoothing = 32;
 
+// Numbers outside the tables read 0 and change nothing.
 int TestGlobalFlag(int n);
 void SetGlobalFlag(int n);
 void ClearGlobalFlag(int n);
 int32_t GetGlobalValue(int n);
 void SetGlobalValue(int n, int32_t value);
+
+// Flag n is bit n AND 31 of word n / 32, as the file stores them.
+std::span<uint32_t, kGlobalFlagWordCount> GlobalFlagWords();
+std::span<int32_t, kGlobalValueCount> GlobalValues();
+
+// GlobalSaveEnabled: 0 at start; ISaveGbl and ILoadGbl set it.
+int& GlobalSaveEnabled();
+// Still to be built: the file write. Until then a write that saving being
+// enabled lets through is only counted; 0 while saving is not enabled.
+int WriteGlobalSave();
+// Writes let through since the last reset (tests).
+int GlobalSaveWriteCount();
+
 // 1 when the global save was read over the tables; 0 leaves them as they are.
 int ReadGlobalSave();
 
-// Every flag and value 0 (tests).
+// Every flag and value 0, saving disabled, no writes counted (tests).
 void ResetGlobalSave();
+
+// IGblFlgGet, IGblFlgSet, IGblFlgMsk, IGblValGet and IGblValSet.
+void BindGlobalSaveCommands();
 
 }  // namespace emaki

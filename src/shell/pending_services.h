@@ -1,7 +1,7 @@
 // Services of the subsystems above the shell that are still to be built.
 // Each lives in its owner's folder with the least behaviour the shell may
 // rely on; this is the one list of them:
-//   services/global_save    the global save file (flags and values are in memory only)
+//   services/global_save    the global save file (WriteGlobalSave only counts; nothing is read)
 //   services/system_voice   system voices (none registered, nothing plays)
 //   services/rewind_store   snapshot thumbnail and rewind ring (no snapshot)
 //   services/music_channel  the music channel (no music; StopBgm does nothing)

@@ -26,8 +26,10 @@
 #include "script/random.h"
 #include "script/register_file.h"
 #include "services/cursor.h"
+#include "services/file_registry.h"
 #include "services/global_save.h"
 #include "services/pcm_channels.h"
+#include "services/registry_commands.h"
 #include "services/rewind_store.h"
 #include "services/run_modes.h"
 #include "services/system_voice.h"
@@ -76,13 +78,14 @@ InputWindowInfo WindowInfoForInput() {
   return info;
 }
 
-// The script rows of the scene, of message text, of the application info and
-// of the sound channels.
+// The script rows of the scene, of message text, of the application info, of
+// the sound channels and of the registry, page table and global flags.
 void BindCommands() {
   BindSceneCommands();
   BindTextHandlers();
   BindAppInfoCommands();
   BindPcmCommands();
+  BindRegistryCommands();
 }
 
 void InstallHooks() {
@@ -107,6 +110,8 @@ void InstallHooks() {
   message.playPcm = PlayPcmForMessage;
   message.stopPcm = StopPcmForMessage;
   GlyphSheetLoader() = [](int surface, const char* fileName) { DXGLloadSurf(surface, fileName, 0, -1); };
+
+  DisplayHooksTable().fileIdOf = RegisteredFileIdOf;
 
   SceneHooks& scene = SceneHooksTable();
   scene.firstWaitingMark = [](WaitMarkRequest& mark) { return FirstWaitingMark(&mark.x, &mark.y, &mark.kind); };

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "display/display.h"
+#include "display/display_hooks.h"
 #include "files/pack_archive.h"
 #include "input/buttons.h"
 #include "input/ime.h"
@@ -23,7 +24,9 @@
 #include "script/interpreter.h"
 #include "script/register_file.h"
 #include "services/cursor.h"
+#include "services/file_registry.h"
 #include "services/global_save.h"
+#include "services/page_table.h"
 #include "services/pcm_channels.h"
 #include "services/run_modes.h"
 #include "services/sound_config.h"
@@ -46,6 +49,9 @@ inline void ResetEverything() {
   ResetRegisterFile();
   ResetGlobalSave();
   ResetPcmChannels();
+  ResetFileRegistry();
+  ResetPageTable();
+  DisplayHooksTable() = DisplayHooks{};
   ResetSoundConfig();
   ResetPopupMenus();
   ResetCursor();
