@@ -5,6 +5,7 @@
 
 #include "input/buttons.h"
 #include "input/input_hooks.h"
+#include "platform/display_window.h"
 #include "platform/input_events.h"
 
 namespace emaki {
@@ -302,6 +303,17 @@ void ClearJoysticks() {
   g_dev.joysticksChanged = false;
 }
 
+// The system pointer is kept in the clip too, not only CursorPos.
+void ApplyPointerClip() {
+  if (!CurrentWindowInfo().fullScreen || !g_dev.clipOn) {
+    platform::SetPointerClip(nullptr);
+    return;
+  }
+  const MouseClipRect& c = g_dev.clip;
+  const platform::ScreenRect rect{c.x, c.y, c.x + std::max(c.width, 1), c.y + std::max(c.height, 1)};
+  platform::SetPointerClip(&rect);
+}
+
 bool VirtualKeyDown(int vk) {
   auto keyDown = [](int code) { return code > 0 && g_dev.keyDown[static_cast<size_t>(code)]; };
   switch (vk) {
@@ -343,6 +355,8 @@ int ReinitInputDevices() {
   ResetKeyRepeat();
   g_keys.current.fill(0);
   RotateKeyState();
+  // The screen mode may have changed under the clip.
+  ApplyPointerClip();
   return 1;
 }
 
@@ -388,6 +402,7 @@ MouseMotion GetMouseMotion() { return g_dev.motion; }
 void SetMouseClipRect(const MouseClipRect* rect, bool on) {
   if (rect != nullptr) g_dev.clip = *rect;
   g_dev.clipOn = on;
+  ApplyPointerClip();
 }
 
 void SetCursorClientPos(int x, int y) {

@@ -4,6 +4,8 @@
 
 #include <cstdlib>
 
+#include "platform/system_cursor.h"
+
 namespace emaki::platform {
 
 namespace {
@@ -21,6 +23,7 @@ void InitPlatform(BackendKind kind) {
 }
 
 void ShutdownPlatform() {
+  ResetPointerCursors();
   if (g_backend == BackendKind::kSdl) SDL_Quit();
   g_backend = BackendKind::kNull;
 }

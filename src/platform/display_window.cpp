@@ -27,6 +27,12 @@ struct WindowState {
   std::vector<ScreenMode> nullModes;
   std::array<uint32_t, kScreenWidth * kScreenHeight> shown{};
   uint64_t presents = 0;
+  bool warped = false;
+  int warpX = 0;
+  int warpY = 0;
+  bool clipped = false;
+  ScreenRect clip{};
+  ScreenRect nullFrame{};
 };
 
 WindowState& State() {
@@ -92,6 +98,30 @@ bool PresentSdl(const uint8_t* pixels, int pitchBytes, const ScreenRect& r, bool
   if (SDL_RenderCopy(s.renderer, s.texture, nullptr, nullptr) != 0) return false;
   SDL_RenderPresent(s.renderer);
   return true;
+}
+
+// Window pixels of a client point: the renderer's scaling and bands added.
+void ClientToWindow(int clientX, int clientY, int* windowX, int* windowY) {
+  *windowX = clientX;
+  *windowY = clientY;
+  if (State().renderer) {
+    SDL_RenderLogicalToWindow(State().renderer, static_cast<float>(clientX), static_cast<float>(clientY), windowX,
+                              windowY);
+  }
+}
+
+void ApplySdlClip() {
+  WindowState& s = State();
+  if (!s.window) return;
+  if (!s.clipped) {
+    SDL_SetWindowMouseRect(s.window, nullptr);
+    return;
+  }
+  int left = 0, top = 0, right = 0, bottom = 0;
+  ClientToWindow(s.clip.left, s.clip.top, &left, &top);
+  ClientToWindow(s.clip.right, s.clip.bottom, &right, &bottom);
+  const SDL_Rect rect{left, top, std::max(right - left, 1), std::max(bottom - top, 1)};
+  SDL_SetWindowMouseRect(s.window, &rect);
 }
 
 }  // namespace
@@ -171,6 +201,47 @@ bool WindowToClient(int windowX, int windowY, int* clientX, int* clientY) {
   return x >= 0 && y >= 0 && cx < kScreenWidth && cy < kScreenHeight;
 }
 
+void WarpPointer(int clientX, int clientY) {
+  WindowState& s = State();
+  s.warped = true;
+  s.warpX = clientX;
+  s.warpY = clientY;
+  if (!s.window) return;
+  int x = 0;
+  int y = 0;
+  ClientToWindow(clientX, clientY, &x, &y);
+  SDL_WarpMouseInWindow(s.window, x, y);
+}
+
+void SetPointerClip(const ScreenRect* clientRect) {
+  WindowState& s = State();
+  s.clipped = clientRect != nullptr;
+  if (clientRect) s.clip = *clientRect;
+  ApplySdlClip();
+}
+
+bool LastPointerWarp(int* clientX, int* clientY) {
+  if (clientX) *clientX = State().warpX;
+  if (clientY) *clientY = State().warpY;
+  return State().warped;
+}
+
+bool PointerClip(ScreenRect* clientRect) {
+  if (clientRect && State().clipped) *clientRect = State().clip;
+  return State().clipped;
+}
+
+ScreenRect GameWindowFrame() {
+  WindowState& s = State();
+  if (s.fullScreen) return {0, 0, 0, 0};
+  if (!UsesSdl()) return s.nullFrame;
+  ScreenRect insets{0, 0, 0, 0};
+  if (s.window) SDL_GetWindowBordersSize(s.window, &insets.top, &insets.left, &insets.bottom, &insets.right);
+  return insets;
+}
+
+void SetNullWindowFrame(ScreenRect insets) { State().nullFrame = insets; }
+
 std::vector<ScreenMode> ListScreenModes() {
   if (!UsesSdl() || !InitSdlVideo()) {
     if (!State().nullModes.empty()) return State().nullModes;
@@ -248,6 +319,11 @@ void ResetDisplayWindow() {
   s.shown.fill(0);
   s.presents = 0;
   s.nullModes.clear();
+  s.warped = false;
+  s.warpX = s.warpY = 0;
+  s.clipped = false;
+  s.clip = {};
+  s.nullFrame = {};
   g_deviceLost = false;
 }
 

@@ -51,6 +51,18 @@ bool GameWindowFullScreen();
 // lies in a band.
 bool WindowToClient(int windowX, int windowY, int* clientX, int* clientY);
 
+// The pointer, in client pixels (the full-screen scaling is the
+// platform's): moved to a point, or kept within a rectangle (null frees it).
+void WarpPointer(int clientX, int clientY);
+void SetPointerClip(const ScreenRect* clientRect);
+// Tests: the last warp (false before any) and the clip in force.
+bool LastPointerWarp(int* clientX, int* clientY);
+bool PointerClip(ScreenRect* clientRect);
+// The window frame around the client area as insets: left, top, right and
+// bottom widths. Zero without a frame; the null backend's is set by tests.
+ScreenRect GameWindowFrame();
+void SetNullWindowFrame(ScreenRect insets);
+
 // One display mode of the screen the window is on.
 struct ScreenMode {
   int width;
@@ -81,7 +93,8 @@ const uint32_t* ShownScreen();
 uint64_t ShownScreenPresentCount();
 // Tests: mode list the null backend reports (empty restores 800 x 600 x 32).
 void SetNullScreenModes(std::vector<ScreenMode> modes);
-// Tests: no window, black shown image, count 0, default modes.
+// Tests: no window, black shown image, count 0, default modes, no warp,
+// clip or frame.
 void ResetDisplayWindow();
 
 }  // namespace emaki::platform

@@ -7,6 +7,7 @@
 #include "scene/cursor_layer.h"
 #include "script/interpreter.h"
 #include "script/register_file.h"
+#include "services/cursor.h"
 #include "shell/frame_pacer.h"
 #include "shell/frame_timer.h"
 #include "shell/mode_switch.h"
@@ -104,6 +105,7 @@ int StepFrame(int ticks) {
   cursor.frameTickCount = ticks;
   cursor.cursorX = GetCursorPos().x;
   cursor.cursorY = GetCursorPos().y;
+  FillCursorPassInputs();
   // Presents what changed, sets FramePresentedFlag and ends the redraw request.
   ComposeFrame();
   const int32_t renderMs = timer.Now() - t0 - logicMs;

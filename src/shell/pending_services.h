@@ -5,7 +5,6 @@
 //   services/system_voice   system voices (none registered, nothing plays)
 //   services/rewind_store   snapshot thumbnail and rewind ring (no snapshot)
 //   services/music_channel  the music channel (no music; StopBgm does nothing)
-//   services/cursor         custom cursor files (the arrow stays; warping works)
 //   services/run_modes      FastModeFlag restored by the page snapshot
 //   ui/popup_menus          popup menus (none defined or open; the queue only collects)
 //   ui/control_windows      control windows (none)

@@ -28,6 +28,7 @@
 #include "services/cursor.h"
 #include "services/file_registry.h"
 #include "services/global_save.h"
+#include "services/input_commands.h"
 #include "services/pcm_channels.h"
 #include "services/registry_commands.h"
 #include "services/rewind_store.h"
@@ -79,13 +80,15 @@ InputWindowInfo WindowInfoForInput() {
 }
 
 // The script rows of the scene, of message text, of the application info, of
-// the sound channels and of the registry, page table and global flags.
+// the sound channels, of the registry, page table and global flags, and of
+// input and the cursor.
 void BindCommands() {
   BindSceneCommands();
   BindTextHandlers();
   BindAppInfoCommands();
   BindPcmCommands();
   BindRegistryCommands();
+  BindInputCommands();
 }
 
 void InstallHooks() {

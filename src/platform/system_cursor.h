@@ -1,0 +1,44 @@
+// The pointer image the system draws over the game window: cursors made
+// from pixels, the system arrow, the one shown now and the window's
+// default. Handles are small numbers, 0 meaning none. The null backend only
+// records; the SDL backend also hands the shown cursor to SDL (a video
+// driver without cursors keeps just the record).
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+namespace emaki::platform {
+
+inline constexpr int kMaxPointerCursorSize = 256;
+
+struct PointerCursorImage {
+  int width = 0;
+  int height = 0;
+  int hotX = 0;
+  int hotY = 0;
+  bool arrow = false;
+  std::vector<uint32_t> pixels;  // bytes B, G, R, A; top row first
+};
+
+// 0 when the size is outside 1..256 or the hot spot outside the image.
+int CreatePointerCursor(const uint32_t* pixels, int width, int height, int hotX, int hotY);
+// The system arrow: one handle for the whole run, never destroyed.
+int ArrowPointerCursor();
+// The arrow, 0 and unknown handles are ignored.
+void DestroyPointerCursor(int handle);
+bool PointerCursorOf(int handle, PointerCursorImage* out);
+
+// What the system draws over the window now; 0 hides the pointer.
+void ShowPointerCursor(int handle);
+int ShownPointerCursor();
+// The window's own cursor, drawn where the game sets none.
+void SetWindowClassCursor(int handle);
+int WindowClassCursor();
+
+// Tests: cursors made by CreatePointerCursor and not destroyed.
+int LivePointerCursorCount();
+// Every cursor destroyed, nothing shown; before SDL is shut down too.
+void ResetPointerCursors();
+
+}  // namespace emaki::platform
