@@ -427,15 +427,14 @@ constexpr RowRange kAwaiting[] = {
     {155, 160, "model commands"},
     {214, 252, "effect data commands"},
     {257, 266, "input commands"},
-    {285, 285, "sound and system commands"},
-    {292, 301, "sound and system commands"},
+    {301, 301, "sound and system commands"},
     {305, 313, "sound and system commands"},
     {324, 407, "save, page, menu and simulation commands"},
 };
 
 // Rows that modules above the script engine bind at start-up (FontCtrl, the
 // message commands and the message-text sequences by the text module; the
-// object, surface and screen commands by the scene module; the PCM sound
+// object, surface and screen commands by the scene module; the sound
 // commands by the services module). Until their module has bound them they
 // still count as awaiting, so a program without that module shows the gap.
 constexpr RowRange kBoundFromAbove[] = {
@@ -447,7 +446,9 @@ constexpr RowRange kBoundFromAbove[] = {
     {267, 267, "fonts"},
     {268, 283, "message windows"},
     {284, 284, "sound: SndInit"},
+    {285, 285, "sound: Config"},
     {286, 291, "sound: PCM channels"},
+    {292, 300, "sound: music and master volumes"},
     {302, 304, "characters and voices"},
 };
 
