@@ -1,4 +1,4 @@
-// The music: one piece at a time, streamed from an Ogg file or played from a
+// The music: one at a time, streamed from an Ogg file or played from a
 // WAV file loaded whole, on a channel the script chooses (the channels are
 // shared with the PCM channels). Also the master volumes of the three sound
 // classes and the format levels, with the restarts their changes need.
