@@ -30,11 +30,6 @@ bool HasDot(std::string_view path) {
   return extension > 0 && path[extension - 1] == '.';
 }
 
-void ReplaceExtension(std::string& path, std::string_view extension) {
-  path.resize(FindExtension(path));
-  path += extension;
-}
-
 // The explicit extension, then each one the level allows.
 bool TryPath(std::string path, int level, std::string* outPath) {
   if (HasDot(path) && FileExists(path, true, true)) {
@@ -58,26 +53,6 @@ bool TryPath(std::string path, int level, std::string* outPath) {
     }
   }
   return false;
-}
-
-int FormatOfExtension(std::string_view path) {
-  std::string_view extension = path.substr(FindExtension(path));
-  if (EqualsNoCase(extension, "ogg")) return kFormatOgg;
-  if (EqualsNoCase(extension, "WAV")) return kFormatWave;
-  if (EqualsNoCase(extension, "MID")) return kFormatMidi;
-  if (EqualsNoCase(extension, "DA")) return kFormatCdAudio;
-  return kFormatNone;
-}
-
-// The fields a buffer play needs; a prepared entry without a format (nothing
-// loaded) gets no samples rather than a division by zero.
-void PrepareEntryForPlay(int channel, int loopStart, int loopEnd) {
-  SoundEntry& e = SoundTableEntry(channel);
-  e.wrapLength = e.format.blockAlign == 0 ? 0 : static_cast<int32_t>(e.dataSize / e.format.blockAlign);
-  e.wrapTarget = -1;
-  e.wrapLimit = -1;
-  e.loopStart = loopStart;
-  e.loopEnd = loopEnd;
 }
 
 enum class StageMode { kPlay, kLoad, kPlayLoaded };

@@ -65,4 +65,32 @@ void ApplyBufferVolume(int channel, EffectiveVolume volume) {
 
 void ApplyStreamVolume(int channel, EffectiveVolume volume) { SetStreamVolume(channel, volume.left, volume.right); }
 
+int32_t FormatOfExtension(std::string_view path) {
+  std::string_view extension = path.substr(FindExtension(path));
+  if (EqualsNoCase(extension, "ogg")) return kFormatOgg;
+  if (EqualsNoCase(extension, "WAV")) return kFormatWave;
+  if (EqualsNoCase(extension, "MID")) return kFormatMidi;
+  if (EqualsNoCase(extension, "DA")) return kFormatCdAudio;
+  return kFormatNone;
+}
+
+void ReplaceExtension(std::string& path, std::string_view extension) {
+  const size_t at = FindExtension(path);
+  path.resize(at);
+  if (at == 0 || path[at - 1] != '.') path += '.';
+  path += extension;
+}
+
+// A prepared entry without a format (nothing loaded) gets no samples rather
+// than a division by zero.
+void PrepareEntryForPlay(int channel, int32_t loopStart, int32_t loopEnd) {
+  if (channel < 0 || channel >= kSoundEntryCount) return;
+  SoundEntry& e = SoundTableEntry(channel);
+  e.wrapLength = e.format.blockAlign == 0 ? 0 : static_cast<int32_t>(e.dataSize / e.format.blockAlign);
+  e.wrapTarget = -1;
+  e.wrapLimit = -1;
+  e.loopStart = loopStart;
+  e.loopEnd = loopEnd;
+}
+
 }  // namespace emaki

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace emaki {
@@ -48,5 +49,14 @@ EffectiveVolume EffectiveVolumes(SoundClass soundClass, int32_t left, int32_t ri
 // A buffer gets the louder side as volume and right - left as pan.
 void ApplyBufferVolume(int channel, EffectiveVolume volume);
 void ApplyStreamVolume(int channel, EffectiveVolume volume);
+
+// The level of a path's extension in any case: "ogg" 4, "WAV" 3, "MID" 2,
+// "DA" 1, anything else 0.
+int32_t FormatOfExtension(std::string_view path);
+// Keeps the path up to its extension's dot (adding one when there is none).
+void ReplaceExtension(std::string& path, std::string_view extension);
+// The entry fields a buffer play needs: the sample count as wrap length, no
+// wrap jump, and the loop points.
+void PrepareEntryForPlay(int channel, int32_t loopStart, int32_t loopEnd);
 
 }  // namespace emaki

@@ -4,7 +4,6 @@
 //   services/global_save    the global save file (WriteGlobalSave only counts; nothing is read)
 //   services/system_voice   system voices (none registered, nothing plays)
 //   services/rewind_store   snapshot thumbnail and rewind ring (no snapshot)
-//   services/music_channel  the music channel (no music; StopBgm does nothing)
 //   services/run_modes      FastModeFlag restored by the page snapshot
 //   ui/popup_menus          popup menus (none defined or open; the queue only collects)
 //   ui/control_windows      control windows (none)

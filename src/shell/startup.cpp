@@ -14,6 +14,7 @@
 #include "input/ime.h"
 #include "input/input_hooks.h"
 #include "input/key_state.h"
+#include "movie/movie_hooks.h"
 #include "movie/movie_slots.h"
 #include "platform/clock.h"
 #include "platform/display_window.h"
@@ -29,6 +30,7 @@
 #include "services/file_registry.h"
 #include "services/global_save.h"
 #include "services/input_commands.h"
+#include "services/music_channel.h"
 #include "services/pcm_channels.h"
 #include "services/registry_commands.h"
 #include "services/rewind_store.h"
@@ -87,6 +89,7 @@ void BindCommands() {
   BindTextHandlers();
   BindAppInfoCommands();
   BindPcmCommands();
+  BindMusicCommands();
   BindRegistryCommands();
   BindInputCommands();
 }
@@ -115,6 +118,7 @@ void InstallHooks() {
   GlyphSheetLoader() = [](int surface, const char* fileName) { DXGLloadSurf(surface, fileName, 0, -1); };
 
   DisplayHooksTable().fileIdOf = RegisteredFileIdOf;
+  MovieHooksTable().masterVolume = MasterVolumeForMovie;
 
   SceneHooks& scene = SceneHooksTable();
   scene.firstWaitingMark = [](WaitMarkRequest& mark) { return FirstWaitingMark(&mark.x, &mark.y, &mark.kind); };
