@@ -15,7 +15,7 @@ FontCtrl 0, 0
 @50 = 1
 
 // The first frame runs a second of ticks at once to catch up with the
-// clock: the fade starts after it, over half a second, and the title stays.
+// clock: the fade starts after it, over half a second.
 Wait 70
 // Pages keep what was drawn: the fade needs black beneath it.
 SMake 9, 800, 600, 0
@@ -34,7 +34,12 @@ Wait 1
 Loop 31 "fade"
 CAlphaM 1, 256, 0
 @50 = 2
-Wait 90
+// The title stays until a click or Return.
+:title
+KeyJump 0x10, 0, "room"
+Wait 1
+Jump "title"
+:room
 
 // The room, the girl standing in it, the message window and its plate.
 LoadPic 2, "room"
@@ -74,6 +79,8 @@ TSet 30, 18, 0, 0, 0, 1, 0, 0
 TSet 31, 7, 0, 0, 0, 1, 0, 0
 {30 \FontCol(1, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF)\FontCol(2, 0xFFFFC040, 0xFFFFC040, 0xFFFFC040, 0xFFFFC040, 0xFFFFC040, 0xFFFFC040, 0xFFFFC040)\md 1 18 24 36 24 36;\mdr 1 6 12 12 12 12;\ColF(0x200, -1)\e}
 {31 \md 1 7 20 20 20 20;\ColF(0x200, -1)\e}
+// A moment in the quiet room first: the title's click must not hurry the text.
+Wait 20
 @50 = 3
 
 // First page: the name on the plate, then the words typed one by one.

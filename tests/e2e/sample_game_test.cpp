@@ -1,7 +1,7 @@
 // The bundled sample game played through from start-up to its end: after
 // each step the shown image is checked at sample points against pictures
 // and blends computed here, the message window's cells against what was
-// typed, and the script's step register against the clicks.
+// typed, and the script's step register against the clicks and keys.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -135,11 +135,15 @@ TEST(SampleGame, PlaysThroughFromTitleToEnd) {
   for (auto [x, y] : {std::pair{0, 0}, {799, 599}, {100, 450}, {650, 120}, {400, 300}, {300, 300}}) {
     EXPECT_EQ(ToRgb(game.ShownPixel(x, y)), Title(x, y)) << x << ", " << y;
   }
+  // The title waits for a click or Return.
+  ASSERT_TRUE(game.RunTicks(120));
+  EXPECT_EQ(Step(), 2);
+  game.PressKey(kKeyReturn);
 
   // The room: exactly the composite at the wall, the window, the floor, the
   // girl's head, dress and the transparent corner of her picture, the
   // frame's border and its see-through inside, the plate.
-  ASSERT_TRUE(game.RunUntil([] { return Step() == 3; }, 200));
+  ASSERT_TRUE(game.RunUntil([] { return Step() == 3; }, 40));
   ASSERT_TRUE(game.RunTicks(2));
   const std::pair<int, int> points[] = {{100, 100}, {524, 150}, {600, 150}, {10, 500},  {790, 595},
                                         {400, 140}, {330, 300}, {290, 70},  {329, 260}, {330, 260},

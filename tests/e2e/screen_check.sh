@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Plays the sample game in a virtual X display as a newcomer would and checks
-# what the window shows: the title, then the room with typed text; a click
-# turns the page; a request to end closes it with status 32.
+# what the window shows: the caption, the title until a click, then the room
+# with typed text; a click turns the page; a request to end closes it with
+# status 32.
 # Usage: screen_check.sh PROGRAM SAMPLE_DIR WORK_DIR. Exits 77 (skipped) when
 # no X server can be started here.
 set -u
@@ -42,23 +43,29 @@ pid=$!
 # A failed check leaves no program behind on the display.
 trap 'kill $pid 2>/dev/null' EXIT
 
-pixel() {  # pixel X Y -> "R,G,B" of the screen now
+# Whether the screen now shows every "X Y R,G,B" given, in one screenshot.
+shows() {
   import -window root "$work/shot.png" 2>/dev/null || return 1
-  convert "$work/shot.png" -format "%[fx:int(255*p{$1,$2}.r)],%[fx:int(255*p{$1,$2}.g)],%[fx:int(255*p{$1,$2}.b)]" info:
+  local fx="" x y want seen
+  while [ $# -ge 3 ]; do
+    x=$1 y=$2 want=$3
+    shift 3
+    seen=$(convert "$work/shot.png" -format "%[fx:int(255*p{$x,$y}.r)],%[fx:int(255*p{$x,$y}.g)],%[fx:int(255*p{$x,$y}.b)]" info:)
+    [ "$seen" = "$want" ] || { last_seen="($x, $y) is $seen, expected $want"; return 1; }
+  done
 }
 
-# Waits up to 60 s for the pixel at (X, Y) to be R,G,B.
-wait_pixel() {
-  local what=$1 x=$2 y=$3 want=$4 seen=""
+# Waits up to 60 s for the screen to show the points.
+wait_shows() {
+  local what=$1
+  shift
   for _ in $(seq 1 240); do
-    seen=$(pixel "$x" "$y")
-    [ "$seen" = "$want" ] && { echo "seen: $what"; return 0; }
+    shows "$@" && { echo "seen: $what"; return 0; }
     kill -0 $pid 2>/dev/null || break
     sleep 0.25
   done
-  echo "FAILED: $what: pixel ($x, $y) is $seen, expected $want"
+  echo "FAILED: $what: $last_seen"
   cat "$work/program.log"
-  kill $pid 2>/dev/null
   exit 1
 }
 
@@ -84,13 +91,12 @@ if [ "$caption" != "ソラミナ２　体験版" ]; then
 fi
 echo "seen: the window's caption"
 
-# The title's gradient (red across, green down) with its white disc.
-wait_pixel "title" 100 450 "31,191,160"
-wait_pixel "title disc" 400 300 "255,255,255"
+# The title's gradient (red across, green down) with its white disc; it
+# waits for a click.
+wait_shows "title" 100 450 "31,191,160" 400 300 "255,255,255" 650 120 "207,51,160"
+xdotool mousemove 400 500 click 1
 # The room: the wall, the sky in its window, the girl's dress.
-wait_pixel "room wall" 100 100 "189,167,130"
-wait_pixel "room window" 600 150 "150,200,240"
-wait_pixel "standing character" 330 300 "200,60,90"
+wait_shows "room and standing character" 100 100 "189,167,130" 600 150 "150,200,240" 330 300 "200,60,90"
 for _ in $(seq 1 120); do text_shown && break; sleep 0.25; done
 text_shown || { echo "FAILED: no typed text in the message window"; exit 1; }
 echo "seen: typed text"
