@@ -21,7 +21,6 @@ namespace {
 
 constexpr size_t kPageInfoIdsAt = 8;
 constexpr size_t kPageArrayBytes = kPageCount * sizeof(int32_t);
-constexpr uint32_t kSkipAndAutoBits = 0x400 | 0x800 | 0x4000000 | 0x8000000;
 
 PageTableArrays g_pages;
 int32_t g_previousReadState = 0;
@@ -142,7 +141,7 @@ void ResetPageState() {
   words.pageReadState = 0;
   g_previousReadState = 1;
   words.pageStartFlags = 1;
-  SetRunModeFlags(kSkipAndAutoBits, 2);
+  EndSkipAndAuto();
 }
 
 void ResetPageTable() {

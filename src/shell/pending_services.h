@@ -5,6 +5,7 @@
 //   services/system_voice   system voices (none registered, nothing plays)
 //   services/rewind_store   snapshot thumbnail and rewind ring (no snapshot)
 //   services/run_modes      FastModeFlag restored by the page snapshot
+//   services/choice_marks   the history hooks (no history: no choice recorded, colours stay)
 //   ui/popup_menus          popup menus (none defined or open; the queue only collects)
 //   ui/control_windows      control windows (none)
 //   sim/motion_runner       the motion runner (no active slot)

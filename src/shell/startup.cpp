@@ -82,8 +82,8 @@ InputWindowInfo WindowInfoForInput() {
 }
 
 // The script rows of the scene, of message text, of the application info, of
-// the sound channels, of the registry, page table and global flags, and of
-// input and the cursor.
+// the sound channels, of the registry, page table and global flags, of input
+// and the cursor, and of the choices and run modes.
 void BindCommands() {
   BindSceneCommands();
   BindTextHandlers();
@@ -92,6 +92,7 @@ void BindCommands() {
   BindMusicCommands();
   BindRegistryCommands();
   BindInputCommands();
+  BindRunModeCommands();
 }
 
 void InstallHooks() {
@@ -119,6 +120,7 @@ void InstallHooks() {
 
   DisplayHooksTable().fileIdOf = RegisteredFileIdOf;
   MovieHooksTable().masterVolume = MasterVolumeForMovie;
+  DisplayHooksTable().pageMode = &GlobalPageMode();
 
   SceneHooks& scene = SceneHooksTable();
   scene.firstWaitingMark = [](WaitMarkRequest& mark) { return FirstWaitingMark(&mark.x, &mark.y, &mark.kind); };
@@ -251,6 +253,8 @@ int InitGame(int skipScripts) {
   MovieInit();
   AttachIme();
   ClearImeWishes();
+  // The mode word starts with its stop switches on.
+  ResetRunModes();
   if (!skipScripts) {
     InitScriptSystem();
     if (!StartMainScript(kStartScript)) return 0;

@@ -6,6 +6,7 @@
 # Usage: screen_check.sh PROGRAM SAMPLE_DIR WORK_DIR. Exits 77 (skipped) when
 # no X server can be started here.
 set -u
+last_seen=""
 # The caption is matched as UTF-8 text.
 export LC_ALL=C.UTF-8
 program=$1
@@ -46,7 +47,7 @@ trap 'kill $pid 2>/dev/null' EXIT
 # Whether the screen now shows every "X Y R,G,B" given, in one screenshot.
 shows() {
   import -window root "$work/shot.png" 2>/dev/null || return 1
-  local fx="" x y want seen
+  local x y want seen
   while [ $# -ge 3 ]; do
     x=$1 y=$2 want=$3
     shift 3

@@ -23,11 +23,13 @@
 #include "script/command_table.h"
 #include "script/interpreter.h"
 #include "script/register_file.h"
+#include "services/choice_marks.h"
 #include "services/cursor.h"
 #include "services/file_registry.h"
 #include "services/global_save.h"
 #include "services/page_table.h"
 #include "services/pcm_channels.h"
+#include "services/read_marks.h"
 #include "services/run_modes.h"
 #include "services/sound_config.h"
 #include "shell/frame_pacer.h"
@@ -55,6 +57,9 @@ inline void ResetEverything() {
   ResetSoundConfig();
   ResetPopupMenus();
   ResetCursor();
+  ResetRunModes();
+  ResetReadMarks();
+  ResetChoiceMarks();
   FastModeFlag() = 0;
   ScriptRun().runModeFlags = 0;
   ResetKeyState();
