@@ -71,6 +71,7 @@ SolarTerm TermBefore(double julianDay, double step) {
   double f = julianDay - i - 0.375;
   double target = step * std::trunc(SunLongitude(Centuries(i, f)) / step);
   double moved;
+  int passes = 0;  // converges in a few passes; the cap only guards odd input
   do {
     double delta = SunLongitude(Centuries(i, f)) - target;
     if (delta > 180) {
@@ -79,7 +80,7 @@ SolarTerm TermBefore(double julianDay, double step) {
       delta += 360;
     }
     moved = StepBack(delta * 1.0144444444444445, &i, &f);
-  } while (std::fabs(moved) > kOneSecond);
+  } while (std::fabs(moved) > kOneSecond && ++passes < 100);
   return {i + f + 0.375, target};
 }
 
