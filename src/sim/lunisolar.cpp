@@ -48,7 +48,7 @@ double SeriesSum(const Term (&terms)[N], double t) {
   return sum;
 }
 
-// The iterations keep the day's integer part apart from its fraction, which
+// The iterations keep the whole day number apart from its fraction, which
 // already holds the 9-hour shift.
 double Centuries(double i, double f) { return (f + 0.5) * kPerCentury + (i - 2451545) * kPerCentury; }
 
