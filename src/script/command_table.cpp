@@ -432,16 +432,17 @@ constexpr RowRange kAwaiting[] = {
     {324, 326, "save, page, menu and simulation commands"},
     {332, 339, "save, page, menu and simulation commands"},
     {342, 342, "save, page, menu and simulation commands"},
-    {348, 407, "save, page, menu and simulation commands"},
+    {348, 405, "save, page, menu and simulation commands"},
+    {407, 407, "save, page, menu and simulation commands"},
 };
 
 // Rows that modules above the script engine bind at start-up (FontCtrl, the
 // message commands and the message-text sequences by the text module; the
 // object, surface and screen commands by the scene module; the PCM sound
 // commands, the input and cursor commands, the global flags, the page table
-// and the file registry by the services). Until their module has bound them
-// they still count as awaiting, so a program without that module shows the
-// gap.
+// and the file registry by the services; AutoDBCtrl by the motion tables).
+// Until their module has bound them they still count as awaiting, so a
+// program without that module shows the gap.
 constexpr RowRange kBoundFromAbove[] = {
     {0, 2, "message output"},
     {52, 100, "message-text control sequences"},
@@ -457,6 +458,7 @@ constexpr RowRange kBoundFromAbove[] = {
     {327, 331, "services: global flags and values"},
     {340, 341, "services: page table"},
     {343, 347, "services: file registry"},
+    {406, 406, "sim: motion programs"},
 };
 
 void Placeholder(OperandCursor*) {}
