@@ -2,6 +2,7 @@
 #include "sim/motion_tables.h"
 
 #include "motion_fixture.h"
+#include "text/message_text.h"
 
 namespace emaki::test {
 namespace {
@@ -186,6 +187,32 @@ TEST_F(MotionTables, PartCodes) {
   EXPECT_EQ(StandPart(20, 0), -1);
   StoreStandPartCodes(20, codes);
   EXPECT_EQ(Def(20), MotionDef{});
+}
+
+// Filled in as the shell does, the hooks give message text the same parts
+// and slots; its \StandS( program never tests part 0.
+TEST_F(MotionTables, MessageTextReadsThePartsAndStartsThroughTheHooks) {
+  MessageHooks& h = MessageHooksTable();
+  h.startMotion = MotionStartForText;
+  h.motionStatus = MotionStatusWord;
+  h.motionProgram = MotionProgramOf;
+  h.motionStep = MotionStepOf;
+  h.motionDefFlags = MotionDefFlags;
+  h.standPart = StandPartWord;
+  const int32_t codes[] = {0, 103, 204, 305, 499, 707, 801, 902, 1003, 1104};
+  StoreStandPartCodes(6, codes);
+  MotionProgram durations;
+  const MotionProgram program = StandShowProgram(6, 12, true, &durations);
+  EXPECT_EQ(h.startMotion(56, program, durations), 1);
+  EXPECT_EQ(*h.motionStatus(0), 0x80000003u);
+  EXPECT_EQ(*h.motionProgram(0), program);
+  h = MessageHooks{};
+  EXPECT_EQ(program, (MotionProgram{3305, 1007, 1123, 1904, 1020, -1, -1, -1}));
+  EXPECT_EQ(durations, (MotionProgram{0, 0, 0, 0, 12, 0, 0, 0}));
+  MotionProgram ours;
+  EXPECT_EQ(StandPartProgram(6, 12, true, &ours), (MotionProgram{2000, 1007, 1123, 1904, 1020, -1, -1, -1}));
+  EXPECT_EQ(StandPartProgram(6, 12, false, &ours), program);
+  EXPECT_EQ(ours, durations);
 }
 
 }  // namespace
