@@ -45,6 +45,8 @@
 #include "shell/shell_state.h"
 #include "shell/single_instance.h"
 #include "shell/window_proc.h"
+#include "sim/motion_commands.h"
+#include "sim/motion_tables.h"
 #include "text/font_ctrl.h"
 #include "text/font_tables.h"
 #include "text/glyphs.h"
@@ -83,7 +85,7 @@ InputWindowInfo WindowInfoForInput() {
 
 // The script rows of the scene, of message text, of the application info, of
 // the sound channels, of the registry, page table and global flags, of input
-// and the cursor, and of the choices and run modes.
+// and the cursor, of the choices and run modes, and of the motion programs.
 void BindCommands() {
   BindSceneCommands();
   BindTextHandlers();
@@ -93,6 +95,7 @@ void BindCommands() {
   BindRegistryCommands();
   BindInputCommands();
   BindRunModeCommands();
+  BindMotionCommands();
 }
 
 void InstallHooks() {
@@ -116,6 +119,12 @@ void InstallHooks() {
   message.setGlobalValue = [](int32_t index, int32_t value) { SetGlobalValue(index, value); };
   message.playPcm = PlayPcmForMessage;
   message.stopPcm = StopPcmForMessage;
+  message.startMotion = MotionStartForText;
+  message.motionStatus = MotionStatusWord;
+  message.motionProgram = MotionProgramOf;
+  message.motionStep = MotionStepOf;
+  message.motionDefFlags = MotionDefFlags;
+  message.standPart = StandPartWord;
   GlyphSheetLoader() = [](int surface, const char* fileName) { DXGLloadSurf(surface, fileName, 0, -1); };
 
   DisplayHooksTable().fileIdOf = RegisteredFileIdOf;

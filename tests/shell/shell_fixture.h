@@ -37,6 +37,7 @@
 #include "shell/single_instance.h"
 #include "shell/startup.h"
 #include "shell/window_proc.h"
+#include "sim/motion_tables.h"
 #include "support/temp_game_dir.h"
 #include "text/glyphs.h"
 #include "text/message_hooks.h"
@@ -58,6 +59,7 @@ inline void ResetEverything() {
   ResetPopupMenus();
   ResetCursor();
   ResetRunModes();
+  ResetMotionTables();
   ResetReadMarks();
   ResetChoiceMarks();
   FastModeFlag() = 0;
