@@ -6,12 +6,14 @@
 #include <string_view>
 #include <vector>
 
+#include "effects/effect_slots.h"
+
 namespace emaki {
 
 inline constexpr int kLookupColumns = 8;
 inline constexpr int kLookupRowBytes = kLookupColumns * 4;
 // Most rows one table holds (the slot's size limit).
-inline constexpr uint64_t kMaxLookupRows = (64u << 20) / kLookupRowBytes;
+inline constexpr uint64_t kMaxLookupRows = kMaxEffectSlotBytes / kLookupRowBytes;
 
 // The rows of a table text, eight values each. A short row and `*` take the
 // values of the row above (0 in the first row). Stops at the first zero byte.
