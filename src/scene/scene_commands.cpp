@@ -1,5 +1,7 @@
 #include "scene/scene_commands.h"
 
+#include "effects/effect_data_commands.h"
+#include "effects/effect_slots.h"
 #include "scene/draw_layer.h"
 #include "scene/object_commands.h"
 #include "scene/object_queries.h"
@@ -16,6 +18,7 @@ void BindSceneCommands() {
   BindObjectQueryCommands();
   BindSurfaceCommands();
   BindScreenCommands();
+  BindEffectDataCommands();
   // Text boxes (SPrintf among them) put their text object through the
   // composition's own object drawing.
   TextBoxHooksInUse().drawObject = [](int destSurface, int objectIndex) {
@@ -26,6 +29,7 @@ void BindSceneCommands() {
 void ResetSceneCommands() {
   ResetSurfaceCommands();
   ResetObjectQueries();
+  ResetEffectSlots();
   TextBoxHooksInUse().drawObject = nullptr;
 }
 

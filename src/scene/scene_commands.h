@@ -4,9 +4,10 @@
 
 namespace emaki {
 
-// The object, surface and screen commands; after ResetCommandHandlers.
+// The object, surface, screen and effect data commands; after ResetCommandHandlers.
 void BindSceneCommands();
-// Surface names, cell list and screen clip back to their start.
+// Surface names, cell list, screen clip and effect data slots back to their
+// start.
 void ResetSceneCommands();
 
 }  // namespace emaki

@@ -425,7 +425,8 @@ constexpr CommandRecord kTable[kCommandCount + 1] = {
 
 constexpr RowRange kAwaiting[] = {
     {155, 160, "model commands"},
-    {214, 252, "effect data commands"},
+    {214, 215, "effect data commands"},
+    {227, 252, "effect data commands"},
     {301, 301, "sound and system commands"},
     {305, 313, "sound and system commands"},
     {324, 326, "save, page, menu and simulation commands"},
@@ -438,16 +439,18 @@ constexpr RowRange kAwaiting[] = {
 
 // Rows that modules above the script engine bind at start-up (FontCtrl, the
 // message commands and the message-text sequences by the text module; the
-// object, surface and screen commands by the scene module; the PCM sound
-// commands, the input and cursor commands, the global flags, the page table,
-// the file registry, the choices and the run modes by the services;
-// AutoDBCtrl by the motion tables). Until their module has bound them they
-// still count as awaiting, so a program without that module shows the gap.
+// object, surface, screen, palette and lookup table commands by the scene
+// module; the PCM sound commands, the input and cursor commands, the global
+// flags, the page table, the file registry, the choices and the run modes by
+// the services; AutoDBCtrl by the motion tables). Until their module has
+// bound them they still count as awaiting, so a program without that module
+// shows the gap.
 constexpr RowRange kBoundFromAbove[] = {
     {0, 2, "message output"},
     {52, 100, "message-text control sequences"},
     {136, 154, "scene: surface and cell commands"},
     {167, 213, "scene: object commands"},
+    {216, 226, "scene: palettes and lookup tables"},
     {253, 256, "scene: screen commands"},
     {257, 266, "input and cursor commands"},
     {267, 267, "fonts"},

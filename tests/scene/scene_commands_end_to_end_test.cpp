@@ -104,5 +104,19 @@ TEST_F(SceneCommandsEndToEnd, EverySceneRowIsBound) {
   }
 }
 
+// The palette and lookup table commands come with the scene's.
+TEST_F(SceneCommandsEndToEnd, EveryEffectDataRowIsBound) {
+  for (const char* name : {"PalAlloc", "PalLoad", "PalFree", "PalGet", "PalSet", "PalSetGroup", "LTblAlloc", "LTblLoad",
+                           "LTblFree", "LTblSet", "LTblSet2"}) {
+    ASSERT_TRUE(BindRunHandler(name, nullptr)) << name;  // the one row of that name
+    BindSceneCommands();
+    int row = -1;
+    for (int r = 0; r < kCommandCount; ++r)
+      if (std::string_view(CommandRow(r).name) == name) row = r;
+    EXPECT_FALSE(IsPlaceholderHandler(RunHandlerOf(row))) << name;
+    EXPECT_FALSE(IsAwaitingHandler(row)) << name;
+  }
+}
+
 }  // namespace
 }  // namespace emaki::test
