@@ -432,16 +432,17 @@ constexpr RowRange kAwaiting[] = {
     {332, 339, "save, page, menu and simulation commands"},
     {342, 342, "save, page, menu and simulation commands"},
     {348, 359, "save, page, menu and simulation commands"},
-    {369, 407, "save, page, menu and simulation commands"},
+    {369, 406, "save, page, menu and simulation commands"},
 };
 
 // Rows that modules above the script engine bind at start-up (FontCtrl, the
 // message commands and the message-text sequences by the text module; the
 // object, surface and screen commands by the scene module; the PCM sound
 // commands, the input and cursor commands, the global flags, the page table,
-// the file registry, the choices and the run modes by the services). Until
-// their module has bound them they still count as awaiting, so a program
-// without that module shows the gap.
+// the file registry, the choices and the run modes by the services;
+// SLGPrmCtrl by the simulation module). Until their module has bound them
+// they still count as awaiting, so a program without that module shows the
+// gap.
 constexpr RowRange kBoundFromAbove[] = {
     {0, 2, "message output"},
     {52, 100, "message-text control sequences"},
@@ -460,6 +461,7 @@ constexpr RowRange kBoundFromAbove[] = {
     {340, 341, "services: page table"},
     {343, 347, "services: file registry"},
     {360, 368, "services: choices, read marks and run modes"},
+    {407, 407, "simulation: parameter table"},
 };
 
 void Placeholder(OperandCursor*) {}
