@@ -434,7 +434,6 @@ constexpr RowRange kAwaiting[] = {
     {342, 342, "save, page, menu and simulation commands"},
     {348, 359, "save, page, menu and simulation commands"},
     {369, 405, "save, page, menu and simulation commands"},
-    {407, 407, "save, page, menu and simulation commands"},
 };
 
 // Rows that modules above the script engine bind at start-up (FontCtrl, the
@@ -442,9 +441,9 @@ constexpr RowRange kAwaiting[] = {
 // object, surface, screen, palette and lookup table commands by the scene
 // module; the PCM sound commands, the input and cursor commands, the global
 // flags, the page table, the file registry, the choices and the run modes by
-// the services; AutoDBCtrl by the motion tables). Until their module has
-// bound them they still count as awaiting, so a program without that module
-// shows the gap.
+// the services; AutoDBCtrl by the motion tables and SLGPrmCtrl by the
+// simulation parameters). Until their module has bound them they still count
+// as awaiting, so a program without that module shows the gap.
 constexpr RowRange kBoundFromAbove[] = {
     {0, 2, "message output"},
     {52, 100, "message-text control sequences"},
@@ -465,6 +464,7 @@ constexpr RowRange kBoundFromAbove[] = {
     {343, 347, "services: file registry"},
     {360, 368, "services: choices, read marks and run modes"},
     {406, 406, "sim: motion programs"},
+    {407, 407, "simulation: parameter table"},
 };
 
 void Placeholder(OperandCursor*) {}

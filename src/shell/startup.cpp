@@ -47,6 +47,7 @@
 #include "shell/window_proc.h"
 #include "sim/motion_commands.h"
 #include "sim/motion_tables.h"
+#include "sim/sim_params.h"
 #include "text/font_ctrl.h"
 #include "text/font_tables.h"
 #include "text/glyphs.h"
@@ -85,7 +86,8 @@ InputWindowInfo WindowInfoForInput() {
 
 // The script rows of the scene, of message text, of the application info, of
 // the sound channels, of the registry, page table and global flags, of input
-// and the cursor, of the choices and run modes, and of the motion programs.
+// and the cursor, of the choices and run modes, of the motion programs and
+// of the simulation parameters.
 void BindCommands() {
   BindSceneCommands();
   BindTextHandlers();
@@ -96,6 +98,7 @@ void BindCommands() {
   BindInputCommands();
   BindRunModeCommands();
   BindMotionCommands();
+  BindSimParamCommands();
 }
 
 void InstallHooks() {

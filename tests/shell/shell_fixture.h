@@ -38,6 +38,7 @@
 #include "shell/startup.h"
 #include "shell/window_proc.h"
 #include "sim/motion_tables.h"
+#include "sim/sim_params.h"
 #include "support/temp_game_dir.h"
 #include "text/glyphs.h"
 #include "text/message_hooks.h"
@@ -60,6 +61,7 @@ inline void ResetEverything() {
   ResetCursor();
   ResetRunModes();
   ResetMotionTables();
+  ResetSimParams();
   ResetReadMarks();
   ResetChoiceMarks();
   FastModeFlag() = 0;
