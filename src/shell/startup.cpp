@@ -29,6 +29,7 @@
 #include "services/cursor.h"
 #include "services/file_registry.h"
 #include "services/global_save.h"
+#include "services/history.h"
 #include "services/input_commands.h"
 #include "services/music_channel.h"
 #include "services/pcm_channels.h"
@@ -86,8 +87,8 @@ InputWindowInfo WindowInfoForInput() {
 
 // The script rows of the scene, of message text, of the application info, of
 // the sound channels, of the registry, page table and global flags, of input
-// and the cursor, of the choices and run modes, of the motion programs and
-// of the simulation parameters.
+// and the cursor, of the history, choices and run modes, of the motion
+// programs and of the simulation parameters.
 void BindCommands() {
   BindSceneCommands();
   BindTextHandlers();
@@ -97,6 +98,7 @@ void BindCommands() {
   BindRegistryCommands();
   BindInputCommands();
   BindRunModeCommands();
+  BindHistoryCommands();
   BindMotionCommands();
   BindSimParamCommands();
 }
@@ -113,6 +115,7 @@ void InstallHooks() {
   ScriptHostHooks script;
   script.appRunning = [] { return Shell().appRunning != 0; };
   script.resetFramePacing = SkipReset;
+  script.historyReplayStep = HistoryReplayStep;
   SetScriptHostHooks(script);
 
   MessageHooks& message = MessageHooksTable();
@@ -267,6 +270,7 @@ int InitGame(int skipScripts) {
   ClearImeWishes();
   // The mode word starts with its stop switches on.
   ResetRunModes();
+  ResetHistory();
   if (!skipScripts) {
     InitScriptSystem();
     if (!StartMainScript(kStartScript)) return 0;

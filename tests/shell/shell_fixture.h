@@ -27,6 +27,7 @@
 #include "services/cursor.h"
 #include "services/file_registry.h"
 #include "services/global_save.h"
+#include "services/history.h"
 #include "services/page_table.h"
 #include "services/pcm_channels.h"
 #include "services/read_marks.h"
@@ -60,6 +61,7 @@ inline void ResetEverything() {
   ResetPopupMenus();
   ResetCursor();
   ResetRunModes();
+  ResetHistory();
   ResetMotionTables();
   ResetSimParams();
   ResetReadMarks();
