@@ -4,8 +4,4 @@ namespace emaki {
 
 void StepChips() {}
 
-void SetViewSize(float /*halfSize*/) {}
-
-void SetCamera(const float* /*target*/, float /*distance*/, const float* /*angles*/) {}
-
 }  // namespace emaki

@@ -9,13 +9,11 @@
 //   ui/popup_menus          popup menus (none defined or open; the queue only collects)
 //   ui/control_windows      control windows (none)
 //   sim/motion_runner       the motion runner (no active slot)
-//   here, for the scene     chips and the particle camera, below
+//   here, for the scene     chips, below
 #pragma once
 
 namespace emaki {
 
 void StepChips();
-void SetViewSize(float halfSize);
-void SetCamera(const float target[3], float distance, const float angles[3]);
 
 }  // namespace emaki

@@ -21,6 +21,7 @@
 #include "platform/process.h"
 #include "render/render_table.h"
 #include "scene/frame_words.h"
+#include "scene/particle_camera.h"
 #include "scene/scene_commands.h"
 #include "scene/scene_hooks.h"
 #include "script/interpreter.h"
@@ -134,6 +135,7 @@ void InstallHooks() {
   GlyphSheetLoader() = [](int surface, const char* fileName) { DXGLloadSurf(surface, fileName, 0, -1); };
 
   DisplayHooksTable().fileIdOf = RegisteredFileIdOf;
+  DisplayHooksTable().reapplyCamera = ReapplyCamera;
   MovieHooksTable().masterVolume = MasterVolumeForMovie;
   DisplayHooksTable().pageMode = &GlobalPageMode();
 
