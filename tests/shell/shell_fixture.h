@@ -18,6 +18,7 @@
 #include "platform/input_events.h"
 #include "scene/compose_frame.h"
 #include "scene/frame_words.h"
+#include "scene/particle_camera.h"
 #include "scene/scene_commands.h"
 #include "scene/scene_hooks.h"
 #include "script/command_table.h"
@@ -72,6 +73,7 @@ inline void ResetEverything() {
   ResetButtons();
   ResetIme();
   ResetScene();
+  ResetParticleCamera();
   ResetFrameWords();
   ResetSceneHooks();
   ResetSceneCommands();
