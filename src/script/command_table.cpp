@@ -433,14 +433,15 @@ constexpr RowRange kAwaiting[] = {
     {332, 339, "save, page, menu and simulation commands"},
     {342, 342, "save, page, menu and simulation commands"},
     {348, 359, "save, page, menu and simulation commands"},
-    {369, 405, "save, page, menu and simulation commands"},
+    {369, 397, "save, page, menu and simulation commands"},
+    {400, 405, "save, page, menu and simulation commands"},
     {407, 407, "save, page, menu and simulation commands"},
 };
 
 // Rows that modules above the script engine bind at start-up (FontCtrl, the
 // message commands and the message-text sequences by the text module; the
-// object, surface, screen, palette and lookup table commands by the scene
-// module; the PCM sound commands, the input and cursor commands, the global
+// object, surface, screen, palette, lookup table and image filter commands
+// by the scene module; the PCM sound commands, the input and cursor commands, the global
 // flags, the page table, the file registry, the choices and the run modes by
 // the services; AutoDBCtrl by the motion tables). Until their module has
 // bound them they still count as awaiting, so a program without that module
@@ -464,6 +465,7 @@ constexpr RowRange kBoundFromAbove[] = {
     {340, 341, "services: page table"},
     {343, 347, "services: file registry"},
     {360, 368, "services: choices, read marks and run modes"},
+    {398, 399, "scene: image filters"},
     {406, 406, "sim: motion programs"},
 };
 
