@@ -3,6 +3,7 @@
 #include "effects/effect_data_commands.h"
 #include "effects/effect_slots.h"
 #include "scene/draw_layer.h"
+#include "scene/image_filters.h"
 #include "scene/object_commands.h"
 #include "scene/object_queries.h"
 #include "scene/screen_commands.h"
@@ -18,6 +19,7 @@ void BindSceneCommands() {
   BindObjectQueryCommands();
   BindSurfaceCommands();
   BindScreenCommands();
+  BindImageFilterCommands();
   BindEffectDataCommands();
   // Text boxes (SPrintf among them) put their text object through the
   // composition's own object drawing.
