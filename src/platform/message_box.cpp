@@ -15,8 +15,11 @@ std::mutex g_responder_lock;
 MessageBoxResponder g_responder;
 
 int AnswerWithoutDisplay(unsigned type) {
-  unsigned buttons = type & kBoxButtonMask;
-  return buttons == kBoxOk ? kButtonOk : kButtonCancel;
+  switch (type & kBoxButtonMask) {
+    case kBoxOk: return kButtonOk;
+    case kBoxYesNo: return kButtonNo;
+    default: return kButtonCancel;
+  }
 }
 
 int ShowSdlMessageBox(const MessageBoxRequest& request) {
@@ -28,22 +31,34 @@ int ShowSdlMessageBox(const MessageBoxRequest& request) {
     case kBoxIconWarning: flags = SDL_MESSAGEBOX_WARNING; break;
     default: break;
   }
-  SDL_MessageBoxButtonData buttons[2];
+  SDL_MessageBoxButtonData buttons[3];
   int count = 0;
   switch (request.type & kBoxButtonMask) {
     case kBoxOkCancel:
-      buttons[count++] = {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT, kButtonOk, "OK"};
+      buttons[count++] = {0, kButtonOk, "OK"};
       buttons[count++] = {SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, kButtonCancel, "Cancel"};
       break;
     case kBoxRetryCancel:
-      buttons[count++] = {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT, kButtonRetry, "Retry"};
+      buttons[count++] = {0, kButtonRetry, "Retry"};
       buttons[count++] = {SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, kButtonCancel, "Cancel"};
       break;
-    default:
-      buttons[count++] = {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT | SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, kButtonOk,
-                          "OK"};
+    case kBoxYesNo:
+      buttons[count++] = {0, kButtonYes, "Yes"};
+      buttons[count++] = {SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, kButtonNo, "No"};
       break;
+    case kBoxYesNoCancel:
+      buttons[count++] = {0, kButtonYes, "Yes"};
+      buttons[count++] = {0, kButtonNo, "No"};
+      buttons[count++] = {SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, kButtonCancel, "Cancel"};
+      break;
+    default: buttons[count++] = {SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, kButtonOk, "OK"}; break;
   }
+  int defaultButton = 0;
+  if ((request.type & kBoxDefaultMask) == kBoxDefaultSecond) defaultButton = 1;
+  if ((request.type & kBoxDefaultMask) == kBoxDefaultThird) defaultButton = 2;
+  // A default past the last button falls back to the first, as the system does.
+  if (defaultButton >= count) defaultButton = 0;
+  buttons[defaultButton].flags |= SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT;
   SDL_MessageBoxData data{};
   data.flags = flags;
   data.title = caption.c_str();

@@ -10,6 +10,8 @@ namespace emaki::platform {
 // Button sets and icons, combinable as type words.
 inline constexpr unsigned kBoxOk = 0x0;
 inline constexpr unsigned kBoxOkCancel = 0x1;
+inline constexpr unsigned kBoxYesNoCancel = 0x3;
+inline constexpr unsigned kBoxYesNo = 0x4;
 inline constexpr unsigned kBoxRetryCancel = 0x5;
 inline constexpr unsigned kBoxButtonMask = 0xF;
 inline constexpr unsigned kBoxIconError = 0x10;
@@ -17,11 +19,17 @@ inline constexpr unsigned kBoxIconQuestion = 0x20;
 inline constexpr unsigned kBoxIconWarning = 0x30;
 inline constexpr unsigned kBoxIconInformation = 0x40;
 inline constexpr unsigned kBoxIconMask = 0xF0;
+// Which button Return presses; the first without these.
+inline constexpr unsigned kBoxDefaultSecond = 0x100;
+inline constexpr unsigned kBoxDefaultThird = 0x200;
+inline constexpr unsigned kBoxDefaultMask = 0xF00;
 
 // Pressed-button identifiers.
 inline constexpr int kButtonOk = 1;
 inline constexpr int kButtonCancel = 2;
 inline constexpr int kButtonRetry = 4;
+inline constexpr int kButtonYes = 6;
+inline constexpr int kButtonNo = 7;
 
 struct MessageBoxRequest {
   std::string text;     // Shift-JIS
@@ -35,7 +43,7 @@ void SetMessageBoxResponder(MessageBoxResponder responder);
 
 // Shows the box and returns the pressed button. With no display (null
 // backend, or the SDL backend without a video device) a box that offers
-// Cancel answers Cancel, any other answers OK.
+// Cancel answers Cancel, one with Yes and No only answers No, any other OK.
 int ShowMessageBox(std::string_view text, std::string_view caption, unsigned type);
 
 }  // namespace emaki::platform

@@ -428,7 +428,8 @@ constexpr RowRange kAwaiting[] = {
     {214, 215, "effect data commands"},
     {227, 252, "effect data commands"},
     {301, 301, "sound and system commands"},
-    {305, 313, "sound and system commands"},
+    {305, 307, "sound and system commands"},
+    {312, 313, "sound and system commands"},
     {324, 326, "save, page, menu and simulation commands"},
     {332, 336, "save, page, menu and simulation commands"},
     {348, 355, "save, page, menu and simulation commands"},
@@ -442,10 +443,10 @@ constexpr RowRange kAwaiting[] = {
 // object, surface, screen, palette, lookup table and image filter commands
 // by the scene module; the PCM sound commands, the input and cursor commands,
 // the global flags, the page table, the file registry, the history, the
-// choices and the run modes by the services; AutoDBCtrl by the motion tables
-// and SLGPrmCtrl by the simulation parameters). Until their module has bound
-// them they still count as awaiting, so a program without that module shows
-// the gap.
+// choices, the run modes, the configuration and system commands by the
+// services; AutoDBCtrl by the motion tables and SLGPrmCtrl by the simulation
+// parameters). Until their module has bound them they still count as
+// awaiting, so a program without that module shows the gap.
 constexpr RowRange kBoundFromAbove[] = {
     {0, 2, "message output"},
     {52, 100, "message-text control sequences"},
@@ -461,6 +462,7 @@ constexpr RowRange kBoundFromAbove[] = {
     {286, 291, "sound: PCM channels"},
     {292, 300, "sound: music and master volumes"},
     {302, 304, "characters and voices"},
+    {308, 311, "services: configuration and system commands"},
     {327, 331, "services: global flags and values"},
     {337, 339, "services: history"},
     {340, 341, "services: page table"},

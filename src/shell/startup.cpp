@@ -27,6 +27,7 @@
 #include "script/interpreter.h"
 #include "script/random.h"
 #include "script/register_file.h"
+#include "services/config_commands.h"
 #include "services/cursor.h"
 #include "services/file_registry.h"
 #include "services/global_save.h"
@@ -89,7 +90,7 @@ InputWindowInfo WindowInfoForInput() {
 // The script rows of the scene, of message text, of the application info, of
 // the sound channels, of the registry, page table and global flags, of input
 // and the cursor, of the history, choices and run modes, of the motion
-// programs and of the simulation parameters.
+// programs, of the simulation parameters and of the configuration.
 void BindCommands() {
   BindSceneCommands();
   BindTextHandlers();
@@ -102,6 +103,7 @@ void BindCommands() {
   BindHistoryCommands();
   BindMotionCommands();
   BindSimParamCommands();
+  BindConfigCommands();
 }
 
 void InstallHooks() {
@@ -138,6 +140,14 @@ void InstallHooks() {
   DisplayHooksTable().reapplyCamera = ReapplyCamera;
   MovieHooksTable().masterVolume = MasterVolumeForMovie;
   DisplayHooksTable().pageMode = &GlobalPageMode();
+
+  ConfigHooks& config = ConfigHooksTable();
+  config.fullScreenFlag = [] { return Shell().fullScreenFlag; };
+  config.setFullScreenFlag = [](int value) { Shell().fullScreenFlag = value; };
+  config.switchToFullScreen = [] { SwitchToFullScreen(); };
+  config.switchToWindowed = [] { SwitchToWindowed(); };
+  config.setFrameSkipCap = [](int cap) { Pacer().skipCap = cap; };
+  config.restartFrameClock = [] { Pacer().lastFrameTime = static_cast<int32_t>(platform::NowMs()); };
 
   SceneHooks& scene = SceneHooksTable();
   scene.firstWaitingMark = [](WaitMarkRequest& mark) { return FirstWaitingMark(&mark.x, &mark.y, &mark.kind); };
@@ -374,6 +384,7 @@ void ResetShell() {
   ResetFramePacer();
   ResetWindowProc();
   ResetModeSwitch();
+  ResetConfigCommands();
 }
 
 }  // namespace emaki
