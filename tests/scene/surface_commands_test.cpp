@@ -130,9 +130,12 @@ TEST_F(SurfaceCommands, QueuedLoadsWaitForTheBudget) {
   EXPECT_EQ(Reg(2), 0);
   EXPECT_EQ(LoadQueueCount(), 5);
   RunScript("SAsyncCtrl 1, -1");
-  EXPECT_EQ(LoadBudget(), 5);
+  // The loader may already be spending the budget: it is one load per
+  // queued request, all used up once the queue is empty.
+  EXPECT_LE(LoadBudget(), 5);
   WaitForLoaderIdle();
   EXPECT_EQ(LoadQueueCount(), 0);
+  EXPECT_EQ(LoadBudget(), 0);
   RunScript("SChk 1, 10\nSAsyncCtrl 2, 2, 14\nSChk 3, 14, \"p4\"\nSChk 4, 14, \"p0\"\nSChk -1, 14");
   EXPECT_EQ(Reg(1), 1);
   EXPECT_EQ(Reg(2), 1);
