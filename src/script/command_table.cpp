@@ -432,7 +432,6 @@ constexpr RowRange kAwaiting[] = {
     {324, 326, "save, page, menu and simulation commands"},
     {332, 336, "save, page, menu and simulation commands"},
     {348, 355, "save, page, menu and simulation commands"},
-    {358, 359, "save, page, menu and simulation commands"},
     {369, 405, "save, page, menu and simulation commands"},
 };
 
@@ -440,9 +439,9 @@ constexpr RowRange kAwaiting[] = {
 // message commands and the message-text sequences by the text module; the
 // object, surface, screen, palette and lookup table commands by the scene
 // module; the PCM sound commands, the input and cursor commands, the global
-// flags, the page table, the file registry, the history, the choices and the
-// run modes by the services; AutoDBCtrl by the motion tables and SLGPrmCtrl
-// by the simulation parameters). Until their module has bound them they still
+// flags, the page table, the file registry, the history, the page cycle,
+// the choices and the run modes by the services; AutoDBCtrl by the motion
+// tables and SLGPrmCtrl by the simulation parameters). Until their module has bound them they still
 // count as awaiting, so a program without that module shows the gap.
 constexpr RowRange kBoundFromAbove[] = {
     {0, 2, "message output"},
@@ -465,6 +464,7 @@ constexpr RowRange kBoundFromAbove[] = {
     {342, 342, "services: history replay"},
     {343, 347, "services: file registry"},
     {356, 357, "services: history"},
+    {358, 359, "services: page cycle"},
     {360, 368, "services: choices, read marks and run modes"},
     {406, 406, "sim: motion programs"},
     {407, 407, "simulation: parameter table"},
