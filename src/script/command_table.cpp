@@ -433,7 +433,6 @@ constexpr RowRange kAwaiting[] = {
     {324, 326, "save, page, menu and simulation commands"},
     {332, 336, "save, page, menu and simulation commands"},
     {348, 355, "save, page, menu and simulation commands"},
-    {358, 359, "save, page, menu and simulation commands"},
     {369, 397, "save, page, menu and simulation commands"},
     {400, 405, "save, page, menu and simulation commands"},
 };
@@ -442,11 +441,11 @@ constexpr RowRange kAwaiting[] = {
 // message commands and the message-text sequences by the text module; the
 // object, surface, screen, palette, lookup table and image filter commands
 // by the scene module; the PCM sound commands, the input and cursor commands,
-// the global flags, the page table, the file registry, the history, the
-// choices, the run modes, the configuration and system commands by the
-// services; AutoDBCtrl by the motion tables and SLGPrmCtrl by the simulation
-// parameters). Until their module has bound them they still count as
-// awaiting, so a program without that module shows the gap.
+// the global flags, the page table, the file registry, the history, the page
+// cycle, the choices, the run modes, the configuration and system commands by
+// the services; AutoDBCtrl by the motion tables and SLGPrmCtrl by the
+// simulation parameters). Until their module has bound them they still count
+// as awaiting, so a program without that module shows the gap.
 constexpr RowRange kBoundFromAbove[] = {
     {0, 2, "message output"},
     {52, 100, "message-text control sequences"},
@@ -469,6 +468,7 @@ constexpr RowRange kBoundFromAbove[] = {
     {342, 342, "services: history replay"},
     {343, 347, "services: file registry"},
     {356, 357, "services: history"},
+    {358, 359, "services: page cycle"},
     {360, 368, "services: choices, read marks and run modes"},
     {398, 399, "scene: image filters"},
     {406, 406, "sim: motion programs"},

@@ -34,6 +34,7 @@
 #include "services/history.h"
 #include "services/input_commands.h"
 #include "services/music_channel.h"
+#include "services/page_cycle.h"
 #include "services/pcm_channels.h"
 #include "services/registry_commands.h"
 #include "services/rewind_store.h"
@@ -101,6 +102,7 @@ void BindCommands() {
   BindInputCommands();
   BindRunModeCommands();
   BindHistoryCommands();
+  BindPageCycleCommands();
   BindMotionCommands();
   BindSimParamCommands();
   BindConfigCommands();
@@ -140,6 +142,7 @@ void InstallHooks() {
   DisplayHooksTable().reapplyCamera = ReapplyCamera;
   MovieHooksTable().masterVolume = MasterVolumeForMovie;
   DisplayHooksTable().pageMode = &GlobalPageMode();
+  PageCycleHooksTable().endTicksEarly = [] { EndTicksEarly() = 1; };
 
   ConfigHooks& config = ConfigHooksTable();
   config.fullScreenFlag = [] { return Shell().fullScreenFlag; };
@@ -283,6 +286,7 @@ int InitGame(int skipScripts) {
   // The mode word starts with its stop switches on.
   ResetRunModes();
   ResetHistory();
+  ResetPageCycle();
   if (!skipScripts) {
     InitScriptSystem();
     if (!StartMainScript(kStartScript)) return 0;

@@ -29,6 +29,7 @@
 #include "services/file_registry.h"
 #include "services/global_save.h"
 #include "services/history.h"
+#include "services/page_cycle.h"
 #include "services/page_table.h"
 #include "services/pcm_channels.h"
 #include "services/read_marks.h"
@@ -63,6 +64,7 @@ inline void ResetEverything() {
   ResetCursor();
   ResetRunModes();
   ResetHistory();
+  ResetPageCycle();
   ResetMotionTables();
   ResetSimParams();
   ResetReadMarks();
