@@ -10,7 +10,8 @@ namespace emaki::platform {
 
 namespace {
 BackendKind g_backend = BackendKind::kNull;
-}
+std::string g_deviceError;
+}  // namespace
 
 void InitPlatform(BackendKind kind) {
   g_backend = kind;
@@ -29,5 +30,12 @@ void ShutdownPlatform() {
 }
 
 BackendKind CurrentBackend() { return g_backend; }
+
+std::string LastDeviceError() { return g_deviceError; }
+
+void NoteDeviceError(const char* what) {
+  const char* text = g_backend == BackendKind::kSdl ? SDL_GetError() : "";
+  g_deviceError = std::string(what) + ": " + (text && text[0] ? text : "failed");
+}
 
 }  // namespace emaki::platform
