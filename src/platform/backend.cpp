@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <cstdlib>
+#include <utility>
 
 #include "platform/system_cursor.h"
 
@@ -31,7 +32,7 @@ void ShutdownPlatform() {
 
 BackendKind CurrentBackend() { return g_backend; }
 
-std::string LastDeviceError() { return g_deviceError; }
+std::string TakeDeviceError() { return std::exchange(g_deviceError, std::string()); }
 
 void NoteDeviceError(const char* what) {
   const char* text = g_backend == BackendKind::kSdl ? SDL_GetError() : "";

@@ -17,8 +17,9 @@ void ShutdownPlatform();
 BackendKind CurrentBackend();
 
 // Why the last window, screen or sound device failed to open, in the
-// library's own words ("video: ..." or "audio: ..."); empty when none did.
-std::string LastDeviceError();
+// library's own words ("video: ..." or "audio: ..."), once: empty when none
+// has failed since the last call.
+std::string TakeDeviceError();
 // Keeps the library's current error under `what` (the backends' own use).
 void NoteDeviceError(const char* what);
 

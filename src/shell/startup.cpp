@@ -195,7 +195,7 @@ void PlayExitVoice() {
 }
 
 std::string DeviceFailure() {
-  const std::string reason = platform::LastDeviceError();
+  const std::string reason = platform::TakeDeviceError();
   return reason.empty() ? "the device did not open" : reason;
 }
 

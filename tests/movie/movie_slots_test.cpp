@@ -223,7 +223,7 @@ TEST_F(MovieSlotsTest, AShiftJisNameIsNotCutAtItsTrailByte) {
   g_seLeft = 30;
   g_seRight = 80;
   ASSERT_EQ(MoviePlay(0, "ef\x95\x5C", 0, 0, 0, -1, -1, 1, 0, 255, 0, 0), 1);
-  EXPECT_EQ(MovieSlotView(0).sources[0].resolvedName, "Movie\\ef\x95\x5C.mpg");
+  EXPECT_EQ(MovieSlotView(0).sources[0].resolvedName, "Movie\\ef\x95\x5C.MPG");  // the kind's extension
   EXPECT_EQ(MovieSlotView(0).volumeMillibels, -2000);
   EXPECT_EQ(MovieSlotView(0).balance, 5000);
 }
