@@ -12,6 +12,7 @@
 #include "display/surface_copy.h"
 #include "files/path_names.h"
 #include "files/resource_resolver.h"
+#include "platform/text_encoding.h"
 #include "scene/command_support.h"
 #include "script/command_table.h"
 #include "text/text_box.h"
@@ -52,13 +53,11 @@ class LoaderPaused {
   LoaderPaused& operator=(const LoaderPaused&) = delete;
 };
 
-bool IsLeadByte(uint8_t b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
-
 // At most `limit` bytes, never ending between a lead byte and its trail.
 size_t CutOnCharacter(std::string_view text, size_t limit) {
   size_t n = 0;
   while (n < text.size()) {
-    const size_t width = IsLeadByte(static_cast<uint8_t>(text[n])) && n + 1 < text.size() ? 2 : 1;
+    const size_t width = platform::IsCp932LeadByte(static_cast<uint8_t>(text[n])) && n + 1 < text.size() ? 2 : 1;
     if (n + width > limit) break;
     n += width;
   }

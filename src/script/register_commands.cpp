@@ -8,13 +8,14 @@
 
 #include "files/file_access.h"
 #include "files/resource_resolver.h"
+#include "platform/log.h"
+#include "platform/text_encoding.h"
 #include "script/command_table.h"
 #include "script/compiled_script.h"
 #include "script/handler_support.h"
 #include "script/interpreter.h"
 #include "script/object_table.h"
 #include "script/register_file.h"
-#include "script/script_log.h"
 
 namespace emaki {
 namespace {
@@ -77,7 +78,7 @@ void RegLoad(OperandCursor* cursor) {
   ResolveResourcePath(&path, kNameBufferSize, &where, file, "Dat", kSearchAll);
   const auto data = ReadGameFile(path, true, true, true);
   if (!data) {
-    ScriptLog(kLogDataLoad, "Data Load Error:[" + path + "]\n");
+    platform::DebugLogText(platform::kLogData, "Data Load Error:[" + path + "]\n");
     return;
   }
   const size_t limit = m <= 0 ? data->size() : static_cast<size_t>(m) * 4;
@@ -207,7 +208,7 @@ std::string CutText(std::string_view text, int32_t mode, int64_t start, int64_t 
   const int64_t end = start + length;
   int64_t index = 0;  // character index, or line number for mode 512
   for (size_t pos = 0; pos < text.size();) {
-    const size_t width = IsLeadByte(static_cast<uint8_t>(text[pos])) && pos + 1 < text.size() ? 2 : 1;
+    const size_t width = platform::IsCp932LeadByte(static_cast<uint8_t>(text[pos])) && pos + 1 < text.size() ? 2 : 1;
     bool take = false;
     switch (mode) {
       case 0: take = static_cast<int64_t>(pos) >= start && static_cast<int64_t>(pos) < end; break;

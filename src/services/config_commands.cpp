@@ -5,6 +5,7 @@
 
 #include "files/game_settings.h"
 #include "platform/message_box.h"
+#include "platform/text_encoding.h"
 #include "render/fx_half_size.h"
 #include "script/command_table.h"
 #include "script/compiled_script.h"
@@ -320,7 +321,7 @@ std::string UnescapeBoxText(const char* text) {
       }
       if (!*p) break;
     }
-    if (IsLeadByte(static_cast<uint8_t>(*p)) && p[1]) {
+    if (platform::IsCp932LeadByte(static_cast<uint8_t>(*p)) && p[1]) {
       if (out.size() + 2 > limit) break;  // never half a character
       out.append(p, 2);
       p += 2;

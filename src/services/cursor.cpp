@@ -3,6 +3,7 @@
 #include <array>
 
 #include "files/file_access.h"
+#include "files/path_names.h"
 #include "input/buttons.h"
 #include "input/input_hooks.h"
 #include "input/key_state.h"
@@ -35,23 +36,11 @@ CursorServiceState& State() {
   return state;
 }
 
-bool SameNoCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-    if (lower(a[i]) != lower(b[i])) return false;
-  }
-  return true;
-}
-
 // The name up to and with its dot; a dot is added when it has none.
 std::string StemWithDot(std::string_view name) {
-  const size_t dot = name.find_last_of('.');
-  const size_t folder = name.find_last_of("\\/");
-  if (dot == std::string_view::npos || (folder != std::string_view::npos && dot < folder)) {
-    return std::string(name) + ".";
-  }
-  return std::string(name.substr(0, dot + 1));
+  const size_t extension = FindExtension(name);
+  if (extension < name.size()) return std::string(name.substr(0, extension));
+  return std::string(name) + (name.ends_with('.') ? "" : ".");
 }
 
 // LoadCursorFromFile: 0 when the file cannot be read as a cursor.
@@ -111,10 +100,10 @@ void LoadCursorFile(std::string_view name) {
     }
     if (found) break;
   }
-  if (SameNoCase(path, s.fileName)) return;
+  if (EqualsNoCase(path, s.fileName)) return;
   int32_t handle = LoadPointerFromFile(path);
   if (handle == 0) {
-    if (SameNoCase(name, kArrowName)) {
+    if (EqualsNoCase(name, kArrowName)) {
       handle = platform::ArrowPointerCursor();
       path = kArrowName;
     } else {

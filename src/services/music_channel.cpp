@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <cstring>
 
-#include "audio/sound_debug.h"
 #include "audio/sound_table.h"
 #include "audio/stream_manager.h"
 #include "files/file_access.h"
 #include "files/path_names.h"
+#include "platform/log.h"
 #include "script/command_table.h"
 #include "script/handler_support.h"
 #include "script/interpreter.h"
@@ -182,7 +182,7 @@ void RestartMusic() {
   }
   if (!ok) {
     ReplaceExtension(path, "");
-    if (!found && level > kFormatNone) SoundDebugLog(kLogMusic, "Sound Load Error:[%s]\n", path.c_str());
+    if (!found && level > kFormatNone) platform::DebugLog(platform::kLogMusic, "Sound Load Error:[%s]\n", path.c_str());
   }
   g_music.path = path.substr(0, kMusicPathSize - 1);
 }

@@ -2,12 +2,12 @@
 
 #include <algorithm>
 
-#include "audio/sound_debug.h"
 #include "audio/sound_table.h"
 #include "audio/stream_manager.h"
 #include "files/file_access.h"
 #include "files/path_names.h"
 #include "movie/movie_slots.h"
+#include "platform/log.h"
 #include "script/command_table.h"
 #include "script/handler_support.h"
 #include "script/interpreter.h"
@@ -216,7 +216,7 @@ int FindSoundFile(std::string_view name, int level, SoundClass soundClass, std::
   if (!found) {
     if (!name.empty()) {
       const std::string text(name);
-      SoundDebugLog(SoundLogCategory(soundClass), "Sound Load Error:[%s]\n", text.c_str());
+      platform::DebugLog(SoundLogCategory(soundClass), "Sound Load Error:[%s]\n", text.c_str());
     }
     return kFormatNone;
   }

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <limits>
 
-#include "audio/sound_debug.h"
 #include "audio/sound_table.h"
 #include "audio/stream_manager.h"
 #include "files/path_names.h"
+#include "platform/log.h"
 
 namespace emaki {
 
@@ -45,9 +45,9 @@ SoundClass PcmSoundClass(std::string_view name) {
 
 uint32_t SoundLogCategory(SoundClass soundClass) {
   switch (soundClass) {
-    case kSoundClassEffect: return kLogSoundEffects;
-    case kSoundClassMusic: return kLogMusic;
-    default: return kLogVoices;
+    case kSoundClassEffect: return platform::kLogSoundEffects;
+    case kSoundClassMusic: return platform::kLogMusic;
+    default: return platform::kLogVoices;
   }
 }
 

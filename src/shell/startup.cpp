@@ -16,8 +16,10 @@
 #include "input/key_state.h"
 #include "movie/movie_hooks.h"
 #include "movie/movie_slots.h"
+#include "platform/backend.h"
 #include "platform/clock.h"
 #include "platform/display_window.h"
+#include "platform/log.h"
 #include "platform/process.h"
 #include "render/render_table.h"
 #include "scene/frame_words.h"
@@ -27,6 +29,7 @@
 #include "script/interpreter.h"
 #include "script/random.h"
 #include "script/register_file.h"
+#include "script/script_slots.h"
 #include "services/config_commands.h"
 #include "services/cursor.h"
 #include "services/file_registry.h"
@@ -191,6 +194,20 @@ void PlayExitVoice() {
   PlaySystemVoice(kExitVoiceChannel, playSet, entry);
 }
 
+std::string DeviceFailure() {
+  const std::string reason = platform::TakeDeviceError();
+  return reason.empty() ? "the device did not open" : reason;
+}
+
+// A compile error or a refused file has said why already.
+void ReportNoStartScript() {
+  if (LastScriptLoadFailure() != ScriptLoadFailure::kNotFound) return;
+  const std::string_view script = kStartScript;
+  const std::string base(script.substr(0, script.find('.')));
+  platform::LogError("no start script: neither Script/%s nor ScrBin/%s.qbx in %s or its packs", kStartScript,
+                     base.c_str(), ProgramDirectory().c_str());
+}
+
 // A failed InitGame leaves started services behind; the process ends next,
 // which on the original let the system clean up.
 void ReleaseAfterFailedStart() {
@@ -266,10 +283,14 @@ void ApplySettings() {
 int InitGame(int skipScripts) {
   ShellState& s = Shell();
   SetStreamWindow(WindowHandle());
-  DSLcreate(WindowHandle(), kPrimary44100Stereo16);  // without sound the game runs silent
+  // Without sound the game runs silent.
+  if (!DSLcreate(WindowHandle(), kPrimary44100Stereo16)) platform::LogError("no sound: %s", DeviceFailure().c_str());
   InitStreamPlayers();
   const uint32_t flags = kDisplayStartFlags | (s.fullScreenFlag ? kDisplayFullScreen : 0u);
-  if (!CreateDisplay(platform::kScreenWidth, platform::kScreenHeight, 32, flags)) return 0;
+  if (!CreateDisplay(platform::kScreenWidth, platform::kScreenHeight, 32, flags)) {
+    platform::LogError("cannot open the display: %s", DeviceFailure().c_str());
+    return 0;
+  }
   SetViewSize(0.25f);
   const float target[3] = {0.0f, 0.0f, 0.0f};
   const float angles[3] = {3.14159265f / 6.0f, 3.14159265f / 4.0f, 0.0f};
@@ -289,7 +310,10 @@ int InitGame(int skipScripts) {
   ResetPageCycle();
   if (!skipScripts) {
     InitScriptSystem();
-    if (!StartMainScript(kStartScript)) return 0;
+    if (!StartMainScript(kStartScript)) {
+      ReportNoStartScript();
+      return 0;
+    }
     SeedRandom();
     SeedRandom2FromClock();
   }
@@ -347,7 +371,10 @@ int StartGame(const StartOptions& options) {
   BindCommands();
   InstallHooks();
   InstallWindowEventHook();
-  if (!CreateGameWindow()) return CommonExit(kStatusWindowFailed);
+  if (!CreateGameWindow()) {
+    platform::LogError("cannot open the game window: %s", DeviceFailure().c_str());
+    return CommonExit(kStatusWindowFailed);
+  }
   if (!InitGame(0)) {
     ReleaseAfterFailedStart();
     return CommonExit(kStatusInitGameFailed);
