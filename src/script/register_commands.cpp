@@ -16,6 +16,7 @@
 #include "script/interpreter.h"
 #include "script/object_table.h"
 #include "script/register_file.h"
+#include "script/word_operations.h"
 
 namespace emaki {
 namespace {
@@ -289,36 +290,15 @@ T SignOf(T v) {
 }
 
 // Integer operations; false leaves the target as it was (unknown operations,
-// and division or remainder without a result).
+// and division or remainder by 0).
 bool IntegerCalc(int op, int32_t t, int32_t s, int32_t* out) {
-  const uint32_t ut = static_cast<uint32_t>(t);
-  const uint32_t us = static_cast<uint32_t>(s);
-  const bool noQuotient = s == 0 || (t == INT32_MIN && s == -1);
-  switch (op) {
-    case 0: *out = s; return true;
-    case 1: *out = t | s; return true;
-    case 2: *out = t & ~s; return true;
-    case 3: *out = t & s; return true;
-    case 4: *out = t ^ s; return true;
-    case 16: *out = static_cast<int32_t>(ut + us); return true;
-    case 17: *out = static_cast<int32_t>(ut - us); return true;
-    case 18:
-    case 34: *out = static_cast<int32_t>(ut * us); return true;
-    case 19:
-      if (noQuotient) return false;
-      *out = t / s;
-      return true;
-    case 20:
-      if (noQuotient) return false;
-      *out = t % s;
-      return true;
-    case 35:
-      if (s == 0) return false;
-      *out = static_cast<int32_t>(ut / us);
-      return true;
-    case 128: *out = SignOf(s); return true;
-    default: return false;
+  if (op == 128) {
+    *out = SignOf(s);
+    return true;
   }
+  if ((op == 19 || op == 20 || op == 35) && s == 0) return false;
+  *out = t;
+  return ApplyWordOperation(op, out, s);
 }
 
 bool IsFloatArithmetic(int op) { return op >= 16 && op <= 19; }

@@ -1,6 +1,8 @@
 #include "services/cursor.h"
 
+#include <algorithm>
 #include <array>
+#include <vector>
 
 #include "files/file_access.h"
 #include "files/path_names.h"
@@ -49,6 +51,22 @@ int32_t LoadPointerFromFile(const std::string& path) {
   if (!file || file->Size() > kMaxCursorFileBytes) return 0;
   std::vector<uint8_t> bytes(file->Size());
   if (!file->ReadAt(0, bytes)) return 0;
+  // With animated cursors asked for, the system plays every frame at the
+  // file's rates (jiffies of 1/60 s).
+  if (TestGlobalFlag(kFlagAniCursors)) {
+    if (std::optional<CursorFileAnimation> animation = DecodeAnimatedCursorFile(bytes)) {
+      std::vector<platform::PointerCursorImage> frames;
+      for (CursorFileImage& f : animation->frames) {
+        frames.push_back({f.width, f.height, f.hotX, f.hotY, false, std::move(f.pixels)});
+      }
+      std::vector<platform::PointerAnimationStep> steps;
+      for (size_t i = 0; i < animation->stepFrames.size(); ++i) {
+        const int64_t ms = int64_t{animation->stepJiffies[i]} * 1000 / 60;
+        steps.push_back({animation->stepFrames[i], static_cast<int>(std::min<int64_t>(ms, INT32_MAX))});
+      }
+      return platform::CreateAnimatedPointerCursor(frames, steps);
+    }
+  }
   const std::optional<CursorFileImage> image = DecodeCursorFile(bytes);
   if (!image) return 0;
   return platform::CreatePointerCursor(image->pixels.data(), image->width, image->height, image->hotX, image->hotY);
@@ -56,7 +74,13 @@ int32_t LoadPointerFromFile(const std::string& path) {
 
 void ReplaceHandle(int32_t handle) {
   CursorServiceState& s = State();
-  if (s.handle != handle) platform::DestroyPointerCursor(s.handle);
+  if (s.handle != handle) {
+    // A new file while the old one is on show: the system shows the new
+    // one at once (UpdateCursor acts only on changes of whether it shows).
+    const bool onShow = s.handle != 0 && platform::ShownPointerCursor() == s.handle;
+    platform::DestroyPointerCursor(s.handle);
+    if (onShow) platform::ShowPointerCursor(handle);
+  }
   s.handle = handle;
 }
 

@@ -93,4 +93,28 @@ void PrepareEntryForPlay(int channel, int32_t loopStart, int32_t loopEnd) {
   e.loopEnd = loopEnd;
 }
 
+int32_t RunFormatStages(int32_t level, int32_t format, std::string* path, const FormatStages& stages) {
+  struct Stage {
+    int32_t format;
+    const char* lowerExtension;
+    const std::function<int32_t(const std::string&)>* run;
+  };
+  const Stage ladder[] = {{kFormatOgg, "WAV", &stages.ogg},
+                          {kFormatWave, "MID", &stages.wave},
+                          {kFormatMidi, "DA", nullptr},
+                          {kFormatCdAudio, "", nullptr}};
+  for (const Stage& stage : ladder) {
+    if (level < stage.format || format != stage.format) continue;
+    if (stage.run) {
+      const int32_t recorded = (*stage.run)(*path);
+      if (recorded != kFormatNone) return recorded;
+    } else if (stages.silence) {
+      stages.silence();
+    }
+    ReplaceExtension(*path, stage.lowerExtension);
+    format = stage.format - 1;
+  }
+  return format;
+}
+
 }  // namespace emaki

@@ -26,6 +26,7 @@
 #include "scene/particle_camera.h"
 #include "scene/scene_commands.h"
 #include "scene/scene_hooks.h"
+#include "script/expression_functions.h"
 #include "script/interpreter.h"
 #include "script/random.h"
 #include "script/register_file.h"
@@ -125,6 +126,16 @@ void InstallHooks() {
   script.resetFramePacing = SkipReset;
   script.historyReplayStep = HistoryReplayStep;
   SetScriptHostHooks(script);
+
+  // %MouseX, %MouseY, %MouseBL, %MouseBR and %PADALL read this tick's input.
+  ScriptInputReaders readers;
+  readers.cursorX = [] { return static_cast<int32_t>(GetCursorPos().x); };
+  readers.cursorY = [] { return static_cast<int32_t>(GetCursorPos().y); };
+  readers.keyState = [](int code) -> uint8_t {
+    return code >= 0 && code < kInputCodeCount ? GetKeyStateArray().current[static_cast<size_t>(code)] : 0;
+  };
+  readers.heldButtons = [] { return GetButtonMasks().words.held; };
+  SetScriptInputReaders(readers);
 
   MessageHooks& message = MessageHooksTable();
   message.setRunModeFlags = SetRunModeFlags;
