@@ -53,6 +53,7 @@
 #include "shell/shell_state.h"
 #include "shell/single_instance.h"
 #include "shell/window_proc.h"
+#include "sim/free_db.h"
 #include "sim/motion_commands.h"
 #include "sim/motion_tables.h"
 #include "sim/sim_params.h"
@@ -95,7 +96,7 @@ InputWindowInfo WindowInfoForInput() {
 // The script rows of the scene, of message text, of the application info, of
 // the sound channels, of the registry, page table and global flags, of input
 // and the cursor, of the history, choices and run modes, of the motion
-// programs, of the simulation parameters and of the configuration.
+// programs and data tables, of the simulation parameters and of the configuration.
 void BindCommands() {
   BindSceneCommands();
   BindTextHandlers();
@@ -108,6 +109,7 @@ void BindCommands() {
   BindHistoryCommands();
   BindPageCycleCommands();
   BindMotionCommands();
+  BindDataTableCommands();
   BindSimParamCommands();
   BindConfigCommands();
 }
