@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "platform/hook_table.h"
+
 namespace emaki {
 
 struct DisplayHooks {
@@ -22,6 +24,8 @@ struct DisplayHooks {
   void (*debugLog)(uint32_t category, std::string_view line) = nullptr;
 };
 
-DisplayHooks& DisplayHooksTable();
+template <>
+DisplayHooks& HookStorage<DisplayHooks>();
+const DisplayHooks& DisplayHooksTable();
 
 }  // namespace emaki

@@ -6,6 +6,8 @@
 #include <array>
 #include <cstdint>
 
+#include "platform/hook_table.h"
+
 namespace emaki {
 
 // The window as the shell keeps it.
@@ -38,8 +40,9 @@ struct InputHooks {
   void (*redrawWindow)() = nullptr;
 };
 
-void SetInputHooks(const InputHooks& hooks);
-const InputHooks& GetInputHooks();
+template <>
+InputHooks& HookStorage<InputHooks>();
+const InputHooks& InputHooksTable();
 
 InputWindowInfo CurrentWindowInfo();
 

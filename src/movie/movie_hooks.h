@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "platform/hook_table.h"
+
 namespace emaki {
 
 struct MovieHooks {
@@ -15,6 +17,8 @@ struct MovieHooks {
   void (*debugLog)(uint32_t category, std::string_view line) = nullptr;
 };
 
-MovieHooks& MovieHooksTable();
+template <>
+MovieHooks& HookStorage<MovieHooks>();
+const MovieHooks& MovieHooksTable();
 
 }  // namespace emaki

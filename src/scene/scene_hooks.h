@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "platform/hook_table.h"
+
 namespace emaki {
 
 // The page-wait mark of the first message window that waits for a key.
@@ -28,8 +30,8 @@ struct SceneHooks {
   int (*firstWaitingMark)(WaitMarkRequest& mark) = nullptr;
 };
 
-SceneHooks& SceneHooksTable();
-
-void ResetSceneHooks();
+template <>
+SceneHooks& HookStorage<SceneHooks>();
+const SceneHooks& SceneHooksTable();
 
 }  // namespace emaki

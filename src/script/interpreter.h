@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/hook_table.h"
 #include "script/operand_cursor.h"
 
 namespace emaki {
@@ -56,8 +57,9 @@ struct ScriptHostHooks {
   int32_t (*historyReplayStep)() = nullptr;
   void (*resetFramePacing)() = nullptr;  // SkipReset
 };
-void SetScriptHostHooks(const ScriptHostHooks& hooks);
-const ScriptHostHooks& ScriptHooks();
+template <>
+ScriptHostHooks& HookStorage<ScriptHostHooks>();
+const ScriptHostHooks& ScriptHostHooksTable();
 
 // Runs the current context from an instruction index; returns where it
 // continues and the flags that ended the turn.

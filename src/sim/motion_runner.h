@@ -1,5 +1,5 @@
-// The motion runner of the standing characters. Still to be built; until
-// then no slot is active, so a tick has nothing to advance.
+// The motion runner of the standing characters. No slot is active yet, so
+// a tick has nothing to advance (shell/pending_services.h).
 #pragma once
 
 namespace emaki {

@@ -13,6 +13,7 @@
 #include "script/headless_runner.h"
 #include "services/config_commands.h"
 #include "services/music_channel.h"
+#include "services/page_cycle.h"
 #include "services/run_modes.h"
 #include "services/sound_config.h"
 #include "text/font_tables.h"

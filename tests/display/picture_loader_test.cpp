@@ -75,8 +75,8 @@ class PictureLoaderTest : public ::testing::Test {
  protected:
   void SetUp() override {
     Reset();
-    DisplayHooksTable().debugLog = KeepLog;
-    DisplayHooksTable().fileIdOf = FileIds;
+    SetHook(&DisplayHooks::debugLog, KeepLog);
+    SetHook(&DisplayHooks::fileIdOf, FileIds);
   }
   void TearDown() override { Reset(); }
   static void Reset() {
@@ -84,7 +84,7 @@ class PictureLoaderTest : public ::testing::Test {
     ResetSurfaceTable();
     ResetSurfaceHistory();
     ResetPictureCache();
-    DisplayHooksTable() = DisplayHooks{};
+    ClearHooks<DisplayHooks>();
     const std::lock_guard lock(g_logLock);
     g_log.clear();
   }

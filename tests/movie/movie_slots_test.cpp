@@ -46,8 +46,8 @@ class MovieSlotsTest : public ::testing::Test {
     ASSERT_EQ(MovieInit(), 1);
     g_log.clear();
     g_seLeft = g_seRight = g_musicLeft = g_musicRight = 100;
-    MovieHooksTable().debugLog = RecordLog;
-    MovieHooksTable().masterVolume = Volumes;
+    SetHook(&MovieHooks::debugLog, RecordLog);
+    SetHook(&MovieHooks::masterVolume, Volumes);
     ASSERT_TRUE(dir_.Write("Movie/op.mpg", test::PatternMovie()));
   }
   void TearDown() override {

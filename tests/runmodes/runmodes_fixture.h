@@ -55,7 +55,7 @@ class RunModesTest : public ::testing::Test {
   }
   void TearDown() override {
     Clear();
-    ChoiceHistoryHooksTable() = ChoiceHistoryHooks{};
+    ClearHooks<ChoiceHistoryHooks>();
   }
   static void Clear() {
     ResetRunModes();
@@ -89,9 +89,7 @@ class RunModesTest : public ::testing::Test {
     ScriptRun().runModeFlags |= kRunModeReplay;
     ScriptRun().replayObject = kMainContextObject;
     ScriptRun().replayTargetPage = atTarget ? 7 : 8;
-    ScriptHostHooks hooks = ScriptHooks();
-    hooks.historyReplayStep = [] { return int32_t{7}; };
-    SetScriptHostHooks(hooks);
+    SetHook(&ScriptHostHooks::historyReplayStep, [] { return int32_t{7}; });
   }
 
   // Saving enabled, nothing written yet.
