@@ -432,7 +432,8 @@ constexpr RowRange kAwaiting[] = {
     {324, 326, "save, page, menu and simulation commands"},
     {332, 336, "save, page, menu and simulation commands"},
     {348, 355, "save, page, menu and simulation commands"},
-    {369, 397, "save, page, menu and simulation commands"},
+    {369, 388, "save, page, menu and simulation commands"},
+    {390, 397, "save, page, menu and simulation commands"},
     {402, 405, "save, page, menu and simulation commands"},
 };
 
@@ -470,6 +471,7 @@ constexpr RowRange kBoundFromAbove[] = {
     {356, 357, "services: history"},
     {358, 359, "services: page cycle"},
     {360, 368, "services: choices, read marks and run modes"},
+    {389, 389, "services: voice channels"},
     {398, 399, "scene: image filters"},
     {400, 401, "shell: application info"},
     {406, 406, "sim: motion programs"},

@@ -1,7 +1,13 @@
 #include "services/system_voice.h"
 
+#include <array>
+
 #include "audio/sound_table.h"
+#include "script/command_table.h"
+#include "script/handler_support.h"
+#include "script/interpreter.h"
 #include "text/message_hooks.h"
+#include "text/message_window.h"
 
 namespace emaki {
 
@@ -14,6 +20,20 @@ int g_exitVoiceSet = 0;
 bool ChannelPlaying(int32_t channel) {
   uint32_t flags = 0;
   return DSLgetStatus(channel, &flags) && (flags & kSoundPlaying) != 0;
+}
+
+// SEKWaitSet (op, value, channel 0 to 3): the voice-wait word by the shared
+// operations (another op stores it into register `value`), then the four
+// voice channels, a missing one -1.
+void SEKWaitSet(OperandCursor* cursor) {
+  const int32_t op = FetchIntOr(cursor, 0);
+  const int32_t value = FetchIntOr(cursor, 0);
+  std::array<int32_t, kVoiceChannelCount> channels;
+  for (int32_t& c : channels) c = FetchIntOr(cursor, -1);
+  if (ReplayGateClosed()) return;
+  MessagePageWords& page = MessagePage();
+  ApplyWordOperation(op, &page.voiceWaitBits, &value, 1);
+  page.voiceChannels = channels;
 }
 
 }  // namespace
@@ -37,5 +57,7 @@ int IsVoicePlaying(int32_t index) {
 }
 
 void ResetSystemVoices() { g_exitVoiceSet = 0; }
+
+void BindSystemVoiceCommands() { BindRunHandler("SEKWaitSet", SEKWaitSet); }
 
 }  // namespace emaki

@@ -17,4 +17,7 @@ int IsSystemVoicePlaying(int channel);
 int IsVoicePlaying(int32_t index);
 void ResetSystemVoices();
 
+// SEKWaitSet.
+void BindSystemVoiceCommands();
+
 }  // namespace emaki

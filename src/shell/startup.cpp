@@ -114,6 +114,7 @@ void BindCommands() {
   BindTextHandlers();
   BindAppInfoCommands();
   BindPcmCommands();
+  BindSystemVoiceCommands();
   BindMusicCommands();
   BindRegistryCommands();
   BindInputCommands();
