@@ -1,5 +1,5 @@
 // What the display and the picture loads need from modules above them. The
-// upper modules fill these at start-up; until then each does nothing.
+// shell installs these at start-up; until then each does nothing.
 #pragma once
 
 #include <cstdint>

@@ -1,6 +1,7 @@
-// What the input layer reads from, and asks of, the modules above it. The
-// shell, the message code and the run-mode owner fill these at start-up; an
-// empty hook means "not there" (tests, or before start-up ends).
+// What the input layer reads from, and asks of, the modules above it (the
+// shell, the message code and the run-mode owner). The shell installs them
+// at start-up; an empty hook means "not there" (tests, or before start-up
+// ends).
 #pragma once
 
 #include <array>

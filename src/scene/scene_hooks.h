@@ -1,5 +1,5 @@
-// What the composition needs from modules above it or not yet built: the
-// movie slots, the cursor file and the message windows' page-wait marks.
+// What the composition needs from modules above it: the movie slots, the
+// cursor file and the message windows' page-wait marks.
 // Each hook left empty does nothing.
 #pragma once
 

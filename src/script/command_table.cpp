@@ -444,9 +444,9 @@ constexpr RowRange kAwaiting[] = {
 // the global flags, the page table, the file registry, the history, the page
 // cycle, the choices, the run modes, the configuration and system commands by
 // the services; AutoDBCtrl by the motion tables and SLGPrmCtrl by the
-// simulation parameters; GetAppInfo and SetAppInfo by the shell). Until their
-// module has bound them they still count
-// as awaiting, so a program without that module shows the gap.
+// simulation parameters; GetAppInfo and SetAppInfo by the shell). Until
+// their module has bound them they still count as awaiting, so a program
+// without that module shows the gap.
 constexpr RowRange kBoundFromAbove[] = {
     {0, 2, "message output"},
     {52, 100, "message-text control sequences"},

@@ -192,13 +192,12 @@ TEST_F(MotionTables, PartCodes) {
 // Filled in as the shell does, the hooks give message text the same parts
 // and slots; its \StandS( program never tests part 0.
 TEST_F(MotionTables, MessageTextReadsThePartsAndStartsThroughTheHooks) {
-  MessageHooks& h = MessageHooksTable();
-  h.startMotion = MotionStartForText;
-  h.motionStatus = MotionStatusWord;
-  h.motionProgram = MotionProgramOf;
-  h.motionStep = MotionStepOf;
-  h.motionDefFlags = MotionDefFlags;
-  h.standPart = StandPartWord;
+  SetHook(&MessageHooks::startMotion, MotionStartForText);
+  SetHook(&MessageHooks::motionStatus, MotionStatusWord);
+  SetHook(&MessageHooks::motionProgram, MotionProgramOf);
+  SetHook(&MessageHooks::motionStep, MotionStepOf);
+  SetHook(&MessageHooks::motionDefFlags, MotionDefFlags);
+  SetHook(&MessageHooks::standPart, StandPartWord);
   const int32_t codes[] = {0, 103, 204, 305, 499, 707, 801, 902, 1003, 1104};
   StoreStandPartCodes(6, codes);
   MotionProgram durations;

@@ -42,16 +42,15 @@ class RunModesTest : public ::testing::Test {
     Clear();
     BindRegistryCommands();
     BindRunModeCommands();
-    ChoiceHistoryHooks& hooks = ChoiceHistoryHooksTable();
-    hooks.newestPage = [](int32_t* page) {
+    SetHook(&ChoiceHistoryHooks::newestPage, [](int32_t* page) {
       *page = History().newestPage;
       return History().present;
-    };
-    hooks.setNewestChoice = [](uint8_t choice) { History().newestChoice = choice; };
-    hooks.displayedChoice = [](uint8_t* choice) {
+    });
+    SetHook(&ChoiceHistoryHooks::setNewestChoice, [](uint8_t choice) { History().newestChoice = choice; });
+    SetHook(&ChoiceHistoryHooks::displayedChoice, [](uint8_t* choice) {
       *choice = History().displayedChoice;
       return History().hasDisplayed;
-    };
+    });
   }
   void TearDown() override {
     Clear();

@@ -10,6 +10,7 @@
 #include "display/display_hooks.h"
 #include "input/input_hooks.h"
 #include "movie/movie_hooks.h"
+#include "platform/display_window.h"
 #include "platform/message_box.h"
 #include "scene/scene_hooks.h"
 #include "script/command_table.h"
@@ -174,6 +175,20 @@ TEST_F(ShellTest, NoEffectRowsAreBoundAndRealOnesAwaited) {
     ASSERT_GE(row, 0) << name;
     EXPECT_TRUE(IsAwaitingHandler(row)) << name;
   }
+}
+
+// The start-up centres the cursor through the input layer, which moves the
+// pointer itself (the keyboard cursor moves take the same way).
+TEST_F(ShellTest, CursorMovesReachThePointer) {
+  ASSERT_EQ(Start(), 0);
+  int x = -1, y = -1;
+  ASSERT_TRUE(platform::LastPointerWarp(&x, &y));
+  EXPECT_EQ(x, 400);
+  EXPECT_EQ(y, 300);
+  SetCursorClientPos(120, 45);
+  ASSERT_TRUE(platform::LastPointerWarp(&x, &y));
+  EXPECT_EQ(x, 120);
+  EXPECT_EQ(y, 45);
 }
 
 // ReadGlobalSave runs before InitGame: the marks it brought must survive

@@ -6,6 +6,7 @@
 #include "script/command_table.h"
 #include "script/interpreter.h"
 #include "text/glyphs.h"
+#include "text/message_hooks.h"
 #include "text_test_util.h"
 
 namespace emaki {
