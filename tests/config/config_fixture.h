@@ -59,6 +59,7 @@ class ConfigTest : public ::testing::Test {
   void TearDown() override { Clear(); }
   static void Clear() {
     ResetConfigCommands();
+    ResetPageCycle();
     ResetRunModes();
     ResetSoundConfig();
     ResetMusicChannel();

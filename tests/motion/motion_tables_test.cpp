@@ -202,10 +202,11 @@ TEST_F(MotionTables, MessageTextReadsThePartsAndStartsThroughTheHooks) {
   StoreStandPartCodes(6, codes);
   MotionProgram durations;
   const MotionProgram program = StandShowProgram(6, 12, true, &durations);
+  const MessageHooks& h = MessageHooksTable();
   EXPECT_EQ(h.startMotion(56, program, durations), 1);
   EXPECT_EQ(*h.motionStatus(0), 0x80000003u);
   EXPECT_EQ(*h.motionProgram(0), program);
-  h = MessageHooks{};
+  ClearHooks<MessageHooks>();
   EXPECT_EQ(program, (MotionProgram{3305, 1007, 1123, 1904, 1020, -1, -1, -1}));
   EXPECT_EQ(durations, (MotionProgram{0, 0, 0, 0, 12, 0, 0, 0}));
   MotionProgram ours;
