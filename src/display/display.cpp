@@ -127,7 +127,11 @@ int Upload(const SurfaceRecord& primary, const Rect* area) {
 
 }  // namespace
 
-DisplayHooks& DisplayHooksTable() { return g_hooks; }
+template <>
+DisplayHooks& HookStorage<DisplayHooks>() {
+  return g_hooks;
+}
+const DisplayHooks& DisplayHooksTable() { return g_hooks; }
 
 ScreenShake& ScreenOffset() { return State().offset; }
 int& NoDrawFlag() { return State().noDraw; }

@@ -1,9 +1,11 @@
 // What the display and the picture loads need from modules above them. The
-// upper modules fill these at start-up; until then each does nothing.
+// shell installs these at start-up; until then each does nothing.
 #pragma once
 
 #include <cstdint>
 #include <string_view>
+
+#include "platform/hook_table.h"
 
 namespace emaki {
 
@@ -17,11 +19,10 @@ struct DisplayHooks {
   // The services' IGblPageMode word: a picture load keeps its value across
   // whatever it calls.
   int32_t* pageMode = nullptr;
-  // The debug log (category word, finished line). The engine's own log writes
-  // nothing, so no hook means no trace.
-  void (*debugLog)(uint32_t category, std::string_view line) = nullptr;
 };
 
-DisplayHooks& DisplayHooksTable();
+template <>
+DisplayHooks& HookStorage<DisplayHooks>();
+const DisplayHooks& DisplayHooksTable();
 
 }  // namespace emaki

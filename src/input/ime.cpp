@@ -201,7 +201,7 @@ int SyncImeState() {
   ApplyTextInput();
   TakeTextEvents();
   if (g_ime.redrawRequest && g_ime.inputActive) {
-    if (GetInputHooks().redrawWindow != nullptr) GetInputHooks().redrawWindow();
+    if (InputHooksTable().redrawWindow != nullptr) InputHooksTable().redrawWindow();
     g_ime.redrawRequest = false;
   }
   return 1;

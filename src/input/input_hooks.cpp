@@ -6,9 +6,12 @@ namespace {
 InputHooks g_hooks;
 }
 
-void SetInputHooks(const InputHooks& hooks) { g_hooks = hooks; }
+template <>
+InputHooks& HookStorage<InputHooks>() {
+  return g_hooks;
+}
 
-const InputHooks& GetInputHooks() { return g_hooks; }
+const InputHooks& InputHooksTable() { return g_hooks; }
 
 InputWindowInfo CurrentWindowInfo() { return g_hooks.windowInfo != nullptr ? g_hooks.windowInfo() : InputWindowInfo{}; }
 

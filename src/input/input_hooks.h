@@ -1,10 +1,13 @@
-// What the input layer reads from, and asks of, the modules above it. The
-// shell, the message code and the run-mode owner fill these at start-up; an
-// empty hook means "not there" (tests, or before start-up ends).
+// What the input layer reads from, and asks of, the modules above it (the
+// shell, the message code and the run-mode owner). The shell installs them
+// at start-up; an empty hook means "not there" (tests, or before start-up
+// ends).
 #pragma once
 
 #include <array>
 #include <cstdint>
+
+#include "platform/hook_table.h"
 
 namespace emaki {
 
@@ -38,8 +41,9 @@ struct InputHooks {
   void (*redrawWindow)() = nullptr;
 };
 
-void SetInputHooks(const InputHooks& hooks);
-const InputHooks& GetInputHooks();
+template <>
+InputHooks& HookStorage<InputHooks>();
+const InputHooks& InputHooksTable();
 
 InputWindowInfo CurrentWindowInfo();
 

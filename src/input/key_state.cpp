@@ -410,7 +410,7 @@ void SetCursorClientPos(int x, int y) {
   // sample sees the new place either way.
   g_dev.pointerX = x;
   g_dev.pointerY = y;
-  if (GetInputHooks().warpCursor != nullptr) GetInputHooks().warpCursor(x, y);
+  if (InputHooksTable().warpCursor != nullptr) InputHooksTable().warpCursor(x, y);
 }
 
 uint16_t QueryAsyncKey(int virtualKey) {

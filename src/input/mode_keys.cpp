@@ -104,7 +104,7 @@ void ReleaseWait(const ModeKeyInput& in) {
 }  // namespace
 
 void ApplyModeWord(uint32_t modeWord) {
-  const InputHooks& hooks = GetInputHooks();
+  const InputHooks& hooks = InputHooksTable();
   if (modeWord & 0x10000) {
     hooks.setRunModeFlags(0x20000 | 0x40000, kClear);
   } else if (modeWord & 0x20000) {
@@ -122,7 +122,7 @@ void ApplyModeWord(uint32_t modeWord) {
 }
 
 void ApplyModeKeys(const ButtonMaskWords& words, uint32_t async) {
-  const InputHooks& hooks = GetInputHooks();
+  const InputHooks& hooks = InputHooksTable();
   if (hooks.runModeFlags == nullptr || hooks.setRunModeFlags == nullptr || hooks.messageKeys == nullptr) return;
   ModeKeyInput in{hooks, hooks.messageKeys(), hooks.fastModeVeto != nullptr ? hooks.fastModeVeto() : 0, words, async};
   if (!EndSkipByKey(in) && !SkipWhileHeld(in) && !SkipToggle(in)) AutoToggle(in);

@@ -5,16 +5,18 @@
 #include <cstdint>
 #include <string_view>
 
+#include "platform/hook_table.h"
+
 namespace emaki {
 
 struct MovieHooks {
   // Left and right master percent of a sound class: the sound effects when
   // `soundEffect`, else the music. No hook: 100 and 100.
   void (*masterVolume)(bool soundEffect, int32_t* leftPercent, int32_t* rightPercent) = nullptr;
-  // The debug log (category word, finished line); no hook, no trace.
-  void (*debugLog)(uint32_t category, std::string_view line) = nullptr;
 };
 
-MovieHooks& MovieHooksTable();
+template <>
+MovieHooks& HookStorage<MovieHooks>();
+const MovieHooks& MovieHooksTable();
 
 }  // namespace emaki

@@ -214,7 +214,11 @@ int ForSlots(int slot, Fn fn) {
 
 }  // namespace
 
-MovieHooks& MovieHooksTable() { return g_hooks; }
+template <>
+MovieHooks& HookStorage<MovieHooks>() {
+  return g_hooks;
+}
+const MovieHooks& MovieHooksTable() { return g_hooks; }
 
 int MovieInit() {
   MovieShutdown();

@@ -48,7 +48,7 @@ void ResetScene() {
   ResetDrawLayer();
   ResetDrawList();
   ResetCursorLayer();
-  ResetSceneHooks();
+  ClearHooks<SceneHooks>();
 }
 
 }  // namespace emaki

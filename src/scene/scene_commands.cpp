@@ -21,18 +21,14 @@ void BindSceneCommands() {
   BindScreenCommands();
   BindImageFilterCommands();
   BindEffectDataCommands();
-  // Text boxes (SPrintf among them) put their text object through the
-  // composition's own object drawing.
-  TextBoxHooksInUse().drawObject = [](int destSurface, int objectIndex) {
-    DrawLayer(destSurface, objectIndex, nullptr);
-  };
 }
+
+void DrawObjectOntoSurface(int destSurface, int objectIndex) { DrawLayer(destSurface, objectIndex, nullptr); }
 
 void ResetSceneCommands() {
   ResetSurfaceCommands();
   ResetObjectQueries();
   ResetEffectSlots();
-  TextBoxHooksInUse().drawObject = nullptr;
 }
 
 }  // namespace emaki

@@ -10,4 +10,8 @@ void BindSceneCommands();
 // start.
 void ResetSceneCommands();
 
+// One object drawn onto a surface the way the composition draws it (the
+// text boxes' drawObject).
+void DrawObjectOntoSurface(int destSurface, int objectIndex);
+
 }  // namespace emaki

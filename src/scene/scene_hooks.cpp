@@ -2,11 +2,12 @@
 
 namespace emaki {
 
-SceneHooks& SceneHooksTable() {
+template <>
+SceneHooks& HookStorage<SceneHooks>() {
   static SceneHooks hooks;
   return hooks;
 }
 
-void ResetSceneHooks() { SceneHooksTable() = SceneHooks{}; }
+const SceneHooks& SceneHooksTable() { return HookStorage<SceneHooks>(); }
 
 }  // namespace emaki

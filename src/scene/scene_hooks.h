@@ -1,9 +1,11 @@
-// What the composition needs from modules above it or not yet built: the
-// movie slots, the cursor file and the message windows' page-wait marks.
+// What the composition needs from modules above it: the movie slots, the
+// cursor file and the message windows' page-wait marks.
 // Each hook left empty does nothing.
 #pragma once
 
 #include <cstdint>
+
+#include "platform/hook_table.h"
 
 namespace emaki {
 
@@ -28,8 +30,8 @@ struct SceneHooks {
   int (*firstWaitingMark)(WaitMarkRequest& mark) = nullptr;
 };
 
-SceneHooks& SceneHooksTable();
-
-void ResetSceneHooks();
+template <>
+SceneHooks& HookStorage<SceneHooks>();
+const SceneHooks& SceneHooksTable();
 
 }  // namespace emaki

@@ -424,17 +424,17 @@ constexpr CommandRecord kTable[kCommandCount + 1] = {
 };
 
 constexpr RowRange kAwaiting[] = {
-    {155, 160, "model commands"},
-    {214, 215, "effect data commands"},
-    {227, 252, "effect data commands"},
-    {301, 301, "sound and system commands"},
-    {305, 307, "sound and system commands"},
-    {312, 313, "sound and system commands"},
+    {214, 215, "effect data commands: axis and parameter maps"},
+    {227, 236, "effect data commands: displacement grids and raster tables"},
+    {301, 301, "the movie command"},
+    {305, 305, "system voices"},
+    {312, 312, "sound and system commands"},
     {324, 326, "save, page, menu and simulation commands"},
     {332, 336, "save, page, menu and simulation commands"},
     {348, 355, "save, page, menu and simulation commands"},
-    {369, 397, "save, page, menu and simulation commands"},
-    {400, 405, "save, page, menu and simulation commands"},
+    {369, 388, "save, page, menu and simulation commands"},
+    {390, 397, "save, page, menu and simulation commands"},
+    {402, 404, "save, page, menu and simulation commands"},
 };
 
 // Rows that modules above the script engine bind at start-up (FontCtrl, the
@@ -444,8 +444,9 @@ constexpr RowRange kAwaiting[] = {
 // the global flags, the page table, the file registry, the history, the page
 // cycle, the choices, the run modes, the configuration and system commands by
 // the services; AutoDBCtrl by the motion tables and SLGPrmCtrl by the
-// simulation parameters). Until their module has bound them they still count
-// as awaiting, so a program without that module shows the gap.
+// simulation parameters; GetAppInfo and SetAppInfo by the shell). Until
+// their module has bound them they still count as awaiting, so a program
+// without that module shows the gap.
 constexpr RowRange kBoundFromAbove[] = {
     {0, 2, "message output"},
     {52, 100, "message-text control sequences"},
@@ -470,12 +471,31 @@ constexpr RowRange kBoundFromAbove[] = {
     {356, 357, "services: history"},
     {358, 359, "services: page cycle"},
     {360, 368, "services: choices, read marks and run modes"},
+    {389, 389, "services: voice channels"},
     {398, 399, "scene: image filters"},
+    {400, 401, "shell: application info"},
     {406, 406, "sim: motion programs"},
     {407, 407, "simulation: parameter table"},
 };
 
+// Rows that compile and run and do nothing in this system: the debug
+// output, the block ends, the model and tween commands, three object looks,
+// the line, division and fill grids, MsgReinit and the external programs.
+constexpr RowRange kNoEffectRows[] = {
+    {101, 104, "debug output"},
+    {127, 127, "EndIf"},
+    {130, 130, "EndSwitch"},
+    {155, 160, "models"},
+    {174, 174, "CStencil"},
+    {190, 191, "CReductR, CRotate"},
+    {237, 252, "line, division and fill grids"},
+    {283, 283, "MsgReinit"},
+    {306, 307, "ShellExit, ExtGame"},
+    {313, 313, "SysReset"},
+};
+
 void Placeholder(OperandCursor*) {}
+void NoEffect(OperandCursor*) {}
 
 struct HandlerState {
   std::array<RunHandler, kCommandCount> handlers{};
@@ -577,6 +597,8 @@ std::vector<int> UnboundCommandRows() {
 void ResetCommandHandlers() {
   for (int row = 0; row < kCommandCount; ++row)
     g_handlers.handlers[row] = kTable[row].s.emitted ? Placeholder : nullptr;
+  for (const RowRange& r : kNoEffectRows)
+    for (int row = r.first; row <= r.last; ++row) g_handlers.handlers[row] = NoEffect;
   BindOperatorHandlers();
   BindInterpreterHandlers();
 }

@@ -92,8 +92,9 @@ int CodeToIndex(int code);
 uint32_t CommandSignature();
 uint32_t ComputeCommandSignature(std::span<const CommandRecord> rows);
 
-// Run handlers. Rows 6 to 9 have none; every other row starts with a
-// placeholder that does nothing (its operands are already consumed) until
+// Run handlers. Rows 6 to 9 have none; the rows with no effect in this
+// system start with a handler that does nothing; every other row starts with
+// a placeholder that does nothing (its operands are already consumed) until
 // its owning module binds the real one.
 RunHandler RunHandlerOf(int row);
 void BindRunHandler(int row, RunHandler handler);

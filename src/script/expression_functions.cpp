@@ -77,7 +77,10 @@ void PadAll(OperandCursor* cursor) {
 
 }  // namespace
 
-void SetScriptInputReaders(const ScriptInputReaders& readers) { g_input = readers; }
+template <>
+ScriptInputReaders& HookStorage<ScriptInputReaders>() {
+  return g_input;
+}
 
 void BindExpressionHandlers() {
   BindRunHandler(34, Assign);

@@ -4,9 +4,11 @@
 
 #include <cstdint>
 
+#include "platform/hook_table.h"
+
 namespace emaki {
 
-// Input state the functions read; filled in by the input code at start-up,
+// Input state the functions read; installed by the shell at start-up,
 // everything reads 0 until then.
 struct ScriptInputReaders {
   int32_t (*cursorX)() = nullptr;  // CursorPos, client pixels
@@ -14,7 +16,8 @@ struct ScriptInputReaders {
   uint8_t (*keyState)(int code) = nullptr;  // KeyStateArray byte
   uint32_t (*heldButtons)() = nullptr;      // ButtonMasks held mask
 };
-void SetScriptInputReaders(const ScriptInputReaders& readers);
+template <>
+ScriptInputReaders& HookStorage<ScriptInputReaders>();
 
 void BindExpressionHandlers();
 

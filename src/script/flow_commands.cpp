@@ -141,7 +141,7 @@ void Loop(OperandCursor* cursor) {
 
 void SkipReset(OperandCursor*) {
   if (ReplayGateClosed()) return;
-  if (ScriptHooks().resetFramePacing) ScriptHooks().resetFramePacing();
+  if (ScriptHostHooksTable().resetFramePacing) ScriptHostHooksTable().resetFramePacing();
 }
 
 void FileExist(OperandCursor* cursor) {

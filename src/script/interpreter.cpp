@@ -67,8 +67,11 @@ uint32_t RunContext(int index) {
 
 ScriptRunState& ScriptRun() { return g_run; }
 
-void SetScriptHostHooks(const ScriptHostHooks& hooks) { g_hooks = hooks; }
-const ScriptHostHooks& ScriptHooks() { return g_hooks; }
+template <>
+ScriptHostHooks& HookStorage<ScriptHostHooks>() {
+  return g_hooks;
+}
+const ScriptHostHooks& ScriptHostHooksTable() { return g_hooks; }
 
 const CompiledScript* RunningScript() {
   const ScriptSlot* slot = GetScriptSlot(g_run.scriptSlot);

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "files/path_names.h"
+#include "platform/hook_table.h"
 #include "script/operand_cursor.h"
 
 namespace emaki {
@@ -57,8 +58,9 @@ struct ScriptHostHooks {
   int32_t (*historyReplayStep)() = nullptr;
   void (*resetFramePacing)() = nullptr;  // SkipReset
 };
-void SetScriptHostHooks(const ScriptHostHooks& hooks);
-const ScriptHostHooks& ScriptHooks();
+template <>
+ScriptHostHooks& HookStorage<ScriptHostHooks>();
+const ScriptHostHooks& ScriptHostHooksTable();
 
 // Runs the current context from an instruction index; returns where it
 // continues and the flags that ended the turn.

@@ -110,7 +110,11 @@ void IGblSelDel(OperandCursor* cursor) {
 
 ChoiceEntries& ChoiceTable() { return g_table; }
 
-ChoiceHistoryHooks& ChoiceHistoryHooksTable() { return g_history; }
+template <>
+ChoiceHistoryHooks& HookStorage<ChoiceHistoryHooks>() {
+  return g_history;
+}
+const ChoiceHistoryHooks& ChoiceHistoryHooksTable() { return g_history; }
 
 uint32_t ChoiceBits(int32_t page) {
   const ChoiceEntry* entry = FindEntry(page);

@@ -6,6 +6,8 @@
 #include <array>
 #include <cstdint>
 
+#include "platform/hook_table.h"
+
 namespace emaki {
 
 inline constexpr int kChoiceEntryCount = 200;
@@ -41,7 +43,9 @@ struct ChoiceHistoryHooks {
   // false when there is no such entry.
   bool (*displayedChoice)(uint8_t* choice) = nullptr;
 };
-ChoiceHistoryHooks& ChoiceHistoryHooksTable();
+template <>
+ChoiceHistoryHooks& HookStorage<ChoiceHistoryHooks>();
+const ChoiceHistoryHooks& ChoiceHistoryHooksTable();
 
 // The bits of a page's entry; 0 without one.
 uint32_t ChoiceBits(int32_t page);

@@ -14,6 +14,7 @@
 #include "script/register_file.h"
 #include "services/cursor.h"
 #include "services/music_channel.h"
+#include "services/page_cycle.h"
 #include "services/run_modes.h"
 #include "text/font_setup.h"
 #include "text/font_tables.h"
@@ -41,7 +42,6 @@ struct ConfigState {
   std::array<CfgPageRecord, kCfgPageCount> pages;
   ConfigHooks hooks;
   int32_t pageHookClasses = 0;
-  int32_t skipInterval = 0;
 };
 ConfigState& State() {
   static ConfigState state;
@@ -130,7 +130,7 @@ void EngineSetting(OperandCursor* cursor) {
       SetRegister(kRegHookClasses, value);
       State().pageHookClasses = value;
       break;
-    case 64: State().skipInterval = value; break;
+    case 64: PageCycle().skipInterval = value; break;
     default: break;
   }
 }
@@ -247,9 +247,12 @@ void WinMenu(OperandCursor* cursor) {
 }  // namespace
 
 std::array<CfgPageRecord, kCfgPageCount>& CfgPages() { return State().pages; }
-ConfigHooks& ConfigHooksTable() { return State().hooks; }
+template <>
+ConfigHooks& HookStorage<ConfigHooks>() {
+  return State().hooks;
+}
+const ConfigHooks& ConfigHooksTable() { return State().hooks; }
 int32_t& PageHookClasses() { return State().pageHookClasses; }
-int32_t& SkipInterval() { return State().skipInterval; }
 
 void CopySettingRegisters(int32_t direction, const std::array<int32_t, 8>& registers) {
   if (direction != 0 && direction != 1) return;

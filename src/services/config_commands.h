@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/hook_table.h"
+
 namespace emaki {
 
 inline constexpr int kCfgPageCount = 4;
@@ -30,11 +32,13 @@ struct ConfigHooks {
   void (*setFrameSkipCap)(int cap) = nullptr;  // FrameSkipCap
   void (*restartFrameClock)() = nullptr;       // the pacer's last frame time := now
 };
-ConfigHooks& ConfigHooksTable();
+template <>
+ConfigHooks& HookStorage<ConfigHooks>();
+const ConfigHooks& ConfigHooksTable();
 
-// Words of the page cycle that CfgCtrl 0xFF00/48 and 64 set.
-int32_t& PageHookClasses();  // the hook-classes copy of IQSaveCtrl 144
-int32_t& SkipInterval();
+// The hook-classes copy of IQSaveCtrl 144 that CfgCtrl 0xFF00/48 sets (64
+// sets the page cycle's skip interval).
+int32_t& PageHookClasses();
 
 // Direction 0: the eight settings into the registers (flags as 0 or 1);
 // 1: the registers into the settings. A register outside the file skips its

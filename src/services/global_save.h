@@ -1,9 +1,8 @@
 // Global flags and values: the scripts' memory across plays and the
 // engine's own persistent settings, kept in the global save. Every actual
 // change rewrites that file while global saving is enabled.
-// Still to be built: the save file itself (reading, writing, ISaveGbl and
-// ILoadGbl enabling it); until then WriteGlobalSave only counts and
-// ReadGlobalSave finds no file.
+// The save file itself is not written or read yet (shell/pending_services.h):
+// WriteGlobalSave only counts and ReadGlobalSave finds no file.
 #pragma once
 
 #include <cstdint>
@@ -39,8 +38,8 @@ std::span<int32_t, kGlobalValueCount> GlobalValues();
 
 // GlobalSaveEnabled: 0 at start; ISaveGbl and ILoadGbl set it.
 int& GlobalSaveEnabled();
-// Still to be built: the file write. Until then a write that saving being
-// enabled lets through is only counted; 0 while saving is not enabled.
+// A write that saving being enabled lets through is only counted for now;
+// 0 while saving is not enabled.
 int WriteGlobalSave();
 // Writes let through since the last reset (tests).
 int GlobalSaveWriteCount();

@@ -78,24 +78,6 @@ bool PushReturnFrame() {
   return true;
 }
 
-// ---- choice commands' view ----
-
-bool NewestPage(int32_t* page) {
-  if (g_history.count <= 0) return false;
-  *page = g_history.entries[static_cast<size_t>(g_history.count - 1)];
-  return true;
-}
-
-void SetNewestChoice(uint8_t choice) {
-  if (g_history.count > 0) g_history.choices[static_cast<size_t>(g_history.count - 1)] = choice;
-}
-
-bool DisplayedChoice(uint8_t* choice) {
-  if (!HasEntry(g_history.displayCursor)) return false;
-  *choice = g_history.choices[static_cast<size_t>(g_history.displayCursor)];
-  return true;
-}
-
 // ---- script commands ----
 
 void IHistReset(OperandCursor*) {
@@ -225,6 +207,22 @@ void RecordPageInHistory(int32_t currentPage, int32_t pageFlags) {
   if (idWord != 0) AppendHistoryPage(currentPage, idWord);
 }
 
+bool HistoryNewestPage(int32_t* page) {
+  if (g_history.count <= 0) return false;
+  *page = g_history.entries[static_cast<size_t>(g_history.count - 1)];
+  return true;
+}
+
+void SetHistoryNewestChoice(uint8_t choice) {
+  if (g_history.count > 0) g_history.choices[static_cast<size_t>(g_history.count - 1)] = choice;
+}
+
+bool HistoryDisplayedChoice(uint8_t* choice) {
+  if (!HasEntry(g_history.displayCursor)) return false;
+  *choice = g_history.choices[static_cast<size_t>(g_history.displayCursor)];
+  return true;
+}
+
 int32_t HistoryReplayStep() { return g_history.replayStep; }
 
 void BindHistoryCommands() {
@@ -234,10 +232,6 @@ void BindHistoryCommands() {
   BindRunHandler("IMsgDisp", IMsgDisp);
   BindRunHandler("IHistRewind", IHistRewind);
   BindRunHandler("IHistChk", IHistChk);
-  ChoiceHistoryHooks& hooks = ChoiceHistoryHooksTable();
-  hooks.newestPage = NewestPage;
-  hooks.setNewestChoice = SetNewestChoice;
-  hooks.displayedChoice = DisplayedChoice;
 }
 
 void ResetHistory() {

@@ -48,6 +48,12 @@ void RecordPageInHistory(int32_t currentPage, int32_t pageFlags);
 // The running replay's step, for the interpreter's IsReplayAtTarget.
 int32_t HistoryReplayStep();
 
+// The choice commands' view (ChoiceHistoryHooks): the newest entry's page
+// word and choice byte, and the choice byte at the display cursor.
+bool HistoryNewestPage(int32_t* page);
+void SetHistoryNewestChoice(uint8_t choice);
+bool HistoryDisplayedChoice(uint8_t* choice);
+
 // IHistReset, IHistCntGet, IHistGet, IMsgDisp, IHistRewind and IHistChk,
 // and the choice commands' view of the newest and displayed entries.
 void BindHistoryCommands();

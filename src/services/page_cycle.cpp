@@ -81,6 +81,9 @@ void RunPageStartHook(int32_t pageFlags) {
   const auto veto = static_cast<uint32_t>(GetRegister(kRegisterHookVeto));
   const auto flags = static_cast<uint32_t>(pageFlags);
   if (classes == 0 || (flags & (classes << 24)) == 0 || (flags & (veto << 24)) != 0) return;
+  // No hook file set (IQSaveCtrl 128): there is nothing to call, and a call
+  // frame pushed for it would never be popped.
+  if (g_state.hookFile.empty()) return;
   if (!PushReturnFrame()) {
     ShowBuiltInBox("Call stack over.\n");
     AddResultFlags(kResultStopAll);
@@ -334,18 +337,6 @@ void IPageEnd(OperandCursor* cursor) {
   KeyWait(w);
 }
 
-// MsgRect's page-end rectangles: step record `pair`, rectangle 0 or 1 of
-// its eight pen words.
-int32_t* PageEndRect(int32_t pair, int32_t rect) {
-  if (pair < 0 || pair >= kReplayStepRecordCount || rect < 0 || rect > 1) return nullptr;
-  return g_records[static_cast<size_t>(pair)].pens.data() + 4 * rect;
-}
-
-int32_t* VoiceRecord(int32_t record) {
-  if (record < 0 || record >= kReplayStepRecordCount) return nullptr;
-  return g_records[static_cast<size_t>(record)].voice.data();
-}
-
 }  // namespace
 
 std::array<ReplayStepRecord, kReplayStepRecordCount>& ReplayStepRecords() { return g_records; }
@@ -354,14 +345,25 @@ std::array<int32_t, 8>& PageEndPens() { return g_pens; }
 
 PageCycleState& PageCycle() { return g_state; }
 
-PageCycleHooks& PageCycleHooksTable() { return g_hooks; }
+template <>
+PageCycleHooks& HookStorage<PageCycleHooks>() {
+  return g_hooks;
+}
+const PageCycleHooks& PageCycleHooksTable() { return g_hooks; }
+
+int32_t* PageEndStepRect(int32_t pair, int32_t rect) {
+  if (pair < 0 || pair >= kReplayStepRecordCount || rect < 0 || rect > 1) return nullptr;
+  return g_records[static_cast<size_t>(pair)].pens.data() + 4 * rect;
+}
+
+int32_t* StepVoiceRecord(int32_t record) {
+  if (record < 0 || record >= kReplayStepRecordCount) return nullptr;
+  return g_records[static_cast<size_t>(record)].voice.data();
+}
 
 void BindPageCycleCommands() {
   BindRunHandler("IPageStart", IPageStart);
   BindRunHandler("IPageEnd", IPageEnd);
-  MessageHooks& hooks = MessageHooksTable();
-  hooks.pageEndRect = PageEndRect;
-  hooks.voiceRecord = VoiceRecord;
 }
 
 void ResetPageCycle() {

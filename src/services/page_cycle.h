@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/hook_table.h"
+
 namespace emaki {
 
 inline constexpr int kReplayStepRecordCount = 128;
@@ -27,19 +29,18 @@ std::array<ReplayStepRecord, kReplayStepRecordCount>& ReplayStepRecords();
 std::array<int32_t, 8>& PageEndPens();
 
 struct PageCycleState {
-  int32_t autoElapsed = 0;   // AutoElapsed, ms
-  int32_t skipCounter = 0;   // SkipCounter
-  int32_t skipInterval = 0;  // SkipInterval (CfgCtrl)
-  // Still to be built: the rewind ring that owns this word.
+  int32_t autoElapsed = 0;       // AutoElapsed, ms
+  int32_t skipCounter = 0;       // SkipCounter
+  int32_t skipInterval = 0;      // SkipInterval (CfgCtrl)
   int32_t rewindStoredFlag = 0;  // RewindStoredFlag
-  // PageStartHook, set by IQSaveCtrl 128 (still to be built).
+  // PageStartHook, set by IQSaveCtrl 128.
   std::string hookFile;
   std::string hookLabel;
 };
 PageCycleState& PageCycle();
 
-// What the page cycle asks of parts not built yet or living above the
-// services; each may stay empty.
+// What the page cycle asks of the page snapshot, the shell and the voice
+// channels; each may stay empty.
 struct PageCycleHooks {
   // The page snapshot: whole, or its history part only.
   void (*recordSnapshot)(bool historyPartOnly) = nullptr;
@@ -50,11 +51,17 @@ struct PageCycleHooks {
   // IsVoicePlaying of the voice channels (-1: any); not playing when empty.
   int (*isVoicePlaying)(int32_t channel) = nullptr;
 };
-PageCycleHooks& PageCycleHooksTable();
+template <>
+PageCycleHooks& HookStorage<PageCycleHooks>();
+const PageCycleHooks& PageCycleHooksTable();
 
 // IPageStart and IPageEnd, and the message text's page-end hooks (MsgRect
 // and MsgVoice read the step records through them).
 void BindPageCycleCommands();
+// MsgRect's page-end rectangles (step record `pair`, rectangle 0 or 1 of its
+// eight pen words) and MsgVoice's voice records; null outside the records.
+int32_t* PageEndStepRect(int32_t pair, int32_t rect);
+int32_t* StepVoiceRecord(int32_t record);
 
 // No page open, counters and records cleared (start-up and tests).
 void ResetPageCycle();

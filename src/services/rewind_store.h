@@ -1,5 +1,5 @@
-// The page snapshot's thumbnail and the rewind ring. Still to be built;
-// until then there is no snapshot, so nothing is stored.
+// The page snapshot's thumbnail and the rewind ring. There is no snapshot
+// yet, so nothing is stored (shell/pending_services.h).
 #pragma once
 
 namespace emaki {

@@ -96,10 +96,14 @@ void BindRunModeCommands() {
   BindChoiceCommands();
 }
 
-void ResetRunModes() {
+void StartRunModes() {
   ScriptRun().runModeFlags = kRunModeAtStart;
   g_globalPageMode = 0;
   g_fastMode = 0;
+}
+
+void ResetRunModes() {
+  StartRunModes();
   ResetReadMarks();
   ResetChoiceMarks();
 }

@@ -2,8 +2,6 @@
 // requests, stop switches), GlobalPageMode, and the script rows of the
 // choices, read marks and run modes. The input layer's skip and auto keys
 // and the scripts change the word through SetRunModeFlags.
-// Still to be built: the page snapshot that restores FastModeFlag; until
-// then it stays as set.
 #pragma once
 
 #include <cstdint>
@@ -52,8 +50,11 @@ void CarryOutSwallowRequests();
 // and IGblSelDel.
 void BindRunModeCommands();
 
-// The start state: RunModeFlags 0x1000100, no page mode, no fast mode, no
-// read or choice marks. At start-up and in tests.
+// The start state: RunModeFlags 0x1000100, no page mode, no fast mode. The
+// read and choice marks stay: start-up has just read them from the global
+// save.
+void StartRunModes();
+// The start state with no read or choice marks (tests).
 void ResetRunModes();
 
 }  // namespace emaki

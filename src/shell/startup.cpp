@@ -12,6 +12,7 @@
 #include "files/scrambler.h"
 #include "input/buttons.h"
 #include "input/ime.h"
+#include "input/input_codes.h"
 #include "input/input_hooks.h"
 #include "input/key_state.h"
 #include "movie/movie_hooks.h"
@@ -19,6 +20,7 @@
 #include "platform/backend.h"
 #include "platform/clock.h"
 #include "platform/display_window.h"
+#include "platform/hook_table.h"
 #include "platform/log.h"
 #include "platform/process.h"
 #include "render/render_table.h"
@@ -31,6 +33,7 @@
 #include "script/random.h"
 #include "script/register_file.h"
 #include "script/script_slots.h"
+#include "services/choice_marks.h"
 #include "services/config_commands.h"
 #include "services/cursor.h"
 #include "services/file_registry.h"
@@ -59,9 +62,9 @@
 #include "sim/sim_params.h"
 #include "text/font_ctrl.h"
 #include "text/font_tables.h"
-#include "text/glyphs.h"
 #include "text/message_hooks.h"
 #include "text/message_window.h"
+#include "text/text_box.h"
 #include "text/text_line.h"
 
 namespace emaki {
@@ -93,6 +96,18 @@ InputWindowInfo WindowInfoForInput() {
   return info;
 }
 
+uint8_t KeyStateByte(int code) {
+  if (code < 0 || code >= kInputCodeCount) return 0;
+  return GetKeyStateArray().current[static_cast<size_t>(code)];
+}
+
+// The two MessageOffsets pairs added up.
+void MessageOffsetSum(int32_t* x, int32_t* y) {
+  const std::array<int32_t, 4>& offsets = MessagePage().messageOffsets;
+  *x = offsets[0] + offsets[2];
+  *y = offsets[1] + offsets[3];
+}
+
 // The script rows of the scene, of message text, of the application info, of
 // the sound channels, of the registry, page table and global flags, of input
 // and the cursor, of the history, choices and run modes, of the motion
@@ -102,6 +117,7 @@ void BindCommands() {
   BindTextHandlers();
   BindAppInfoCommands();
   BindPcmCommands();
+  BindSystemVoiceCommands();
   BindMusicCommands();
   BindRegistryCommands();
   BindInputCommands();
@@ -114,67 +130,74 @@ void BindCommands() {
   BindConfigCommands();
 }
 
+// Every hook table of the program, field by field; the fields not listed
+// here are those of PendingHooks (pending_services.h).
 void InstallHooks() {
-  InputHooks input;
-  input.windowInfo = WindowInfoForInput;
-  input.runModeFlags = [] { return ScriptRun().runModeFlags; };
-  input.setRunModeFlags = SetRunModeFlags;
-  input.fastModeVeto = [] { return GetRegister(kRegisterFastModeVeto); };
-  input.redrawWindow = [] { PostWindowMessage({WindowMessage::kPaint}); };
-  SetInputHooks(input);
+  SetHook(&InputHooks::windowInfo, WindowInfoForInput);
+  SetHook(&InputHooks::warpCursor, platform::WarpPointer);
+  SetHook(&InputHooks::runModeFlags, [] { return ScriptRun().runModeFlags; });
+  SetHook(&InputHooks::setRunModeFlags, SetRunModeFlags);
+  SetHook(&InputHooks::messageKeys, MessageKeysForInput);
+  SetHook(&InputHooks::fastModeVeto, [] { return GetRegister(kRegisterFastModeVeto); });
+  SetHook(&InputHooks::redrawWindow, [] { PostWindowMessage({WindowMessage::kPaint}); });
 
-  ScriptHostHooks script;
-  script.appRunning = [] { return Shell().appRunning != 0; };
-  script.resetFramePacing = SkipReset;
-  script.historyReplayStep = HistoryReplayStep;
-  SetScriptHostHooks(script);
+  SetHook(&ScriptHostHooks::appRunning, [] { return Shell().appRunning != 0; });
+  SetHook(&ScriptHostHooks::resetFramePacing, SkipReset);
+  SetHook(&ScriptHostHooks::historyReplayStep, HistoryReplayStep);
 
-  // %MouseX, %MouseY, %MouseBL, %MouseBR and %PADALL read this tick's input.
-  ScriptInputReaders readers;
-  readers.cursorX = [] { return static_cast<int32_t>(GetCursorPos().x); };
-  readers.cursorY = [] { return static_cast<int32_t>(GetCursorPos().y); };
-  readers.keyState = [](int code) -> uint8_t {
-    return code >= 0 && code < kInputCodeCount ? GetKeyStateArray().current[static_cast<size_t>(code)] : 0;
-  };
-  readers.heldButtons = [] { return GetButtonMasks().words.held; };
-  SetScriptInputReaders(readers);
+  SetHook(&ScriptInputReaders::cursorX, [] { return static_cast<int32_t>(GetCursorPos().x); });
+  SetHook(&ScriptInputReaders::cursorY, [] { return static_cast<int32_t>(GetCursorPos().y); });
+  SetHook(&ScriptInputReaders::keyState, KeyStateByte);
+  SetHook(&ScriptInputReaders::heldButtons, [] { return GetButtonMasks().words.held; });
 
-  MessageHooks& message = MessageHooksTable();
-  message.setRunModeFlags = SetRunModeFlags;
-  message.requestFullRedraw = [] { FullRedrawRequest() = 1; };
-  message.testGlobalFlag = [](int32_t flag) { return TestGlobalFlag(flag); };
-  message.setGlobalValue = [](int32_t index, int32_t value) { SetGlobalValue(index, value); };
-  message.playPcm = PlayPcmForMessage;
-  message.stopPcm = StopPcmForMessage;
-  message.startMotion = MotionStartForText;
-  message.motionStatus = MotionStatusWord;
-  message.motionProgram = MotionProgramOf;
-  message.motionStep = MotionStepOf;
-  message.motionDefFlags = MotionDefFlags;
-  message.standPart = StandPartWord;
-  GlyphSheetLoader() = [](int surface, const char* fileName) { DXGLloadSurf(surface, fileName, 0, -1); };
+  SetHook(&MessageHooks::setRunModeFlags, SetRunModeFlags);
+  SetHook(&MessageHooks::requestFullRedraw, [] { FullRedrawRequest() = 1; });
+  SetHook(&MessageHooks::testGlobalFlag, [](int32_t flag) { return TestGlobalFlag(flag); });
+  SetHook(&MessageHooks::setGlobalValue, [](int32_t index, int32_t value) { SetGlobalValue(index, value); });
+  SetHook(&MessageHooks::playPcm, PlayPcmForMessage);
+  SetHook(&MessageHooks::stopPcm, StopPcmForMessage);
+  SetHook(&MessageHooks::pageEndRect, PageEndStepRect);
+  SetHook(&MessageHooks::voiceRecord, StepVoiceRecord);
+  SetHook(&MessageHooks::startMotion, MotionStartForText);
+  SetHook(&MessageHooks::motionStatus, MotionStatusWord);
+  SetHook(&MessageHooks::motionProgram, MotionProgramOf);
+  SetHook(&MessageHooks::motionStep, MotionStepOf);
+  SetHook(&MessageHooks::motionDefFlags, MotionDefFlags);
+  SetHook(&MessageHooks::standPart, StandPartWord);
+  SetHook(&MessageHooks::loadPicture,
+          [](int surface, const char* fileName) { DXGLloadSurf(surface, fileName, 0, -1); });
 
-  DisplayHooksTable().fileIdOf = RegisteredFileIdOf;
-  DisplayHooksTable().reapplyCamera = ReapplyCamera;
-  MovieHooksTable().masterVolume = MasterVolumeForMovie;
-  DisplayHooksTable().pageMode = &GlobalPageMode();
-  PageCycleHooksTable().endTicksEarly = [] { EndTicksEarly() = 1; };
+  SetHook(&TextBoxHooks::currentWindowObject, [] { return static_cast<int>(CurrentWindowObject()); });
+  SetHook(&TextBoxHooks::messageOffsetSum, MessageOffsetSum);
+  SetHook(&TextBoxHooks::drawObject, DrawObjectOntoSurface);
 
-  ConfigHooks& config = ConfigHooksTable();
-  config.fullScreenFlag = [] { return Shell().fullScreenFlag; };
-  config.setFullScreenFlag = [](int value) { Shell().fullScreenFlag = value; };
-  config.switchToFullScreen = [] { SwitchToFullScreen(); };
-  config.switchToWindowed = [] { SwitchToWindowed(); };
-  config.setFrameSkipCap = [](int cap) { Pacer().skipCap = cap; };
-  config.restartFrameClock = [] { Pacer().lastFrameTime = static_cast<int32_t>(platform::NowMs()); };
+  SetHook(&ChoiceHistoryHooks::newestPage, HistoryNewestPage);
+  SetHook(&ChoiceHistoryHooks::setNewestChoice, SetHistoryNewestChoice);
+  SetHook(&ChoiceHistoryHooks::displayedChoice, HistoryDisplayedChoice);
 
-  SceneHooks& scene = SceneHooksTable();
-  scene.firstWaitingMark = [](WaitMarkRequest& mark) { return FirstWaitingMark(&mark.x, &mark.y, &mark.kind); };
-  scene.moviePollEvents = MoviePollEvents;
-  scene.movieFindById = MovieFindById;
-  scene.lockMovieSlot = LockMovieSlot;
-  scene.unlockMovieSlot = UnlockMovieSlot;
-  scene.updateCursor = [] { UpdateCursor(0); };
+  SetHook(&PageCycleHooks::endTicksEarly, [] { EndTicksEarly() = 1; });
+  SetHook(&PageCycleHooks::isVoicePlaying, IsVoicePlaying);
+
+  SetHook(&ConfigHooks::fullScreenFlag, [] { return Shell().fullScreenFlag; });
+  SetHook(&ConfigHooks::setFullScreenFlag, [](int value) { Shell().fullScreenFlag = value; });
+  SetHook(&ConfigHooks::switchToFullScreen, [] { SwitchToFullScreen(); });
+  SetHook(&ConfigHooks::switchToWindowed, [] { SwitchToWindowed(); });
+  SetHook(&ConfigHooks::setFrameSkipCap, [](int cap) { Pacer().skipCap = cap; });
+  SetHook(&ConfigHooks::restartFrameClock, [] { Pacer().lastFrameTime = static_cast<int32_t>(platform::NowMs()); });
+
+  SetHook(&SceneHooks::moviePollEvents, MoviePollEvents);
+  SetHook(&SceneHooks::movieFindById, MovieFindById);
+  SetHook(&SceneHooks::lockMovieSlot, LockMovieSlot);
+  SetHook(&SceneHooks::unlockMovieSlot, UnlockMovieSlot);
+  SetHook(&SceneHooks::updateCursor, [] { UpdateCursor(0); });
+  SetHook(&SceneHooks::firstWaitingMark,
+          [](WaitMarkRequest& mark) { return FirstWaitingMark(&mark.x, &mark.y, &mark.kind); });
+
+  SetHook(&DisplayHooks::reapplyCamera, ReapplyCamera);
+  SetHook(&DisplayHooks::fileIdOf, RegisteredFileIdOf);
+  SetHook(&DisplayHooks::pageMode, &GlobalPageMode());
+
+  SetHook(&MovieHooks::masterVolume, MasterVolumeForMovie);
 }
 
 void MountPacks() { MountGamePacks(); }
@@ -317,8 +340,9 @@ int InitGame(int skipScripts) {
   MovieInit();
   AttachIme();
   ClearImeWishes();
-  // The mode word starts with its stop switches on.
-  ResetRunModes();
+  // The mode word starts with its stop switches on; the marks the global
+  // save brought stay.
+  StartRunModes();
   ResetHistory();
   ResetPageCycle();
   if (!skipScripts) {

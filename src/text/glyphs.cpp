@@ -3,6 +3,7 @@
 #include "platform/text_encoding.h"
 #include "render/render_table.h"
 #include "text/font_tables.h"
+#include "text/message_hooks.h"
 
 namespace emaki {
 namespace {
@@ -10,8 +11,6 @@ namespace {
 // Glyph sheets key out pure green with full alpha.
 constexpr uint32_t kGlyphSheetKey = 0xFF00FF00;
 constexpr int kLastDrawableSurface = 999;
-
-GlyphSheetLoadFn g_loader = nullptr;
 
 int FindGlyphByte(uint8_t character, int slot, int size) {
   if (slot < 0 || slot >= kFontSlotCount || size < 0 || size >= kFontSizeCount) return -1;
@@ -22,8 +21,6 @@ int FindGlyphByte(uint8_t character, int slot, int size) {
 }
 
 }  // namespace
-
-GlyphSheetLoadFn& GlyphSheetLoader() { return g_loader; }
 
 int FindGlyph(std::string_view text, int slot, int size) {
   if (text.empty()) return -1;
@@ -41,7 +38,7 @@ int FindGlyphW(std::u16string_view text, int slot, int size) {
 void CreateGlyphSheet() {
   const GlyphSheetInfo& sheet = GlyphSheet();
   if (sheet.surface <= 0 || SurfaceSlot(sheet.surface)) return;
-  if (g_loader) g_loader(sheet.surface, sheet.fileName.c_str());
+  if (MessageHooksTable().loadPicture) MessageHooksTable().loadPicture(sheet.surface, sheet.fileName.c_str());
 }
 
 void FreeGlyphSheet() {

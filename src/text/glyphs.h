@@ -22,13 +22,8 @@ void DrawGlyph(int dest, int32_t x, int32_t y, int glyph, int slot, int size, bo
                uint32_t colour);
 
 // Loads the sheet's picture when its surface number is > 0 and that surface
-// is empty, through the picture loader's hook.
+// is empty, through message text's loadPicture hook.
 void CreateGlyphSheet();
 void FreeGlyphSheet();
-
-// The picture loader fills this at start-up (DXGLloadSurf with flags 0 and
-// cache hint -1); until then no sheet picture is loaded.
-using GlyphSheetLoadFn = void (*)(int surface, const char* fileName);
-GlyphSheetLoadFn& GlyphSheetLoader();
 
 }  // namespace emaki

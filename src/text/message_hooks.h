@@ -1,27 +1,13 @@
 // What message text reads from, and asks of, the subsystems above it: the
 // page words the page and configuration commands keep, and the voice,
-// motion and flag services. The upper modules fill these at start-up; until
-// then each hook left empty gives the least behaviour.
-//
-// Still to be built above (each fills its entries here):
-// - the page commands: PageStartFlags, CurrentPage and its page flags,
-//   CurrentPageKind / ReplayPageKind, the replay window object,
-//   MessageOffsets before a replay, CharWaitSettings, AutoWaitSettings,
-//   VoiceWaitBits, PageReadState, FastModeFlag, the page-end rectangle
-//   pairs (pageEndRect);
-// - the composition: requestFullRedraw (FullRedrawRequest);
-// - the run-mode owner: setRunModeFlags (else RunModeFlags is written in
-//   place);
-// - the global flags and values: testGlobalFlag (voices on), setGlobalValue
-//   (MsgSmooth);
-// - the PCM channel commands: playPcm, stopPcm, VoiceChannels and the
-//   voice-record table (voiceRecord);
-// - the motion programs: startMotion (AutoDBStartSlot), the 20 motion
-//   slots and the MotionDef flags and stand-picture part words.
+// motion, picture and flag services. Each hook left empty gives the least
+// behaviour.
 #pragma once
 
 #include <array>
 #include <cstdint>
+
+#include "platform/hook_table.h"
 
 namespace emaki {
 
@@ -84,7 +70,12 @@ struct MessageHooks {
   uint32_t (*motionDefFlags)(int32_t def) = nullptr;
   // Word 1 + part of the character record (MotionDef 0 to 19).
   int32_t* (*standPart)(int32_t character, int32_t part) = nullptr;
+  // A picture into a surface (DXGLloadSurf, flags 0, cache hint -1): the
+  // glyph sheets; without it no sheet picture is loaded.
+  void (*loadPicture)(int surface, const char* fileName) = nullptr;
 };
-MessageHooks& MessageHooksTable();
+template <>
+MessageHooks& HookStorage<MessageHooks>();
+const MessageHooks& MessageHooksTable();
 
 }  // namespace emaki

@@ -90,12 +90,6 @@ int32_t* ExtentRect(int32_t rect) {
   return WindowTextExtent().data() + 4 * rect;
 }
 
-MessageKeyView KeyView() {
-  const MessageKeys& k = MessageKeyTable();
-  const HideListState& h = HideList();
-  return {k.masks, k.modeWords, k.state, static_cast<uint32_t>(h.hiddenState), static_cast<uint32_t>(h.cursorHideWord)};
-}
-
 }  // namespace
 
 std::array<MessageWindow, kMessageWindowCount>& MessageWindowTable() { return State().windows; }
@@ -104,11 +98,21 @@ int32_t& CurrentWindowObject() { return State().currentObject; }
 MessageKeys& MessageKeyTable() { return State().keys; }
 HideListState& HideList() { return State().hide; }
 int32_t& SmoothTextOffSetting() { return State().smoothSetting; }
+
+MessageKeyView MessageKeysForInput() {
+  const MessageKeys& k = MessageKeyTable();
+  const HideListState& h = HideList();
+  return {k.masks, k.modeWords, k.state, static_cast<uint32_t>(h.hiddenState), static_cast<uint32_t>(h.cursorHideWord)};
+}
 int32_t& SmoothTextOffSaved() { return State().smoothSaved; }
 FaceSelectionWords& FaceSelection() { return State().face; }
 LastVoiceRecord& LastVoice() { return State().lastVoice; }
 MessagePageWords& MessagePage() { return State().page; }
-MessageHooks& MessageHooksTable() { return State().hooks; }
+template <>
+MessageHooks& HookStorage<MessageHooks>() {
+  return State().hooks;
+}
+const MessageHooks& MessageHooksTable() { return State().hooks; }
 
 MessageWindow* RunningObjectWindow() {
   const ObjectRecord* o = ScriptRun().object;
@@ -406,9 +410,6 @@ void BindMessageHandlers() {
   BindFaceHandlers();
   BindLayoutHandlers();
   BindStandHandlers();
-  InputHooks hooks = GetInputHooks();
-  hooks.messageKeys = KeyView;
-  SetInputHooks(hooks);
 }
 
 void ResetMessageWindows() {

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 
+#include "input/input_hooks.h"
 #include "text/text_line.h"
 
 namespace emaki {
@@ -147,6 +148,9 @@ struct HideListState {
 HideListState& HideList();
 // Applies a pending hide or show (MsgHideUpd, \p).
 void ApplyMessageHide();
+
+// The key masks and hide words as the mode keys read them (InputHooks).
+MessageKeyView MessageKeysForInput();
 
 // SmoothTextOff lives with the line drawing; these two keep the setting.
 int32_t& SmoothTextOffSetting();

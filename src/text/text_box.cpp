@@ -379,7 +379,11 @@ void DrawBox(const TextBoxLayout& box, std::basic_string_view<Char> text) {
 
 }  // namespace
 
-TextBoxHooks& TextBoxHooksInUse() { return g_hooks; }
+template <>
+TextBoxHooks& HookStorage<TextBoxHooks>() {
+  return g_hooks;
+}
+const TextBoxHooks& TextBoxHooksTable() { return g_hooks; }
 
 std::string FormatTextBox(std::string_view format, std::span<const FormatArg> args) {
   size_t next = 0;

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/hook_table.h"
 #include "script/instruction.h"
 
 namespace emaki {
@@ -80,6 +81,8 @@ struct TextBoxHooks {
   void (*messageOffsetSum)(int32_t* x, int32_t* y) = nullptr;
   void (*drawObject)(int destSurface, int objectIndex) = nullptr;
 };
-TextBoxHooks& TextBoxHooksInUse();
+template <>
+TextBoxHooks& HookStorage<TextBoxHooks>();
+const TextBoxHooks& TextBoxHooksTable();
 
 }  // namespace emaki

@@ -1,4 +1,4 @@
-// Control windows. Still to be built; until then there is none to update.
+// Control windows: none yet, so there is none to update (shell/pending_services.h).
 #pragma once
 
 namespace emaki {

@@ -1,6 +1,5 @@
-// Popup menus and their request queue. Still to be built: the menus
-// themselves; until then no menu is defined or open, and the queue only
-// collects request words.
+// Popup menus and their request queue. No menu is defined or open yet, and
+// the queue only collects request words (shell/pending_services.h).
 #pragma once
 
 #include <cstdint>

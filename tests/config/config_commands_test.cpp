@@ -120,7 +120,7 @@ TEST_F(CfgCtrlTest, WordSubOps) {
   EXPECT_EQ(TextSmoothingOff(), 1);
   EXPECT_EQ(runner.Reg(23), 0x305);
   EXPECT_EQ(PageHookClasses(), 0x305);
-  EXPECT_EQ(SkipInterval(), 12);
+  EXPECT_EQ(PageCycle().skipInterval, 12);
   EXPECT_EQ(runner.Reg(4), 3);
   Run("CfgCtrl 0xFF00, 17, 5");
   EXPECT_EQ(TextSmoothingOff(), 0);
@@ -190,7 +190,7 @@ TEST_F(CfgCtrlTest, PackedFontSelection) {
 TEST_F(CfgCtrlTest, ReplayGateStopsCfgCtrl) {
   CloseReplayGate();
   Run("CfgCtrl 0xFF00, 64, 9\nCfgCtrl 1, 0, 4\nCfgCtrl 0xFF00, 1, 3");
-  EXPECT_EQ(SkipInterval(), 0);
+  EXPECT_EQ(PageCycle().skipInterval, 0);
   EXPECT_EQ(CfgPages()[0].a[0], 0);
   EXPECT_EQ(Recorded().skipCap, -100);
 }

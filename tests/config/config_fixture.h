@@ -13,6 +13,7 @@
 #include "script/headless_runner.h"
 #include "services/config_commands.h"
 #include "services/music_channel.h"
+#include "services/page_cycle.h"
 #include "services/run_modes.h"
 #include "services/sound_config.h"
 #include "text/font_tables.h"
@@ -38,19 +39,18 @@ class ConfigTest : public ::testing::Test {
   void SetUp() override {
     Clear();
     BindConfigCommands();
-    ConfigHooks& h = ConfigHooksTable();
-    h.fullScreenFlag = [] { return Recorded().fullScreenFlag; };
-    h.setFullScreenFlag = [](int v) { Recorded().fullScreenFlag = v; };
-    h.switchToFullScreen = [] {
+    SetHook(&ConfigHooks::fullScreenFlag, [] { return Recorded().fullScreenFlag; });
+    SetHook(&ConfigHooks::setFullScreenFlag, [](int v) { Recorded().fullScreenFlag = v; });
+    SetHook(&ConfigHooks::switchToFullScreen, [] {
       ++Recorded().toFullScreen;
       Recorded().fullScreenFlag = 1;
-    };
-    h.switchToWindowed = [] {
+    });
+    SetHook(&ConfigHooks::switchToWindowed, [] {
       ++Recorded().toWindowed;
       Recorded().fullScreenFlag = 0;
-    };
-    h.setFrameSkipCap = [](int cap) { Recorded().skipCap = cap; };
-    h.restartFrameClock = [] { ++Recorded().clockRestarts; };
+    });
+    SetHook(&ConfigHooks::setFrameSkipCap, [](int cap) { Recorded().skipCap = cap; });
+    SetHook(&ConfigHooks::restartFrameClock, [] { ++Recorded().clockRestarts; });
     platform::SetMessageBoxResponder([this](const platform::MessageBoxRequest& r) {
       boxes.push_back(r);
       return answer;
@@ -59,6 +59,7 @@ class ConfigTest : public ::testing::Test {
   void TearDown() override { Clear(); }
   static void Clear() {
     ResetConfigCommands();
+    ResetPageCycle();
     ResetRunModes();
     ResetSoundConfig();
     ResetMusicChannel();

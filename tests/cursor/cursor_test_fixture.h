@@ -33,13 +33,11 @@ class CursorCommandTest : public SceneTest {
   void SetUp() override {
     SceneTest::SetUp();
     ResetAll();
-    InputHooks hooks;
-    hooks.windowInfo = [] {
+    SetHook(&InputHooks::windowInfo, [] {
       InputWindowInfo info;
       info.fullScreen = g_fullScreen;
       return info;
-    };
-    SetInputHooks(hooks);
+    });
     InitInputDevices();
     runner_.emplace();
     BindInputCommands();
@@ -54,7 +52,7 @@ class CursorCommandTest : public SceneTest {
     ResetCursor();
     platform::ResetPointerCursors();
     ResetGlobalSave();
-    SetInputHooks({});
+    ClearHooks<InputHooks>();
     ResetKeyState();
     ResetButtons();
     platform::ClearInputEvents();

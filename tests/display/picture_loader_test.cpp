@@ -77,7 +77,7 @@ class PictureLoaderTest : public ::testing::Test {
   void SetUp() override {
     Reset();
     platform::SetLogCapture(KeepLog);
-    DisplayHooksTable().fileIdOf = FileIds;
+    SetHook(&DisplayHooks::fileIdOf, FileIds);
   }
   void TearDown() override {
     platform::SetLogCapture(nullptr);
@@ -88,7 +88,7 @@ class PictureLoaderTest : public ::testing::Test {
     ResetSurfaceTable();
     ResetSurfaceHistory();
     ResetPictureCache();
-    DisplayHooksTable() = DisplayHooks{};
+    ClearHooks<DisplayHooks>();
     const std::lock_guard lock(g_logLock);
     g_log.clear();
   }

@@ -33,9 +33,10 @@ struct PageRow {
 // The history hooks as start-up fills them.
 inline void InstallHistoryHooks() {
   BindHistoryCommands();
-  ScriptHostHooks hooks = ScriptHooks();
-  hooks.historyReplayStep = HistoryReplayStep;
-  SetScriptHostHooks(hooks);
+  SetHook(&ScriptHostHooks::historyReplayStep, HistoryReplayStep);
+  SetHook(&ChoiceHistoryHooks::newestPage, HistoryNewestPage);
+  SetHook(&ChoiceHistoryHooks::setNewestChoice, SetHistoryNewestChoice);
+  SetHook(&ChoiceHistoryHooks::displayedChoice, HistoryDisplayedChoice);
 }
 
 inline void ClearHistoryTables() {
@@ -59,7 +60,7 @@ class HistoryTest : public ::testing::Test {
   }
   void TearDown() override {
     ClearHistoryTables();
-    ChoiceHistoryHooksTable() = ChoiceHistoryHooks{};
+    ClearHooks<ChoiceHistoryHooks>();
   }
 
   // PageInfo with the rows, taken into the page table.

@@ -37,7 +37,7 @@ class ReplayTest : public MessageTest {
   }
   void TearDown() override {
     test::ClearHistoryTables();
-    ChoiceHistoryHooksTable() = ChoiceHistoryHooks{};
+    ClearHooks<ChoiceHistoryHooks>();
     MessageTest::TearDown();
   }
 

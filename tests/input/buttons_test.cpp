@@ -246,11 +246,8 @@ TEST_F(Buttons, AsyncTestSeesTapsOnceAndNeverKeysWithoutVirtualKey) {
 TEST_F(Buttons, KeyboardCursorMovesByTheRepeatWord) {
   static std::vector<std::pair<int, int>> warps;
   warps.clear();
-  SetInputHooks({.windowInfo =
-                     [] {
-                       return InputWindowInfo{false, 0, 0, 1024, 768};
-                     },
-                 .warpCursor = [](int x, int y) { warps.emplace_back(x, y); }});
+  SetHook(&InputHooks::windowInfo, [] { return InputWindowInfo{false, 0, 0, 1024, 768}; });
+  SetHook(&InputHooks::warpCursor, [](int x, int y) { warps.emplace_back(x, y); });
   struct Case {
     const char* why;
     int startX, startY;

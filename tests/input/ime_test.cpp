@@ -148,7 +148,7 @@ TEST_F(Ime, AnOverlongFirstCompositionIsCutOnACharacterBoundary) {
 TEST_F(Ime, CommittedResultSetsTheMaskAndPendingAndClearsTheNextFramesButtons) {
   static int redraws = 0;
   redraws = 0;
-  SetInputHooks({.redrawWindow = [] { ++redraws; }});
+  SetHook(&InputHooks::redrawWindow, [] { ++redraws; });
   Wish(1, 1, 1);
   Text(InputEventKind::kTextEditing, "にほん", 3, 0);
   Text(InputEventKind::kTextInput, "日本");

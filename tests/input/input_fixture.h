@@ -28,7 +28,7 @@ class InputTest : public ::testing::Test {
   void TearDown() override { ResetAll(); }
 
   static void ResetAll() {
-    SetInputHooks({});
+    ClearHooks<InputHooks>();
     ResetKeyState();
     ResetButtons();
     ResetIme();

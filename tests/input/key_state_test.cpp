@@ -109,7 +109,7 @@ TEST_F(KeyState, NothingIsReadWhileTheWindowIsInTheBackground) {
 }
 
 TEST_F(KeyState, CursorRecordGivesClientAndScreenPositions) {
-  SetInputHooks({.windowInfo = [] { return InputWindowInfo{false, 50, 70, 1920, 1080}; }});
+  SetHook(&InputHooks::windowInfo, [] { return InputWindowInfo{false, 50, 70, 1920, 1080}; });
   Move(120, 30);
   Tick();
   CursorRecord record;
@@ -131,7 +131,7 @@ TEST_F(KeyState, ClipRectangleHoldsTheCursorInFullScreenOnly) {
     int x, y, expectX, expectY;
   };
   static bool fullScreen = false;
-  SetInputHooks({.windowInfo = [] { return InputWindowInfo{fullScreen, 0, 0, 800, 600}; }});
+  SetHook(&InputHooks::windowInfo, [] { return InputWindowInfo{fullScreen, 0, 0, 800, 600}; });
   for (Case c : {Case{true, 10, 10, 100, 50}, Case{true, 500, 400, 299, 149}, Case{true, 150, 60, 150, 60},
                  Case{false, 10, 10, 10, 10}}) {
     fullScreen = c.fullScreen;
@@ -149,10 +149,10 @@ TEST_F(KeyState, ClipRectangleHoldsTheCursorInFullScreenOnly) {
 
 TEST_F(KeyState, SetCursorClientPosWarpsAndTheNextSampleSeesIt) {
   static int warpX = -1, warpY = -1;
-  SetInputHooks({.warpCursor = [](int x, int y) {
+  SetHook(&InputHooks::warpCursor, [](int x, int y) {
     warpX = x;
     warpY = y;
-  }});
+  });
   SetCursorClientPos(640, 480);
   EXPECT_EQ(warpX, 640);
   EXPECT_EQ(warpY, 480);

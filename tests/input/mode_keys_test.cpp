@@ -41,9 +41,9 @@ class ModeKeys : public InputTest {
     g_keys.masks = {0xA010, 0xA010, 0x400000, 0x8000, 0, 0, 0xA03F, 0x2000, 0xA03F};
     g_keys.modeWords = {0x110000, 0x110000, 0x120000, 0x140000};
     g_keys.state = 0xCF;
-    SetInputHooks({.runModeFlags = [] { return g_run; },
-                   .setRunModeFlags = FakeSetRunModeFlags,
-                   .messageKeys = [] { return g_keys; }});
+    SetHook(&InputHooks::runModeFlags, [] { return g_run; });
+    SetHook(&InputHooks::setRunModeFlags, FakeSetRunModeFlags);
+    SetHook(&InputHooks::messageKeys, [] { return g_keys; });
   }
   static void Tap(int code) {
     KeyDown(code);
@@ -157,7 +157,7 @@ TEST_F(ModeKeys, ApplyModeWordSetsTheStopSwitches) {
 }
 
 TEST_F(ModeKeys, WithoutHooksNothingHappens) {
-  SetInputHooks({});
+  ClearHooks<InputHooks>();
   g_run = 0x100;
   Tap(18);
   EXPECT_EQ(g_run, 0x100u);

@@ -18,7 +18,7 @@ class MotionScripts : public MessageTest {
     ResetMotionTables();
     BindMotionCommands();
     saved_ = MessageHooksTable();
-    MessageHooks& h = MessageHooksTable();
+    MessageHooks& h = HookStorage<MessageHooks>();
     h.startMotion = MotionStartForText;
     h.motionStatus = MotionStatusWord;
     h.motionProgram = MotionProgramOf;
@@ -34,7 +34,7 @@ class MotionScripts : public MessageTest {
     o.SetFloat(kScaleY, 1.0f);
   }
   void TearDown() override {
-    MessageHooksTable() = saved_;
+    HookStorage<MessageHooks>() = saved_;
     ResetMotionTables();
     MessageTest::TearDown();
   }

@@ -192,21 +192,21 @@ TEST_F(MotionTables, PartCodes) {
 // Filled in as the shell does, the hooks give message text the same parts
 // and slots; its \StandS( program never tests part 0.
 TEST_F(MotionTables, MessageTextReadsThePartsAndStartsThroughTheHooks) {
-  MessageHooks& h = MessageHooksTable();
-  h.startMotion = MotionStartForText;
-  h.motionStatus = MotionStatusWord;
-  h.motionProgram = MotionProgramOf;
-  h.motionStep = MotionStepOf;
-  h.motionDefFlags = MotionDefFlags;
-  h.standPart = StandPartWord;
+  SetHook(&MessageHooks::startMotion, MotionStartForText);
+  SetHook(&MessageHooks::motionStatus, MotionStatusWord);
+  SetHook(&MessageHooks::motionProgram, MotionProgramOf);
+  SetHook(&MessageHooks::motionStep, MotionStepOf);
+  SetHook(&MessageHooks::motionDefFlags, MotionDefFlags);
+  SetHook(&MessageHooks::standPart, StandPartWord);
   const int32_t codes[] = {0, 103, 204, 305, 499, 707, 801, 902, 1003, 1104};
   StoreStandPartCodes(6, codes);
   MotionProgram durations;
   const MotionProgram program = StandShowProgram(6, 12, true, &durations);
+  const MessageHooks& h = MessageHooksTable();
   EXPECT_EQ(h.startMotion(56, program, durations), 1);
   EXPECT_EQ(*h.motionStatus(0), 0x80000003u);
   EXPECT_EQ(*h.motionProgram(0), program);
-  h = MessageHooks{};
+  ClearHooks<MessageHooks>();
   EXPECT_EQ(program, (MotionProgram{3305, 1007, 1123, 1904, 1020, -1, -1, -1}));
   EXPECT_EQ(durations, (MotionProgram{0, 0, 0, 0, 12, 0, 0, 0}));
   MotionProgram ours;

@@ -16,7 +16,7 @@ class StandSequences : public MotionTest {
     MotionTest::SetUp();
     BindTextHandlers();
     saved_ = MessageHooksTable();
-    MessageHooks& h = MessageHooksTable();
+    MessageHooks& h = HookStorage<MessageHooks>();
     h.startMotion = MotionStartForText;
     h.motionStatus = MotionStatusWord;
     h.motionProgram = MotionProgramOf;
@@ -27,7 +27,7 @@ class StandSequences : public MotionTest {
     Def(11)[1] = 0;
   }
   void TearDown() override {
-    MessageHooksTable() = saved_;
+    HookStorage<MessageHooks>() = saved_;
     MotionTest::TearDown();
   }
   // What the runner does with a finished step, enough for the waits.

@@ -48,7 +48,7 @@ class MovieSlotsTest : public ::testing::Test {
     g_log.clear();
     g_seLeft = g_seRight = g_musicLeft = g_musicRight = 100;
     platform::SetLogCapture(RecordLog);
-    MovieHooksTable().masterVolume = Volumes;
+    SetHook(&MovieHooks::masterVolume, Volumes);
     ASSERT_TRUE(dir_.Write("Movie/op.mpg", test::PatternMovie()));
   }
   void TearDown() override {

@@ -23,12 +23,14 @@ class PageCycleTest : public HistoryTest {
     ResetScriptThreads();
     EditButtonMasks() = ButtonMasks{};
     BindPageCycleCommands();
-    PageCycleHooksTable() = PageCycleHooks{};
+    ClearHooks<PageCycleHooks>();
+    SetHook(&MessageHooks::pageEndRect, PageEndStepRect);
+    SetHook(&MessageHooks::voiceRecord, StepVoiceRecord);
   }
   void TearDown() override {
-    PageCycleHooksTable() = PageCycleHooks{};
-    MessageHooksTable().pageEndRect = nullptr;
-    MessageHooksTable().voiceRecord = nullptr;
+    ClearHooks<PageCycleHooks>();
+    SetHook(&MessageHooks::pageEndRect, nullptr);
+    SetHook(&MessageHooks::voiceRecord, nullptr);
     EditButtonMasks() = ButtonMasks{};
     ResetPageCycle();
     HistoryTest::TearDown();

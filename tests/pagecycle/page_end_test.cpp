@@ -126,7 +126,7 @@ TEST_F(PageEndTest, SkipPacingEndsTheTicksEarlyEveryIntervalthPageEnd) {
   };
   static std::vector<int> ends;
   static int pageEnd = 0;
-  PageCycleHooksTable().endTicksEarly = [] { ends.push_back(pageEnd); };
+  SetHook(&PageCycleHooks::endTicksEarly, [] { ends.push_back(pageEnd); });
   const Case cases[] = {
       {3, {1, 4, 7}}, {1, {1, 2, 3, 4, 5, 6, 7}}, {0, {1, 2, 3, 4, 5, 6, 7}}, {-2, {1, 2, 3, 4, 5, 6, 7}}};
   for (const Case& c : cases) {
@@ -146,7 +146,8 @@ TEST_F(PageEndTest, SkipPacingEndsTheTicksEarlyEveryIntervalthPageEnd) {
 
 TEST_F(PageEndTest, AutoModeWaitsByTheReadStateAndForTheVoice) {
   static int voiceTicksLeft = 0;
-  PageCycleHooksTable().isVoicePlaying = [](int32_t channel) { return channel == -1 && voiceTicksLeft-- > 0 ? 1 : 0; };
+  SetHook(&PageCycleHooks::isVoicePlaying,
+          [](int32_t channel) { return channel == -1 && voiceTicksLeft-- > 0 ? 1 : 0; });
   struct Case {
     bool read;
     int voiceTicks;

@@ -124,8 +124,9 @@ struct SnapshotCalls {
 };
 
 TEST_F(PageCycleTest, SnapshotAndRewindRequestsByPageFlags) {
-  PageCycleHooksTable().recordSnapshot = [](bool historyOnly) { SnapshotCalls::calls.push_back(historyOnly ? 1 : 2); };
-  PageCycleHooksTable().fillSurfaceIds = [] { SnapshotCalls::calls.push_back(3); };
+  SetHook(&PageCycleHooks::recordSnapshot,
+          [](bool historyOnly) { SnapshotCalls::calls.push_back(historyOnly ? 1 : 2); });
+  SetHook(&PageCycleHooks::fillSurfaceIds, [] { SnapshotCalls::calls.push_back(3); });
   struct Case {
     int32_t tableFlags;
     int32_t globalMode;

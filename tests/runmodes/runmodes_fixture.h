@@ -42,20 +42,19 @@ class RunModesTest : public ::testing::Test {
     Clear();
     BindRegistryCommands();
     BindRunModeCommands();
-    ChoiceHistoryHooks& hooks = ChoiceHistoryHooksTable();
-    hooks.newestPage = [](int32_t* page) {
+    SetHook(&ChoiceHistoryHooks::newestPage, [](int32_t* page) {
       *page = History().newestPage;
       return History().present;
-    };
-    hooks.setNewestChoice = [](uint8_t choice) { History().newestChoice = choice; };
-    hooks.displayedChoice = [](uint8_t* choice) {
+    });
+    SetHook(&ChoiceHistoryHooks::setNewestChoice, [](uint8_t choice) { History().newestChoice = choice; });
+    SetHook(&ChoiceHistoryHooks::displayedChoice, [](uint8_t* choice) {
       *choice = History().displayedChoice;
       return History().hasDisplayed;
-    };
+    });
   }
   void TearDown() override {
     Clear();
-    ChoiceHistoryHooksTable() = ChoiceHistoryHooks{};
+    ClearHooks<ChoiceHistoryHooks>();
   }
   static void Clear() {
     ResetRunModes();
@@ -89,9 +88,7 @@ class RunModesTest : public ::testing::Test {
     ScriptRun().runModeFlags |= kRunModeReplay;
     ScriptRun().replayObject = kMainContextObject;
     ScriptRun().replayTargetPage = atTarget ? 7 : 8;
-    ScriptHostHooks hooks = ScriptHooks();
-    hooks.historyReplayStep = [] { return int32_t{7}; };
-    SetScriptHostHooks(hooks);
+    SetHook(&ScriptHostHooks::historyReplayStep, [] { return int32_t{7}; });
   }
 
   // Saving enabled, nothing written yet.

@@ -338,7 +338,7 @@ TEST_F(ComposeTest, MovieRedrawRequestReachesTheNextFrame) {
   SolidObject(1, 21, 10, 10, 0xFF000001, 0, 0);
   ComposeFrame();
   g_moviePolls = 0;
-  SceneHooksTable().moviePollEvents = [] { return ++g_moviePolls == 1 ? 1 : 0; };
+  SetHook(&SceneHooks::moviePollEvents, [] { return ++g_moviePolls == 1 ? 1 : 0; });
   // The list was built before the poll: this frame draws nothing normal...
   FillSurface(kPage, nullptr, kOld);
   ComposeFrame();

@@ -113,7 +113,7 @@ TEST_F(CursorTest, ForcedPassForgetsTheOldCursorInsteadOfRestoringIt) {
 TEST_F(CursorTest, OverlappingMarkAndMouseSaveTheCleanPage) {
   g_mark = {104, 102, 0};
   g_markWaiting = 1;
-  SceneHooksTable().firstWaitingMark = &MarkHook;
+  SetHook(&SceneHooks::firstWaitingMark, &MarkHook);
   ShowMouse(110, 108);  // screen (108, 105): overlaps the mark at (104, 102)
   EXPECT_EQ(DrawCursorLayer(0), 1);
   auto expected = CleanPage();
@@ -145,7 +145,7 @@ TEST_F(CursorTest, SharedAnimationAdvancesTwiceAndKeepsBothPlaces) {
   CursorAnimSelect()[1] = 0;
   g_mark = {10, 10, 0};
   g_markWaiting = 1;
-  SceneHooksTable().firstWaitingMark = &MarkHook;
+  SetHook(&SceneHooks::firstWaitingMark, &MarkHook);
   ShowMouse(200, 10);
   EXPECT_EQ(DrawCursorLayer(0), 1);
   EXPECT_EQ(CursorSaveRecords()[kMarkCursor].sheetRect, (Rect{32, 0, 48, 16}));
@@ -161,7 +161,7 @@ TEST_F(CursorTest, SameSheetFrameForBothFallsBackToARedraw) {
   CursorAnimSelect()[1] = 0;  // the mark uses the mouse's one-frame animation
   g_mark = {10, 10, 0};
   g_markWaiting = 1;
-  SceneHooksTable().firstWaitingMark = &MarkHook;
+  SetHook(&SceneHooks::firstWaitingMark, &MarkHook);
   ShowMouse(200, 10);
   EXPECT_EQ(DrawCursorLayer(0), 1);
   EXPECT_EQ(CursorSaveRecords()[kMarkCursor].sourceSlot, 0);
@@ -228,7 +228,7 @@ TEST_F(CursorTest, WhatDrawsNoCursor) {
     ShowMouse(100, 100);
     c.setup();
     g_cursorUpdates = 0;
-    SceneHooksTable().updateCursor = &CountCursorUpdate;
+    SetHook(&SceneHooks::updateCursor, &CountCursorUpdate);
     EXPECT_EQ(DrawCursorLayer(0), 0);
     EXPECT_TRUE(SamePixels(CleanPage(), Snapshot(kPage), 800));
     EXPECT_EQ(g_cursorUpdates, CursorPassInputs().cursorFileHandle != 0 ? 1 : 0);
@@ -244,7 +244,7 @@ TEST_F(CursorTest, WhatDrawsNoCursor) {
 }
 
 TEST_F(CursorTest, MarkOfTheFirstWaitingWindowOnly) {
-  SceneHooksTable().firstWaitingMark = &MarkHook;
+  SetHook(&SceneHooks::firstWaitingMark, &MarkHook);
   g_markWaiting = 1;
   g_mark = {40, 40, 0};
   struct Case {
@@ -284,7 +284,7 @@ TEST_F(CursorTest, NoDrawOnlyUpdatesTheSystemCursor) {
   ShowMouse(100, 100);
   CursorPassInputs().cursorFileHandle = 1;
   g_cursorUpdates = 0;
-  SceneHooksTable().updateCursor = &CountCursorUpdate;
+  SetHook(&SceneHooks::updateCursor, &CountCursorUpdate);
   NoDrawFlag() = 1;
   EXPECT_EQ(DrawCursorLayer(0), 0);
   EXPECT_EQ(g_cursorUpdates, 1);

@@ -362,13 +362,13 @@ std::vector<std::string>& LockCalls() {
 
 TEST_F(DrawLayerTest, MovieSurfaceIsDrawnUnderTheSlotLock) {
   LockCalls().clear();
-  SceneHooksTable().movieFindById = [](int surface) { return surface == kSource ? 3 : -1; };
-  SceneHooksTable().lockMovieSlot = [](int slot) {
+  SetHook(&SceneHooks::movieFindById, [](int surface) { return surface == kSource ? 3 : -1; });
+  SetHook(&SceneHooks::lockMovieSlot, [](int slot) {
     LockCalls().push_back("lock " + std::to_string(slot) + (CurrentDrawObject() ? " current" : ""));
-  };
-  SceneHooksTable().unlockMovieSlot = [](int slot) {
+  });
+  SetHook(&SceneHooks::unlockMovieSlot, [](int slot) {
     LockCalls().push_back("unlock " + std::to_string(slot) + (CurrentDrawObject() ? " current" : ""));
-  };
+  });
   PlaceObject(1, kSource, 0, 0);
   DrawLayer(kDest, 1, nullptr);
   EXPECT_EQ(LockCalls(), (std::vector<std::string>{"lock 3", "unlock 3"}));

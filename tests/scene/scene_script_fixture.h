@@ -14,6 +14,7 @@
 #include "scene_fixture.h"
 #include "script/headless_runner.h"
 #include "script/script_threads.h"
+#include "text/text_box.h"
 
 namespace emaki::test {
 
@@ -25,11 +26,13 @@ class SceneScriptTest : public SceneTest {
     ResetSceneCommands();
     runner_.emplace();
     BindSceneCommands();
+    SetHook(&TextBoxHooks::drawObject, DrawObjectOntoSurface);
   }
   void TearDown() override {
     runner_.reset();
     ResetLoaderAndCache();
     ResetSceneCommands();
+    ClearHooks<TextBoxHooks>();
     SetCursorPosValue({});
     SceneTest::TearDown();
   }

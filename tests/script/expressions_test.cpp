@@ -107,17 +107,16 @@ TEST(Expressions, FloatRegisterTargetsKeepTheIntegerPart) {
 
 TEST(Expressions, InputFunctions) {
   HeadlessRunner r;
-  SetScriptInputReaders(ScriptInputReaders{[] { return 120; }, [] { return 40; },
-                                           [](int code) -> uint8_t { return code == 272   ? 0x80
-                                                                            : code == 273 ? 1
-                                                                                          : 0; },
-                                           [] { return 0xA5u; }});
+  SetHook(&ScriptInputReaders::cursorX, [] { return 120; });
+  SetHook(&ScriptInputReaders::cursorY, [] { return 40; });
+  SetHook(&ScriptInputReaders::keyState, [](int code) -> uint8_t { return code == 272 ? 0x80 : code == 273 ? 1 : 0; });
+  SetHook(&ScriptInputReaders::heldButtons, [] { return 0xA5u; });
   ASSERT_TRUE(
       r.StartWith(":s\n@1 = %MouseX\n@2 = %MouseY\n@3 = %MouseBL\n@4 = %MouseBR\n@5 = %PADALL\n"
                   "@6 = %FileFlag\n@7 = %AINBOX(100, 40, 21, 1)\n@8 = %AINBOX(100, 40, 20, 1)\n"
                   "@9 = %AINBOX(120, 40, 0, 0)\nWait 100\n"));
   r.Tick();
-  SetScriptInputReaders(ScriptInputReaders{});
+  ClearHooks<ScriptInputReaders>();
   const int32_t expected[] = {120, 40, 0x80, 1, 0xA5, 0, 1, 0, 0};
   for (int i = 0; i < 9; ++i) EXPECT_EQ(r.Reg(i + 1), expected[i]) << i + 1;
 }

@@ -142,7 +142,7 @@ TEST(Flow, SkipResetCallsThePacing) {
   HeadlessRunner r;
   static int resets = 0;
   resets = 0;
-  SetScriptHostHooks(ScriptHostHooks{nullptr, nullptr, nullptr, [] { ++resets; }});
+  SetHook(&ScriptHostHooks::resetFramePacing, [] { ++resets; });
   ASSERT_TRUE(r.StartWith(":s\nSkipReset\nWait 100\n"));
   r.Tick();
   EXPECT_EQ(resets, 1);

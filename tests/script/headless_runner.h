@@ -40,7 +40,7 @@ class HeadlessRunner {
   }
   ~HeadlessRunner() {
     ResetScriptSystem();
-    SetScriptHostHooks(ScriptHostHooks{});
+    ClearHooks<ScriptHostHooks>();
     platform::SetLogCapture(nullptr);
     platform::SetMessageBoxResponder(nullptr);
     platform::UseRealClock();

@@ -97,7 +97,7 @@ TEST(Interpreter, StopsWhenTheApplicationStopsRunning) {
   HeadlessRunner r;
   static bool running = true;
   running = false;
-  SetScriptHostHooks(ScriptHostHooks{[] { return running; }, nullptr, nullptr, nullptr});
+  SetHook(&ScriptHostHooks::appRunning, [] { return running; });
   ASSERT_TRUE(r.StartWith("@1 = 1\n"));
   EXPECT_EQ(r.Tick(), 1);
   EXPECT_EQ(r.Reg(1), 0);
@@ -107,7 +107,7 @@ TEST(Interpreter, PendingLoadRunsFirstAndHoldsEventJumps) {
   HeadlessRunner r;
   static int loads = 0;
   loads = 0;
-  SetScriptHostHooks(ScriptHostHooks{nullptr, [] { ++loads; }, nullptr, nullptr});
+  SetHook(&ScriptHostHooks::loadRequestedSave, [] { ++loads; });
   r.AddScript("ev", ":go\n@3 = 33\n");
   ASSERT_TRUE(r.StartWith(":start\nForceJump 1 0 0 \"ev\" \"go\" 4\n:idle\nWait 1\nJump \"idle\"\n"));
   r.Tick();
@@ -140,7 +140,7 @@ TEST(Interpreter, ReplayGate) {
 TEST(Interpreter, ReplayAtTarget) {
   HeadlessRunner r;
   static int32_t step = 3;
-  SetScriptHostHooks(ScriptHostHooks{nullptr, nullptr, [] { return step; }, nullptr});
+  SetHook(&ScriptHostHooks::historyReplayStep, [] { return step; });
   ScriptRun().objectIndex = 5;
   ScriptRun().replayObject = 5;
   ScriptRun().replayTargetPage = 3;

@@ -11,7 +11,9 @@
 #include "files/pack_archive.h"
 #include "input/buttons.h"
 #include "input/ime.h"
+#include "input/input_hooks.h"
 #include "input/key_state.h"
+#include "movie/movie_hooks.h"
 #include "movie/movie_slots.h"
 #include "platform/clock.h"
 #include "platform/display_window.h"
@@ -22,9 +24,11 @@
 #include "scene/scene_commands.h"
 #include "scene/scene_hooks.h"
 #include "script/command_table.h"
+#include "script/expression_functions.h"
 #include "script/interpreter.h"
 #include "script/register_file.h"
 #include "services/choice_marks.h"
+#include "services/config_commands.h"
 #include "services/cursor.h"
 #include "services/file_registry.h"
 #include "services/global_save.h"
@@ -43,8 +47,8 @@
 #include "sim/motion_tables.h"
 #include "sim/sim_params.h"
 #include "support/temp_game_dir.h"
-#include "text/glyphs.h"
 #include "text/message_hooks.h"
+#include "text/text_box.h"
 #include "ui/popup_menus.h"
 
 namespace emaki::test {
@@ -58,7 +62,7 @@ inline void ResetEverything() {
   ResetPcmChannels();
   ResetFileRegistry();
   ResetPageTable();
-  DisplayHooksTable() = DisplayHooks{};
+  ClearHooks<DisplayHooks>();
   ResetSoundConfig();
   ResetPopupMenus();
   ResetCursor();
@@ -77,10 +81,17 @@ inline void ResetEverything() {
   ResetScene();
   ResetParticleCamera();
   ResetFrameWords();
-  ResetSceneHooks();
+  ClearHooks<SceneHooks>();
   ResetSceneCommands();
-  MessageHooksTable() = MessageHooks{};
-  GlyphSheetLoader() = nullptr;
+  ClearHooks<MessageHooks>();
+  ClearHooks<InputHooks>();
+  ClearHooks<ScriptHostHooks>();
+  ClearHooks<ScriptInputReaders>();
+  ClearHooks<TextBoxHooks>();
+  ClearHooks<ChoiceHistoryHooks>();
+  ClearHooks<PageCycleHooks>();
+  ClearHooks<ConfigHooks>();
+  ClearHooks<MovieHooks>();
   ResetMovieSlots();
   ResetDisplayState();
   platform::ResetDisplayWindow();

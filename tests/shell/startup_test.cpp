@@ -96,7 +96,7 @@ TEST_F(ShellTest, StartBindsTheSceneAndTextCommands) {
   EXPECT_NE(SceneHooksTable().firstWaitingMark, nullptr);
   EXPECT_NE(MessageHooksTable().requestFullRedraw, nullptr);
   EXPECT_NE(MessageHooksTable().testGlobalFlag, nullptr);
-  EXPECT_NE(GlyphSheetLoader(), nullptr);
+  EXPECT_NE(MessageHooksTable().loadPicture, nullptr);
 }
 
 TEST_F(ShellTest, ApplicationInfoStartValues) {

@@ -6,6 +6,7 @@
 #include "script/command_table.h"
 #include "script/interpreter.h"
 #include "text/glyphs.h"
+#include "text/message_hooks.h"
 #include "text_test_util.h"
 
 namespace emaki {
@@ -174,11 +175,11 @@ TEST_F(FontCtrlTest, GlyphSheetCellsEntriesAndMap) {
 TEST_F(FontCtrlTest, GlyphSheetLoadsThroughTheLoaderAndFrees) {
   static int loads = 0;
   loads = 0;
-  GlyphSheetLoader() = [](int surface, const char* name) {
+  SetHook(&MessageHooks::loadPicture, [](int surface, const char* name) {
     ++loads;
     EXPECT_STREQ(name, "sheet");
     CreateSurfaceSlot(surface, 8, 8, 0);
-  };
+  });
   RunFontCtrl({512, 40, "sheet"});
   EXPECT_EQ(loads, 1);
   EXPECT_TRUE(IsSurfaceValid(40));
@@ -186,7 +187,7 @@ TEST_F(FontCtrlTest, GlyphSheetLoadsThroughTheLoaderAndFrees) {
   EXPECT_EQ(loads, 1);
   RunFontCtrl({767});
   EXPECT_FALSE(IsSurfaceValid(40));
-  GlyphSheetLoader() = nullptr;
+  SetHook(&MessageHooks::loadPicture, nullptr);
 }
 
 TEST_F(FontCtrlTest, ReplayedObjectChangesNothing) {

@@ -192,8 +192,8 @@ TEST_F(LayoutSequences, VoiceWhileReplayingOnlyRecordsTheFirst) {
   int played = 0;
   static int* counter = nullptr;
   counter = &played;
-  MessageHooksTable().playPcm = [](const char*, int32_t, int32_t, int32_t, int32_t, int32_t) { ++*counter; };
-  MessageHooksTable().testGlobalFlag = [](int32_t) { return 1; };
+  SetHook(&MessageHooks::playPcm, [](const char*, int32_t, int32_t, int32_t, int32_t, int32_t) { ++*counter; });
+  SetHook(&MessageHooks::testGlobalFlag, [](int32_t) { return 1; });
   ASSERT_TRUE(
       Start("VoiceChrSet 2, 300, 0, -1, -1, -1, -1, \"\", \"\", \"\", \"\", \"\", \"\", \"\", \"\"\nWait 1\n"
             "{5 \\Voice(1, 2, 42, 80)\\Voice(0, 2, 7, 100)}"));
@@ -205,8 +205,8 @@ TEST_F(LayoutSequences, VoiceWhileReplayingOnlyRecordsTheFirst) {
   EXPECT_EQ(played, 0);
   EXPECT_EQ(LastVoice().words, (std::array<int32_t, 4>{1, 2, 42, 80}));
   EXPECT_EQ(LastVoice().recorded, 1);
-  MessageHooksTable().playPcm = nullptr;
-  MessageHooksTable().testGlobalFlag = nullptr;
+  SetHook(&MessageHooks::playPcm, nullptr);
+  SetHook(&MessageHooks::testGlobalFlag, nullptr);
 }
 
 }  // namespace

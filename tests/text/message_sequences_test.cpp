@@ -133,16 +133,15 @@ VoiceLog& Voices() {
 
 void UseVoiceHooks() {
   Voices() = VoiceLog{};
-  MessageHooks& h = MessageHooksTable();
-  h.playPcm = [](const char* name, int32_t channel, int32_t, int32_t, int32_t volume, int32_t) {
+  SetHook(&MessageHooks::playPcm, [](const char* name, int32_t channel, int32_t, int32_t, int32_t volume, int32_t) {
     Voices().played.push_back(std::string(name) + "@" + std::to_string(channel) + "/" + std::to_string(volume));
-  };
-  h.stopPcm = [](int32_t channel) { Voices().stopped.push_back(channel); };
-  h.testGlobalFlag = [](int32_t flag) {
+  });
+  SetHook(&MessageHooks::stopPcm, [](int32_t channel) { Voices().stopped.push_back(channel); });
+  SetHook(&MessageHooks::testGlobalFlag, [](int32_t flag) {
     for (int32_t on : Voices().flagsOn)
       if (on == flag) return 1;
     return 0;
-  };
+  });
   MessagePage().voiceChannels = {4, 5, 6, 7};
 }
 
@@ -186,15 +185,14 @@ MotionWorld& Motion() {
 
 void UseMotionHooks() {
   Motion() = MotionWorld{};
-  MessageHooks& h = MessageHooksTable();
-  h.standPart = [](int32_t c, int32_t p) -> int32_t* { return &Motion().parts[c][p]; };
-  h.startMotion = [](int32_t, const MotionProgram& program, const MotionProgram& durations) {
+  SetHook(&MessageHooks::standPart, [](int32_t c, int32_t p) -> int32_t* { return &Motion().parts[c][p]; });
+  SetHook(&MessageHooks::startMotion, [](int32_t, const MotionProgram& program, const MotionProgram& durations) {
     Motion().programs.push_back(program);
     Motion().durations.push_back(durations);
     Motion().status[Motion().programs.size() - 1] = kMotionActive;
     return 1;
-  };
-  h.motionStatus = [](int slot) -> uint32_t* { return &Motion().status[slot]; };
+  });
+  SetHook(&MessageHooks::motionStatus, [](int slot) -> uint32_t* { return &Motion().status[slot]; });
 }
 
 TEST_F(MessageTest, StandSSetsPartsAndShowsThemAtOnce) {

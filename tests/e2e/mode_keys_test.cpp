@@ -1,0 +1,156 @@
+// The skip and auto keys and the skip pacing through the program's own
+// start-up and wiring: a small game of pages made here, played headless.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "game_session.h"
+#include "input/input_codes.h"
+#include "platform/clock.h"
+#include "platform/input_events.h"
+#include "script/register_file.h"
+#include "services/pcm_channels.h"
+#include "shell/message_loop.h"
+#include "support/temp_game_dir.h"
+
+namespace emaki::test {
+namespace {
+
+constexpr int kPagesPassed = 100;
+constexpr int kKeyBackspace = 14;  // button 25, the auto key here
+
+// Fonts as the sample sets them up; masks: 1 and 2 Return, 3 and 7 Ctrl
+// (skip while held), 8 Backspace (auto), 9 Delete (ends auto).
+constexpr const char* kPrologue =
+    ":s\n"
+    "FontCtrl 0, 273, 0, 1\n"
+    "FontCtrl 0, 274, 0, \"IPA\x83\x53\x83\x56\x83\x62\x83\x4e\"\n"
+    "FontCtrl 0, 289, 0, 24, 12, 400\n"
+    "FontCtrl 0, 305, 18, 0, 0\n"
+    "FontCtrl 0, 0\n"
+    "MsgKeySet 0x10, 0x10, 0x400000, 0, 0, 0, 0x400000, 0x2000000, 0x1000000\n"
+    "MsgKeySts 0xFF, 0\n"
+    "SMake 10, 800, 200, 0\n"
+    "CMake 30, 10, 0, 0, 800, 200, 0, 400, 0, 30\n"
+    "CShow 30, 1\n"
+    "TSet 30, 18, 0, 0, 0, 1, 0, 0\n"
+    "@100 = 0\n";
+
+// Pages 1 to `count`, each counted in @100 once it has ended.
+std::string Pages(int count, const std::string& text) {
+  std::string s;
+  for (int page = 1; page <= count; ++page) {
+    s += "IPageStart " + std::to_string(page) + "\n{30 \\TextWait(48)" + text + "}\nIPageEnd 30\n";
+    s += "@100 = @100 + 1\n";
+  }
+  return s + ":end\nWait 1\nJump \"end\"\n";
+}
+
+// A second of 8-bit mono silence.
+std::vector<uint8_t> SilentWave() {
+  const uint32_t rate = 22050, size = rate;
+  std::vector<uint8_t> w;
+  auto u32 = [&](uint32_t v) {
+    for (int i = 0; i < 4; ++i) w.push_back(static_cast<uint8_t>(v >> (8 * i)));
+  };
+  auto u16 = [&](uint16_t v) {
+    w.push_back(static_cast<uint8_t>(v));
+    w.push_back(static_cast<uint8_t>(v >> 8));
+  };
+  w.insert(w.end(), {'R', 'I', 'F', 'F'});
+  u32(36 + size);
+  w.insert(w.end(), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});
+  u32(16);
+  u16(1);
+  u16(1);
+  u32(rate);
+  u32(rate);
+  u16(1);
+  u16(8);
+  w.insert(w.end(), {'d', 'a', 't', 'a'});
+  u32(size);
+  w.insert(w.end(), size, uint8_t{0x80});
+  return w;
+}
+
+void Key(int code, bool down) {
+  platform::InputEvent event;
+  event.kind = down ? platform::InputEventKind::kKeyDown : platform::InputEventKind::kKeyUp;
+  event.code = code;
+  platform::PushInputEvent(event);
+}
+
+class ModeKeys : public ::testing::Test {
+ protected:
+  // The game's start-up; the session copies the folder.
+  void Play(const std::string& script) {
+    game.Write("Script/_system.qbs", script);
+    session.emplace(game.path());
+    ASSERT_EQ(session->Start(), 0);
+    // The start-up burst, then the first page typing.
+    session->RunTicks(80);
+  }
+  static int32_t PagesPassed() { return GetRegister(kPagesPassed); }
+
+  TempGameDir game;
+  std::optional<GameSession> session;
+};
+
+// Holding Ctrl skips: the page ends long before its text would be typed.
+TEST_F(ModeKeys, HoldingTheSkipKeyFinishesThePageEarly) {
+  Play(kPrologue + Pages(3, "A line long enough to take seconds to type out."));
+  session->RunTicks(10);
+  EXPECT_EQ(PagesPassed(), 0) << "without the key the page waits";
+  Key(kKeyLeftCtrl, true);
+  session->RunTicks(10);
+  EXPECT_GE(PagesPassed(), 1);
+  Key(kKeyLeftCtrl, false);
+}
+
+// Auto mode turns the page only once the voice on a voice channel ends.
+TEST_F(ModeKeys, AutoModeWaitsForAPlayingVoice) {
+  game.Write("Sound/voice.wav", SilentWave());
+  Play(std::string(kPrologue) + "SEKWaitSet 0, 3, 5\nPcmPlay 5, \"voice\", 0, -1, 100, 100\n" + Pages(2, "Hi."));
+  session->RunTicks(60);
+  ASSERT_EQ(PagesPassed(), 0) << "the page waits for a key";
+  session->PressKey(kKeyBackspace);
+  session->RunTicks(60);
+  EXPECT_EQ(PagesPassed(), 0) << "the looping voice still plays";
+  StopPcm(5);
+  session->RunTicks(10);
+  EXPECT_GE(PagesPassed(), 1);
+}
+
+// While skipping, one frame passes as many pages as CfgCtrl 0xFF00/64 says
+// before it ends its ticks early.
+TEST_F(ModeKeys, SkipIntervalSetsPagesPerFrame) {
+  for (const int interval : {1, 4}) {
+    SCOPED_TRACE(interval);
+    TempGameDir dir;
+    dir.Write("Script/_system.qbs",
+              std::string(kPrologue) + "CfgCtrl 0xFF00, 64, " + std::to_string(interval) + "\n" + Pages(200, "Page."));
+    GameSession s(dir.path());
+    ASSERT_EQ(s.Start(), 0);
+    s.RunTicks(80);
+    Key(kKeyLeftCtrl, true);
+    s.RunTicks(20);
+    int most = 0;
+    for (int frame = 0; frame < 4; ++frame) {
+      const int32_t before = PagesPassed();
+      // A late frame: more ticks are due than the interval lets run.
+      platform::AdvanceManualClock(100);
+      ASSERT_TRUE(RunLoopTurn());
+      most = std::max(most, PagesPassed() - before);
+    }
+    EXPECT_EQ(most, interval);
+    Key(kKeyLeftCtrl, false);
+    s.RunTicks(2);
+  }
+}
+
+}  // namespace
+}  // namespace emaki::test
