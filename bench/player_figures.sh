@@ -94,7 +94,8 @@ measure() {
   peak=$(awk '/VmHWM/ { printf "%.1f", $2 / 1024 }' "/proc/$pid/status")
   threads=$(awk '/Threads/ { print $2 }' "/proc/$pid/status")
   kill "$pid" 2> /dev/null || true
-  wait "$pid" 2> /dev/null || true
+  # Gone before the next run starts (the single-instance lock, the CPU).
+  for _ in $(seq 100); do [ -e "/proc/$pid" ] || break; sleep 0.05; done
   sleep 0.5
   awk -v ms="$ms" -v d=$((t1 - t0)) -v hz="$hz" -v s="$idle_seconds" -v peak="$peak" -v th="$threads" \
     'BEGIN { printf "%s %.2f %s %s\n", ms, 100 * d / hz / s, peak, th }'
