@@ -1,10 +1,13 @@
 // One full composition of a typical scene, presented on the null backend, in
 // milliseconds per frame (median of the repetitions), beside memcpy of the
-// bytes the draws write. The scene: an opaque 800 x 600 background, three
+// bytes the draws write; and compositions of many sprites (200 and 1499,
+// 64 x 64 with per-pixel alpha or 128 x 128 at alpha 128) beside pixman
+// doing the same over-compositing onto the page. The scene: an opaque 800 x 600 background, three
 // 400 x 600 per-pixel-alpha standing pictures (one at alpha 128, one scaled
 // 1.1 times), a 780 x 180 message window at alpha 192 and a 1560 x 360 text
 // object drawn through the half-size effect.
 #include <benchmark/benchmark.h>
+#include <pixman.h>
 
 #include <cstring>
 #include <random>
@@ -111,5 +114,90 @@ void BM_MemcpySameBytes(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * kFrameBytes);
 }
 BENCHMARK(BM_MemcpySameBytes)->Unit(benchmark::kMillisecond)->Repetitions(9)->ReportAggregatesOnly(true);
+
+// Sprites over an opaque background, spread over the page.
+constexpr int kSpriteSurface = 50;
+constexpr int kSpriteBackground = 51;
+
+void SetUpSprites(int count, int size, bool perPixel) {
+  platform::InitPlatform(platform::BackendKind::kNull);
+  platform::CreateGameWindow({});
+  CreateDisplay(800, 600, 32, 0x300);
+  for (int i = 0; i < kMainContextObject; ++i) FreeObject(i);
+  std::mt19937 random(11);
+  Fill(kSpriteBackground, 800, 600, random, true);
+  Fill(kSpriteSurface, size, size, random, !perPixel);
+  Place(0, kSpriteBackground, 0, 0, 0);
+  for (int i = 1; i <= count && i < 1500; ++i) {
+    ObjectRecord& sprite = Place(i, kSpriteSurface, (i * 37) % (800 - size), (i * 53) % (600 - size), i);
+    if (perPixel) {
+      PerPixelAlpha(sprite);
+    } else {
+      sprite[kBlendMode] = 1;
+      sprite[kAlpha] = 128;
+    }
+  }
+}
+
+void BM_ComposeSprites(benchmark::State& state) {
+  const int count = static_cast<int>(state.range(0));
+  const bool perPixel = state.range(1) != 0;
+  const int size = perPixel ? 64 : 128;
+  SetUpSprites(count, size, perPixel);
+  for (auto _ : state) {
+    FullRedrawRequest() = 1;
+    benchmark::DoNotOptimize(ComposeFrame());
+  }
+  state.SetLabel(perPixel ? "64x64 per-pixel alpha" : "128x128 alpha 128");
+  state.SetItemsProcessed(state.iterations() * count);
+}
+BENCHMARK(BM_ComposeSprites)
+    ->Args({200, 1})
+    ->Args({1499, 1})
+    ->Args({200, 0})
+    ->Args({1499, 0})
+    ->Unit(benchmark::kMillisecond);
+
+// The same page with pixman: the background copied, every sprite composited
+// over it (premultiplied, as pixman keeps pixels), then the present's copy.
+void BM_PixmanSprites(benchmark::State& state) {
+  const int count = static_cast<int>(state.range(0));
+  const bool perPixel = state.range(1) != 0;
+  const int size = perPixel ? 64 : 128;
+  std::mt19937 random(11);
+  std::vector<uint32_t> background(800 * 600), page(800 * 600), shown(800 * 600), sprite(size * size);
+  for (uint32_t& p : background) p = static_cast<uint32_t>(random()) | 0xFF000000u;
+  for (uint32_t& p : sprite) {
+    const uint32_t v = static_cast<uint32_t>(random());
+    const uint32_t a = perPixel ? v >> 24 : 0xFF;
+    auto channel = [&](int shift) { return (((v >> shift) & 0xFF) * a / 255) << shift; };
+    p = (a << 24) | channel(16) | channel(8) | channel(0);
+  }
+  pixman_image_t* back = pixman_image_create_bits(PIXMAN_x8r8g8b8, 800, 600, background.data(), 800 * 4);
+  pixman_image_t* dst = pixman_image_create_bits(PIXMAN_x8r8g8b8, 800, 600, page.data(), 800 * 4);
+  pixman_image_t* out = pixman_image_create_bits(PIXMAN_x8r8g8b8, 800, 600, shown.data(), 800 * 4);
+  pixman_image_t* src = pixman_image_create_bits(PIXMAN_a8r8g8b8, size, size, sprite.data(), size * 4);
+  pixman_color_t half{0, 0, 0, 0x8080};
+  pixman_image_t* mask = perPixel ? nullptr : pixman_image_create_solid_fill(&half);
+  for (auto _ : state) {
+    pixman_image_composite32(PIXMAN_OP_SRC, back, nullptr, dst, 0, 0, 0, 0, 0, 0, 800, 600);
+    for (int i = 1; i <= count && i < 1500; ++i) {
+      pixman_image_composite32(PIXMAN_OP_OVER, src, mask, dst, 0, 0, 0, 0, (i * 37) % (800 - size),
+                               (i * 53) % (600 - size), size, size);
+    }
+    pixman_image_composite32(PIXMAN_OP_SRC, dst, nullptr, out, 0, 0, 0, 0, 0, 0, 800, 600);
+    benchmark::ClobberMemory();
+  }
+  for (pixman_image_t* image : {back, dst, out, src, mask}) {
+    if (image) pixman_image_unref(image);
+  }
+  state.SetItemsProcessed(state.iterations() * count);
+}
+BENCHMARK(BM_PixmanSprites)
+    ->Args({200, 1})
+    ->Args({1499, 1})
+    ->Args({200, 0})
+    ->Args({1499, 0})
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -1,6 +1,10 @@
 // Pack lookup and resource resolution: what a picture or script load pays
 // before it reads a byte.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <ctime>
 
 #include <string>
 
@@ -33,6 +37,12 @@ class PackFixture {
     for (int i = 0; i < 300; ++i) sys.Add(EntryName("s", i, ".qbx"), "x");
     sys.WriteTo(dir_ / "KZ7V_Sys.fpk");
     emaki::MountGamePacks();
+    // A game folder as a player has it: written long before it is played.
+    timespec old[2];
+    clock_gettime(CLOCK_REALTIME, &old[0]);
+    old[0].tv_sec -= 86400;
+    old[1] = old[0];
+    utimensat(AT_FDCWD, dir_.path().c_str(), old, 0);
   }
 
  private:

@@ -1,6 +1,6 @@
 // Characters drawn per second for one 40-character line of message text in
-// IPA Gothic at 24 pixels, plain and with a one-pixel outline (eight outline
-// passes and the text).
+// IPA Gothic at 24 pixels, plain and with a one-pixel outline (the glyph at the
+// eight offsets of the ring, then the text).
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 

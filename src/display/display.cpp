@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cstring>
 
 #include "display/display_hooks.h"
 #include "display/picture_cache.h"
@@ -73,19 +72,6 @@ void FreeKept(KeptRecord& kept) {
   kept = KeptRecord{};
 }
 
-// The page's rows of `source` onto the primary at `dest`'s top-left.
-void CopyOntoPrimary(const SurfaceRecord& page, const Rect& source, SurfaceRecord& primary, const Rect& dest) {
-  const int32_t width = source.right - source.left;
-  const size_t rowBytes = static_cast<size_t>(width) * 4;
-  for (int32_t row = 0; row < source.bottom - source.top; ++row) {
-    const uint8_t* from =
-        page.pixels + static_cast<ptrdiff_t>(source.top + row) * page.pitch + static_cast<ptrdiff_t>(source.left) * 4;
-    uint8_t* to =
-        primary.pixels + static_cast<ptrdiff_t>(dest.top + row) * primary.pitch + static_cast<ptrdiff_t>(dest.left) * 4;
-    std::memmove(to, from, rowBytes);
-  }
-}
-
 Rect UnionOf(const Rect* rects, int count) {
   Rect area = rects[0];
   for (int i = 1; i < count; ++i) {
@@ -115,10 +101,14 @@ int ShakeBands(int32_t w, int32_t h, ScreenShake o, std::array<Rect, 3>& bands) 
   return n;
 }
 
-int Upload(const SurfaceRecord& primary, const Rect* area) {
-  platform::ScreenRect screen{0, 0, primary.width, primary.height};
-  if (area) screen = {area->left, area->top, area->right, area->bottom};
-  if (!platform::PresentScreen(primary.pixels, primary.pitch, &screen, State().waitVerticalBlank != 0)) {
+platform::ScreenRect ToScreen(const Rect& r) { return {r.left, r.top, r.right, r.bottom}; }
+
+// The page goes straight to the screen: the primary is the platform's.
+int Upload(const platform::ScreenImage& image, const std::array<platform::ScreenRect, 3>& bands, int bandCount,
+           const Rect* area) {
+  platform::ScreenRect screen{0, 0, platform::kScreenWidth, platform::kScreenHeight};
+  if (area) screen = ToScreen(*area);
+  if (!platform::PresentScreenImage(image, bands.data(), bandCount, &screen, State().waitVerticalBlank != 0)) {
     State().lost = 1;
     return 0;
   }
@@ -289,7 +279,7 @@ int ResetDisplay(int width, int height, int depth, uint32_t flags) {
 
 int PresentFrame(int page, const Rect* rects, int count) {
   if (State().noDraw) return 0;
-  SurfaceRecord* primary = SurfaceSlot(kPrimarySurfaceSlot);
+  const SurfaceRecord* primary = SurfaceSlot(kPrimarySurfaceSlot);
   const SurfaceRecord* shown = SurfaceSlot(kDrawPageSlot + page);
   if (!IsSurfaceValid(kPrimarySurfaceSlot) || !IsSurfaceValid(kDrawPageSlot + page)) {
     State().lost = 1;
@@ -302,6 +292,7 @@ int PresentFrame(int page, const Rect* rects, int count) {
   const Rect area = listed ? UnionOf(rects, count) : Rect{0, 0, w, h};
   const Rect primaryBounds{0, 0, primary->width, primary->height};
 
+  platform::ScreenImage image{shown->pixels, shown->pitch, {}, 0, 0};
   Rect source{o.x < 0 ? -o.x : 0, o.y < 0 ? -o.y : 0, o.x >= 0 ? w - o.x : w, o.y >= 0 ? h - o.y : h};
   if (!Empty(source)) {
     Rect dest{o.x < 0 ? 0 : o.x, o.y < 0 ? 0 : o.y, 0, 0};
@@ -310,20 +301,24 @@ int PresentFrame(int page, const Rect* rects, int count) {
     if (listed && (!ClipRectPair(dest, source, &area) || !ClipRectPair(source, dest, &area))) return 1;
     // The primary is the client area: nothing may land outside it.
     if (!ClipRectPair(source, dest, &primaryBounds)) return 1;
-    CopyOntoPrimary(*shown, source, *primary, dest);
+    image.source = ToScreen(source);
+    image.destX = dest.left;
+    image.destY = dest.top;
   }
 
   std::array<Rect, 3> bands{};
+  std::array<platform::ScreenRect, 3> black{};
+  int blackCount = 0;
   const int bandCount = ShakeBands(w, h, o, bands);
   for (int i = 0; i < bandCount; ++i) {
     Rect band = bands[i];
     if (listed) {
       Rect unused = band;
-      if (!ClipRectPair(unused, band, &area)) return Upload(*primary, &area);
+      if (!ClipRectPair(unused, band, &area)) break;
     }
-    if (!Empty(band)) FillSurface(kPrimarySurfaceSlot, &band, 0);
+    if (!Empty(band)) black[static_cast<size_t>(blackCount++)] = ToScreen(band);
   }
-  return Upload(*primary, listed ? &area : nullptr);
+  return Upload(image, black, blackCount, listed ? &area : nullptr);
 }
 
 int ModeSwitchHook() { return 1; }

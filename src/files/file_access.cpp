@@ -11,6 +11,7 @@
 #include <mutex>
 
 #include "files/fbx_decoder.h"
+#include "files/folder_listing.h"
 #include "files/game_settings.h"
 #include "files/pack_archive.h"
 #include "files/path_names.h"
@@ -68,20 +69,7 @@ std::optional<std::vector<std::string>> SplitGamePath(std::string_view path) {
 
 // The entry of `dir` named `name` without regard to ASCII case, exact first.
 std::optional<std::string> FindInDirectory(const std::string& dir, const std::string& name) {
-  struct stat st;
-  std::string exact = dir + "/" + name;
-  if (lstat(exact.c_str(), &st) == 0) return name;
-  DIR* d = opendir(dir.c_str());
-  if (!d) return std::nullopt;
-  std::optional<std::string> found;
-  while (dirent* e = readdir(d)) {
-    if (EqualsNoCase(e->d_name, name)) {
-      found = e->d_name;
-      break;
-    }
-  }
-  closedir(d);
-  return found;
+  return FindFolderEntry(dir, name);
 }
 
 bool IsDirectory(const std::string& path) {
@@ -124,7 +112,7 @@ std::optional<PackHit> FindInPacks(std::string_view path, int firstSlot = 0) {
 
 std::optional<GameFile> OpenLoose(std::string_view path) {
   auto host = HostPathOf(path);
-  if (!host) return std::nullopt;
+  if (!host || !FolderListsEntry(*host)) return std::nullopt;
   int fd = open(host->c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return std::nullopt;
   struct stat st;

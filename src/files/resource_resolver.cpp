@@ -1,6 +1,7 @@
 #include "files/resource_resolver.h"
 
 #include "files/file_access.h"
+#include "files/folder_listing.h"
 #include "files/path_names.h"
 #include "platform/text_encoding.h"
 
@@ -117,6 +118,7 @@ class Search {
 bool ResolveResourcePath(std::string* outPath, size_t outSize, uint32_t* foundWhere, std::string_view request,
                          std::string_view kind, uint32_t flags) {
   if (!outPath || outSize < 1 || request.empty()) return false;
+  const FolderListingPass pass;
   Search search(outPath, outSize, foundWhere, flags);
   RequestParts parts = SplitRequest(request);
 

@@ -39,13 +39,32 @@ CalendarTime Calendar(bool local) {
   return FromTm(tm, static_cast<uint16_t>(ms));
 }
 
+std::chrono::steady_clock::time_point ClockStart() {
+  static const auto start = std::chrono::steady_clock::now();
+  return start;
+}
+
 }  // namespace
 
 uint32_t NowMs() {
   if (g_manual.load()) return g_manual_ms.load();
-  static const auto start = std::chrono::steady_clock::now();
-  auto elapsed = std::chrono::steady_clock::now() - start;
+  auto elapsed = std::chrono::steady_clock::now() - ClockStart();
   return static_cast<uint32_t>(std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count());
+}
+
+void SleepUntilMs(uint32_t deadlineMs) {
+  if (g_manual.load()) {
+    uint32_t now = g_manual_ms.load();
+    while (static_cast<int32_t>(deadlineMs - now) > 0 && !g_manual_ms.compare_exchange_weak(now, deadlineMs)) {
+    }
+    return;
+  }
+  using std::chrono::milliseconds;
+  const auto now = std::chrono::steady_clock::now();
+  const auto elapsed = std::chrono::duration_cast<milliseconds>(now - ClockStart());
+  const auto ahead = static_cast<int32_t>(deadlineMs - static_cast<uint32_t>(elapsed.count()));
+  if (ahead <= 0) return;
+  std::this_thread::sleep_until(ClockStart() + elapsed + milliseconds(ahead));
 }
 
 void SleepMs(uint32_t ms) {

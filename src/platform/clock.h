@@ -21,12 +21,15 @@ struct CalendarTime {
 // Milliseconds since an arbitrary start; wraps like a 32-bit tick count.
 uint32_t NowMs();
 void SleepMs(uint32_t ms);
+// Sleeps until NowMs() reaches `deadlineMs` (at once when it has), waking at
+// the start of that millisecond rather than up to one late.
+void SleepUntilMs(uint32_t deadlineMs);
 
 CalendarTime SystemTimeUtc();
 CalendarTime LocalTime();
 
-// Manual clock: NowMs() stands still until advanced and SleepMs advances it
-// instead of sleeping; the calendar reads `startTime` throughout.
+// Manual clock: NowMs() stands still until advanced and SleepMs and
+// SleepUntilMs advance it instead of sleeping; the calendar reads `startTime` throughout.
 void UseManualClock(uint32_t startMs, const CalendarTime& startTime);
 void AdvanceManualClock(uint32_t ms);
 void UseRealClock();

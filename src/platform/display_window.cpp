@@ -20,6 +20,9 @@ struct WindowState {
   bool screenOpen = false;
   std::string caption;
   SDL_Window* window = nullptr;
+  // At 1:1 in a window the image goes straight into the window's surface;
+  // full screen (or a surface in another format) scales through a renderer.
+  SDL_Surface* surface = nullptr;
   SDL_Renderer* renderer = nullptr;
   SDL_Texture* texture = nullptr;
   int vsync = -1;  // what the renderer was last told; -1 not yet
@@ -52,6 +55,9 @@ int DeviceResetWatch(void* /*unused*/, SDL_Event* event) {
 
 bool InitSdlVideo() {
   if (SDL_WasInit(SDL_INIT_VIDEO)) return true;
+  // The window's surface as the X server's own image, not a hidden OpenGL
+  // texture (SDL's default): the copy is the same, the GL context is not.
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   return SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
 }
 
@@ -61,6 +67,7 @@ void DestroyScreenObjects() {
   if (s.renderer) SDL_DestroyRenderer(s.renderer);
   s.texture = nullptr;
   s.renderer = nullptr;
+  s.surface = nullptr;
   s.vsync = -1;
 }
 
@@ -75,29 +82,163 @@ ScreenRect ClampToScreen(const ScreenRect* area) {
   return r;
 }
 
-void KeepShownImage(const uint8_t* pixels, int pitchBytes, const ScreenRect& r) {
-  const size_t rowBytes = static_cast<size_t>(r.right - r.left) * 4;
-  for (int y = r.top; y < r.bottom; ++y) {
-    std::memcpy(&State().shown[static_cast<size_t>(y) * kScreenWidth + static_cast<size_t>(r.left)],
-                pixels + static_cast<ptrdiff_t>(y) * pitchBytes + static_cast<ptrdiff_t>(r.left) * 4, rowBytes);
-  }
+bool Empty(const ScreenRect& r) { return r.left >= r.right || r.top >= r.bottom; }
+
+ScreenRect Intersect(const ScreenRect& a, const ScreenRect& b) {
+  return {std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right), std::min(a.bottom, b.bottom)};
 }
 
-bool PresentSdl(const uint8_t* pixels, int pitchBytes, const ScreenRect& r, bool waitVerticalBlank) {
+// The window's own surface, when its pixels are laid out as ours (B, G, R
+// and a fourth byte, 800 x 600 or larger); else null.
+SDL_Surface* UsableWindowSurface() {
+  SDL_Surface* surface = SDL_GetWindowSurface(State().window);
+  if (!surface || surface->w < kScreenWidth || surface->h < kScreenHeight) return nullptr;
+  const Uint32 format = surface->format->format;
+  if (format != SDL_PIXELFORMAT_RGB888 && format != SDL_PIXELFORMAT_ARGB8888) return nullptr;
+  return surface;
+}
+
+// A renderer that draws with the processor behind an OpenGL front (llvmpipe
+// and its kin) costs memory, threads and a second copy for nothing: SDL's
+// own software renderer does the same scaling cheaper.
+bool RendersInSoftwareBehindGl(SDL_Renderer* renderer) {
+  SDL_RendererInfo info{};
+  if (SDL_GetRendererInfo(renderer, &info) != 0 || !info.name) return false;
+  if (std::strncmp(info.name, "opengl", 6) != 0) return false;
+  using GetStringFn = const unsigned char* (*)(unsigned int);
+  auto getString = reinterpret_cast<GetStringFn>(SDL_GL_GetProcAddress("glGetString"));
+  if (!getString) return false;
+  constexpr unsigned int kGlRenderer = 0x1F01;
+  const auto* name = reinterpret_cast<const char*>(getString(kGlRenderer));
+  if (!name) return false;
+  for (const char* soft : {"llvmpipe", "softpipe", "Software Rasterizer", "swrast", "SWR"}) {
+    if (std::strstr(name, soft)) return true;
+  }
+  return false;
+}
+
+bool OpenRenderer() {
   WindowState& s = State();
+  s.renderer = SDL_CreateRenderer(s.window, -1, 0);
+  if (s.renderer && RendersInSoftwareBehindGl(s.renderer)) {
+    SDL_DestroyRenderer(s.renderer);
+    s.renderer = nullptr;
+  }
+  if (!s.renderer) s.renderer = SDL_CreateRenderer(s.window, -1, SDL_RENDERER_SOFTWARE);
+  if (!s.renderer) {
+    NoteDeviceError("renderer");
+    return false;
+  }
+  SDL_RenderSetLogicalSize(s.renderer, kScreenWidth, kScreenHeight);
+  // Bytes B, G, R, A in memory: ARGB8888 on a little-endian machine.
+  s.texture =
+      SDL_CreateTexture(s.renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, kScreenWidth, kScreenHeight);
+  if (!s.texture) {
+    NoteDeviceError("screen texture");
+    DestroyScreenObjects();
+    return false;
+  }
+  SDL_SetTextureBlendMode(s.texture, SDL_BLENDMODE_NONE);
+  return true;
+}
+
+// The window surface in a window, the renderer in full screen; made again
+// when the window changed between the two.
+bool EnsurePresenter() {
+  WindowState& s = State();
+  const bool wantRenderer = s.fullScreen;
+  if (wantRenderer && s.renderer) return true;
+  if (!wantRenderer && s.surface) {
+    // A resize or a move between screens makes SDL replace the surface.
+    s.surface = UsableWindowSurface();
+    if (s.surface) return true;
+  }
+  if (!wantRenderer && s.renderer) return true;
+  DestroyScreenObjects();
+  if (!wantRenderer) {
+    s.surface = UsableWindowSurface();
+    if (s.surface) return true;
+  }
+  return OpenRenderer();
+}
+
+// Where the present writes: `pixels` is screen pixel (area.left, area.top).
+struct Target {
+  uint8_t* pixels = nullptr;
+  int pitch = 0;
+  ScreenRect area{};
+};
+
+bool BeginTarget(const ScreenRect& area, Target* target) {
+  WindowState& s = State();
+  target->area = area;
+  if (!UsesSdl()) {
+    target->pixels = reinterpret_cast<uint8_t*>(
+        &s.shown[static_cast<size_t>(area.top) * kScreenWidth + static_cast<size_t>(area.left)]);
+    target->pitch = kScreenWidth * 4;
+    return true;
+  }
+  if (!EnsurePresenter()) return false;
+  if (s.surface) {
+    if (SDL_MUSTLOCK(s.surface) && SDL_LockSurface(s.surface) != 0) return false;
+    target->pixels = static_cast<uint8_t*>(s.surface->pixels) + static_cast<ptrdiff_t>(area.top) * s.surface->pitch +
+                     static_cast<ptrdiff_t>(area.left) * 4;
+    target->pitch = s.surface->pitch;
+    return true;
+  }
+  const SDL_Rect rect{area.left, area.top, area.right - area.left, area.bottom - area.top};
+  void* pixels = nullptr;
+  if (SDL_LockTexture(s.texture, &rect, &pixels, &target->pitch) != 0) return false;
+  target->pixels = static_cast<uint8_t*>(pixels);
+  return true;
+}
+
+bool EndTarget(const ScreenRect& area, bool waitVerticalBlank) {
+  WindowState& s = State();
+  if (!UsesSdl()) return true;
+  const SDL_Rect rect{area.left, area.top, area.right - area.left, area.bottom - area.top};
+  if (s.surface) {
+    if (SDL_MUSTLOCK(s.surface)) SDL_UnlockSurface(s.surface);
+    return SDL_UpdateWindowSurfaceRects(s.window, &rect, 1) == 0;
+  }
+  SDL_UnlockTexture(s.texture);
   const int vsync = waitVerticalBlank ? 1 : 0;
   if (vsync != s.vsync) {
     SDL_RenderSetVSync(s.renderer, vsync);
     s.vsync = vsync;
   }
-  const SDL_Rect rect{r.left, r.top, r.right - r.left, r.bottom - r.top};
-  const uint8_t* first = pixels + static_cast<ptrdiff_t>(r.top) * pitchBytes + static_cast<ptrdiff_t>(r.left) * 4;
-  if (SDL_UpdateTexture(s.texture, &rect, first, pitchBytes) != 0) return false;
   SDL_SetRenderDrawColor(s.renderer, 0, 0, 0, 255);
   if (SDL_RenderClear(s.renderer) != 0) return false;
   if (SDL_RenderCopy(s.renderer, s.texture, nullptr, nullptr) != 0) return false;
   SDL_RenderPresent(s.renderer);
   return true;
+}
+
+uint8_t* TargetAt(const Target& target, int x, int y) {
+  return target.pixels + static_cast<ptrdiff_t>(y - target.area.top) * target.pitch +
+         static_cast<ptrdiff_t>(x - target.area.left) * 4;
+}
+
+void CopyImage(const ScreenImage& image, const Target& target) {
+  ScreenRect dest{image.destX, image.destY, image.destX + (image.source.right - image.source.left),
+                  image.destY + (image.source.bottom - image.source.top)};
+  const ScreenRect shown = Intersect(dest, target.area);
+  if (Empty(shown) || Empty(image.source)) return;
+  const int sourceLeft = image.source.left + (shown.left - dest.left);
+  const int sourceTop = image.source.top + (shown.top - dest.top);
+  const size_t rowBytes = static_cast<size_t>(shown.right - shown.left) * 4;
+  for (int y = shown.top; y < shown.bottom; ++y) {
+    const uint8_t* from = image.pixels + static_cast<ptrdiff_t>(sourceTop + (y - shown.top)) * image.pitchBytes +
+                          static_cast<ptrdiff_t>(sourceLeft) * 4;
+    std::memcpy(TargetAt(target, shown.left, y), from, rowBytes);
+  }
+}
+
+void FillBlack(const ScreenRect& band, const Target& target) {
+  const ScreenRect r = Intersect(band, target.area);
+  if (Empty(r)) return;
+  const size_t rowBytes = static_cast<size_t>(r.right - r.left) * 4;
+  for (int y = r.top; y < r.bottom; ++y) std::memset(TargetAt(target, r.left, y), 0, rowBytes);
 }
 
 // Window pixels of a client point: the renderer's scaling and bands added.
@@ -271,24 +412,7 @@ bool OpenScreen() {
   WindowState& s = State();
   CloseScreen();
   if (!s.exists) return false;
-  if (UsesSdl()) {
-    s.renderer = SDL_CreateRenderer(s.window, -1, 0);
-    if (!s.renderer) s.renderer = SDL_CreateRenderer(s.window, -1, SDL_RENDERER_SOFTWARE);
-    if (!s.renderer) {
-      NoteDeviceError("renderer");
-      return false;
-    }
-    SDL_RenderSetLogicalSize(s.renderer, kScreenWidth, kScreenHeight);
-    // Bytes B, G, R, A in memory: ARGB8888 on a little-endian machine.
-    s.texture = SDL_CreateTexture(s.renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, kScreenWidth,
-                                  kScreenHeight);
-    if (!s.texture) {
-      NoteDeviceError("screen texture");
-      DestroyScreenObjects();
-      return false;
-    }
-    SDL_SetTextureBlendMode(s.texture, SDL_BLENDMODE_NONE);
-  }
+  if (UsesSdl() && !EnsurePresenter()) return false;
   g_deviceLost = false;
   s.screenOpen = true;
   return true;
@@ -302,12 +426,25 @@ void CloseScreen() {
 bool ScreenOpen() { return State().screenOpen; }
 
 bool PresentScreen(const uint8_t* pixels, int pitchBytes, const ScreenRect* area, bool waitVerticalBlank) {
-  WindowState& s = State();
-  if (!s.screenOpen || g_deviceLost || !pixels || pitchBytes < kScreenWidth * 4) return false;
   const ScreenRect r = ClampToScreen(area);
-  if (r.left >= r.right || r.top >= r.bottom) return true;
-  if (UsesSdl() && !PresentSdl(pixels, pitchBytes, r, waitVerticalBlank)) return false;
-  KeepShownImage(pixels, pitchBytes, r);
+  const ScreenImage image{pixels, pitchBytes, r, r.left, r.top};
+  return PresentScreenImage(image, nullptr, 0, &r, waitVerticalBlank);
+}
+
+bool PresentScreenImage(const ScreenImage& image, const ScreenRect* bands, int bandCount, const ScreenRect* area,
+                        bool waitVerticalBlank) {
+  WindowState& s = State();
+  if (!s.screenOpen || g_deviceLost) return false;
+  if (!Empty(image.source) && (!image.pixels || image.pitchBytes < (image.source.right - image.source.left) * 4)) {
+    return false;
+  }
+  const ScreenRect r = ClampToScreen(area);
+  if (Empty(r)) return true;
+  Target target;
+  if (!BeginTarget(r, &target)) return false;
+  if (!Empty(image.source)) CopyImage(image, target);
+  for (int i = 0; i < bandCount; ++i) FillBlack(bands[i], target);
+  if (!EndTarget(r, waitVerticalBlank)) return false;
   ++s.presents;
   return true;
 }
@@ -316,7 +453,12 @@ bool ScreenDeviceLost() { return g_deviceLost; }
 
 void NoteScreenDeviceLost() { g_deviceLost = true; }
 
-const uint32_t* ShownScreen() { return State().shown.data(); }
+const uint32_t* ShownScreen() {
+  // The window's surface is the image itself where it has our row length.
+  const SDL_Surface* surface = State().surface;
+  if (surface && surface->pitch == kScreenWidth * 4) return static_cast<const uint32_t*>(surface->pixels);
+  return State().shown.data();
+}
 
 uint64_t ShownScreenPresentCount() { return State().presents; }
 

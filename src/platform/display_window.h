@@ -72,22 +72,41 @@ struct ScreenMode {
 };
 std::vector<ScreenMode> ListScreenModes();
 
-// Renderer and streaming texture on the window; false without a window or
-// when the device refuses. Re-opening after a device reset recovers it.
+// The screen of the window: its own surface in a window at 1:1, a renderer
+// with a streaming texture in full screen (SDL's software renderer where the
+// accelerated one would only be OpenGL on the processor). False without a
+// window or when the device refuses. Re-opening after a device reset
+// recovers it.
 bool OpenScreen();
 void CloseScreen();
 bool ScreenOpen();
 // Shows the 800 x 600 image (bytes B, G, R, A; `pitchBytes` per row): only
 // `area` of it is uploaded (null: all), the rest of the screen keeps what it
-// showed. With `waitVerticalBlank` the present waits for vsync. False when
-// the screen is not open or its device was lost.
+// showed. With `waitVerticalBlank` the present waits for vsync (full screen;
+// a window's surface has none). False when the screen is not open or its
+// device was lost.
 bool PresentScreen(const uint8_t* pixels, int pitchBytes, const ScreenRect* area, bool waitVerticalBlank);
+
+// A picture placed on the screen: its `source` rectangle (empty: none) with
+// the top-left at (destX, destY).
+struct ScreenImage {
+  const uint8_t* pixels = nullptr;  // B, G, R, A
+  int pitchBytes = 0;
+  ScreenRect source{};
+  int destX = 0;
+  int destY = 0;
+};
+// One present written straight into the screen, with no copy on the way:
+// the image, then the `bands` in black, each clipped to `area` (null: the
+// whole screen), which alone reaches the window.
+bool PresentScreenImage(const ScreenImage& image, const ScreenRect* bands, int bandCount, const ScreenRect* area,
+                        bool waitVerticalBlank);
 // Set by the render-device reset event; cleared by OpenScreen.
 bool ScreenDeviceLost();
 void NoteScreenDeviceLost();
 
-// The image as last presented, 800 x 600 pixels, row after row (null backend;
-// all zero before the first present).
+// The image as last presented, 800 x 600 pixels, row after row (the null
+// backend's, all zero before the first present, or the window's surface).
 const uint32_t* ShownScreen();
 // Presents that reached the screen since the last reset.
 uint64_t ShownScreenPresentCount();

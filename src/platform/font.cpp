@@ -223,6 +223,26 @@ class FreeTypeFont final : public Font {
                    const uint32_t* background) override {
     const CachedGlyph& glyph = Glyph(ch);
     if (background) Fill(target, x, y, glyph.advance, metrics_.cellHeight, *background & 0xFFFFFF);
+    DrawMask(target, x, y, glyph, colour);
+    return glyph.advance;
+  }
+
+  int32_t DrawCharSpread(const PixelTarget& target, int32_t x, int32_t y, char32_t ch, uint32_t colour,
+                         std::span<const Offset> offsets) override {
+    if (!std::equal(offsets.begin(), offsets.end(), spreadOffsets_.begin(), spreadOffsets_.end(),
+                    [](const Offset& a, const Offset& b) { return a.dx == b.dx && a.dy == b.dy; })) {
+      spreadOffsets_.assign(offsets.begin(), offsets.end());
+      spread_.clear();
+    }
+    auto it = spread_.find(ch);
+    if (it == spread_.end()) it = spread_.emplace(ch, Spread(Glyph(ch), offsets)).first;
+    DrawMask(target, x, y, it->second, colour);
+    return it->second.advance;
+  }
+  int32_t Advance(char32_t ch) override { return Glyph(ch).advance; }
+
+ private:
+  void DrawMask(const PixelTarget& target, int32_t x, int32_t y, const CachedGlyph& glyph, uint32_t colour) const {
     const uint32_t ink = colour & 0xFFFFFF;  // GDI leaves the alpha byte 0
     const int32_t originX = x + glyph.left;
     const int32_t originY = y + metrics_.ascent - glyph.top;
@@ -237,12 +257,36 @@ class FreeTypeFont final : public Font {
         if (bits[col]) line[originX + col] = ink;
       }
     }
-    return glyph.advance;
   }
 
-  int32_t Advance(char32_t ch) override { return Glyph(ch).advance; }
+  // The glyph's mask ORed in at every offset, on a box grown to hold them.
+  static CachedGlyph Spread(const CachedGlyph& glyph, std::span<const Offset> offsets) {
+    CachedGlyph out;
+    out.advance = glyph.advance;
+    if (offsets.empty() || glyph.rows == 0 || glyph.width == 0) return out;
+    int32_t minX = offsets[0].dx, maxX = offsets[0].dx, minY = offsets[0].dy, maxY = offsets[0].dy;
+    for (const Offset& o : offsets) {
+      minX = std::min(minX, o.dx);
+      maxX = std::max(maxX, o.dx);
+      minY = std::min(minY, o.dy);
+      maxY = std::max(maxY, o.dy);
+    }
+    out.left = glyph.left + minX;
+    out.top = glyph.top - minY;
+    out.width = glyph.width + (maxX - minX);
+    out.rows = glyph.rows + (maxY - minY);
+    out.mask.assign(static_cast<size_t>(out.width) * static_cast<size_t>(out.rows), 0);
+    for (const Offset& o : offsets) {
+      for (int32_t row = 0; row < glyph.rows; ++row) {
+        const uint8_t* from = glyph.mask.data() + static_cast<size_t>(row) * static_cast<size_t>(glyph.width);
+        uint8_t* to = out.mask.data() + static_cast<size_t>(row + o.dy - minY) * static_cast<size_t>(out.width) +
+                      static_cast<size_t>(o.dx - minX);
+        for (int32_t col = 0; col < glyph.width; ++col) to[col] |= from[col];
+      }
+    }
+    return out;
+  }
 
- private:
   static void Fill(const PixelTarget& target, int32_t x, int32_t y, int32_t w, int32_t h, uint32_t value) {
     const int32_t x0 = std::max(0, x), x1 = std::min(target.width, x + w);
     const int32_t y0 = std::max(0, y), y1 = std::min(target.height, y + h);
@@ -285,12 +329,18 @@ class FreeTypeFont final : public Font {
   FT_Size size_;
   bool embolden_;
   std::unordered_map<char32_t, CachedGlyph> glyphs_;
+  // Outlines of the offset list last asked for.
+  std::vector<Offset> spreadOffsets_;
+  std::unordered_map<char32_t, CachedGlyph> spread_;
 };
 
 class MetricsOnlyFont final : public Font {
  public:
   explicit MetricsOnlyFont(const FontMetrics& metrics) : Font(FontRequest{}, metrics) {}
   int32_t DrawChar(const PixelTarget&, int32_t, int32_t, char32_t, uint32_t, const uint32_t*) override {
+    return metrics_.averageCharWidth;
+  }
+  int32_t DrawCharSpread(const PixelTarget&, int32_t, int32_t, char32_t, uint32_t, std::span<const Offset>) override {
     return metrics_.averageCharWidth;
   }
   int32_t Advance(char32_t) override { return metrics_.averageCharWidth; }

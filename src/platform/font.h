@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -80,6 +81,16 @@ class Font {
   virtual int32_t DrawChar(const PixelTarget& target, int32_t x, int32_t y, char32_t ch, uint32_t colour,
                            const uint32_t* background) = 0;
   virtual int32_t Advance(char32_t ch) = 0;
+
+  // As DrawChar without a background once at every offset, in one go: the
+  // union of the shifted glyph is built once per character and offset list
+  // and kept (a new list replaces the kept ones).
+  struct Offset {
+    int32_t dx;
+    int32_t dy;
+  };
+  virtual int32_t DrawCharSpread(const PixelTarget& target, int32_t x, int32_t y, char32_t ch, uint32_t colour,
+                                 std::span<const Offset> offsets) = 0;
 
  protected:
   Font(const FontRequest& request, const FontMetrics& metrics) : request_(request), metrics_(metrics) {}

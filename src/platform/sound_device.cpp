@@ -2,12 +2,16 @@
 
 #include <SDL.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <condition_variable>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include "platform/backend.h"
@@ -259,16 +263,56 @@ void ReleaseAllVoices(DeviceState& s) {
   }
 }
 
+bool PathExists(const std::string& path) {
+  struct stat info {};
+  return stat(path.c_str(), &info) == 0;
+}
+
+bool HasAlsaPlayback() {
+  for (int card = 0; card < 8; ++card) {
+    if (PathExists("/dev/snd/pcmC" + std::to_string(card) + "D0p")) return true;
+  }
+  return false;
+}
+
+// The audio drivers whose server socket or device node is there, best
+// first. SDL would otherwise try each in turn, and loading and failing the
+// absent ones can hold the start for a tenth of a second.
+std::string PresentAudioDrivers() {
+  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+  const std::string runDir = runtime ? runtime : "/run/user/" + std::to_string(getuid());
+  std::string drivers;
+  auto add = [&drivers](const char* name) { drivers += drivers.empty() ? name : std::string(",") + name; };
+  if (std::getenv("PIPEWIRE_REMOTE") || PathExists(runDir + "/pipewire-0")) add("pipewire");
+  if (std::getenv("PULSE_SERVER") || PathExists(runDir + "/pulse/native")) add("pulseaudio");
+  if (HasAlsaPlayback()) add("alsa");
+  if (PathExists("/dev/dsp")) add("dsp");
+  return drivers;
+}
+
+// The player's own choice (SDL_AUDIODRIVER) stands; else only the drivers
+// that can work are tried, none meaning no sound.
+bool InitSdlAudio() {
+  if (!std::getenv("SDL_AUDIODRIVER")) {
+    const std::string drivers = PresentAudioDrivers();
+    if (drivers.empty()) {
+      NoteDeviceError("audio (no sound server or device found)");
+      return false;
+    }
+    SDL_SetHint(SDL_HINT_AUDIODRIVER, drivers.c_str());
+  }
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) return true;
+  NoteDeviceError("audio");
+  return false;
+}
+
 }  // namespace
 
 bool OpenSoundDevice() {
   DeviceState& s = State();
   if (s.open) return true;
   if (CurrentBackend() == BackendKind::kSdl) {
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-      NoteDeviceError("audio");
-      return false;
-    }
+    if (!InitSdlAudio()) return false;
     SDL_AudioSpec want{};
     want.freq = static_cast<int>(kDeviceRate);
     want.format = AUDIO_S16SYS;

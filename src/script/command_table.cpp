@@ -474,6 +474,7 @@ constexpr RowRange kBoundFromAbove[] = {
     {389, 389, "services: voice channels"},
     {398, 399, "scene: image filters"},
     {400, 401, "shell: application info"},
+    {405, 405, "sim: data tables"},
     {406, 406, "sim: motion programs"},
     {407, 407, "simulation: parameter table"},
 };

@@ -69,6 +69,8 @@ int PaceFrame(int32_t now, int32_t* sleepMs) {
   return ticks;
 }
 
+int32_t NextFrameDue() { return g_pacer.lastFrameTime + Period(FastModeActive()); }
+
 void SkipReset() {
   FramePacer& p = g_pacer;
   p.lastFrameTime = static_cast<int32_t>(platform::NowMs());

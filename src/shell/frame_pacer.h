@@ -29,6 +29,9 @@ bool FastModeActive();
 // The ticks of a frame due at `now` (ms), or -1 when none is due yet; with
 // `sleepMs` the time to sleep before the next check. Sets WaitVerticalBlank.
 int PaceFrame(int32_t now, int32_t* sleepMs);
+// When the next frame falls due (ms, the clock of PaceFrame): the loop sleeps
+// until then instead of the period less one millisecond and polling after.
+int32_t NextFrameDue();
 // SkipReset: the lateness forgotten, the next frame measured from now.
 void SkipReset();
 void ResetFramePacer();

@@ -33,10 +33,12 @@ bool HandleOneMessage() {
 
 bool RunLoopTurn() {
   if (!HandleOneMessage()) return false;
-  int32_t sleepMs = 0;
-  const int ticks = PaceFrame(LoopTimer().Now(), &sleepMs);
+  const int ticks = PaceFrame(LoopTimer().Now(), nullptr);
   if (ticks < 0) {
-    if (sleepMs > 0) platform::SleepMs(static_cast<uint32_t>(sleepMs));
+    // A waiting message is handled at once; otherwise nothing can happen
+    // before the frame is due (input is sampled by the ticks), so sleep to
+    // that moment rather than poll for it.
+    if (PostedMessageCount() == 0) platform::SleepUntilMs(static_cast<uint32_t>(NextFrameDue()));
     return true;
   }
   StepFrame(ticks);

@@ -1,6 +1,7 @@
 #include "text/text_line.h"
 
 #include <algorithm>
+#include <span>
 
 #include "platform/font.h"
 #include "platform/text_encoding.h"
@@ -135,6 +136,32 @@ void RunPass(const Pass& p, TextWindow& w, Text text) {
   w.penX = x;
 }
 
+// The outline passes drawn as one: each character's glyph spread over all
+// the offsets at once. Only where that is what the passes would leave: no
+// background cells and no mark (each pass would paint over the last) and
+// no custom glyphs (drawn by the renderer, pass by pass).
+template <typename Text>
+bool CanSpreadOutline(const Pass& p, Text text) {
+  if (p.hasBackground || (!p.mark.empty() && p.markFont && p.hasMarkInk) || !p.font) return false;
+  for (size_t pos = 0; pos < text.size();) {
+    LineChar c{};
+    pos = NextChar(text, pos, p.fontEntry, &c);
+    if (c.glyph >= 0) return false;
+  }
+  return true;
+}
+
+template <typename Text>
+void RunSpreadPass(const Pass& p, TextWindow& w, Text text, std::span<const platform::Font::Offset> offsets) {
+  int32_t x = w.penX;
+  for (size_t pos = 0; pos < text.size();) {
+    LineChar c{};
+    pos = NextChar(text, pos, p.fontEntry, &c);
+    if (p.target.pixels && p.hasInk) p.font->DrawCharSpread(p.target, x, w.penY, c.code, p.ink, offsets);
+    x += CharAdvance(p.scale, w.pitch, c.units);
+  }
+}
+
 void TakeStart(TextExtent& e, int32_t x, int32_t y, int32_t markTop, bool marked) {
   if (x < e[kExtentLeft]) e[kExtentLeft] = x;
   if (marked && markTop < e[kExtentTop]) e[kExtentTop] = markTop;
@@ -197,8 +224,18 @@ void DrawLine(TextWindow& w, Text text) {
     p.hasBackground = TextColour(w.colours[kBackgroundColourWord], &p.background);
     p.hasMarkInk = TextColour(w.rubyColours[kOutlineColourWord], &p.markInk);
     p.hasMarkBackground = TextColour(w.rubyColours[kBackgroundColourWord], &p.markBackground);
+    const int32_t first = w.colours[kOutlineFirstWord];
     const int32_t last = std::min(w.colours[kOutlineLastWord], kOutlineOffsetCount - 1);
-    for (int32_t k = w.colours[kOutlineFirstWord]; k <= last; ++k) {
+    const bool spread = first <= last && CanSpreadOutline(p, text);
+    if (spread) {
+      std::array<platform::Font::Offset, kOutlineOffsetCount> offsets{};
+      size_t count = 0;
+      for (int32_t k = first; k <= last; ++k) {
+        offsets[count++] = {OutlineOffsetTable()[k].dx * scale, OutlineOffsetTable()[k].dy * scale};
+      }
+      RunSpreadPass(p, w, text, std::span<const platform::Font::Offset>(offsets.data(), count));
+    }
+    for (int32_t k = first; k <= last && !spread; ++k) {
       p.dx = OutlineOffsetTable()[k].dx;
       p.dy = OutlineOffsetTable()[k].dy;
       RunPass(p, w, text);

@@ -67,5 +67,21 @@ TEST_F(SdlDisplayTest, ARenderDeviceResetLosesTheDisplayUntilItIsMadeAgain) {
   EXPECT_EQ(PresentFrame(0, nullptr, 0), 1);
 }
 
+// The window's own surface in a window, a renderer in full screen, and back.
+TEST_F(SdlDisplayTest, SwitchesBetweenWindowSurfaceAndRendererKeepPresenting) {
+  ASSERT_EQ(CreateDisplay(800, 600, 32, 0x300), 1);
+  FillSurface(kDrawPageSlot, nullptr, 0xFF112233);
+  for (uint32_t flags : {0x304u, 0x300u, 0x304u, 0x300u}) {
+    ASSERT_EQ(ResetDisplay(800, 600, 32, flags), 1) << flags;
+    EXPECT_EQ(platform::GameWindowFullScreen(), (flags & kDisplayFullScreen) != 0) << flags;
+    const Rect rect{0, 0, 8, 8};
+    EXPECT_EQ(PresentFrame(0, nullptr, 0), 1) << flags;
+    EXPECT_EQ(PresentFrame(0, &rect, 1), 1) << flags;
+    EXPECT_EQ(DisplayLost(), 0) << flags;
+  }
+  // Back in a window the page is what the window's surface shows.
+  EXPECT_EQ(platform::ShownScreen()[799], 0xFF112233u);
+}
+
 }  // namespace
 }  // namespace emaki

@@ -125,6 +125,8 @@ for _ in $(seq 1 120); do
   sleep 0.25
 done
 [ "$late" -lt 5 ] || { echo "FAILED: the click did not turn the page"; exit 1; }
+# The second page's words wait for the standing character's pose change.
+for _ in $(seq 1 120); do text_shown && break; sleep 0.25; done
 text_shown || { echo "FAILED: the second page shows no text"; exit 1; }
 echo "seen: second page"
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "ipa_fonts.h"
 #include "text/glyphs.h"
@@ -223,6 +224,54 @@ TEST_F(TextLineTest, OutlineRanges) {
     if (!c.outlined) {
       EXPECT_EQ(InkOf(Drawn(kBlue)).count, 0) << c.why;  // transparent main pass
     }
+  }
+}
+
+// The outline passes without background cells leave exactly what plain
+// lines in the outline colour at each offset, then the text, leave.
+TEST_F(TextLineTest, OutlineEqualsOneLinePerOffset) {
+  struct Case {
+    const char* why;
+    int32_t first, last;
+    bool halfSize;
+  };
+  const std::string line = kJapanese + "Ag";
+  for (const Case& c :
+       {Case{"one-pixel ring", 0, 7, false}, Case{"drop shadow", 0, 0, false}, Case{"two rings", 0, 23, false},
+        Case{"outer ring only", 48, 79, false}, Case{"one-pixel ring at double size", 0, 7, true}}) {
+    (*GetObject(kTextObject))[kEffectKind] = c.halfSize ? kHalfSizeEffectKind : 0;
+    const int32_t scale = DrawingScale(window);
+    MakeSurface(400, 120);
+    TextWindow plain = window;
+    plain.flags = 0;
+    plain.colours[kTextColourWord] = 2;  // the outline colour
+    for (int32_t k = c.first; k <= c.last; ++k) {
+      plain.penX = window.penX + OutlineOffsetTable()[k].dx * scale;
+      plain.penY = window.penY + OutlineOffsetTable()[k].dy * scale;
+      DrawTextLine(plain, line);
+    }
+    plain = window;
+    plain.flags = 0;
+    DrawTextLine(plain, line);
+    const SurfaceRecord* shown = SurfaceSlot(kTextSurface);
+    const std::vector<uint8_t> expected(shown->pixels, shown->pixels + shown->pitch * shown->height);
+
+    MakeSurface(400, 120);
+    const SurfaceRecord* s = SurfaceSlot(kTextSurface);
+    TextWindow outlined = window;
+    outlined.flags = kTextFlagOutline;
+    outlined.colours[kOutlineFirstWord] = c.first;
+    outlined.colours[kOutlineLastWord] = c.last;
+    DrawTextLine(outlined, line);
+    EXPECT_EQ(outlined.penX, plain.penX) << c.why;
+    EXPECT_EQ(outlined.lineChars, plain.lineChars) << c.why;
+    for (int y = 0; y < s->height; ++y) {
+      for (int x = 0; x < s->width; ++x) {
+        const uint32_t want = reinterpret_cast<const uint32_t*>(expected.data() + y * s->pitch)[x];
+        ASSERT_EQ(Pixel(x, y), want) << c.why << " first differing pixel at " << x << ", " << y;
+      }
+    }
+    EXPECT_GT(InkOf(Drawn(kRed)).count, 0) << c.why;
   }
 }
 

@@ -1,0 +1,122 @@
+#!/usr/bin/env bash
+# What a player's machine feels, for the real program on the sample game under
+# Xvfb, beside ONScripter (when installed) on an equivalent tiny game: launch
+# to the first frame on the screen, CPU while a page waits for a click with
+# music looping (SDL's dummy audio), and peak memory.
+#
+#   bench/player_figures.sh [BUILD_DIR] [RUNS]     (defaults: build/release 3)
+#
+# Needs Xvfb, xdotool, a C compiler with the X11 and Xdamage headers, and for
+# the peer ONScripter (/usr/games/onscripter), sox and oggenc. Not part of
+# `make test`: the figures depend on the machine and its load, which is
+# printed with them.
+set -euo pipefail
+
+build_dir=$(realpath "${1:-build/release}")
+runs=${2:-3}
+idle_seconds=10
+here=$(dirname "$(realpath "$0")")
+emaki="$build_dir/src/shell/emaki"
+sample="$build_dir/sample"
+peer=/usr/games/onscripter
+[ -x "$peer" ] || peer=$(command -v onscripter || true)
+
+for tool in Xvfb xdotool cc; do
+  command -v "$tool" > /dev/null || { echo "player_figures: $tool is missing"; exit 1; }
+done
+[ -x "$emaki" ] || { echo "player_figures: no program in $build_dir (make build)"; exit 1; }
+
+work=$(mktemp -d)
+xvfb_pid=
+cleanup() {
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2> /dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+cc -O2 -o "$work/first_frame" "$here/first_frame.c" -lX11 -lXdamage
+
+# A display of our own, so nothing else draws on it.
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3> "$work/display" 2> /dev/null &
+xvfb_pid=$!
+for _ in $(seq 50); do [ -s "$work/display" ] && break; sleep 0.1; done
+export DISPLAY=:$(cat "$work/display")
+export SDL_AUDIODRIVER=dummy
+
+# The peer's game: a background, a sprite, one line of text, looping music
+# and a click wait, at 800 x 600.
+make_peer_game() {
+  local game=$work/peer
+  mkdir -p "$game"
+  python3 - "$game" << 'EOF'
+import struct, sys
+def bmp(path, w, h, pixel):
+    pad = b"\0" * ((4 - w * 3 % 4) % 4)
+    data = b"".join(b"".join(struct.pack("<BBB", *pixel(x, y)) for x in range(w)) + pad
+                    for y in range(h - 1, -1, -1))
+    head = struct.pack("<2sIHHI", b"BM", 54 + len(data), 0, 0, 54)
+    info = struct.pack("<IiiHHIIiiII", 40, w, h, 1, 24, 0, len(data), 2835, 2835, 0, 0)
+    open(path, "wb").write(head + info + data)
+game = sys.argv[1]
+bmp(game + "/bg.bmp", 800, 600, lambda x, y: (90 + x % 64, 60, 40))
+# ONScripter's alpha sprite: the picture on the left, its mask on the right.
+bmp(game + "/sprite.bmp", 480, 480, lambda x, y: (200, 180, 160) if x < 240 else (0, 0, 0))
+EOF
+  sox -n -r 44100 -c 2 -b 16 "$work/music.wav" synth 20 sine 220 vol 0.2 2> /dev/null
+  oggenc -Q -o "$game/music.ogg" "$work/music.wav"
+  ln -s /usr/share/fonts/opentype/ipafont-gothic/ipag.ttf "$game/default.ttf"
+  # Shift-JIS text: "おはよう。" then a click wait.
+  printf ';mode800\n*define\ngame\n*start\nbg "bg.bmp",1\nlsp 1,":a;sprite.bmp",280,60\nprint 1\nbgm "music.ogg"\n\x82\xa8\x82\xcd\x82\xe6\x82\xa4\x81\x42@\nend\n' \
+    > "$game/0.txt"
+}
+
+# Ticks of CPU (user + system, every thread) of a process.
+cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
+
+# One run: prints "first_ms idle_cpu_percent peak_mb threads".
+measure() {
+  local settle=$1 click=$2
+  shift 2
+  local pid ms
+  read -r pid ms < <("$work/first_frame" "$@" 2>> "$work/log")
+  sleep "$settle"
+  if [ "$click" = 1 ]; then
+    # Past the title, then the first page types and waits.
+    xdotool mousemove 512 384 click 1
+    sleep 5
+  fi
+  local t0 t1 hz
+  hz=$(getconf CLK_TCK)
+  t0=$(cpu_ticks "$pid")
+  sleep "$idle_seconds"
+  t1=$(cpu_ticks "$pid")
+  local peak threads
+  peak=$(awk '/VmHWM/ { printf "%.1f", $2 / 1024 }' "/proc/$pid/status")
+  threads=$(awk '/Threads/ { print $2 }' "/proc/$pid/status")
+  kill "$pid" 2> /dev/null || true
+  # Gone before the next run starts (the single-instance lock, the CPU).
+  for _ in $(seq 100); do [ -e "/proc/$pid" ] || break; sleep 0.05; done
+  sleep 0.5
+  awk -v ms="$ms" -v d=$((t1 - t0)) -v hz="$hz" -v s="$idle_seconds" -v peak="$peak" -v th="$threads" \
+    'BEGIN { printf "%s %.2f %s %s\n", ms, 100 * d / hz / s, peak, th }'
+}
+
+report() {
+  local label=$1
+  shift
+  for run in $(seq "$runs"); do
+    printf '%-34s run %d: ' "$label" "$run"
+    "$@" | awk '{ printf "first frame %6s ms  idle CPU %5s %%  peak %6s MB  threads %s\n", $1, $2, $3, $4 }'
+  done
+}
+
+echo "load before: $(cut -d' ' -f1-3 /proc/loadavg)   cores: $(nproc)"
+report "emaki, sample" measure 2.5 1 "$emaki" "$sample"
+report "emaki, sample, no sound device" measure 2.5 1 env -u SDL_AUDIODRIVER "$emaki" "$sample"
+if [ -n "$peer" ]; then
+  make_peer_game
+  report "ONScripter, tiny game" measure 3 0 "$peer" -r "$work/peer"
+else
+  echo "ONScripter is not installed: the peer is skipped."
+fi
+echo "load after: $(cut -d' ' -f1-3 /proc/loadavg)"
