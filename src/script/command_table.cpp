@@ -425,8 +425,7 @@ constexpr CommandRecord kTable[kCommandCount + 1] = {
 
 constexpr RowRange kAwaiting[] = {
     {155, 160, "model commands"},
-    {214, 215, "effect data commands"},
-    {227, 252, "effect data commands"},
+    {237, 252, "effect data commands"},
     {301, 301, "sound and system commands"},
     {305, 307, "sound and system commands"},
     {312, 313, "sound and system commands"},
@@ -439,11 +438,11 @@ constexpr RowRange kAwaiting[] = {
 
 // Rows that modules above the script engine bind at start-up (FontCtrl, the
 // message commands and the message-text sequences by the text module; the
-// object, surface, screen, palette, lookup table and image filter commands
-// by the scene module; the PCM sound commands, the input and cursor commands,
-// the global flags, the page table, the file registry, the history, the page
-// cycle, the choices, the run modes, the configuration and system commands by
-// the services; AutoDBCtrl by the motion tables and SLGPrmCtrl by the
+// object, surface, screen, palette, lookup table, grid, raster table, map
+// and image filter commands by the scene module; the PCM sound commands, the
+// input and cursor commands, the global flags, the page table, the file
+// registry, the history, the page cycle, the choices, the run modes, the
+// configuration and system commands by the services; AutoDBCtrl by the motion tables and SLGPrmCtrl by the
 // simulation parameters). Until their module has bound them they still count
 // as awaiting, so a program without that module shows the gap.
 constexpr RowRange kBoundFromAbove[] = {
@@ -451,7 +450,9 @@ constexpr RowRange kBoundFromAbove[] = {
     {52, 100, "message-text control sequences"},
     {136, 154, "scene: surface and cell commands"},
     {167, 213, "scene: object commands"},
+    {214, 215, "scene: axis and parameter maps"},
     {216, 226, "scene: palettes and lookup tables"},
+    {227, 236, "scene: displacement grids and raster tables"},
     {253, 256, "scene: screen commands"},
     {257, 266, "input and cursor commands"},
     {267, 267, "fonts"},
