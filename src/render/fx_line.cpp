@@ -149,6 +149,8 @@ void DrawLineSegment(const BlitArgs& args, const LineSegment& s) {
   const int64_t w = s.width, e0 = s.before, e1 = s.after;
   if (!WithinReach(w) || !WithinReach(e0) || !WithinReach(e1)) return;
   const int64_t dx = int64_t{s.x1} - s.x0, dy = int64_t{s.y1} - s.y0;
+  // Ends further apart than this put a corner out of reach anyway.
+  if (dx < -4 * kLineReach || dx > 4 * kLineReach || dy < -4 * kLineReach || dy > 4 * kLineReach) return;
   // 64 bits: dx * dx and dy << 20 overflow 32 for long lines.
   const auto length = static_cast<int64_t>(16.0 * std::sqrt(static_cast<double>(dx * dx + dy * dy)));
   if (w < 1 || length < 1 || length + e0 + e1 < 1) return;
