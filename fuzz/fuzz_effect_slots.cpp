@@ -2,6 +2,7 @@
 // operations on random slot numbers (inside and outside the table), with
 // the mesh warp, the line shift and the polyline drawing from whatever the
 // slots then hold. The sanitizers catch any read or write outside a block.
+#include <climits>
 #include <cstdint>
 #include <cstring>
 
@@ -45,11 +46,14 @@ struct Input {
   int32_t Slot() { return static_cast<int32_t>(Byte() % 36) - 2; }
 };
 
-// Sizes kept small so a run stays fast; the limits themselves are refused
-// before anything is allocated.
+// Sizes kept small so a run stays fast; now and then a size past every
+// limit, which is refused or fails before anything is allocated.
 int32_t Extent(Input& in, int32_t limit) {
   const uint8_t kind = in.Byte();
-  if (kind < 8) return in.Value();  // negative or large: refused or failed
+  if (kind < 8) {
+    static constexpr int32_t kRefused[] = {-1, -300, INT32_MIN, INT32_MAX};
+    return kRefused[kind % 4];
+  }
   return static_cast<int32_t>(in.Byte() % static_cast<uint32_t>(limit));
 }
 

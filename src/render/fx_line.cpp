@@ -102,12 +102,18 @@ struct LineBlend {
   int64_t destWeightB;  // lane B of the destination weights
   int colour[4];
   int add[4];
+  __m128i colourLanes;  // the colour twice, in 16-bit lanes
+  __m128i addLanes;
+
+  // The two weights of a coverage as factors (w + 1) >> 1, cut to 16 bits.
+  int SourceFactor(int cov) const { return WrapShort(static_cast<int>(Low32((cov * alpha / 255 + 1) >> 1))); }
+  int DestFactor(int cov) const {
+    return WrapShort(static_cast<int>(Low32((255 - (255 - destWeightB) * cov / 255 + 1) >> 1)));
+  }
 
   uint32_t Apply(uint32_t dest, int cov) const {
-    const int64_t ws = cov * alpha / 255;
-    const int64_t wd = 255 - (255 - destWeightB) * cov / 255;
-    const int sourceFactor = WrapShort(static_cast<int>(Low32((ws + 1) >> 1)));
-    const int destFactor = WrapShort(static_cast<int>(Low32((wd + 1) >> 1)));
+    const int sourceFactor = SourceFactor(cov);
+    const int destFactor = DestFactor(cov);
     uint32_t out = 0;
     for (int lane = 0; lane < 4; ++lane) {
       const int d = static_cast<int>((dest >> (8 * lane)) & 0xFF);
@@ -117,6 +123,28 @@ struct LineBlend {
       out |= static_cast<uint32_t>(ClampByte(sum)) << (8 * lane);
     }
     return out;
+  }
+
+  // Two pixels in 16-bit lanes with their factors spread over their lanes.
+  __m128i Lanes(__m128i dest, __m128i sourceFactors, __m128i destFactors) const {
+    const __m128i s = _mm_srai_epi16(_mm_mullo_epi16(colourLanes, sourceFactors), 7);
+    const __m128i t = _mm_srai_epi16(_mm_mullo_epi16(dest, destFactors), 7);
+    return _mm_adds_epi16(_mm_adds_epi16(s, t), addLanes);
+  }
+
+  // Four pixels at the coverages given.
+  __m128i Apply4(__m128i dest, const int (&cov)[4]) const {
+    auto spread = [](int first, int second) {
+      return _mm_setr_epi16(static_cast<short>(first), static_cast<short>(first), static_cast<short>(first),
+                            static_cast<short>(first), static_cast<short>(second), static_cast<short>(second),
+                            static_cast<short>(second), static_cast<short>(second));
+    };
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i low = Lanes(_mm_unpacklo_epi8(dest, zero), spread(SourceFactor(cov[0]), SourceFactor(cov[1])),
+                              spread(DestFactor(cov[0]), DestFactor(cov[1])));
+    const __m128i high = Lanes(_mm_unpackhi_epi8(dest, zero), spread(SourceFactor(cov[2]), SourceFactor(cov[3])),
+                               spread(DestFactor(cov[2]), DestFactor(cov[3])));
+    return _mm_packus_epi16(low, high);
   }
 };
 
@@ -136,6 +164,13 @@ LineBlend MakeLineBlend(const BlitArgs& args, uint32_t colour) {
     b.colour[lane] = static_cast<int>((colour >> (8 * lane)) & 0xFF);
     b.add[lane] = args.colourAdd ? static_cast<int16_t>(static_cast<uint32_t>(args.colourAdd[lane]) & 0xFFFF) : 0;
   }
+  auto twice = [](const int(&v)[4]) {
+    return _mm_setr_epi16(static_cast<short>(v[0]), static_cast<short>(v[1]), static_cast<short>(v[2]),
+                          static_cast<short>(v[3]), static_cast<short>(v[0]), static_cast<short>(v[1]),
+                          static_cast<short>(v[2]), static_cast<short>(v[3]));
+  };
+  b.colourLanes = twice(b.colour);
+  b.addLanes = twice(b.add);
   return b;
 }
 
@@ -218,6 +253,7 @@ void DrawLineSegment(const BlitArgs& args, const LineSegment& s) {
   // once more and so lies past the figure for any real segment.
   const Coverage coverage{16 * w, (length + e0 + e1 + 1) * 16};
   const LineBlend blend = MakeLineBlend(args, s.colour);
+  const bool fast = ActiveRenderPath() == RenderPath::kFast;
   const Rect clip = Intersect(args.destClip ? *args.destClip : SurfaceBounds(*dest), SurfaceBounds(*dest));
   if (IsEmpty(clip)) return;
 
@@ -255,7 +291,22 @@ void DrawLineSegment(const BlitArgs& args, const LineSegment& s) {
       StepMany(a, stepA, from - left.x);
       StepMany(t, stepT, from - left.x);
       uint32_t* row = PixelAt(*dest, 0, static_cast<int32_t>(y));
-      for (int64_t x = from; x < to; ++x) {
+      int64_t x = from;
+      if (fast) {
+        // Coverage stays per pixel; the blend takes four pixels at a time.
+        for (; x + 4 <= to; x += 4) {
+          int cov[4];
+          for (int& c : cov) {
+            c = coverage.At(a, t);
+            Step(a, stepA);
+            Step(t, stepT);
+          }
+          uint32_t* out = row + x;
+          _mm_storeu_si128(reinterpret_cast<__m128i*>(out),
+                           blend.Apply4(_mm_loadu_si128(reinterpret_cast<const __m128i*>(out)), cov));
+        }
+      }
+      for (; x < to; ++x) {
         row[x] = blend.Apply(row[x], coverage.At(a, t));
         Step(a, stepA);
         Step(t, stepT);

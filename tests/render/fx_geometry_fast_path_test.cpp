@@ -6,6 +6,7 @@
 #include <random>
 
 #include "geometry_fixture.h"
+#include "render/fx_line.h"
 #include "render/fx_line_shift.h"
 #include "render/fx_mesh_warp.h"
 #include "render_fixture.h"
@@ -188,6 +189,52 @@ TEST_F(FxGeometryFastPathTest, LineShiftInEveryLoop) {
       ASSERT_TRUE(SameOnBothPaths(z, static_cast<uint32_t>(random()), FxLineShift, true))
           << "onto itself, loop " << loop << " round " << round;
     }
+  }
+}
+
+// Lines of every blend, from both the object and the weights, with wide
+// rows so the four-pixel blends carry them, and weights far outside 0..255
+// where the 16-bit products wrap.
+TEST_F(FxGeometryFastPathTest, LinesOnBothPaths) {
+  std::mt19937 random(2704);
+  static constexpr int32_t kWeights[] = {0, 1, 100, 254, 255, 256, -255, -1, 300, 70000, -70000, INT32_MAX, INT32_MIN};
+  for (int round = 0; round < 400; ++round) {
+    Scene z{};
+    z.destWidth = Between(random, 20, 90);
+    z.destHeight = Between(random, 10, 60);
+    z.sourceWidth = z.sourceHeight = 4;
+    z.destClip = {Between(random, -3, 8), Between(random, -3, 6), z.destWidth - Between(random, -3, 8),
+                  z.destHeight - Between(random, -3, 6)};
+    const int loop = Between(random, 0, 31);
+    z.object = LoopObject(random, loop);
+    for (int32_t& a : z.add) a = random() % 3 == 0 ? static_cast<int32_t>(random()) : Between(random, -300, 300);
+    const int32_t params[18] = {static_cast<int32_t>(random()),
+                                Between(random, -30, z.destWidth + 30),
+                                Between(random, -30, z.destHeight + 30),
+                                Between(random, -30, z.destWidth + 30),
+                                Between(random, -30, z.destHeight + 30),
+                                random() % 8 == 0 ? Between(random, -2, 1) : Between(random, 1, 40),
+                                Between(random, -6, 12),
+                                Between(random, -6, 12)};
+    std::copy(params, params + 18, z.params);
+    const bool withObject = random() % 3 != 0;
+    const int32_t destWeights[4] = {kWeights[random() % 13], 0, 0, 0};
+    const int32_t sourceWeights[4] = {kWeights[random() % 13], 0, 0, 0};
+    std::vector<uint32_t> results[2];
+    for (RenderPath path : {RenderPath::kScalar, RenderPath::kFast}) {
+      std::mt19937 same(round);
+      ResetSurfaceTable();
+      MakeSurface(kDestSlot, z.destWidth, z.destHeight, 0);
+      FillPixels(kDestSlot, same, kNoColourKey);
+      ActiveRenderPath() = path;
+      CurrentDrawObject() = withObject ? &z.object : nullptr;
+      const Rect none{};
+      const BlitArgs args{kDestSlot, &none, &z.destClip, destWeights, 0,     &none, nullptr,     sourceWeights,
+                          0,         0,     0,           z.params,    z.add, 0,     kNoColourKey};
+      ASSERT_EQ(FxLine(args), 1);
+      results[path == RenderPath::kFast] = Snapshot(kDestSlot);
+    }
+    ASSERT_TRUE(SamePixels(results[0], results[1], z.destWidth)) << "round " << round;
   }
 }
 
