@@ -72,8 +72,12 @@ void FastBlock(const Mesh& m, const SurfaceRecord& source, uint32_t* row, int k,
   int64_t u = m.u[k], v = m.v[k];
   EdgeStepper stepU = MakeEdgeStepper(m.u[k], m.u[k + 1]);
   EdgeStepper stepV = MakeEdgeStepper(m.v[k], m.v[k + 1]);
+  // Every sample lies between the block's two vertices: when both are
+  // inside, so is each sample.
+  const bool inside = m.Inside(std::min(m.u[k], m.u[k + 1]), std::min(m.v[k], m.v[k + 1])) &&
+                      m.Inside(std::max(m.u[k], m.u[k + 1]), std::max(m.v[k], m.v[k + 1]));
   for (int64_t i = 0; i < count; ++i) {
-    if (!m.Inside(u, v)) return ScalarBlock<kLoop>(m, source, row, k, x, end, c);
+    if (!inside && !m.Inside(u, v)) return ScalarBlock<kLoop>(m, source, row, k, x, end, c);
     samples[i] = *PixelAt(source, static_cast<int32_t>(u), static_cast<int32_t>(v));
     StepEdge(u, stepU);
     StepEdge(v, stepV);
