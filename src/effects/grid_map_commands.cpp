@@ -8,11 +8,10 @@
 #include "effects/effect_slots.h"
 #include "effects/parameter_maps.h"
 #include "effects/raster_tables.h"
+#include "platform/log.h"
 #include "script/command_table.h"
 #include "script/handler_support.h"
-#include "script/register_commands.h"
 #include "script/register_file.h"
-#include "script/script_log.h"
 
 namespace emaki {
 namespace {
@@ -25,7 +24,7 @@ void FetchParams(OperandCursor* cursor, int32_t (&p)[kCount]) {
 
 void ReportFailedTake(int32_t slot, const uint8_t* block) {
   if (!block && EffectSlotSize(slot) != 0)
-    ScriptLog(kLogDataLoad, "Effect Slot Alloc Error:[" + std::to_string(slot) + "]\n");
+    platform::DebugLogText(platform::kLogData, "Effect Slot Alloc Error:[" + std::to_string(slot) + "]\n");
 }
 
 void PDiv16Alloc(OperandCursor* cursor) {
