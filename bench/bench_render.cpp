@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "display/surface/surface_table.h"
+#include "effects/effect_slots.h"
 #include "render/blit_scaled.h"
 #include "render/blit_unscaled.h"
 #include "render/fx_fill.h"
@@ -126,6 +127,64 @@ pixman_image_t* BlueMask() {
   return pixman_image_create_bits(PIXMAN_a8, kWidth, kHeight, reinterpret_cast<uint32_t*>(bytes.data()), kWidth);
 }
 
+constexpr int kGridSlot = 1;
+constexpr int kRasterSlot = 2;
+constexpr int kPointSlot = 3;
+
+void PutWord(uint8_t* p, int v) {
+  p[0] = static_cast<uint8_t>(v);
+  p[1] = static_cast<uint8_t>(v >> 8);
+}
+
+// A ripple-like grid of 51 x 39 nodes (50 x 38 blocks cover the screen), a
+// raster table of one line per row with two thirds of them shifted, and a
+// 1000-point wave across the screen.
+void SetUpEffectData() {
+  uint8_t* grid = TakeEffectSlot(kGridSlot, 4 + 4 * 51 * 39, EffectSlotKind::kDisplacementGrid);
+  PutWord(grid, 51);
+  PutWord(grid + 2, 39);
+  for (int r = 0; r < 39; ++r) {
+    for (int c = 0; c < 51; ++c) {
+      uint8_t* e = grid + 4 + 4 * (r * 51 + c);
+      PutWord(e, static_cast<int>(6 * std::sin(c * 0.4 + r * 0.2)));
+      PutWord(e + 2, static_cast<int>(6 * std::cos(c * 0.3 - r * 0.5)));
+    }
+  }
+  uint8_t* raster = TakeEffectSlot(kRasterSlot, 6 * kHeight, EffectSlotKind::kRasterTable);
+  for (int n = 0; n < kHeight; ++n) {
+    PutWord(raster + 6 * n, static_cast<int>(12 * std::sin(n * 0.05)));
+    PutWord(raster + 6 * n + 2, static_cast<int>(4 * std::cos(n * 0.07)));
+    PutWord(raster + 6 * n + 4, n % 3);
+  }
+  uint8_t* points = TakeEffectSlot(kPointSlot, 24 * 1000, EffectSlotKind::kLookupTable);
+  for (int i = 0; i < 1000; ++i) {
+    const float x = 0.8f * static_cast<float>(i), y = 300.0f + 250.0f * std::sin(0.05f * static_cast<float>(i));
+    std::memset(points + 24 * i, 0, 24);
+    std::memcpy(points + 24 * i + 4, &x, 4);
+    std::memcpy(points + 24 * i + 8, &y, 4);
+  }
+}
+
+void AddGeometryModes(std::vector<Mode>& modes) {
+  SetUpEffectData();
+  const int64_t full = int64_t{kWidth} * kHeight;
+  const DrawObject perPixel = Object(0, 255, 255, false);
+  Draw mesh = Effect(21, 0, {kGridSlot, 0, 0, 50, 38, 0, 0});
+  mesh.object = perPixel;
+  mesh.object.srcWidth = kWidth;
+  mesh.object.srcHeight = kHeight;
+  modes.push_back({"fx_mesh_warp", mesh, nullptr, full});
+  Draw shift = Effect(22, 0, {kRasterSlot, 0, 0, 2, 1, 2});
+  shift.object = perPixel;
+  modes.push_back({"fx_line_shift", shift, nullptr, full});
+  // 999 segments of width 4 across the whole screen.
+  Draw polyline = Effect(7, 0, {kPointSlot, 0, 1000, 0, static_cast<int32_t>(0xFFFFC040u), 4, 0, 0});
+  modes.push_back({"fx_polyline_1000", polyline, nullptr, full});
+  // One long diagonal of width 4.
+  modes.push_back(
+      {"fx_line_diagonal", Effect(6, 0, {static_cast<int32_t>(0xFFFFC040u), 0, 0, 799, 599, 4, 0, 0}), nullptr, full});
+}
+
 void AddEffectModes(std::vector<Mode>& modes) {
   const int64_t full = int64_t{kWidth} * kHeight;
   // Amplitudes in pixels, phases and steps in 65536ths of a turn.
@@ -224,6 +283,7 @@ std::vector<Mode> Modes() {
                    },
                    full});
   AddEffectModes(modes);
+  AddGeometryModes(modes);
   return modes;
 }
 
@@ -282,7 +342,10 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  std::printf("\n%-18s %22s %22s\n", "mode", "speed ours/pixman", "time ours/memcpy");
+  // The geometry effects are also set against the per-pixel alpha blit of
+  // the same 800 x 600 area.
+  const auto alphaBlit = reporter.seconds.find("ours/per_pixel_alpha");
+  std::printf("\n%-18s %22s %22s %22s\n", "mode", "speed ours/pixman", "time ours/memcpy", "time ours/alpha blit");
   for (const Mode& mode : modes) {
     const auto ours = reporter.seconds.find("ours/" + mode.name);
     if (ours == reporter.seconds.end()) continue;
@@ -290,9 +353,12 @@ int main(int argc, char** argv) {
     const auto copy = reporter.seconds.find("memcpy/" + mode.name);
     char speed[32] = "-";
     char time[32] = "-";
+    char overAlpha[32] = "-";
+    if (alphaBlit != reporter.seconds.end())
+      std::snprintf(overAlpha, sizeof overAlpha, "%.2f", ours->second / alphaBlit->second);
     if (pixman != reporter.seconds.end()) std::snprintf(speed, sizeof speed, "%.2f", pixman->second / ours->second);
     if (copy != reporter.seconds.end()) std::snprintf(time, sizeof time, "%.2f", ours->second / copy->second);
-    std::printf("%-18s %22s %22s\n", mode.name.c_str(), speed, time);
+    std::printf("%-18s %22s %22s %22s\n", mode.name.c_str(), speed, time, overAlpha);
   }
   benchmark::Shutdown();
   return 0;

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "effects/effect_slots.h"
+#include "effects/grid_map_commands.h"
 #include "effects/lookup_tables.h"
 #include "effects/palette_slots.h"
 #include "platform/log.h"
@@ -126,6 +127,7 @@ void BindEffectDataCommands() {
   BindRunHandler("LTblFree", RunSlotRelease);
   BindRunHandler("LTblSet", LTblSet);
   BindRunHandler("LTblSet2", LTblSet2);
+  BindGridAndMapCommands();
 }
 
 }  // namespace emaki

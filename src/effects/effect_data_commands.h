@@ -7,7 +7,8 @@ namespace emaki {
 
 struct OperandCursor;
 
-// Binds PalAlloc to LTblSet2; after ResetCommandHandlers.
+// Binds PalAlloc to LTblSet2 and the grid, raster and map families; after
+// ResetCommandHandlers.
 void BindEffectDataCommands();
 
 // The release shared by every kind's free command (operand: slot); the grid

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <utility>
@@ -94,6 +95,17 @@ inline __m128i MaskValues4(__m128i mask, const MaskSimd& w) {
   const __m128i low = _mm_slli_epi32(sum, 16);
   return _mm_or_si128(low, _mm_srli_epi32(low, 16));
 }
+
+// A float truncated toward zero into 32 bits: out-of-range values saturate,
+// NaN gives 0.
+inline int32_t TruncToInt32(float v) {
+  if (std::isnan(v)) return 0;
+  if (v >= 2147483520.0f) return INT32_MAX;
+  if (v <= -2147483648.0f) return INT32_MIN;
+  return static_cast<int32_t>(v);
+}
+
+constexpr int32_t Low32(int64_t v) { return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(v))); }
 
 inline Rect SurfaceBounds(const SurfaceRecord& surface) { return {0, 0, surface.width, surface.height}; }
 

@@ -6,8 +6,11 @@
 #include "render/blit_unscaled.h"
 #include "render/fx_fill.h"
 #include "render/fx_half_size.h"
+#include "render/fx_line.h"
+#include "render/fx_line_shift.h"
 #include "render/fx_mask_blend.h"
 #include "render/fx_mask_range.h"
+#include "render/fx_mesh_warp.h"
 #include "render/fx_rotate.h"
 #include "render/fx_wave.h"
 
@@ -36,13 +39,17 @@ constexpr std::array<Renderer, kRenderEntryCount> BuildRenderTable() {
   // Effects with renderers of their own: wave, mask blend, rotate, line,
   // polyline, stamp along map, half size, displace, palette remap, mosaic,
   // mesh warp, line shift, blur, number, mask range, mask blend with offset.
-  for (int effect : {6, 7, 15, 17, 18, 19, 20, 21, 22, 23, 29}) {
+  for (int effect : {15, 18, 19, 20, 23, 29}) {
     table[kFirstEffectEntry + effect] = &EffectNotBuilt;
   }
   table[kFirstEffectEntry + 1] = &FxWave;
   table[kFirstEffectEntry + 2] = &FxMaskBlend;
   table[kFirstEffectEntry + 3] = &FxRotate;
+  table[kFirstEffectEntry + 6] = &FxLine;
+  table[kFirstEffectEntry + 7] = &FxPolyline;
   table[kFirstEffectEntry + 17] = &FxHalfSize;
+  table[kFirstEffectEntry + 21] = &FxMeshWarp;
+  table[kFirstEffectEntry + 22] = &FxLineShift;
   table[kFirstEffectEntry + 34] = &FxMaskRange;
   table[kFirstEffectEntry + 35] = &FxMaskBlendOffset;
   return table;
@@ -93,6 +100,7 @@ void UseDefaultDrawObject() {
   object.alpha = 255;
   object.blendMode = 0;
   object.toneColour = 0;
+  object.scaleX = object.scaleY = 1.0f;
   State().current = &object;
 }
 

@@ -24,6 +24,16 @@ struct DrawObject {
   int32_t alpha;
   int32_t blendMode;
   uint32_t toneColour;  // 0x00RRGGBB
+  // Placement, for the effects that draw by geometry of their own (the
+  // polyline and the mesh warp).
+  int32_t posX = 0;
+  int32_t posY = 0;
+  float scaleX = 1.0f;
+  float scaleY = 1.0f;
+  int32_t srcX = 0;
+  int32_t srcY = 0;
+  int32_t srcWidth = 0;
+  int32_t srcHeight = 0;
 };
 
 // The 15 arguments of every renderer. The reserved words stay 0.

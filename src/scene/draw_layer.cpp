@@ -146,8 +146,19 @@ void DrawLayer(int destSurface, int objectIndex, const Rect* clip) {
 
   DrawLayerState& state = State();
   state.lastDrawn = plan.destRect;
-  state.drawObject = {static_cast<uint32_t>((*object)[kDrawFlags]), (*object)[kToneLevel], (*object)[kAlpha],
-                      (*object)[kBlendMode], static_cast<uint32_t>((*object)[kToneColour])};
+  state.drawObject = {static_cast<uint32_t>((*object)[kDrawFlags]),
+                      (*object)[kToneLevel],
+                      (*object)[kAlpha],
+                      (*object)[kBlendMode],
+                      static_cast<uint32_t>((*object)[kToneColour]),
+                      (*object)[kPosX],
+                      (*object)[kPosY],
+                      object->Float(kScaleX),
+                      object->Float(kScaleY),
+                      (*object)[kSrcRectX],
+                      (*object)[kSrcRectY],
+                      (*object)[kSrcRectWidth],
+                      (*object)[kSrcRectHeight]};
   const BlitArgs args{plan.destSurface,
                       &plan.destRect,
                       &plan.destClip,

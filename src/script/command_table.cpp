@@ -424,8 +424,6 @@ constexpr CommandRecord kTable[kCommandCount + 1] = {
 };
 
 constexpr RowRange kAwaiting[] = {
-    {214, 215, "effect data commands: axis and parameter maps"},
-    {227, 236, "effect data commands: displacement grids and raster tables"},
     {301, 301, "the movie command"},
     {305, 305, "system voices"},
     {312, 312, "sound and system commands"},
@@ -439,11 +437,12 @@ constexpr RowRange kAwaiting[] = {
 
 // Rows that modules above the script engine bind at start-up (FontCtrl, the
 // message commands and the message-text sequences by the text module; the
-// object, surface, screen, palette, lookup table and image filter commands
-// by the scene module; the PCM sound commands, the input and cursor commands,
-// the global flags, the page table, the file registry, the history, the page
-// cycle, the choices, the run modes, the configuration and system commands by
-// the services; AutoDBCtrl by the motion tables and SLGPrmCtrl by the
+// object, surface, screen, palette, lookup table, grid, raster table, map
+// and image filter commands by the scene module; the PCM sound commands, the
+// input and cursor commands, the global flags, the page table, the file
+// registry, the history, the page cycle, the choices, the run modes, the
+// configuration and system commands by the services; AutoDBCtrl by the
+// motion tables, FreeDBCtrl by the data tables and SLGPrmCtrl by the
 // simulation parameters; GetAppInfo and SetAppInfo by the shell). Until
 // their module has bound them they still count as awaiting, so a program
 // without that module shows the gap.
@@ -452,7 +451,9 @@ constexpr RowRange kBoundFromAbove[] = {
     {52, 100, "message-text control sequences"},
     {136, 154, "scene: surface and cell commands"},
     {167, 213, "scene: object commands"},
+    {214, 215, "scene: axis and parameter maps"},
     {216, 226, "scene: palettes and lookup tables"},
+    {227, 236, "scene: displacement grids and raster tables"},
     {253, 256, "scene: screen commands"},
     {257, 266, "input and cursor commands"},
     {267, 267, "fonts"},

@@ -104,10 +104,12 @@ TEST_F(SceneCommandsEndToEnd, EverySceneRowIsBound) {
   }
 }
 
-// The palette and lookup table commands come with the scene's.
+// The effect data commands come with the scene's.
 TEST_F(SceneCommandsEndToEnd, EveryEffectDataRowIsBound) {
-  for (const char* name : {"PalAlloc", "PalLoad", "PalFree", "PalGet", "PalSet", "PalSetGroup", "LTblAlloc", "LTblLoad",
-                           "LTblFree", "LTblSet", "LTblSet2"}) {
+  for (const char* name :
+       {"PalAlloc",  "PalLoad",    "PalFree",    "PalGet",      "PalSet",     "PalSetGroup", "LTblAlloc",  "LTblLoad",
+        "LTblFree",  "LTblSet",    "LTblSet2",   "AxisMapCtrl", "PrmMapCtrl", "PDiv16Alloc", "PDiv16Free", "PDiv16Get",
+        "PDiv16Set", "PDiv16Auto", "RstExAlloc", "RstExFree",   "RstExGet",   "RstExSet",    "RstExAuto"}) {
     ASSERT_TRUE(BindRunHandler(name, nullptr)) << name;  // the one row of that name
     BindSceneCommands();
     int row = -1;

@@ -167,8 +167,15 @@ TEST_F(ShellTest, NoEffectRowsAreBoundAndRealOnesAwaited) {
     EXPECT_FALSE(IsPlaceholderHandler(RunHandlerOf(row))) << name;
     EXPECT_FALSE(IsAwaitingHandler(row)) << name;
   }
-  for (const char* name :
-       {"PDiv16Alloc", "PDiv16Auto", "RstExAlloc", "RstExAuto", "AxisMapCtrl", "MovieS", "SysVoice", "ExCmdCtrl"}) {
+  // The grid, raster and map commands share family names with no-effect rows
+  // but are real: bound by the scene.
+  for (const char* name : {"PDiv16Alloc", "PDiv16Auto", "RstExAlloc", "RstExAuto", "AxisMapCtrl", "PrmMapCtrl"}) {
+    const int row = rowOf(name);
+    ASSERT_GE(row, 0) << name;
+    EXPECT_FALSE(IsPlaceholderHandler(RunHandlerOf(row))) << name;
+    EXPECT_FALSE(IsAwaitingHandler(row)) << name;
+  }
+  for (const char* name : {"MovieS", "SysVoice", "ExCmdCtrl"}) {
     const int row = rowOf(name);
     ASSERT_GE(row, 0) << name;
     EXPECT_TRUE(IsAwaitingHandler(row)) << name;
