@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 
+#include "platform/quit_signal.h"
 #include "platform/system_cursor.h"
 
 namespace emaki::platform {
@@ -15,6 +16,7 @@ BackendKind g_backend = BackendKind::kNull;
 void InitPlatform(BackendKind kind) {
   g_backend = kind;
   if (kind != BackendKind::kSdl) return;
+  InstallQuitSignals();
   // No display to open: the game still runs, on the dummy video driver.
   if (std::getenv("DISPLAY") == nullptr && std::getenv("WAYLAND_DISPLAY") == nullptr) {
     setenv("SDL_VIDEODRIVER", "dummy", 0);

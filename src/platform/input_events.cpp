@@ -10,6 +10,7 @@
 #include "platform/backend.h"
 #include "platform/display_window.h"
 #include "platform/keyboard_codes.h"
+#include "platform/quit_signal.h"
 
 namespace emaki::platform {
 
@@ -236,6 +237,11 @@ bool TranslateWindowEvent(const SDL_Event& event, WindowEvent* out) {
 void SetWindowEventHook(WindowEventHook hook) { g_state.windowHook = hook; }
 
 void PumpPlatformEvents() {
+  if (TakeQuitSignal() && g_state.windowHook != nullptr) {
+    WindowEvent quit;
+    quit.kind = WindowEventKind::kQuitRequest;
+    g_state.windowHook(quit);
+  }
   if (!UsingSdl()) return;
   SDL_Event event;
   while (SDL_PollEvent(&event) == 1) {
@@ -392,6 +398,19 @@ bool PushSdlQuit() {
   SDL_Event event{};
   event.type = SDL_QUIT;
   return PushSdl(event);
+}
+
+bool QuitAsked() {
+  if (QuitSignalled()) return true;
+  if (!UsingSdl()) return false;
+  SDL_PumpEvents();
+  if (SDL_PeepEvents(nullptr, 1, SDL_PEEKEVENT, SDL_QUIT, SDL_QUIT) > 0) return true;
+  SDL_Event events[32];
+  const int count = SDL_PeepEvents(events, 32, SDL_PEEKEVENT, SDL_WINDOWEVENT, SDL_WINDOWEVENT);
+  for (int i = 0; i < count; ++i) {
+    if (events[i].window.event == SDL_WINDOWEVENT_CLOSE && events[i].window.windowID == GameWindowId()) return true;
+  }
+  return false;
 }
 
 }  // namespace emaki::platform

@@ -45,7 +45,8 @@ struct ScriptRunState {
   uint32_t runModeFlags = 0;  // RunModeFlags, written by the page services
   int replayObject = -1;      // ReplayObject
   int32_t replayTargetPage = -1;
-  uint32_t saveLoadRequest = 0;  // SaveLoadRequest
+  uint32_t saveLoadRequest = 0;   // SaveLoadRequest
+  bool longTurnReported = false;  // a turn ran on without yielding, said once
 };
 ScriptRunState& ScriptRun();
 
