@@ -111,6 +111,15 @@ bool TurnShouldYield(uint64_t statements) {
 
 int32_t RunScript(int32_t position, uint32_t* outFlags) {
   g_run.resultFlags = 0;
+  // While an asked end waits to be handled (catch-up ticks may come first),
+  // every turn yields before its first statement.
+  if (g_run.yieldedForQuit) {
+    if (platform::QuitAsked()) {
+      *outFlags = kResultYield;
+      return position;
+    }
+    g_run.yieldedForQuit = false;
+  }
   uint64_t statements = 0;
   for (;;) {
     if (!AppRunning()) {
@@ -118,6 +127,7 @@ int32_t RunScript(int32_t position, uint32_t* outFlags) {
       return position;
     }
     if (++statements % kStatementsBetweenQuitChecks == 0 && TurnShouldYield(statements)) {
+      g_run.yieldedForQuit = true;
       *outFlags = kResultYield;
       return position;
     }

@@ -47,6 +47,7 @@ struct ScriptRunState {
   int32_t replayTargetPage = -1;
   uint32_t saveLoadRequest = 0;   // SaveLoadRequest
   bool longTurnReported = false;  // a turn ran on without yielding, said once
+  bool yieldedForQuit = false;    // an end is waiting: later turns yield at once
 };
 ScriptRunState& ScriptRun();
 

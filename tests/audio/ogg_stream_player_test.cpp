@@ -381,7 +381,7 @@ TEST_F(OggPlayerOnDevice, DecodeAllFillsTheEntryWithTheWholeStream) {
 // A 10 KB file whose last page claims 2^31 - 1 samples once took a 4 GiB
 // buffer: the buffer now holds what the stream really decodes to.
 TEST_F(OggPlayerOnDevice, DecodeAllTakesTheSamplesTheStreamHoldsNotItsClaim) {
-  const Bytes real = test::EncodeOgg(1, 22050, 44100);
+  const Bytes real = test::EncodeOgg(1, 44100, 176400);
   const std::vector<int16_t> plain = test::DecodeOggPlain(real);
   OggStreamPlayer player;
   ASSERT_EQ(player.OpenMemory(test::WithLastGranule(real, 0x7FFFFFFF)), 1);

@@ -45,7 +45,7 @@ constexpr bool kAddressSanitizer = false;
 constexpr bool kAddressSanitizer = false;
 #endif
 
-struct Run {
+struct Child {
   pid_t pid = -1;
 };
 
@@ -53,8 +53,8 @@ struct Run {
 // limit (ulimit -v), or under AddressSanitizer, whose shadow memory needs
 // more address space than that, its own limit on one allocation (an
 // allocation over it ends the program, as running out of memory would).
-Run Start(const std::string& dir) {
-  Run run;
+Child Start(const std::string& dir) {
+  Child run;
   run.pid = fork();
   if (run.pid != 0) return run;
   setenv("SDL_VIDEODRIVER", "dummy", 1);
@@ -72,7 +72,7 @@ Run Start(const std::string& dir) {
 
 // The exit status, or -1 when the program did not end within `limit` (it
 // is then killed), or -2 when it died of a signal.
-int WaitFor(const Run& run, std::chrono::milliseconds limit, std::chrono::milliseconds* took = nullptr) {
+int WaitFor(const Child& run, std::chrono::milliseconds limit, std::chrono::milliseconds* took = nullptr) {
   const auto start = Clock::now();
   for (;;) {
     int status = 0;
@@ -115,9 +115,12 @@ TEST(HostileGame, FilesClaimingGigabytesFailToLoadAndTheGameGoesOn) {
     ASSERT_EQ(ftruncate(fd, off_t{3} << 30), 0);
     close(fd);
   }
-  // Mono, so that the claimed 2^31 - 1 samples still fit a 32-bit size.
-  ASSERT_TRUE(game.Write("Sound/bomb.ogg", test::WithLastGranule(test::EncodeOgg(1, 22050, 44100), 0x7FFFFFFF)));
-  ASSERT_TRUE(game.Write("Graph/good.png", test::WritePng({})));
+  // Mono, so that the claimed 2^31 - 1 samples still fit a 32-bit size; four
+  // seconds, so that the claim is not also the first page of sound.
+  ASSERT_TRUE(game.Write("Sound/bomb.ogg", test::WithLastGranule(test::EncodeOgg(1, 44100, 176400), 0x7FFFFFFF)));
+  test::PngLayout good;
+  good.rows = {{10, 20, 30}};
+  ASSERT_TRUE(game.Write("Graph/good.png", test::WritePng(good)));
   WriteScript(game,
               ":s\nLoadPic 1, \"bomb.fbx\"\nLoadPic 2, \"huge\"\nLoadPic 3, \"sparse\"\n"
               "PcmPlay 5, \"bomb\", 0, -1, 60, 60\nPcmPlay 6, \"bomb\", 0, -1, 60, 60\n"
@@ -137,7 +140,7 @@ TEST(HostileGame, NamedPipesAsPackAndPictureAreSkipped) {
 TEST(HostileGame, ScriptThatNeverWaitsEndsOnSigtermAsACloseWould) {
   test::TempGameDir game;
   WriteScript(game, ":a\nJump \"a\"\n");
-  const Run run = Start(game.path());
+  const Child run = Start(game.path());
   // The compiled start script appears just before the script runs.
   const auto start = Clock::now();
   while (!fs::exists(game / "ScrBin/_system.qbx") && Clock::now() - start < std::chrono::seconds(60)) {

@@ -206,8 +206,8 @@ namespace {
 
 // A loop without a wait would hold the program for good: once an end is
 // asked (here SIGTERM), the turn yields within a bounded number of
-// statements, where it stands, and the loop goes on next tick until the
-// close is handled.
+// statements, where it stands, and later turns yield at once until the
+// shell has taken the end.
 TEST(InterpreterQuitCheck, ALoopWithoutAWaitYieldsWhenAnEndIsAsked) {
   test::HeadlessRunner r;
   ASSERT_TRUE(r.StartWith(":a\n@1 = @1 + 1\nJump \"a\"\n"));
@@ -218,8 +218,9 @@ TEST(InterpreterQuitCheck, ALoopWithoutAWaitYieldsWhenAnEndIsAsked) {
   const int32_t first = r.Reg(1);
   EXPECT_GT(first, 0);
   EXPECT_LT(first, 1 << 17) << "yields within a few checks";
+  // Until the shell has taken the end, the next turns yield at once.
   EXPECT_EQ(r.Tick(), 0);
-  EXPECT_GT(r.Reg(1), first) << "and goes on where it stood";
+  EXPECT_EQ(r.Reg(1), first);
   EXPECT_TRUE(platform::TakeQuitSignal());
   EXPECT_FALSE(platform::QuitSignalled());
   signal(SIGTERM, SIG_DFL);
