@@ -25,7 +25,7 @@ ScriptHostHooks g_hooks;
 // A script that never yields would hold the program for good, deaf to the
 // close box and to SIGTERM: every so many statements the turn asks whether
 // an end is waiting and, if so, yields so that the close is handled.
-constexpr uint32_t kStatementsBetweenQuitChecks = 1 << 16;
+constexpr uint32_t kStatementsBetweenQuitChecks = 1 << 14;
 // Far beyond any real tick (a few thousand statements): worth one line.
 constexpr uint64_t kStatementsOfALongTurn = uint64_t{1} << 26;
 

@@ -217,7 +217,7 @@ TEST(InterpreterQuitCheck, ALoopWithoutAWaitYieldsWhenAnEndIsAsked) {
   EXPECT_EQ(r.Tick(), 0);
   const int32_t first = r.Reg(1);
   EXPECT_GT(first, 0);
-  EXPECT_LT(first, 1 << 17) << "yields within a few checks";
+  EXPECT_LT(first, 1 << 15) << "yields within a few checks";
   // Until the shell has taken the end, the next turns yield at once.
   EXPECT_EQ(r.Tick(), 0);
   EXPECT_EQ(r.Reg(1), first);
