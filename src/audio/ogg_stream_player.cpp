@@ -5,9 +5,13 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <new>
+#include <vector>
 
 #include "audio/sound_table.h"
 #include "files/scrambler.h"
+#include "platform/log.h"
+#include "platform/sound_device.h"
 
 namespace emaki {
 
@@ -426,16 +430,56 @@ void OggStreamPlayer::DecoderThread() {
 
 // --- whole-file decode ---
 
+// The samples from the restart position, grown as the decoder really
+// produces them and never past `most` bytes: a header's total is only a
+// claim. False when the memory is not there.
+bool OggStreamPlayer::DecodeWhole(uint32_t most, std::vector<uint8_t>* out) {
+  readPosition_ = restartPosition_;
+  ov_pcm_seek(&decoder_, 0);
+  try {
+    out->reserve(std::min<uint32_t>(most, 1u << 20));
+    while (out->size() < most) {
+      int bitstream = 0;
+      const size_t at = out->size();
+      const auto want = static_cast<int>(std::min<size_t>(kStreamChunkBytes, most - at));
+      out->resize(at + static_cast<size_t>(want));
+      const long got = ov_read(&decoder_, reinterpret_cast<char*>(out->data() + at), want, 0, 2, 1, &bitstream);
+      out->resize(at + static_cast<size_t>(std::max(got, 0L)));
+      if (got == OV_HOLE) continue;
+      if (got <= 0) break;
+    }
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  return true;
+}
+
 int OggStreamPlayer::DecodeAll(int entry) {
   JoinFinishedThread();
   if (!decoderOpen_ || running_.load() || entry < 0 || entry >= kSoundEntryCount) return 0;
   if (channels_ > kMaxStreamChannels) return 0;
-  uint64_t dataSize = static_cast<uint64_t>(totalSamples_) * static_cast<uint64_t>(channels_) * 2;
-  if (dataSize > std::numeric_limits<uint32_t>::max()) return 0;
+  // The header's total is only a claim: the buffer grows with what the
+  // stream really holds, up to the limit of one sound.
+  const uint64_t declared = static_cast<uint64_t>(totalSamples_) * static_cast<uint64_t>(channels_) * 2;
+  const auto most = static_cast<uint32_t>(std::min<uint64_t>(declared, platform::kMaxSoundBufferBytes));
+  std::vector<uint8_t> samples;
+  if (!DecodeWhole(most, &samples)) {
+    platform::LogError("out of memory decoding a sound of %u bytes", most);
+    return 0;
+  }
+  if (declared > most && samples.size() == most) {
+    platform::LogError("refused to hold a sound of %llu bytes whole (at most %u)",
+                       static_cast<unsigned long long>(declared), platform::kMaxSoundBufferBytes);
+    return 0;
+  }
+  // A stream that holds fewer samples than its header claims gets the
+  // samples it holds, not a buffer of silence of the claimed length.
+  const auto size = static_cast<uint32_t>(samples.size());
+  const auto sampleCount = static_cast<int32_t>(size / (static_cast<uint32_t>(channels_) * 2));
   SoundEntry& e = SoundTableEntry(entry);
   SetSoundEntryFormat(entry, MakePcmWaveFormat(static_cast<uint16_t>(channels_), static_cast<uint32_t>(rate_), 16),
-                      static_cast<uint32_t>(dataSize));
-  e.wrapLength = static_cast<int32_t>(totalSamples_);
+                      size);
+  e.wrapLength = sampleCount;
   e.wrapTarget = -1;
   e.wrapLimit = -1;
   e.loopStart = loopStart_.load();
@@ -445,22 +489,10 @@ int OggStreamPlayer::DecodeAll(int entry) {
     return 0;
   }
   e.flags |= kSoundStreamOutput;
-  readPosition_ = restartPosition_;
-  ov_pcm_seek(&decoder_, 0);
   uint32_t offset = 0;
-  const auto size = static_cast<uint32_t>(dataSize);
   while (offset < size) {
-    int bitstream = 0;
-    int want = static_cast<int>(std::min<uint32_t>(kStreamChunkBytes, size - offset));
-    long got = ov_read(&decoder_, reinterpret_cast<char*>(pcm_.data()), want, 0, 2, 1, &bitstream);
-    if (got == OV_HOLE) continue;
-    if (got <= 0) break;
-    offset += WriteSoundBuffer(entry, offset, pcm_.data(), static_cast<uint32_t>(got));
-  }
-  std::fill(pcm_.begin(), pcm_.end(), 0);
-  while (offset < size) {
-    uint32_t n = std::min<uint32_t>(static_cast<uint32_t>(pcm_.size()), size - offset);
-    uint32_t written = WriteSoundBuffer(entry, offset, pcm_.data(), n);
+    const uint32_t n = std::min<uint32_t>(static_cast<uint32_t>(kStreamChunkBytes), size - offset);
+    const uint32_t written = WriteSoundBuffer(entry, offset, samples.data() + offset, n);
     if (written == 0) break;
     offset += written;
   }

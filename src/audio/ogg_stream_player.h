@@ -98,6 +98,7 @@ class OggStreamPlayer : public StreamPlayerInterface {
   void Notify(int event, int value);
   int ClampToTotal(int sample) const;
   void CloseDecoder();
+  bool DecodeWhole(uint32_t most, std::vector<uint8_t>* out);
 
   int poolIndex_ = -1;
   FileBuffer image_;

@@ -144,7 +144,7 @@ int ProbePng(std::span<const uint8_t> image, int* bitsPerPixel, int32_t* width, 
   png_uint_32 w = 0;
   png_uint_32 h = 0;
   if (!ReadPngHeader(reader.png, reader.info, &w, &h)) return 0;
-  if (w == 0 || h == 0 || w > INT32_MAX || h > INT32_MAX) return 0;
+  if (!PictureSizeAllowed(w, h)) return 0;
   if (bitsPerPixel) *bitsPerPixel = 32;
   *width = static_cast<int32_t>(w);
   *height = static_cast<int32_t>(h);
@@ -226,6 +226,11 @@ int DecodeBmp(std::span<const uint8_t> image, const PictureHeader& header, uint8
   }
 }
 
+bool PictureSizeAllowed(int64_t width, int64_t height) {
+  return width > 0 && height > 0 && width <= kMaxPictureSide && height <= kMaxPictureSide &&
+         width * height <= kMaxPicturePixels;
+}
+
 bool ProbePicture(std::span<const uint8_t> image, PictureHeader* header) {
   if (IsPngImage(image)) {
     PictureHeader h;
@@ -234,7 +239,10 @@ bool ProbePicture(std::span<const uint8_t> image, PictureHeader* header) {
     *header = h;
     return true;
   }
-  return ProbeBmp(image, header);
+  PictureHeader h;
+  if (!ProbeBmp(image, &h) || !PictureSizeAllowed(h.width, h.height)) return false;
+  *header = h;
+  return true;
 }
 
 }  // namespace emaki

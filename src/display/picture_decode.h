@@ -24,8 +24,16 @@ struct PictureHeader {
   uint32_t paletteCount = 0;  // entries that lie in the file
 };
 
+// The largest picture loaded: far beyond an 800 x 600 game's needs, small
+// enough that a slot full of such pictures cannot exhaust the machine. A
+// larger header fails the probe.
+inline constexpr int32_t kMaxPictureSide = 16384;
+inline constexpr int64_t kMaxPicturePixels = int64_t{8192} * 8192;  // 256 MiB at 32 bits
+bool PictureSizeAllowed(int64_t width, int64_t height);
+
 bool IsPngImage(std::span<const uint8_t> image);
-// 1 when the image is a PNG whose header reads; bits is then 32.
+// 1 when the image is a PNG whose header reads and whose size is allowed;
+// bits is then 32.
 int ProbePng(std::span<const uint8_t> image, int* bitsPerPixel, int32_t* width, int32_t* height);
 // Decodes into rows of 4 bytes per pixel, `pitch` bytes apart; the
 // destination is `width` x `height` and must match the picture. 1 on
@@ -45,7 +53,7 @@ bool ProbeBmp(std::span<const uint8_t> image, PictureHeader* header);
 int DecodeBmp(std::span<const uint8_t> image, const PictureHeader& header, uint8_t* pixels, int surfaceBits,
               int32_t pitch);
 
-// Either format's header.
+// Either format's header, refused when the size is not allowed.
 bool ProbePicture(std::span<const uint8_t> image, PictureHeader* header);
 
 }  // namespace emaki

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
+#include <new>
 #include <optional>
 #include <span>
 #include <thread>
@@ -161,12 +162,28 @@ class PageModeKept {
   int32_t value_;
 };
 
+// Reads and places a picture; memory that is not there fails the load
+// like a bad file instead of ending the program.
+std::optional<Placed> ReadAndPlace(int slot, std::string_view name, std::string_view stampName, uint32_t flags,
+                                   int32_t cacheHint, std::string* resolved) {
+  try {
+    const std::optional<FileBuffer> file = ReadPicture(name, resolved);
+    if (!file) return std::nullopt;
+    return PlacePicture(slot, *resolved, stampName.empty() ? std::string_view(*resolved) : stampName, flags, cacheHint,
+                        &*file, -1);
+  } catch (const std::bad_alloc&) {
+    platform::LogError("out of memory loading the picture %.*s", static_cast<int>(name.size()), name.data());
+    return Placed::kNoSurface;
+  }
+}
+
 void ServeRequest(int slot, const LoadRequest& request) {
   const uint32_t flags = NormaliseLoadFlags(request.flags);
   std::string resolved;
-  const std::optional<FileBuffer> file = ReadPicture(request.name, &resolved);
-  if (!file) return;
-  switch (PlacePicture(slot, resolved, request.name, flags, request.cacheHint, &*file, -1)) {
+  const std::optional<Placed> placed =
+      ReadAndPlace(slot, request.name, request.name, flags, request.cacheHint, &resolved);
+  if (!placed) return;
+  switch (*placed) {
     case Placed::kLoaded: SetSurfaceFlagBits(slot, kSurfaceLoaded); break;
     case Placed::kBadHeader:
     case Placed::kDecodeFailed: SetSurfaceFlagBits(slot, kSurfaceLoadFailed); break;
@@ -322,8 +339,8 @@ int DXGLloadSurf(int slot, std::string_view name, uint32_t flags, int32_t cacheH
   }
   PauseLoaderThread(1);
   const uint32_t stored = NormaliseLoadFlags(flags);
-  const std::optional<FileBuffer> file = ReadPicture(name, &resolved);
-  const bool loaded = file && PlacePicture(slot, resolved, resolved, stored, cacheHint, &*file, -1) == Placed::kLoaded;
+  const std::optional<Placed> placed = ReadAndPlace(slot, name, {}, stored, cacheHint, &resolved);
+  const bool loaded = placed == Placed::kLoaded;
   PauseLoaderThread(0);
   return loaded ? 1 : 0;
 }

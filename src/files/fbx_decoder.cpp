@@ -1,5 +1,6 @@
 #include "files/fbx_decoder.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace emaki {
@@ -202,6 +203,38 @@ bool FbxDecode(std::span<uint8_t> destination, std::span<const uint8_t> data) {
     if (FbxDecodeBlock(decoder) < 0) return false;
   }
   return true;
+}
+
+uint64_t FbxMostOutput(size_t streamBytes) {
+  // A control byte and four long copies of three bytes each: 13 bytes give
+  // at most 4 x 2083.
+  constexpr uint64_t kGroupBytes = 13;
+  constexpr uint64_t kGroupOutput = 4 * (kLongCopyBase + 2047);
+  return (streamBytes / kGroupBytes + 1) * kGroupOutput;
+}
+
+std::optional<std::vector<uint8_t>> FbxUnpack(std::span<const uint8_t> data, uint32_t maxUnpacked) {
+  if (data.size() < kFbxHeaderSize || std::memcmp(data.data(), "FBX\1", 4) != 0) return std::nullopt;
+  const uint32_t unpackedSize = FbxUnpackedSize(data);
+  const std::span<const uint8_t> stream = data.subspan(kFbxHeaderSize);
+  if (unpackedSize > maxUnpacked || unpackedSize > FbxMostOutput(stream.size())) return std::nullopt;
+  // Starts small and doubles; a block that runs out of room is decoded
+  // again into the larger block (its positions stay on failure).
+  constexpr size_t kFirstRoom = 64 * 1024;
+  std::vector<uint8_t> out(std::min<size_t>(unpackedSize, kFirstRoom));
+  FbxDecoder decoder{stream, 0, out, 0};
+  while (decoder.outputPos < unpackedSize) {
+    decoder.output = out;
+    if (FbxDecodeBlock(decoder) >= 0) {
+      // A stream that ends here ends short of the unpacked size: with the
+      // whole block the same block would have failed.
+      if (decoder.inputPos == stream.size() && decoder.outputPos < unpackedSize) return std::nullopt;
+      continue;
+    }
+    if (out.size() == unpackedSize) return std::nullopt;
+    out.resize(std::min<size_t>(unpackedSize, out.size() * 2));
+  }
+  return out;
 }
 
 }  // namespace emaki

@@ -19,7 +19,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
+#include <vector>
 
 namespace emaki {
 
@@ -50,5 +52,16 @@ int64_t FbxDecodeBlock(FbxDecoder& decoder);
 // header is wrong, `destination` is too small or the stream is damaged. An
 // unpacked size of 0 decodes nothing and succeeds.
 bool FbxDecode(std::span<uint8_t> destination, std::span<const uint8_t> data);
+
+// The most output `streamBytes` bytes of stream can make: every command a
+// longest copy.
+uint64_t FbxMostOutput(size_t streamBytes);
+
+// Decodes a whole FBX file into a block of its unpacked size, which grows
+// as the stream really produces output instead of being taken from the
+// header at once. nullopt when the header is wrong, the unpacked size is
+// over `maxUnpacked` or more than the stream could ever make, or the
+// stream is damaged. Can throw std::bad_alloc.
+std::optional<std::vector<uint8_t>> FbxUnpack(std::span<const uint8_t> data, uint32_t maxUnpacked);
 
 }  // namespace emaki

@@ -7,8 +7,11 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <mutex>
+#include <new>
 
 #include "files/fbx_decoder.h"
 #include "files/folder_listing.h"
@@ -16,6 +19,7 @@
 #include "files/pack_archive.h"
 #include "files/path_names.h"
 #include "files/scrambler.h"
+#include "platform/log.h"
 #include "platform/message_box.h"
 #include "platform/text_encoding.h"
 
@@ -32,6 +36,48 @@ thread_local LastOpenResult t_last_open;
 std::string ProgramDirectoryCopy() {
   std::lock_guard lock(g_settings_lock);
   return g_program_directory;
+}
+
+std::optional<std::string> RealPathOf(const std::string& path) {
+  char* real = realpath(path.c_str(), nullptr);
+  if (!real) return std::nullopt;
+  std::string result(real);
+  std::free(real);
+  return result;
+}
+
+// Whether `host` (an existing file or folder, or a name to be made in an
+// existing folder) lies inside the game folder once every link is
+// followed. Links that stay inside keep working.
+// The program directory with its links followed, worked out once per
+// directory set.
+std::optional<std::string> RealProgramDirectory() {
+  static std::string cachedFor;
+  static std::optional<std::string> cached;
+  std::lock_guard lock(g_settings_lock);
+  if (!cached || cachedFor != g_program_directory) {
+    cached = RealPathOf(g_program_directory);
+    cachedFor = g_program_directory;
+  }
+  return cached;
+}
+
+bool InsideGameFolder(const std::string& host) {
+  std::optional<std::string> root = RealProgramDirectory();
+  if (!root) return false;
+  std::optional<std::string> real = RealPathOf(host);
+  if (!real) {
+    if (errno != ENOENT) return false;
+    struct stat st;
+    // A dangling link is not followed here: it would be made outside.
+    if (lstat(host.c_str(), &st) == 0) return false;
+    size_t slash = host.rfind('/');
+    if (slash == std::string::npos) return false;
+    real = RealPathOf(host.substr(0, slash == 0 ? 1 : slash));
+    if (!real) return false;
+  }
+  if (*root == "/") return true;
+  return real->compare(0, root->size(), *root) == 0 && (real->size() == root->size() || (*real)[root->size()] == '/');
 }
 
 bool IsSeparator(char c) { return c == '\\' || c == '/'; }
@@ -113,14 +159,15 @@ std::optional<PackHit> FindInPacks(std::string_view path, int firstSlot = 0) {
 std::optional<GameFile> OpenLoose(std::string_view path) {
   auto host = HostPathOf(path);
   if (!host || !FolderListsEntry(*host)) return std::nullopt;
-  int fd = open(host->c_str(), O_RDONLY | O_CLOEXEC);
+  uint64_t size = 0;
+  int fd = OpenRegularFile(*host, &size);
   if (fd < 0) return std::nullopt;
-  struct stat st;
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > static_cast<off_t>(UINT32_MAX)) {
+  if (size > UINT32_MAX) {
+    platform::LogError("refused %s: larger than 4 GiB", host->c_str());
     close(fd);
     return std::nullopt;
   }
-  return GameFile(fd, 0, static_cast<uint32_t>(st.st_size), false);
+  return GameFile(fd, 0, static_cast<uint32_t>(size), false);
 }
 
 std::optional<GameFile> OpenOnce(std::string_view path, bool searchPacks) {
@@ -128,7 +175,7 @@ std::optional<GameFile> OpenOnce(std::string_view path, bool searchPacks) {
     // A pack whose file has gone missing since mounting falls through to
     // the next slot holding the name.
     for (auto hit = FindInPacks(path); hit; hit = FindInPacks(path, hit->slotIndex + 1)) {
-      int fd = open(hit->slot->hostPath.c_str(), O_RDONLY | O_CLOEXEC);
+      int fd = OpenRegularFile(hit->slot->hostPath, nullptr);
       if (fd < 0) continue;
       const PackEntry& entry = *hit->entry;
       t_last_open = {true, entry.Scrambled(), -1};
@@ -140,9 +187,25 @@ std::optional<GameFile> OpenOnce(std::string_view path, bool searchPacks) {
   return file;
 }
 
-bool ReadAll(const GameFile& file, FileBuffer& out) {
-  out.assign(file.Size(), 0);
-  return file.ReadAt(0, out);
+// A block of `count` bytes for a whole-file read, or false when the file is
+// over the limit or the memory is not there.
+bool AllocateRead(std::string_view path, uint32_t count, FileBuffer& out) {
+  if (count > kMaxReadBytes) {
+    platform::LogError("refused %.*s: %u bytes, more than the %u a file may have", static_cast<int>(path.size()),
+                       path.data(), count, kMaxReadBytes);
+    return false;
+  }
+  try {
+    out.assign(count, 0);
+  } catch (const std::bad_alloc&) {
+    platform::LogError("out of memory reading %.*s (%u bytes)", static_cast<int>(path.size()), path.data(), count);
+    return false;
+  }
+  return true;
+}
+
+bool ReadAll(std::string_view path, const GameFile& file, FileBuffer& out) {
+  return AllocateRead(path, file.Size(), out) && file.ReadAt(0, out);
 }
 
 // The window [offset, offset + length) of `size` bytes (length 0: the rest).
@@ -160,13 +223,20 @@ std::optional<FileBuffer> ReadFbx(std::string_view path, bool searchPacks, bool 
   auto file = OpenGameFile(path, searchPacks, searchAlternate, 0, report);
   if (!file) return std::nullopt;
   FileBuffer stored;
-  if (!ReadAll(*file, stored)) return std::nullopt;
+  if (!ReadAll(path, *file, stored)) return std::nullopt;
   if (file->Scrambled() && !UnscrambleBuffer(stored)) return std::nullopt;
-  uint32_t unpacked = FbxUnpackedSize(stored);
-  if (unpacked == 0) return std::nullopt;
-  FileBuffer plain(unpacked, 0);
-  if (!FbxDecode(plain, stored)) return std::nullopt;
-  return plain;
+  if (FbxUnpackedSize(stored) == 0) return std::nullopt;
+  try {
+    std::optional<FileBuffer> plain = FbxUnpack(stored, kMaxReadBytes);
+    if (!plain) {
+      platform::LogError("refused %.*s: damaged FBX data or an unpacked size over the limit",
+                         static_cast<int>(path.size()), path.data());
+    }
+    return plain;
+  } catch (const std::bad_alloc&) {
+    platform::LogError("out of memory unpacking %.*s", static_cast<int>(path.size()), path.data());
+    return std::nullopt;
+  }
 }
 
 // Reads the file whole or in part, unscrambled and unpacked.
@@ -187,8 +257,8 @@ std::optional<FileBuffer> ReadContents(std::string_view path, bool searchPacks, 
   if (!Window(file->Size(), offset, length, &count)) return std::nullopt;
   // A scrambled entry unscrambles only as a whole.
   if (file->Scrambled() && count != file->Size()) return std::nullopt;
-  FileBuffer data(count, 0);
-  if (!file->ReadAt(offset, data)) return std::nullopt;
+  FileBuffer data;
+  if (!AllocateRead(path, count, data) || !file->ReadAt(offset, data)) return std::nullopt;
   if (file->Scrambled() && !UnscrambleBuffer(data)) return std::nullopt;
   return data;
 }
@@ -231,14 +301,37 @@ std::optional<std::string> HostPathOf(std::string_view gamePath) {
     if (part.empty()) break;  // a trailing separator names the folder itself
     bool last = k + 1 == parts->size();
     auto found = FindInDirectory(host, part);
-    if (!found) {
-      if (!last) return std::nullopt;
-      return host + "/" + part;
-    }
-    host += "/" + *found;
+    if (!found && !last) return std::nullopt;
+    host += "/" + (found ? *found : part);
     if (!last && !IsDirectory(host)) return std::nullopt;
   }
+  if (!InsideGameFolder(host)) {
+    platform::LogError("refused %s: it leads outside the game folder", host.c_str());
+    return std::nullopt;
+  }
   return host;
+}
+
+int OpenRegularFile(const std::string& host, uint64_t* outSize) {
+  // Non-blocking, so that a FIFO or a device named like a game file cannot
+  // stop the open; only regular files are read.
+  int fd = open(host.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) return -1;
+  struct stat st;
+  if (fstat(fd, &st) != 0) {
+    close(fd);
+    return -1;
+  }
+  if (!S_ISREG(st.st_mode)) {
+    // A folder is what a mere existence test often meets; not worth a line.
+    if (!S_ISDIR(st.st_mode)) platform::LogError("refused %s: not a regular file", host.c_str());
+    close(fd);
+    return -1;
+  }
+  int flags = fcntl(fd, F_GETFL);
+  if (flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+  if (outSize) *outSize = static_cast<uint64_t>(st.st_size);
+  return fd;
 }
 
 LastOpenResult LastOpen() { return t_last_open; }
@@ -368,12 +461,15 @@ bool CreateDirectoryPath(std::string_view path) {
   for (size_t k = 0; k + 1 < parts->size(); ++k) {
     const std::string& part = (*parts)[k];
     auto found = FindInDirectory(host, part);
+    host += "/" + (found ? *found : part);
+    if (!InsideGameFolder(host)) {
+      platform::LogError("refused %s: it leads outside the game folder", host.c_str());
+      return false;
+    }
     if (found) {
-      host += "/" + *found;
       if (!IsDirectory(host)) return false;
       continue;
     }
-    host += "/" + part;
     if (mkdir(host.c_str(), 0777) != 0 && !(errno == EEXIST && IsDirectory(host))) return false;
   }
   return true;

@@ -18,6 +18,11 @@ namespace emaki {
 // A block read from a file; its size is the number of bytes read.
 using FileBuffer = std::vector<uint8_t>;
 
+// The most one read may bring into memory (a file read whole, or an FBX
+// file's unpacked contents): far above any game file of an 800 x 600 game,
+// far below what would take the machine down. A larger read fails.
+inline constexpr uint32_t kMaxReadBytes = 512u << 20;
+
 // The folder holding the game, as a host (UTF-8) path. Nothing is changed
 // in the process's current directory; names resolve against this.
 void SetProgramDirectory(std::string hostPath);
@@ -26,8 +31,14 @@ const std::string& ProgramDirectory();
 // The host path of a game path under the program directory, matching each
 // component without regard to letter case; the last component need not
 // exist (its case-matched form when it does). nullopt for a path that may
-// not be opened (see above) or whose folders do not exist.
+// not be opened (see above), whose folders do not exist, or that leads
+// outside the game folder through a symbolic link.
 std::optional<std::string> HostPathOf(std::string_view gamePath);
+
+// Opens a host file for reading when it is a regular file; a FIFO, a device
+// or a folder is refused without blocking. The descriptor, or -1; the size
+// in `outSize` when given.
+int OpenRegularFile(const std::string& host, uint64_t* outSize);
 
 // Caption of the open-failure box: the current application title, which the
 // shell keeps here (the built-in title until it says otherwise).

@@ -39,7 +39,8 @@ std::optional<PackDirectory> ReadDirectoryAt(int fd, uint64_t base, uint64_t siz
   uint8_t fixed[kPackHeaderFixedSize];
   if (size < sizeof fixed || !ReadExactly(fd, base, fixed)) return std::nullopt;
   uint64_t extent = PackDirectoryExtent(fixed, size);
-  if (extent == 0) return std::nullopt;
+  // A count that only the pack's size bounds could ask for gigabytes.
+  if (extent == 0 || extent > kMaxReadBytes) return std::nullopt;
   std::vector<uint8_t> bytes(extent);
   if (!ReadExactly(fd, base, bytes)) return std::nullopt;
   return ParsePackDirectory(bytes, base, size);
@@ -125,22 +126,18 @@ int MountPack(std::string_view packPath, bool /*searchAlternate*/, int firstSlot
   if (firstSlot < 0 || firstSlot >= kPackSlotCount) return 0;
   auto host = HostPathOf(packPath);
   if (!host) return 0;
-  int fd = open(host->c_str(), O_RDONLY | O_CLOEXEC);
+  uint64_t packSize = 0;
+  int fd = OpenRegularFile(*host, &packSize);
   if (fd < 0) return 0;
-  struct stat st;
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    close(fd);
-    return 0;
-  }
 
   std::string path(packPath);
   std::string parentPrefix = path.substr(0, FindFileName(path));
   std::array<uint64_t, kPackSlotCount> extents{};
   int next = firstSlot;
   bool ok = false;
-  if (auto top = ReadDirectoryAt(fd, 0, static_cast<uint64_t>(st.st_size))) {
+  if (auto top = ReadDirectoryAt(fd, 0, packSize)) {
     FillSlot(next, path, *host, std::move(*top), parentPrefix);
-    extents[next++] = static_cast<uint64_t>(st.st_size);
+    extents[next++] = packSize;
     ok = true;
   }
   // Breadth-first: the packs nested in each filled slot, in directory order,

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <utility>
 
+#include "platform/quit_signal.h"
 #include "platform/system_cursor.h"
 
 namespace emaki::platform {
@@ -17,6 +18,7 @@ std::string g_deviceError;
 void InitPlatform(BackendKind kind) {
   g_backend = kind;
   if (kind != BackendKind::kSdl) return;
+  InstallQuitSignals();
   // No display to open: the game still runs, on the dummy video driver.
   if (std::getenv("DISPLAY") == nullptr && std::getenv("WAYLAND_DISPLAY") == nullptr) {
     setenv("SDL_VIDEODRIVER", "dummy", 0);

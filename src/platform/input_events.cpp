@@ -11,6 +11,7 @@
 #include "platform/clock.h"
 #include "platform/display_window.h"
 #include "platform/keyboard_codes.h"
+#include "platform/quit_signal.h"
 #include "platform/system_cursor.h"
 
 namespace emaki::platform {
@@ -240,6 +241,11 @@ void SetWindowEventHook(WindowEventHook hook) { g_state.windowHook = hook; }
 void PumpPlatformEvents() {
   // The system plays animated cursors by itself, as the events come.
   AdvancePointerAnimation(NowMs());
+  if (TakeQuitSignal() && g_state.windowHook != nullptr) {
+    WindowEvent quit;
+    quit.kind = WindowEventKind::kQuitRequest;
+    g_state.windowHook(quit);
+  }
   if (!UsingSdl()) return;
   SDL_Event event;
   while (SDL_PollEvent(&event) == 1) {
@@ -396,6 +402,19 @@ bool PushSdlQuit() {
   SDL_Event event{};
   event.type = SDL_QUIT;
   return PushSdl(event);
+}
+
+bool QuitAsked() {
+  if (QuitSignalled()) return true;
+  if (!UsingSdl()) return false;
+  SDL_PumpEvents();
+  if (SDL_PeepEvents(nullptr, 1, SDL_PEEKEVENT, SDL_QUIT, SDL_QUIT) > 0) return true;
+  SDL_Event events[32];
+  const int count = SDL_PeepEvents(events, 32, SDL_PEEKEVENT, SDL_WINDOWEVENT, SDL_WINDOWEVENT);
+  for (int i = 0; i < count; ++i) {
+    if (events[i].window.event == SDL_WINDOWEVENT_CLOSE && events[i].window.windowID == GameWindowId()) return true;
+  }
+  return false;
 }
 
 }  // namespace emaki::platform

@@ -32,6 +32,8 @@ constexpr int64_t kLeadBytes = kBytesPerSecond / 4;
 constexpr size_t kMaxQueuedPictures = 48;
 constexpr size_t kMaxPendingSoundBytes = 4 * kBytesPerSecond;
 constexpr int kIoBufferBytes = 32768;
+// Far beyond MPEG-1's 4095 x 4095: a larger picture is damage.
+constexpr int kMaxMovieSide = 4096;
 
 struct MemoryStream {
   std::vector<uint8_t> bytes;
@@ -85,6 +87,9 @@ struct MovieDecoder::Impl {
   int videoStream = -1;
   int audioStream = -1;
   SwsContext* scaler = nullptr;
+  int scalerWidth = 0;  // the source the scaler was made for
+  int scalerHeight = 0;
+  AVPixelFormat scalerFormat = AV_PIX_FMT_NONE;
   SwrContext* resampler = nullptr;
   AVPacket* packet = nullptr;
   AVFrame* decoded = nullptr;
@@ -124,6 +129,8 @@ struct MovieDecoder::Impl {
     buffer = -1;
     sws_freeContext(scaler);
     scaler = nullptr;
+    scalerWidth = scalerHeight = 0;
+    scalerFormat = AV_PIX_FMT_NONE;
     swr_free(&resampler);
     avcodec_free_context(&video);
     avcodec_free_context(&audio);
@@ -170,12 +177,16 @@ struct MovieDecoder::Impl {
     videoStream = av_find_best_stream(format, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
     audioStream = av_find_best_stream(format, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
     if (videoStream < 0 || !OpenCodec(videoStream, &video)) return false;
-    if (video->width <= 0 || video->height <= 0) return false;
+    // A damaged stream can open without a size or a pixel format; the
+    // scaler must never be made for either.
+    if (video->width <= 0 || video->height <= 0 || video->width > kMaxMovieSide || video->height > kMaxMovieSide) {
+      return false;
+    }
+    if (!UsablePixelFormat(video->pix_fmt)) return false;
     if (audioStream >= 0 && (!OpenCodec(audioStream, &audio) || !OpenSound())) return false;
     width = video->width;
     height = video->height;
-    scaler = sws_getContext(width, height, video->pix_fmt, width, height, AV_PIX_FMT_BGRA, SWS_POINT, nullptr, nullptr,
-                            nullptr);
+    if (!ScalerFor(width, height, video->pix_fmt)) return false;
     packet = av_packet_alloc();
     decoded = av_frame_alloc();
     if (!scaler || !packet || !decoded) return false;
@@ -195,6 +206,29 @@ struct MovieDecoder::Impl {
 
   bool IsOpen() const { return width > 0; }
 
+  static bool UsablePixelFormat(AVPixelFormat format) {
+    return format != AV_PIX_FMT_NONE && sws_isSupportedInput(format) > 0;
+  }
+
+  // The scaler from a w x h picture of `format` to the movie's BGRA size.
+  bool ScalerFor(int w, int h, AVPixelFormat format) {
+    if (w <= 0 || h <= 0 || w > kMaxMovieSide || h > kMaxMovieSide || !UsablePixelFormat(format)) return false;
+    if (scaler && w == scalerWidth && h == scalerHeight && format == scalerFormat) return true;
+    sws_freeContext(scaler);
+    scaler = sws_getContext(w, h, format, width, height, AV_PIX_FMT_BGRA, SWS_POINT, nullptr, nullptr, nullptr);
+    if (!scaler) return false;
+    scalerWidth = w;
+    scalerHeight = h;
+    scalerFormat = format;
+    return true;
+  }
+
+  bool ScaleInto(const AVFrame* frame) {
+    uint8_t* planes[4] = {reinterpret_cast<uint8_t*>(picture.data()), nullptr, nullptr, nullptr};
+    int pitches[4] = {width * 4, 0, 0, 0};
+    return sws_scale(scaler, frame->data, frame->linesize, 0, frame->height, planes, pitches) == height;
+  }
+
   int64_t TimeMs(int64_t pts, AVRational base) const {
     if (pts == AV_NOPTS_VALUE) return 0;
     return av_rescale_q(pts, base, AVRational{1, 1000}) - startUs / 1000;
@@ -212,7 +246,7 @@ struct MovieDecoder::Impl {
         av_frame_unref(decoded);
         continue;
       }
-      pictures.push_back({av_frame_clone(decoded), ms});
+      if (AVFrame* kept = av_frame_clone(decoded)) pictures.push_back({kept, ms});
       av_frame_unref(decoded);
     }
   }
@@ -314,10 +348,12 @@ struct MovieDecoder::Impl {
       pictures.pop_front();
     }
     if (!due) return false;
-    uint8_t* planes[4] = {reinterpret_cast<uint8_t*>(picture.data()), nullptr, nullptr, nullptr};
-    int pitches[4] = {width * 4, 0, 0, 0};
-    sws_scale(scaler, due->data, due->linesize, 0, height, planes, pitches);
+    // A picture whose size or format differs from what the scaler was made
+    // for gets a scaler of its own (to the movie's size); one that cannot
+    // be scaled is dropped.
+    const bool scaled = ScalerFor(due->width, due->height, static_cast<AVPixelFormat>(due->format)) && ScaleInto(due);
     av_frame_free(&due);
+    if (!scaled) return false;
     hasPicture = true;
     pictureMs = dueMs;
     return true;

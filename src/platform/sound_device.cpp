@@ -11,10 +11,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <new>
 #include <string>
 #include <vector>
 
 #include "platform/backend.h"
+#include "platform/log.h"
 
 namespace emaki::platform {
 
@@ -357,8 +359,18 @@ bool SoundDeviceOpen() {
 
 int CreateSoundBuffer(const PcmFormat& format, uint32_t bytes) {
   if (!MixableFormat(format) || bytes < format.blockAlign) return -1;
+  if (bytes > kMaxSoundBufferBytes) {
+    LogError("refused a sound buffer of %u bytes (at most %u)", bytes, kMaxSoundBufferBytes);
+    return -1;
+  }
   DeviceState& s = State();
-  std::vector<uint8_t> data(bytes, format.bitsPerSample == 8 ? 0x80 : 0x00);
+  std::vector<uint8_t> data;
+  try {
+    data.assign(bytes, format.bitsPerSample == 8 ? 0x80 : 0x00);
+  } catch (const std::bad_alloc&) {
+    LogError("out of memory for a sound buffer of %u bytes", bytes);
+    return -1;
+  }
   std::lock_guard guard(s.lock);
   if (!s.open) return -1;
   for (int slot = 0; slot < kMaxSoundBuffers; ++slot) {

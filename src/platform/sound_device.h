@@ -15,6 +15,9 @@ namespace emaki::platform {
 inline constexpr uint32_t kDeviceRate = 44100;
 inline constexpr int kMaxSoundBuffers = 64;
 inline constexpr int kMaxSoundNotifications = 16;
+// The largest buffer one sound may have: over 25 minutes of 44100 Hz
+// stereo, far more than a sound held whole needs.
+inline constexpr uint32_t kMaxSoundBufferBytes = 256u << 20;
 
 inline constexpr int32_t kSilenceMillibels = -10000;
 inline constexpr int32_t kPanLeft = -10000;

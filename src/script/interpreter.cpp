@@ -1,5 +1,8 @@
 #include "script/interpreter.h"
 
+#include "platform/log.h"
+#include "platform/quit_signal.h"
+
 #include "script/command_table.h"
 #include "script/compiled_script.h"
 #include "script/expression_functions.h"
@@ -18,6 +21,13 @@ namespace {
 
 ScriptRunState g_run;
 ScriptHostHooks g_hooks;
+
+// A script that never yields would hold the program for good, deaf to the
+// close box and to SIGTERM: every so many statements the turn asks whether
+// an end is waiting and, if so, yields so that the close is handled.
+constexpr uint32_t kStatementsBetweenQuitChecks = 1 << 14;
+// Far beyond any real tick (a few thousand statements): worth one line.
+constexpr uint64_t kStatementsOfALongTurn = uint64_t{1} << 26;
 
 bool AppRunning() { return !g_hooks.appRunning || g_hooks.appRunning(); }
 
@@ -85,11 +95,43 @@ void JumpTo(int32_t position) {
   g_run.resultFlags |= kResultJump;
 }
 
+namespace {
+
+// Called every kStatementsBetweenQuitChecks statements of one turn; true
+// when the turn should yield to let an asked end happen.
+bool TurnShouldYield(uint64_t statements) {
+  if (statements >= kStatementsOfALongTurn && !g_run.longTurnReported) {
+    g_run.longTurnReported = true;
+    const ScriptSlot* slot = GetScriptSlot(g_run.scriptSlot);
+    platform::LogError("script %s (object %d) ran %llu statements in one tick without waiting",
+                       slot ? slot->baseName.c_str() : "?", g_run.objectIndex,
+                       static_cast<unsigned long long>(statements));
+  }
+  return platform::QuitAsked();
+}
+
+}  // namespace
+
 int32_t RunScript(int32_t position, uint32_t* outFlags) {
   g_run.resultFlags = 0;
+  // While an asked end waits to be handled (catch-up ticks may come first),
+  // every turn yields before its first statement.
+  if (g_run.yieldedForQuit) {
+    if (platform::QuitAsked()) {
+      *outFlags = kResultYield;
+      return position;
+    }
+    g_run.yieldedForQuit = false;
+  }
+  uint64_t statements = 0;
   for (;;) {
     if (!AppRunning()) {
       *outFlags = kResultStopAll;
+      return position;
+    }
+    if (++statements % kStatementsBetweenQuitChecks == 0 && TurnShouldYield(statements)) {
+      g_run.yieldedForQuit = true;
+      *outFlags = kResultYield;
       return position;
     }
     // The slot is looked up per statement: a handler may have moved the

@@ -47,7 +47,9 @@ struct ScriptRunState {
   uint32_t runModeFlags = 0;  // RunModeFlags, written by the page services
   int replayObject = -1;      // ReplayObject
   int32_t replayTargetPage = -1;
-  uint32_t saveLoadRequest = 0;  // SaveLoadRequest
+  uint32_t saveLoadRequest = 0;   // SaveLoadRequest
+  bool longTurnReported = false;  // a turn ran on without yielding, said once
+  bool yieldedForQuit = false;    // an end is waiting: later turns yield at once
 };
 ScriptRunState& ScriptRun();
 

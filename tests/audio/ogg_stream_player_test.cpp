@@ -12,6 +12,7 @@
 #include "platform/backend.h"
 #include "platform/sound_device.h"
 #include "sound_fixtures.h"
+#include "support/hostile_fixtures.h"
 #include "wait_until.h"
 
 namespace emaki {
@@ -375,6 +376,23 @@ TEST_F(OggPlayerOnDevice, DecodeAllFillsTheEntryWithTheWholeStream) {
     }
     DSLstop(7);
   }
+}
+
+// A 10 KB file whose last page claims 2^31 - 1 samples once took a 4 GiB
+// buffer: the buffer now holds what the stream really decodes to.
+TEST_F(OggPlayerOnDevice, DecodeAllTakesTheSamplesTheStreamHoldsNotItsClaim) {
+  const Bytes real = test::EncodeOgg(1, 44100, 176400);
+  const std::vector<int16_t> plain = test::DecodeOggPlain(real);
+  OggStreamPlayer player;
+  ASSERT_EQ(player.OpenMemory(test::WithLastGranule(real, 0x7FFFFFFF)), 1);
+  ASSERT_GT(player.TotalSamples(), 1 << 30) << "the claim is read";
+  ASSERT_EQ(player.DecodeAll(7), 1);
+  const SoundEntry& e = SoundTableEntry(7);
+  // Without its true end the last block is no longer cut: up to one
+  // Vorbis block more than the plain decode.
+  EXPECT_GE(e.dataSize, plain.size() * 2);
+  EXPECT_LE(e.dataSize, (plain.size() + 2048) * 2);
+  EXPECT_EQ(static_cast<uint32_t>(e.wrapLength) * 2, e.dataSize);
 }
 
 TEST_F(OggPlayerOnDevice, DecodeAllRefusesMoreThanEightChannels) {

@@ -12,9 +12,11 @@
 
 #include "display/display_hooks.h"
 #include "display/picture_cache.h"
+#include "display/picture_decode.h"
 #include "display/surface/surface_history.h"
 #include "display/surface/surface_table.h"
 #include "platform/log.h"
+#include "support/hostile_fixtures.h"
 #include "support/picture_fixtures.h"
 #include "support/temp_game_dir.h"
 
@@ -416,6 +418,35 @@ TEST(StampSurfaceName, CutsTo31Bytes) {
   StampSurfaceName(1, "");
   EXPECT_STREQ(SurfaceName(1), "");
   ResetSurfaceTable();
+}
+
+}  // namespace
+}  // namespace emaki
+
+namespace emaki {
+namespace {
+
+// A picture header past the size limit fails before a surface is made: a
+// 2 MB file of 23170 x 23170 once took a 2 GiB surface per slot.
+TEST_F(PictureLoaderTest, PicturesOverTheSizeLimitFailTheLoad) {
+  struct Case {
+    uint32_t width, height;
+    bool loads;
+  } cases[] = {
+      {23170, 23170, false},           {kMaxPictureSide + 1, 1, false},
+      {1, kMaxPictureSide + 1, false}, {8192, 8193, false},  // one row over the pixel count
+      {kMaxPictureSide, 4096, true},   {0x80000000u, 1, false},
+  };
+  for (const Case& c : cases) {
+    const Bytes bomb = test::PngSizeBomb(c.width, c.height);
+    int32_t w = 0;
+    int32_t h = 0;
+    EXPECT_EQ(ProbePng(bomb, nullptr, &w, &h), c.loads ? 1 : 0) << c.width << " x " << c.height;
+    if (c.loads) continue;
+    Write("huge.png", bomb);
+    EXPECT_EQ(DXGLloadSurf(7, "huge", 0, 256), 0) << c.width << " x " << c.height;
+    EXPECT_EQ(SurfaceSlot(7), nullptr);
+  }
 }
 
 }  // namespace

@@ -178,8 +178,9 @@ TEST_F(Palettes, AFailedLoadLeavesTheSlotAndLogsTheName) {
     RunScript(std::string("PalAlloc 2, 2\nPalSet 2, 1, 0x00ABCDEF, 0, 0\nPalLoad 2, \"") + c.name + "\", 5");
     EXPECT_EQ(Words(2), (std::vector<uint32_t>{0, 0x00ABCDEF})) << c.name;
     EXPECT_EQ(Reg(5), 0) << c.name;
-    ASSERT_EQ(runner.log().size(), 1u) << c.name;
-    EXPECT_EQ(runner.log()[0], std::string("Palette Load Error:[") + c.name + "]\n");
+    // A damaged file may also get the file layer's own error line first.
+    ASSERT_GE(runner.log().size(), 1u) << c.name;
+    EXPECT_EQ(runner.log().back(), std::string("Palette Load Error:[") + c.name + "]\n");
     EXPECT_EQ(runner.boxes.size(), c.boxes) << c.name;
   }
 }

@@ -8,6 +8,7 @@
 #include "movie_fixtures.h"
 #include "platform/backend.h"
 #include "platform/sound_device.h"
+#include "support/damaged_movies.h"
 #include "support/pack_writer.h"
 #include "support/temp_game_dir.h"
 
@@ -65,6 +66,29 @@ TEST_F(MovieDecoderTest, BytesThatAreNoSystemStreamDoNotOpen) {
   EXPECT_EQ(d.Width(), 0);
   EXPECT_FALSE(d.Pump());
   EXPECT_EQ(d.SoundBuffer(), -1);
+}
+
+// Two streams that once crashed the decoder: one with a picture size but no
+// pixel format (the scaler was made for none and aborted), one whose
+// pictures shrink after the start (scaled with the first size, reading
+// past the smaller pictures).
+TEST_F(MovieDecoderTest, DamagedStreamsFailOrPlayWithoutACrash) {
+  MovieDecoder d;
+  EXPECT_FALSE(d.OpenMemory(test::SizeWithoutPictureMovie()));
+  EXPECT_FALSE(d.IsOpen());
+  const std::vector<uint8_t> changing = test::SizeChangingMovie();
+  ASSERT_FALSE(changing.empty()) << "ffmpeg made no movie";
+  ASSERT_TRUE(d.OpenMemory(changing));
+  EXPECT_EQ(d.Width(), 160);
+  EXPECT_EQ(d.Height(), 120);
+  d.Play();
+  int pictures = 0;
+  for (int i = 0; i < 200 && !d.Finished(); ++i) {
+    if (d.Pump()) ++pictures;
+    test::PullMixer(20);
+  }
+  EXPECT_GT(pictures, 10) << "the pictures of both parts";
+  EXPECT_NE(d.Picture(), nullptr);
 }
 
 TEST_F(MovieDecoderTest, TheClockIsTheMixedSound) {

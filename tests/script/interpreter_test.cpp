@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+
 #include "headless_runner.h"
+#include "platform/quit_signal.h"
 #include "script/script_threads.h"
 
 namespace emaki {
@@ -193,6 +196,34 @@ TEST(Interpreter, ThreadsRunAfterTheMainContextInOrder) {
   EXPECT_EQ(r.Reg(1), 173);
   r.Tick();
   EXPECT_EQ(r.Reg(1), 173173);
+}
+
+}  // namespace
+}  // namespace emaki
+
+namespace emaki {
+namespace {
+
+// A loop without a wait would hold the program for good: once an end is
+// asked (here SIGTERM), the turn yields within a bounded number of
+// statements, where it stands, and later turns yield at once until the
+// shell has taken the end.
+TEST(InterpreterQuitCheck, ALoopWithoutAWaitYieldsWhenAnEndIsAsked) {
+  test::HeadlessRunner r;
+  ASSERT_TRUE(r.StartWith(":a\n@1 = @1 + 1\nJump \"a\"\n"));
+  platform::InstallQuitSignals();
+  ASSERT_EQ(raise(SIGTERM), 0);
+  ASSERT_TRUE(platform::QuitSignalled());
+  EXPECT_EQ(r.Tick(), 0);
+  const int32_t first = r.Reg(1);
+  EXPECT_GT(first, 0);
+  EXPECT_LT(first, 1 << 15) << "yields within a few checks";
+  // Until the shell has taken the end, the next turns yield at once.
+  EXPECT_EQ(r.Tick(), 0);
+  EXPECT_EQ(r.Reg(1), first);
+  EXPECT_TRUE(platform::TakeQuitSignal());
+  EXPECT_FALSE(platform::QuitSignalled());
+  signal(SIGTERM, SIG_DFL);
 }
 
 }  // namespace
