@@ -30,9 +30,7 @@ struct PageCycleState {
   int32_t autoElapsed = 0;   // AutoElapsed, ms
   int32_t skipCounter = 0;   // SkipCounter
   int32_t skipInterval = 0;  // SkipInterval (CfgCtrl)
-  // Still to be built: the rewind ring that owns this word.
-  int32_t rewindStoredFlag = 0;  // RewindStoredFlag
-  // PageStartHook, set by IQSaveCtrl 128 (still to be built).
+  // PageStartHook, set by IQSaveCtrl 128.
   std::string hookFile;
   std::string hookLabel;
 };

@@ -2,8 +2,6 @@
 // requests, stop switches), GlobalPageMode, and the script rows of the
 // choices, read marks and run modes. The input layer's skip and auto keys
 // and the scripts change the word through SetRunModeFlags.
-// Still to be built: the page snapshot that restores FastModeFlag; until
-// then it stays as set.
 #pragma once
 
 #include <cstdint>

@@ -1,10 +1,7 @@
 // Services of the subsystems above the shell that are still to be built.
 // Each lives in its owner's folder with the least behaviour the shell may
 // rely on; this is the one list of them:
-//   services/global_save    the global save file (WriteGlobalSave only counts; nothing is read)
 //   services/system_voice   system voices (none registered, nothing plays)
-//   services/rewind_store   snapshot thumbnail and rewind ring (no snapshot)
-//   services/run_modes      FastModeFlag restored by the page snapshot
 //   services/choice_marks   the history hooks (no history: no choice recorded, colours stay)
 //   ui/popup_menus          popup menus (none defined or open; the queue only collects)
 //   ui/control_windows      control windows (none)

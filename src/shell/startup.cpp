@@ -35,11 +35,14 @@
 #include "services/input_commands.h"
 #include "services/music_channel.h"
 #include "services/page_cycle.h"
+#include "services/page_snapshot.h"
 #include "services/pcm_channels.h"
 #include "services/registry_commands.h"
-#include "services/rewind_store.h"
+#include "services/rewind_ring.h"
 #include "services/run_modes.h"
+#include "services/save_files.h"
 #include "services/system_voice.h"
+#include "services/thumbnails.h"
 #include "shell/app_info_commands.h"
 #include "shell/frame_pacer.h"
 #include "shell/frame_step.h"
@@ -50,6 +53,7 @@
 #include "shell/single_instance.h"
 #include "shell/window_proc.h"
 #include "sim/motion_commands.h"
+#include "sim/motion_snapshot.h"
 #include "sim/motion_tables.h"
 #include "sim/sim_params.h"
 #include "text/font_ctrl.h"
@@ -103,6 +107,10 @@ void BindCommands() {
   BindRunModeCommands();
   BindHistoryCommands();
   BindPageCycleCommands();
+  BindPageSnapshotCommands();
+  BindSaveFileCommands();
+  BindRewindCommands();
+  BindThumbnailCommands();
   BindMotionCommands();
   BindSimParamCommands();
   BindConfigCommands();
@@ -121,6 +129,7 @@ void InstallHooks() {
   script.appRunning = [] { return Shell().appRunning != 0; };
   script.resetFramePacing = SkipReset;
   script.historyReplayStep = HistoryReplayStep;
+  script.loadRequestedSave = [] { LoadRequestedSave(); };
   SetScriptHostHooks(script);
 
   MessageHooks& message = MessageHooksTable();
@@ -143,6 +152,8 @@ void InstallHooks() {
   MovieHooksTable().masterVolume = MasterVolumeForMovie;
   DisplayHooksTable().pageMode = &GlobalPageMode();
   PageCycleHooksTable().endTicksEarly = [] { EndTicksEarly() = 1; };
+  PageCycleHooksTable().recordSnapshot = RecordPageSnapshot;
+  PageSnapshotHooksTable() = {SaveMotionSnapshot, CheckMotionSnapshot, RestoreMotionSnapshot, FinishRestoredMotions};
 
   ConfigHooks& config = ConfigHooksTable();
   config.fullScreenFlag = [] { return Shell().fullScreenFlag; };

@@ -30,11 +30,15 @@
 #include "services/global_save.h"
 #include "services/history.h"
 #include "services/page_cycle.h"
+#include "services/page_snapshot.h"
 #include "services/page_table.h"
 #include "services/pcm_channels.h"
 #include "services/read_marks.h"
+#include "services/rewind_ring.h"
 #include "services/run_modes.h"
+#include "services/save_files.h"
 #include "services/sound_config.h"
+#include "services/thumbnails.h"
 #include "shell/frame_pacer.h"
 #include "shell/shell_state.h"
 #include "shell/single_instance.h"
@@ -80,6 +84,11 @@ inline void ResetEverything() {
   ResetSceneHooks();
   ResetSceneCommands();
   MessageHooksTable() = MessageHooks{};
+  PageSnapshotHooksTable() = PageSnapshotHooks{};
+  ResetPageSnapshot();
+  ResetSaveFiles();
+  ResetRewindRing();
+  ResetThumbnails();
   GlyphSheetLoader() = nullptr;
   ResetMovieSlots();
   ResetDisplayState();
