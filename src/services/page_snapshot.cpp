@@ -275,12 +275,23 @@ bool CheckNames(const uint8_t* p) {
   return HasTerminator(cursor, kCursorFileNameSize) && SafeRelativePath(NameAt(cursor, kCursorFileNameSize));
 }
 
+bool WholeOffset(int32_t offset) { return offset >= 0 && offset % static_cast<int32_t>(kInstructionFileSize) == 0; }
+
 bool CheckCounts(const uint8_t* p) {
   for (int s = 0; s < kCallStackCount; ++s) {
     const int32_t depth = Word(p, DepthAt(s));
     if (depth < 0 || depth > kCallStackDepth) return false;
   }
   if (Word(p, DepthAt(kMainCallStack)) < 1) return false;
+  // Code offsets are whole instructions; whether they lie inside their
+  // scripts the restore sees once it has loaded them.
+  for (int s = 0; s < kCallStackCount; ++s)
+    for (int f = 0; f < Word(p, DepthAt(s)); ++f)
+      if (!WholeOffset(Word(p, CallFrameAt(s, f) + kCallFrameNameSize))) return false;
+  for (int i = 0; i < kListSize; ++i) {
+    const int32_t position = Word(p, ObjectBlock(i) + 4 * kInstructionPosition);
+    if (position != kNoScript && !WholeOffset(position)) return false;
+  }
   const int32_t history = Word(p, kSnapshotHistoryCount);
   if (history < 0 || history > kHistorySize) return false;
   const int32_t page = Word(p, kSnapshotCurrentPage);

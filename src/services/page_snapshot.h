@@ -101,8 +101,9 @@ void SetSnapshotRegister(std::span<uint8_t, kPageSnapshotSize> image, int n, int
 // 0..25999, a music channel outside 0..31, a surface history part count
 // past 4, a hide group past 32, schedule counts past 15, more than 64 map
 // sprites, a name without its zero, an absolute path or one with "..", and
-// what the motion tables refuse. Code offsets are checked by the restore,
-// which loads the scripts first.
+// what the motion tables refuse, and code offsets that are not whole
+// instructions. Whether an offset lies inside its script the restore
+// checks, once it has loaded the scripts.
 bool CheckPageSnapshot(SnapshotView image);
 
 // Rebuilds the engine from an image. Everything the image names is checked

@@ -350,7 +350,10 @@ std::optional<std::vector<uint8_t>> ReadSlotFile(int32_t slot) {
     return std::nullopt;
   }
   SaveTime time{};
-  if (!DecodeSlotFile(file, magic, &time)) {
+  // A file that checks but holds an image no restore would take is as
+  // good as none.
+  if (!DecodeSlotFile(file, magic, &time) ||
+      !CheckPageSnapshot(SnapshotView(file.data() + kSlotSnapshot, kPageSnapshotSize))) {
     stamp.month = 0;
     return std::nullopt;
   }

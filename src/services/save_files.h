@@ -72,8 +72,9 @@ std::optional<std::vector<uint8_t>> EncodeSlotFile(SnapshotView snapshot, const 
 // Unscrambles `file` in place and checks size, trailer, checksum and magic;
 // on success the stamp goes to `time` and the snapshot starts at offset 24.
 bool DecodeSlotFile(std::vector<uint8_t>& file, const SaveMagic& magic, SaveTime* time);
-// A slot's file read and checked; nullopt for a missing or bad file (its
-// stamp in SlotTimes then has month 0). The snapshot starts at offset 24.
+// A slot's file read and checked, its snapshot too (CheckPageSnapshot);
+// nullopt for a missing or bad file (its stamp in SlotTimes then has month
+// 0). The snapshot starts at offset 24.
 std::optional<std::vector<uint8_t>> ReadSlotFile(int32_t slot);
 // ISave of a slot: 1 when the whole file was written.
 int WriteSlotSave(int32_t slot);
