@@ -570,7 +570,10 @@ void ReenterPage() {
     while (page > 0 && (PageFlags(page) & kContinuationPage)) --page;
     words.currentPage = static_cast<int32_t>((static_cast<uint32_t>(words.currentPage) & ~kHistoryPageMask) |
                                              static_cast<uint32_t>(page));
-    if (const Instruction* at = PageCodePointer(script->script.code, page, nullptr))
+    // A page the table does not know keeps the statement the snapshot
+    // recorded.
+    const Instruction* at = PageFileId(page) != 0 ? PageCodePointer(script->script.code, page, nullptr) : nullptr;
+    if (at)
       position = static_cast<int32_t>(at - script->script.code.data()) * static_cast<int32_t>(kInstructionFileSize);
   }
   (*main)[kInstructionPosition] = position;
