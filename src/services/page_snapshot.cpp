@@ -12,6 +12,7 @@
 #include "display/surface/surface_history.h"
 #include "display/surface/surface_table.h"
 #include "files/path_names.h"
+#include "platform/log.h"
 #include "render/effect_param_slots.h"
 #include "scene/frame_words.h"
 #include "scene/image_filters.h"
@@ -680,7 +681,38 @@ void IMStop(OperandCursor* cursor) {
   SetMusicMemo(MusicMemo{});
 }
 
+// The registry's first picture (".BMP" or ".FBX") whose file name, up to
+// and including its dot, begins the name.
+int32_t PictureIdForName(std::string_view name) {
+  for (int i = 0; i < kFileRegistrySize; ++i) {
+    const FileRegistryEntry* entry = RegistryEntry(i);
+    if (!entry || entry->idWord == 0) continue;
+    const std::string_view file = std::string_view(entry->name).substr(FindFileName(entry->name));
+    const size_t dot = FindExtension(file);
+    if (dot == 0 || dot > file.size() || file[dot - 1] != '.') continue;
+    const std::string_view extension = file.substr(dot);
+    if (!EqualsNoCase(extension, "BMP") && !EqualsNoCase(extension, "FBX")) continue;
+    if (name.size() >= dot && EqualsNoCase(name.substr(0, dot), file.substr(0, dot))) return entry->idWord;
+  }
+  return 0;
+}
+
 }  // namespace
+
+void FillSnapshotSurfaceIds() {
+  for (SurfaceHistoryEntry& e : SurfaceHistoryList()) {
+    const int s = e.surfacePlusOne - 1;
+    if (s < 0 || e.partCount <= 0) continue;
+    for (int k = 0; k < std::min(e.partCount, kSurfaceHistoryPartCount); ++k) {
+      const auto& w = e.parts[static_cast<size_t>(k)].words;
+      int32_t& fileId = e.fileIds[static_cast<size_t>(k)];
+      if (fileId != 0 && w[0] != 0 && w[1] != 0) continue;
+      const std::string_view name = SurfaceNameAt(s, k);
+      if (name.empty()) continue;
+      if (const int32_t id = PictureIdForName(name)) fileId = id;
+    }
+  }
+}
 
 PageSnapshotImage& PageSnapshot() { return State().image; }
 int& SnapshotExists() { return State().exists; }
@@ -724,7 +756,10 @@ int RestorePageSnapshot(SnapshotView image) {
   LoadCallPlan loadCall;
   const bool ok = CheckPageSnapshot(image) && LoadNamedScripts(p) && PlanLoadCall(&loadCall);
   State().loadCall = LoadCallTarget{};
-  if (!ok) return 0;
+  if (!ok) {
+    platform::LogError("Saved page refused: it names scripts, offsets or counts this game does not have");
+    return 0;
+  }
 
   StopBgm(0);
   FreeUnkept();

@@ -92,6 +92,11 @@ LoadCallTarget& PendingLoadCall();
 // not a continuation page, the history part always.
 void RecordPageSnapshot(bool historyPartOnly);
 
+// Before a whole recording: listed surface parts without a picture id (or
+// with a zero first or second load word) whose surface name is known take
+// the id of the first registered ".BMP" or ".FBX" picture of that name.
+void FillSnapshotSurfaceIds();
+
 // Registers 0 to 1999 as an image holds them.
 int32_t SnapshotRegister(SnapshotView image, int n);
 void SetSnapshotRegister(std::span<uint8_t, kPageSnapshotSize> image, int n, int32_t value);

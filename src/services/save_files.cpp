@@ -346,6 +346,8 @@ std::optional<std::vector<uint8_t>> ReadSlotFile(int32_t slot) {
   uint32_t got = 0;
   // A longer file does not fit the buffer and fails too.
   if (!ReadGameFileInto(path, false, false, false, file, &got) || got != kSlotSaveSize) {
+    if (FileExists(path, false, false))
+      platform::LogError("Save '%s' refused: not %zu bytes", path.c_str(), kSlotSaveSize);
     stamp.month = 0;
     return std::nullopt;
   }
@@ -354,6 +356,7 @@ std::optional<std::vector<uint8_t>> ReadSlotFile(int32_t slot) {
   // good as none.
   if (!DecodeSlotFile(file, magic, &time) ||
       !CheckPageSnapshot(SnapshotView(file.data() + kSlotSnapshot, kPageSnapshotSize))) {
+    platform::LogError("Save '%s' refused: damaged or not a save of this game", path.c_str());
     stamp.month = 0;
     return std::nullopt;
   }

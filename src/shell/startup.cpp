@@ -153,6 +153,7 @@ void InstallHooks() {
   DisplayHooksTable().pageMode = &GlobalPageMode();
   PageCycleHooksTable().endTicksEarly = [] { EndTicksEarly() = 1; };
   PageCycleHooksTable().recordSnapshot = RecordPageSnapshot;
+  PageCycleHooksTable().fillSurfaceIds = FillSnapshotSurfaceIds;
   PageSnapshotHooksTable() = {SaveMotionSnapshot, CheckMotionSnapshot, RestoreMotionSnapshot, FinishRestoredMotions};
 
   ConfigHooks& config = ConfigHooksTable();

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "saves/saves_fixture.h"
+#include "scene/surface_commands.h"
 #include "script/byte_order.h"
 #include "script/object_table.h"
 #include "script/register_file.h"
@@ -225,6 +226,34 @@ TEST_F(SavesTest, ListCommandsClearMatchingEntriesAndIgnoreAFullList) {
   EXPECT_EQ(SurfaceHistoryList()[1].surfacePlusOne, 6);
   Run("IChrReset -1");
   EXPECT_EQ(SnapshotObjectList().count, 0);
+}
+
+TEST_F(SavesTest, PartsWithoutAPictureIdTakeTheRegisteredPictureOfTheirName) {
+  RegisterFile(4, "Graph\\bg01.BMP");
+  RegisterFile(7, "bg03.fbx");
+  auto& list = SurfaceHistoryList();
+  struct Case {
+    const char* name;
+    int32_t fileId;
+    int32_t w0;
+    int32_t expected;
+  };
+  const Case cases[] = {
+      {"BG01.png", 0, 3, 5},                         // the name up to its dot, without regard to case
+      {"bg01.png", 9, 0, 5},                         // a zero first load word
+      {"bg01.png", 9, 3, 9},                         // id and load words present: kept
+      {"bg03.x", 0, 3, 8},   {"bg02.png", 0, 3, 0},  // no such picture
+      {"", 0, 3, 0},                                 // no name
+  };
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    list[i].surfacePlusOne = static_cast<int32_t>(10 + i + 1);
+    list[i].partCount = 1;
+    list[i].fileIds[0] = cases[i].fileId;
+    list[i].parts[0].words = {cases[i].w0, 4, 0, 0xFFFFFF, 0, 0};
+    RecordSurfaceName(static_cast<int>(10 + i), 0, cases[i].name);
+  }
+  FillSnapshotSurfaceIds();
+  for (size_t i = 0; i < std::size(cases); ++i) EXPECT_EQ(list[i].fileIds[0], cases[i].expected) << cases[i].name;
 }
 
 TEST_F(SavesTest, IMPlayOfAMissingFileChangesNothingAndIMStopForgetsTheMemo) {

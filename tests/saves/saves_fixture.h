@@ -13,6 +13,7 @@
 #include "files/scrambler.h"
 #include "pagecycle/page_cycle_fixture.h"
 #include "render/effect_param_slots.h"
+#include "scene/surface_commands.h"
 #include "script/command_table.h"
 #include "script/script_slots.h"
 #include "services/page_snapshot.h"
@@ -33,6 +34,7 @@ inline void ResetSaveModules() {
   ResetSurfaceHistory();
   ResetEffectParamSlots();
   ResetMotionTables();
+  ResetSurfaceCommands();
 }
 
 class SavesTest : public PageCycleTest {
