@@ -49,9 +49,19 @@ LoadPic 5, "plate"
 CErase 1
 CMake 0, 2, 0, 0, 800, 600, 0, 0, 0, 0
 CShow 0, 1
-CMake 10, 3, 0, 0, 240, 480, 280, 60, 0, 10
+// Depth 100 with a focal length of 100: her motions move her without scaling.
+CMake 10, 3, 0, 0, 240, 480, 280, 60, 100, 10
 CDrawMode 10, 2, 2
 CShow 10, 1
+// She is stand character 0 (motion target 50). Pose 1001 puts her second
+// picture in place by the "ch_pos" table (data table slot 3), 1020
+// cross-fades to it from the screen as it was; pose 1002 and step 1901 ease
+// her 40 pixels toward the window.
+AutoDBCtrl -1, 256, 50, 16, 10
+AutoDBCtrl -1, 512, 1001, 0x2000, 0, 3, 0, 1001, -1
+AutoDBCtrl -1, 512, 1020, 0x1020, 0
+AutoDBCtrl -1, 512, 1002, 0x2010, 0, 100, -80, -240, 100, 10
+AutoDBCtrl -1, 512, 1901, 0x2011, 0, 1
 CMake 20, 4, 0, 0, 760, 170, 20, 420, 0, 20
 CDrawMode 20, 2, 2
 CShow 20, 1
@@ -88,8 +98,11 @@ Wait 20
 {30 \TextWait(48)\v 0 14;「おはよう。今日は\R("空", "そら")がとても\Col(2)青い\Col(1)ね。」\n「窓の外を見てごらん。」\p}
 @50 = 4
 
-// Second page.
-{30 \e\TextWait(48)\v 0 14;「さあ、出かけよう！」\p}
+// Second page: she turns to the window and steps toward it, and the words
+// wait for both motions. A tick after the click, which would hurry the text
+// and show it at once, fade and all.
+Wait 1
+{30 \e\TextWait(48)\StandS(30, 0, 399, 1001)\StandW()\StandM(20, 0, 1002, 1101)\StandW()\v 0 14;「さあ、出かけよう！」\p}
 @50 = 5
 
 // The end: the sounds stop and the program closes.

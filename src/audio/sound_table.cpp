@@ -8,9 +8,10 @@
 #include <mutex>
 #include <thread>
 
-#include "audio/sound_debug.h"
 #include "audio/sync.h"
 #include "files/file_access.h"
+#include "files/path_names.h"
+#include "platform/log.h"
 #include "platform/sound_device.h"
 
 namespace emaki {
@@ -139,22 +140,14 @@ void ReleaseBuffer(SoundEntry& e) {
   e.buffer = -1;
 }
 
-bool HasWavExtension(std::string_view name) {
-  size_t slash = name.find_last_of("\\/");
-  size_t dot = name.rfind('.');
-  if (dot == std::string_view::npos || (slash != std::string_view::npos && dot < slash)) return false;
-  std::string_view ext = name.substr(dot + 1);
-  if (ext.size() != 3) return false;
-  auto lower = [](char c) { return static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c); };
-  return lower(ext[0]) == 'w' && lower(ext[1]) == 'a' && lower(ext[2]) == 'v';
-}
+bool HasWavExtension(std::string_view name) { return EqualsNoCase(ExtensionWithDot(name), ".wav"); }
 
 // Reads the entry's file; for a WAV fills format, data offset and size.
 std::optional<FileBuffer> LoadWaveFile(SoundEntry& e) {
   if (e.name[0] == 0) return std::nullopt;
   std::optional<FileBuffer> image = ReadGameFile(e.name, true, true, false);
   if (!image) {
-    SoundDebugLog(kLogAnySound, "Sound Load Error:[%s]\n", e.name);
+    platform::DebugLog(platform::kLogAnySound, "Sound Load Error:[%s]\n", e.name);
     return std::nullopt;
   }
   if (!HasWavExtension(e.name)) return image;
@@ -175,7 +168,7 @@ bool CreateEntryBuffer(SoundEntry& e) {
     buffer = platform::CreateSoundBuffer(pcm, e.dataSize);
   }
   if (buffer < 0) {
-    SoundDebugOutput("DSLloadTable : CreateSoundBuffer  error\n");
+    platform::DebugLogText(platform::kLogAnySound, "DSLloadTable : CreateSoundBuffer  error\n");
     return false;
   }
   std::lock_guard guard(L().lock);
@@ -219,7 +212,7 @@ const void* SoundWindow() { return L().window; }
 bool DSLcreate(const void* window, uint32_t type) {
   Layer& layer = L();
   if (window == nullptr) {
-    SoundDebugOutput("DSLcreate : Windows Handle error\n");
+    platform::DebugLogText(platform::kLogAnySound, "DSLcreate : Windows Handle error\n");
     return false;
   }
   layer.window = window;
@@ -229,13 +222,13 @@ bool DSLcreate(const void* window, uint32_t type) {
     if (row.type == type) layer.primary = MakePcmWaveFormat(row.channels, row.rate, row.bits);
   }
   if (!platform::OpenSoundDevice()) {
-    SoundDebugOutput("DSLcreate : DirectSoundCreate error\n");
+    platform::DebugLogText(platform::kLogAnySound, "DSLcreate : DirectSoundCreate error\n");
     return false;
   }
   // The device always mixes at 44100 Hz stereo 16-bit; a format outside the
   // table is refused as the primary buffer would refuse it.
   if (layer.primary.channels == 0) {
-    SoundDebugOutput("DSLcreate : SetFormat play format error\n");
+    platform::DebugLogText(platform::kLogAnySound, "DSLcreate : SetFormat play format error\n");
     platform::CloseSoundDevice();
     return false;
   }
@@ -274,7 +267,7 @@ bool DSLloadTable(int entry, std::string_view name) {
   // A file that is not a WAV keeps the entry's format and size, which need
   // not fit it.
   if (static_cast<uint64_t>(e->dataOffset) + e->dataSize > image->size()) {
-    SoundDebugOutput("DSLloadTable : Lock  error\n");
+    platform::DebugLogText(platform::kLogAnySound, "DSLloadTable : Lock  error\n");
     ReleaseBuffer(*e);
     return false;
   }
@@ -332,7 +325,7 @@ bool DSLplay(int entry, int loop) {
     e->played = 0;
   }
   if (!platform::PlaySoundBuffer(e->buffer, (loop & 1) != 0)) {
-    SoundDebugOutput("DSLloadTable : play  error\n");
+    platform::DebugLogText(platform::kLogAnySound, "DSLloadTable : play  error\n");
     return false;
   }
   e->flags |= kSoundPlaying;
@@ -355,7 +348,7 @@ bool DSLgetStatus(int entry, uint32_t* outFlags) {
   if (e == nullptr) return false;
   bool playing = false;
   if (!platform::GetSoundBufferPlaying(e->buffer, &playing)) {
-    SoundDebugOutput("DSLloadTable : GetStatus  error\n");
+    platform::DebugLogText(platform::kLogAnySound, "DSLloadTable : GetStatus  error\n");
     return false;
   }
   if (playing) {
@@ -373,7 +366,7 @@ bool DSLsetVolume(int entry, int volume) {
   if (e == nullptr || e->buffer < 0) return false;
   int32_t millibels = std::clamp(volume, 0, 100) * 100 - 10000;
   if (platform::SetSoundBufferVolume(e->buffer, millibels)) return true;
-  SoundDebugOutput("DSLsetVolume : SetVolume  error\n");
+  platform::DebugLogText(platform::kLogAnySound, "DSLsetVolume : SetVolume  error\n");
   return false;
 }
 
@@ -382,7 +375,7 @@ bool DSLsetPan(int entry, int pan) {
   if (e == nullptr || e->buffer < 0) return false;
   int32_t value = std::clamp(pan, -100, 100) * 10000 / 100;
   if (platform::SetSoundBufferPan(e->buffer, value)) return true;
-  SoundDebugOutput("DSLsetPan : SetPan  error\n");
+  platform::DebugLogText(platform::kLogAnySound, "DSLsetPan : SetPan  error\n");
   return false;
 }
 

@@ -10,11 +10,12 @@
 #include <string_view>
 
 #include "audio/wave_file.h"
+#include "files/path_names.h"
 
 namespace emaki {
 
 inline constexpr int kSoundEntryCount = 32;
-inline constexpr size_t kSoundNameSize = 260;
+inline constexpr size_t kSoundNameSize = kPathBytes;
 
 // Entry flags.
 inline constexpr uint32_t kSoundPlaying = 0x1000000;

@@ -15,13 +15,14 @@
 #include "display/surface/surface_history.h"
 #include "display/surface/surface_table.h"
 #include "files/file_access.h"
+#include "files/path_names.h"
 #include "files/resource_resolver.h"
+#include "platform/log.h"
 
 namespace emaki {
 namespace {
 
 constexpr int kReadAttempts = 4;
-constexpr size_t kRequestNameBytes = 260;
 constexpr uint32_t kNoKeyWord = 0xFFFFFF;
 
 struct LoadRequest {
@@ -61,16 +62,12 @@ uint32_t NormaliseLoadFlags(uint32_t flags) {
 
 bool ResolvePicture(std::string_view name, std::string* resolved) {
   uint32_t where = 0;
-  return ResolveResourcePath(resolved, kRequestNameBytes, &where, name, "Graph", kSearchAll);
+  return ResolveResourcePath(resolved, kPathBytes, &where, name, "Graph", kSearchAll);
 }
 
 void LogLoadError(std::string_view name) {
-  const DisplayHooks& hooks = DisplayHooksTable();
-  if (!hooks.debugLog) return;
-  std::string line = "DXGLloadSurf:Surface Load Error:[";
-  line.append(name);
-  line += "]\n";
-  hooks.debugLog(kGraphicsLogCategory, line);
+  platform::DebugLog(platform::kLogGraphics, "DXGLloadSurf:Surface Load Error:[%.*s]\n", static_cast<int>(name.size()),
+                     name.data());
 }
 
 // Up to four tries of resolving and reading; the log line after the last.
@@ -221,7 +218,7 @@ void QueueRequest(int slot, std::string_view name, uint32_t flags, int32_t cache
   LoaderState& s = Loader();
   const std::lock_guard lock(s.lock);
   LoadRequest& request = s.requests[static_cast<size_t>(slot)];
-  request.name.assign(name.substr(0, kRequestNameBytes - 1));
+  request.name.assign(name.substr(0, kPathBytes - 1));
   request.flags = flags;
   request.cacheHint = cacheHint;
   ++g_queueCount;

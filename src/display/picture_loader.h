@@ -18,8 +18,6 @@
 namespace emaki {
 
 inline constexpr uint32_t kLoadInBackground = 0x10000;
-// Debug log category of picture loading.
-inline constexpr uint32_t kGraphicsLogCategory = 0x100;
 
 // 1 on success or when queued; 0 when the name does not resolve, the file
 // cannot be read after 4 tries, the header is bad, the surface cannot be

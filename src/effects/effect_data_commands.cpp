@@ -7,11 +7,10 @@
 #include "effects/effect_slots.h"
 #include "effects/lookup_tables.h"
 #include "effects/palette_slots.h"
+#include "platform/log.h"
 #include "script/command_table.h"
 #include "script/handler_support.h"
-#include "script/register_commands.h"
 #include "script/register_file.h"
-#include "script/script_log.h"
 
 namespace emaki {
 namespace {
@@ -19,7 +18,7 @@ namespace {
 // A take that left no block while a size was asked for.
 void ReportFailedTake(int32_t slot, const uint8_t* block) {
   if (!block && EffectSlotSize(slot) != 0)
-    ScriptLog(kLogDataLoad, "Effect Slot Alloc Error:[" + std::to_string(slot) + "]\n");
+    platform::DebugLogText(platform::kLogData, "Effect Slot Alloc Error:[" + std::to_string(slot) + "]\n");
 }
 
 void PalAlloc(OperandCursor* cursor) {

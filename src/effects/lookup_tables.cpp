@@ -6,15 +6,14 @@
 #include "effects/effect_slots.h"
 #include "files/file_access.h"
 #include "files/resource_resolver.h"
+#include "platform/log.h"
+#include "platform/text_encoding.h"
 #include "script/byte_order.h"
 #include "script/handler_support.h"
-#include "script/register_commands.h"
-#include "script/script_log.h"
 
 namespace emaki {
 namespace {
 
-bool IsLeadByte(uint8_t c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
 bool IsLineEnd(char c) { return c == '\r' || c == '\n'; }
 
 int DigitValue(char c) {
@@ -91,7 +90,8 @@ std::vector<int32_t> ParseLookupTableText(std::string_view text, uint64_t maxRow
       continue;
     }
     if (c == '/' && i + 1 < text.size() && text[i + 1] == '/') {
-      while (i < text.size() && !IsLineEnd(text[i])) i += IsLeadByte(static_cast<uint8_t>(text[i])) ? 2 : 1;
+      while (i < text.size() && !IsLineEnd(text[i]))
+        i += platform::IsCp932LeadByte(static_cast<uint8_t>(text[i])) ? 2 : 1;
       continue;
     }
     if (IsLineEnd(c)) {
@@ -106,7 +106,7 @@ std::vector<int32_t> ParseLookupTableText(std::string_view text, uint64_t maxRow
     } else if (c != ',' && !ReadNumber(text, &i, &value)) {
       // A character that starts no value is passed over (a double-byte
       // character whole), so the scan always moves on.
-      i += IsLeadByte(static_cast<uint8_t>(c)) ? 2 : 1;
+      i += platform::IsCp932LeadByte(static_cast<uint8_t>(c)) ? 2 : 1;
       continue;
     }
     push(value);
@@ -136,7 +136,7 @@ uint8_t* LoadLookupTable(int32_t slot, std::string_view name, int32_t* outRows) 
                                   kMaxLookupRows, &tooLong);
   }
   if (!data || tooLong) {
-    ScriptLog(kLogDataLoad, "Table Load Error:[" + std::string(name) + "]\n");
+    platform::DebugLogText(platform::kLogData, "Table Load Error:[" + std::string(name) + "]\n");
     return nullptr;
   }
   const size_t rows = values.size() / kLookupColumns;

@@ -6,10 +6,9 @@
 #include "effects/effect_slots.h"
 #include "files/file_access.h"
 #include "files/resource_resolver.h"
+#include "platform/log.h"
 #include "script/byte_order.h"
 #include "script/handler_support.h"
-#include "script/register_commands.h"
-#include "script/script_log.h"
 
 namespace emaki {
 namespace {
@@ -68,7 +67,7 @@ uint8_t* LoadPaletteSlot(int32_t slot, std::string_view name, int32_t* outCount)
   ResolveResourcePath(&path, kNameBufferSize, &where, name, "Graph", kSearchAll);
   const auto data = ReadGameFile(path, true, true, true);
   if (!data || data->empty()) {
-    ScriptLog(kLogDataLoad, "Palette Load Error:[" + std::string(name) + "]\n");
+    platform::DebugLogText(platform::kLogData, "Palette Load Error:[" + std::string(name) + "]\n");
     return nullptr;
   }
   const uint64_t count = data->size() / 4;

@@ -34,6 +34,13 @@ size_t FindExtension(std::string_view path) {
   return extension;
 }
 
+std::string_view ExtensionWithDot(std::string_view path) {
+  const size_t extension = FindExtension(path);
+  return extension < path.size() ? path.substr(extension - 1) : std::string_view();
+}
+
+std::string_view FileNamePart(std::string_view path) { return path.substr(FindFileName(path)); }
+
 size_t FindFileName(std::string_view path) {
   size_t name = 0;
   size_t i = 0;

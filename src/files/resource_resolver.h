@@ -15,6 +15,7 @@ inline constexpr uint32_t kSearchPacks = 0x100;
 inline constexpr uint32_t kSearchKindTable = 0x10000;
 inline constexpr uint32_t kSearchAlternate = 0x1000000;
 inline constexpr uint32_t kSearchAll = kSearchPacks | kSearchKindTable | kSearchAlternate;
+inline constexpr uint32_t kSearchLoose = kSearchKindTable | kSearchAlternate;  // loose files only
 
 // Found-where bits.
 inline constexpr uint32_t kFoundInPack = 0x100;

@@ -7,16 +7,16 @@
 
 #include "display/display.h"
 #include "files/file_access.h"
+#include "files/path_names.h"
 #include "files/resource_resolver.h"
 #include "movie/movie_draw.h"
 #include "movie/movie_hooks.h"
 #include "movie/movie_temp_files.h"
+#include "platform/log.h"
 #include "platform/movie_decoder.h"
 
 namespace emaki {
 namespace {
-
-constexpr size_t kPathBytes = 260;
 
 struct MovieState {
   std::array<MovieSlot, kMovieSlotCount> slots{};
@@ -40,11 +40,7 @@ MovieHooks g_hooks;
 bool ValidSlot(int slot) { return slot >= 0 && slot < kMovieSlotCount; }
 
 void LogLoadError(std::string_view name) {
-  if (!g_hooks.debugLog) return;
-  std::string line = "Movie Load Error:[";
-  line.append(name);
-  line += "]";
-  g_hooks.debugLog(kMovieLogCategory, line);
+  platform::DebugLog(platform::kLogMovies, "Movie Load Error:[%.*s]", static_cast<int>(name.size()), name.data());
 }
 
 // A source ready to go into a slot: found, copied or read, and opened.
@@ -54,18 +50,6 @@ struct PreparedSource {
   int32_t flags = 0;
   std::shared_ptr<platform::MovieDecoder> decoder;
 };
-
-std::string_view ExtensionOf(std::string_view path) {
-  const size_t dot = path.find_last_of('.');
-  const size_t separator = path.find_last_of("\\/");
-  if (dot == std::string_view::npos || (separator != std::string_view::npos && dot < separator)) return {};
-  return path.substr(dot);
-}
-
-std::string_view FileNamePart(std::string_view path) {
-  const size_t separator = path.find_last_of("\\/");
-  return separator == std::string_view::npos ? path : path.substr(separator + 1);
-}
 
 std::optional<PreparedSource> PrepareSource(std::string_view name, uint32_t playFlags) {
   PreparedSource out;
@@ -84,7 +68,7 @@ std::optional<PreparedSource> PrepareSource(std::string_view name, uint32_t play
       return std::nullopt;
     }
     if (playFlags & kMoviePlayTempCopy) {
-      std::optional<std::string> copy = CopyToTempMovieFile(*bytes, ExtensionOf(out.resolvedName));
+      std::optional<std::string> copy = CopyToTempMovieFile(*bytes, ExtensionWithDot(out.resolvedName));
       if (!copy) {
         LogLoadError(name);
         return std::nullopt;

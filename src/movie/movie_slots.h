@@ -29,7 +29,6 @@ inline constexpr int kMovieStackDepth = 4;
 inline constexpr uint32_t kMoviePlayFromMemory = 0x10000;
 inline constexpr uint32_t kMoviePlayTempCopy = 0x20000;
 inline constexpr int32_t kMovieSourceTempFile = 2;  // source flags: opened from a temporary copy
-inline constexpr uint32_t kMovieLogCategory = 0x10000000;
 inline constexpr uint32_t kMovieSearchFlags = 0x1010100;
 
 // In 0..1 of the placement.

@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <cstdlib>
+#include <utility>
 
 #include "platform/system_cursor.h"
 
@@ -10,7 +11,8 @@ namespace emaki::platform {
 
 namespace {
 BackendKind g_backend = BackendKind::kNull;
-}
+std::string g_deviceError;
+}  // namespace
 
 void InitPlatform(BackendKind kind) {
   g_backend = kind;
@@ -29,5 +31,12 @@ void ShutdownPlatform() {
 }
 
 BackendKind CurrentBackend() { return g_backend; }
+
+std::string TakeDeviceError() { return std::exchange(g_deviceError, std::string()); }
+
+void NoteDeviceError(const char* what) {
+  const char* text = g_backend == BackendKind::kSdl ? SDL_GetError() : "";
+  g_deviceError = std::string(what) + ": " + (text && text[0] ? text : "failed");
+}
 
 }  // namespace emaki::platform

@@ -3,6 +3,8 @@
 // `kNull` has none of them and is driven by the tests.
 #pragma once
 
+#include <string>
+
 namespace emaki::platform {
 
 enum class BackendKind { kNull, kSdl };
@@ -13,5 +15,12 @@ enum class BackendKind { kNull, kSdl };
 void InitPlatform(BackendKind kind);
 void ShutdownPlatform();
 BackendKind CurrentBackend();
+
+// Why the last window, screen or sound device failed to open, in the
+// library's own words ("video: ..." or "audio: ..."), once: empty when none
+// has failed since the last call.
+std::string TakeDeviceError();
+// Keeps the library's current error under `what` (the backends' own use).
+void NoteDeviceError(const char* what);
 
 }  // namespace emaki::platform

@@ -131,13 +131,19 @@ bool CreateGameWindow(const WindowSettings& settings) {
   if (s.exists) DestroyGameWindow();
   s.caption = Cp932ToUtf8(settings.captionSjis);
   if (UsesSdl()) {
-    if (!InitSdlVideo()) return false;
+    if (!InitSdlVideo()) {
+      NoteDeviceError("video");
+      return false;
+    }
     const int x = settings.centred ? static_cast<int>(SDL_WINDOWPOS_CENTERED) : settings.x;
     const int y = settings.centred ? static_cast<int>(SDL_WINDOWPOS_CENTERED) : settings.y;
     Uint32 flags = settings.visible ? SDL_WINDOW_SHOWN : SDL_WINDOW_HIDDEN;
     if (settings.fullScreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
     s.window = SDL_CreateWindow(s.caption.c_str(), x, y, kScreenWidth, kScreenHeight, flags);
-    if (!s.window) return false;
+    if (!s.window) {
+      NoteDeviceError("window");
+      return false;
+    }
     if (!s.watching) {
       SDL_AddEventWatch(DeviceResetWatch, nullptr);
       s.watching = true;
@@ -268,12 +274,16 @@ bool OpenScreen() {
   if (UsesSdl()) {
     s.renderer = SDL_CreateRenderer(s.window, -1, 0);
     if (!s.renderer) s.renderer = SDL_CreateRenderer(s.window, -1, SDL_RENDERER_SOFTWARE);
-    if (!s.renderer) return false;
+    if (!s.renderer) {
+      NoteDeviceError("renderer");
+      return false;
+    }
     SDL_RenderSetLogicalSize(s.renderer, kScreenWidth, kScreenHeight);
     // Bytes B, G, R, A in memory: ARGB8888 on a little-endian machine.
     s.texture = SDL_CreateTexture(s.renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, kScreenWidth,
                                   kScreenHeight);
     if (!s.texture) {
+      NoteDeviceError("screen texture");
       DestroyScreenObjects();
       return false;
     }

@@ -8,8 +8,10 @@
 #include <deque>
 
 #include "platform/backend.h"
+#include "platform/clock.h"
 #include "platform/display_window.h"
 #include "platform/keyboard_codes.h"
+#include "platform/system_cursor.h"
 
 namespace emaki::platform {
 
@@ -236,6 +238,8 @@ bool TranslateWindowEvent(const SDL_Event& event, WindowEvent* out) {
 void SetWindowEventHook(WindowEventHook hook) { g_state.windowHook = hook; }
 
 void PumpPlatformEvents() {
+  // The system plays animated cursors by itself, as the events come.
+  AdvancePointerAnimation(NowMs());
   if (!UsingSdl()) return;
   SDL_Event event;
   while (SDL_PollEvent(&event) == 1) {

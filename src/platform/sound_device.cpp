@@ -265,7 +265,10 @@ bool OpenSoundDevice() {
   DeviceState& s = State();
   if (s.open) return true;
   if (CurrentBackend() == BackendKind::kSdl) {
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+      NoteDeviceError("audio");
+      return false;
+    }
     SDL_AudioSpec want{};
     want.freq = static_cast<int>(kDeviceRate);
     want.format = AUDIO_S16SYS;
@@ -276,6 +279,7 @@ bool OpenSoundDevice() {
     // No changes allowed: SDL converts to whatever the hardware wants.
     s.sdlDevice = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
     if (s.sdlDevice == 0) {
+      NoteDeviceError("audio device");
       SDL_QuitSubSystem(SDL_INIT_AUDIO);
       return false;
     }

@@ -2,17 +2,28 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <map>
 
 #include "platform/backend.h"
+#include "platform/clock.h"
 
 namespace emaki::platform {
 namespace {
 
 constexpr int kArrowHandle = 1;
 
+struct Animation {
+  std::vector<PointerCursorImage> frames;
+  std::vector<PointerAnimationStep> steps;
+  uint32_t cycleMs = 0;
+};
+
 struct CursorState {
-  std::map<int, PointerCursorImage> images;
+  std::map<int, PointerCursorImage> images;  // an animated cursor: its first step's frame
+  std::map<int, Animation> animations;
+  uint32_t shownSinceMs = 0;
+  int shownStep = 0;
   int nextHandle = kArrowHandle + 1;
   int shown = 0;
   int classCursor = 0;
@@ -44,20 +55,39 @@ SDL_Cursor* MakeSdlCursor(const PointerCursorImage& image) {
   return cursor;
 }
 
-void ShowOnSdl(int handle) {
+// The image on show: an animated cursor's frame of its current step.
+const PointerCursorImage* ShownImage() {
+  CursorState& s = State();
+  const auto animation = s.animations.find(s.shown);
+  if (animation != s.animations.end()) {
+    const Animation& a = animation->second;
+    return &a.frames[static_cast<size_t>(a.steps[static_cast<size_t>(s.shownStep)].frame)];
+  }
+  const auto it = s.images.find(s.shown);
+  return it == s.images.end() ? nullptr : &it->second;
+}
+
+void ShowOnSdl() {
   CursorState& s = State();
   // The old cursor goes only once the new one is set, so nothing flickers.
   SDL_Cursor* old = s.sdlShown;
   s.sdlShown = nullptr;
-  if (handle == 0) {
+  const PointerCursorImage* image = ShownImage();
+  if (image == nullptr) {
     SDL_ShowCursor(SDL_DISABLE);
   } else {
-    const auto it = s.images.find(handle);
-    if (it != s.images.end() && !it->second.arrow) s.sdlShown = MakeSdlCursor(it->second);
+    if (!image->arrow) s.sdlShown = MakeSdlCursor(*image);
     SDL_SetCursor(s.sdlShown != nullptr ? s.sdlShown : SDL_GetDefaultCursor());
     SDL_ShowCursor(SDL_ENABLE);
   }
   if (old != nullptr) SDL_FreeCursor(old);
+}
+
+bool ValidImage(const PointerCursorImage& image) {
+  return image.width >= 1 && image.height >= 1 && image.width <= kMaxPointerCursorSize &&
+         image.height <= kMaxPointerCursorSize && image.hotX >= 0 && image.hotY >= 0 && image.hotX < image.width &&
+         image.hotY < image.height && !image.arrow &&
+         image.pixels.size() == static_cast<size_t>(image.width) * static_cast<size_t>(image.height);
 }
 
 }  // namespace
@@ -79,6 +109,49 @@ int CreatePointerCursor(const uint32_t* pixels, int width, int height, int hotX,
   return handle;
 }
 
+int CreateAnimatedPointerCursor(std::span<const PointerCursorImage> frames,
+                                std::span<const PointerAnimationStep> steps) {
+  if (frames.empty() || steps.empty()) return 0;
+  for (const PointerCursorImage& frame : frames)
+    if (!ValidImage(frame)) return 0;
+  Animation animation;
+  for (const PointerAnimationStep& step : steps) {
+    if (step.frame < 0 || static_cast<size_t>(step.frame) >= frames.size()) return 0;
+    // A step of no time would stop the clock's walk; it shows for 1 ms.
+    animation.steps.push_back({step.frame, std::max(step.durationMs, 1)});
+    animation.cycleMs += static_cast<uint32_t>(animation.steps.back().durationMs);
+  }
+  animation.frames.assign(frames.begin(), frames.end());
+  CursorState& s = State();
+  const int handle = s.nextHandle++;
+  s.images.emplace(handle, animation.frames[static_cast<size_t>(animation.steps[0].frame)]);
+  s.animations.emplace(handle, std::move(animation));
+  return handle;
+}
+
+void AdvancePointerAnimation(uint32_t nowMs) {
+  CursorState& s = State();
+  const auto it = s.animations.find(s.shown);
+  if (it == s.animations.end()) return;
+  const Animation& a = it->second;
+  uint32_t into = (nowMs - s.shownSinceMs) % a.cycleMs;
+  int step = 0;
+  while (into >= static_cast<uint32_t>(a.steps[static_cast<size_t>(step)].durationMs)) {
+    into -= static_cast<uint32_t>(a.steps[static_cast<size_t>(step)].durationMs);
+    ++step;
+  }
+  if (step == s.shownStep) return;
+  s.shownStep = step;
+  if (SdlVideo()) ShowOnSdl();
+}
+
+int ShownPointerFrame() {
+  CursorState& s = State();
+  const auto it = s.animations.find(s.shown);
+  if (it == s.animations.end()) return 0;
+  return it->second.steps[static_cast<size_t>(s.shownStep)].frame;
+}
+
 int ArrowPointerCursor() {
   CursorState& s = State();
   if (!s.images.contains(kArrowHandle)) {
@@ -93,6 +166,7 @@ void DestroyPointerCursor(int handle) {
   CursorState& s = State();
   if (handle == 0 || handle == kArrowHandle) return;
   if (s.images.erase(handle) == 0) return;
+  s.animations.erase(handle);
   // A destroyed cursor cannot stay on show.
   if (s.shown == handle) ShowPointerCursor(0);
   if (s.classCursor == handle) s.classCursor = 0;
@@ -109,7 +183,9 @@ void ShowPointerCursor(int handle) {
   CursorState& s = State();
   if (handle != 0 && !s.images.contains(handle)) handle = 0;
   s.shown = handle;
-  if (SdlVideo()) ShowOnSdl(handle);
+  s.shownSinceMs = NowMs();
+  s.shownStep = 0;
+  if (SdlVideo()) ShowOnSdl();
 }
 
 int ShownPointerCursor() { return State().shown; }

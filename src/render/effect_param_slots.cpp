@@ -1,7 +1,8 @@
 #include "render/effect_param_slots.h"
 
 #include <array>
-#include <climits>
+
+#include "script/word_operations.h"
 
 namespace emaki {
 namespace {
@@ -9,32 +10,6 @@ namespace {
 std::array<EffectParamSlot, kEffectParamSlotCount>& Slots() {
   static std::array<EffectParamSlot, kEffectParamSlotCount> slots{};
   return slots;
-}
-
-// Arithmetic wraps in 32 bits, as the script's does.
-int32_t Wrap(uint32_t value) { return static_cast<int32_t>(value); }
-
-// A divisor of 0, and INT_MIN by -1, leave the parameter as it was.
-bool DivisionDefined(int32_t p, int32_t v) { return v != 0 && !(p == INT32_MIN && v == -1); }
-
-int32_t ApplyOp(int32_t p, int32_t v, int op) {
-  const auto up = static_cast<uint32_t>(p);
-  const auto uv = static_cast<uint32_t>(v);
-  switch (op) {
-    case 0: return v;
-    case 1: return p | v;
-    case 2: return p & ~v;
-    case 3: return p & v;
-    case 4: return p ^ v;
-    case 16: return Wrap(up + uv);
-    case 17: return Wrap(up - uv);
-    case 18:
-    case 34: return Wrap(up * uv);
-    case 19:
-    case 35: return DivisionDefined(p, v) ? p / v : p;
-    case 20: return DivisionDefined(p, v) ? p % v : p;
-    default: return p;
-  }
 }
 
 }  // namespace
@@ -73,7 +48,7 @@ int32_t ApplyEffectParamOp(int number, int index, int32_t value, int op) {
   EffectParamSlot* slot = EffectParamSlotAt(number);
   if (!slot || index < 0 || index >= kEffectParamCount) return 0;
   int32_t& p = slot->params[index];
-  p = ApplyOp(p, value, op);
+  ApplyWordOperation(op, &p, value, Code35Division::kSigned);
   return p;
 }
 

@@ -7,6 +7,7 @@
 #include "scene/draw_list.h"
 #include "scene/object_commands.h"
 #include "script/command_table.h"
+#include "script/word_operations.h"
 #include "text/text_line.h"
 
 namespace emaki {
@@ -129,42 +130,13 @@ void CCopyReg(OperandCursor* cursor) {
   for (int i = 0; i < kCopiedWordCount; ++i) StoreResult(first + i, (*source)[kCopiedWords[i]]);
 }
 
-// The work-word operations; a division by 0 (or the one overflowing
-// quotient) leaves the word as it was.
-bool ApplyWordOp(int32_t& word, int32_t value, int32_t op) {
-  const auto w = static_cast<uint32_t>(word);
-  const auto v = static_cast<uint32_t>(value);
-  const bool divisible = value != 0 && !(word == INT32_MIN && value == -1);
-  switch (op) {
-    case 0: word = value; return true;
-    case 1: word = static_cast<int32_t>(w | v); return true;
-    case 2: word = static_cast<int32_t>(w & ~v); return true;
-    case 3: word = static_cast<int32_t>(w & v); return true;
-    case 4: word = static_cast<int32_t>(w ^ v); return true;
-    case 16: word = static_cast<int32_t>(w + v); return true;
-    case 17: word = static_cast<int32_t>(w - v); return true;
-    case 18:
-    case 34: word = static_cast<int32_t>(w * v); return true;
-    case 19:
-      if (divisible) word /= value;
-      return true;
-    case 20:
-      if (divisible) word %= value;
-      return true;
-    case 35:
-      if (v != 0) word = static_cast<int32_t>(w / v);
-      return true;
-    default: return false;
-  }
-}
-
 // Any op that is not an operation reads the word into the register `value`.
 void WordCommand(int32_t* words, int wordCount, OperandCursor* cursor) {
   const int32_t index = FetchIntOr(cursor, -1);
   const int32_t value = FetchIntOr(cursor, 0);
   const int32_t op = FetchIntOr(cursor, 0);
   if (!words || index < 0 || index >= wordCount) return;
-  if (!ApplyWordOp(words[index], value, op) && value >= 0) StoreResult(value, words[index]);
+  if (!ApplyWordOperation(op, &words[index], value) && value >= 0) StoreResult(value, words[index]);
 }
 
 int32_t WordObjectIndex(OperandCursor* cursor) {

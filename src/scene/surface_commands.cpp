@@ -12,6 +12,7 @@
 #include "display/surface_copy.h"
 #include "files/path_names.h"
 #include "files/resource_resolver.h"
+#include "platform/text_encoding.h"
 #include "scene/command_support.h"
 #include "script/command_table.h"
 #include "text/text_box.h"
@@ -52,13 +53,11 @@ class LoaderPaused {
   LoaderPaused& operator=(const LoaderPaused&) = delete;
 };
 
-bool IsLeadByte(uint8_t b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
-
 // At most `limit` bytes, never ending between a lead byte and its trail.
 size_t CutOnCharacter(std::string_view text, size_t limit) {
   size_t n = 0;
   while (n < text.size()) {
-    const size_t width = IsLeadByte(static_cast<uint8_t>(text[n])) && n + 1 < text.size() ? 2 : 1;
+    const size_t width = platform::IsCp932LeadByte(static_cast<uint8_t>(text[n])) && n + 1 < text.size() ? 2 : 1;
     if (n + width > limit) break;
     n += width;
   }
@@ -118,6 +117,37 @@ uint32_t SurfaceKindFlags(int32_t mode) {
   if (mode == 0) return 0;
   if (mode == 1 || mode == 2) return kSurfaceSystemMemory;
   return static_cast<uint32_t>(mode);
+}
+
+// An equal-size copy as the script gives it: positions and sizes unchecked.
+struct CopyArea {
+  int32_t dx, dy, sx, sy, width, height;
+};
+
+// One axis of an equal-length pair, clipped to both limits in 64 bits.
+bool ClipAxis(int64_t d, int64_t s, int64_t length, int32_t dLo, int32_t dHi, int32_t sLo, int32_t sHi, int32_t* dFrom,
+              int32_t* sFrom, int32_t* clipped) {
+  const int64_t skip = std::max({int64_t{0}, dLo - d, sLo - s});
+  const int64_t end = std::min({length, dHi - d, sHi - s});
+  if (end <= skip) return false;
+  *dFrom = static_cast<int32_t>(d + skip);
+  *sFrom = static_cast<int32_t>(s + skip);
+  *clipped = static_cast<int32_t>(end - skip);
+  return true;
+}
+
+// Clips the destination and the source together, each to its bounds, so
+// that no sum of a position and a size overflows; false when nothing is left.
+bool ClipCopy(const CopyArea& a, const Rect& destBounds, const Rect& sourceBounds, Rect* dest, Rect* source) {
+  int32_t dx = 0, dy = 0, sx = 0, sy = 0, w = 0, h = 0;
+  if (!ClipAxis(a.dx, a.sx, a.width, destBounds.left, destBounds.right, sourceBounds.left, sourceBounds.right, &dx, &sx,
+                &w) ||
+      !ClipAxis(a.dy, a.sy, a.height, destBounds.top, destBounds.bottom, sourceBounds.top, sourceBounds.bottom, &dy,
+                &sy, &h))
+    return false;
+  *dest = Rect{dx, dy, dx + w, dy + h};
+  *source = Rect{sx, sy, sx + w, sy + h};
+  return true;
 }
 
 void SMake(OperandCursor* cursor) {
@@ -234,9 +264,11 @@ void SFillR(OperandCursor* cursor) {
   const int32_t colour = FetchIntOr(cursor, 0);
   const SurfaceRecord* s = SurfaceSlot(ResolvePageSlot(surface));
   if (!s) return;
-  if (width < 0) width = s->width - x;
-  if (height < 0) height = s->height - y;
-  const Rect r{x, y, x + width, y + height};
+  // In 64 bits: the script's position and size may reach past int32.
+  const int64_t right = width < 0 ? s->width : int64_t{x} + width;
+  const int64_t bottom = height < 0 ? s->height : int64_t{y} + height;
+  const auto inside = [](int64_t v, int32_t limit) { return static_cast<int32_t>(std::clamp<int64_t>(v, 0, limit)); };
+  const Rect r{inside(x, s->width), inside(y, s->height), inside(right, s->width), inside(bottom, s->height)};
   FillSurface(surface, &r, static_cast<uint32_t>(colour));
 }
 
@@ -261,16 +293,14 @@ void SCopyR(OperandCursor* cursor) {
   const int32_t sy = FetchIntOr(cursor, 0);
   const int32_t width = FetchIntOr(cursor, 0);
   const int32_t height = FetchIntOr(cursor, 0);
-  CopySurfaceRect(source, Rect{sx, sy, sx + width, sy + height}, dest, Rect{dx, dy, dx + width, dy + height},
-                  kNoColourKey);
-}
-
-// Clips the destination to `bounds`, moving the source alike.
-void ClipPair(Rect& dest, Rect& source, const Rect& bounds) {
-  const int32_t dl = std::max(0, bounds.left - dest.left), dt = std::max(0, bounds.top - dest.top);
-  const int32_t dr = std::max(0, dest.right - bounds.right), db = std::max(0, dest.bottom - bounds.bottom);
-  dest = {dest.left + dl, dest.top + dt, dest.right - dr, dest.bottom - db};
-  source = {source.left + dl, source.top + dt, source.right - dr, source.bottom - db};
+  const SurfaceRecord* d = SurfaceSlot(ResolvePageSlot(dest));
+  const SurfaceRecord* s = SurfaceSlot(ResolvePageSlot(source));
+  if (!d || !s) return;
+  Rect dr, sr;
+  if (!ClipCopy({dx, dy, sx, sy, width, height}, Rect{0, 0, d->width, d->height}, Rect{0, 0, s->width, s->height}, &dr,
+                &sr))
+    return;
+  CopySurfaceRect(source, sr, dest, dr, kNoColourKey);
 }
 
 // One byte lane of every pixel into another lane. Beyond the screen page's
@@ -285,12 +315,9 @@ void SCopyRL(OperandCursor* cursor) {
   SurfaceRecord* s = SurfaceSlot(ResolvePageSlot(source));
   if (!d || !s || destByte < 0 || destByte >= d->bytesPerPixel || sourceByte < 0 || sourceByte >= s->bytesPerPixel)
     return;
-  Rect dr{dx, dy, dx + width, dy + height};
-  Rect sr{sx, sy, sx + width, sy + height};
-  ClipPair(dr, sr, kScreenPage);
-  ClipPair(dr, sr, Rect{0, 0, d->width, d->height});
-  ClipPair(sr, dr, Rect{0, 0, s->width, s->height});
-  if (dr.left >= dr.right || dr.top >= dr.bottom) return;
+  const Rect destBounds{0, 0, std::min(d->width, kScreenPage.right), std::min(d->height, kScreenPage.bottom)};
+  Rect dr, sr;
+  if (!ClipCopy({dx, dy, sx, sy, width, height}, destBounds, Rect{0, 0, s->width, s->height}, &dr, &sr)) return;
   const uint8_t* sp = LockSurfaceRecord(s, 1);
   uint8_t* dp = LockSurfaceRecord(d, 1);
   if (!sp || !dp) return;

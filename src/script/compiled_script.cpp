@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "platform/text_encoding.h"
 #include "script/byte_order.h"
 #include "script/command_table.h"
 
@@ -226,13 +227,11 @@ std::vector<uint8_t> EncodeCompiledScript(const CompiledScript& s) {
   return out;
 }
 
-bool IsLeadByte(uint8_t b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
-
 size_t IdentifierLength(std::string_view text) {
   size_t n = 0;
   while (n < text.size()) {
     const uint8_t c = static_cast<uint8_t>(text[n]);
-    if (IsLeadByte(c)) {
+    if (platform::IsCp932LeadByte(c)) {
       if (n + 1 >= text.size() || text[n + 1] == '\0') break;
       n += 2;
     } else if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_') {

@@ -86,6 +86,4 @@ size_t IdentifierLength(std::string_view text);
 // case-blind comparison can find them.
 uint32_t IdentifierHash(std::string_view text, size_t length);
 
-bool IsLeadByte(uint8_t b);
-
 }  // namespace emaki

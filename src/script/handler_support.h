@@ -6,13 +6,14 @@
 #include <string>
 #include <string_view>
 
+#include "files/path_names.h"
 #include "script/operand_cursor.h"
 
 namespace emaki {
 
 // Buffer sizes the commands fetch their texts into.
 inline constexpr size_t kLabelBufferSize = 256;
-inline constexpr size_t kNameBufferSize = 260;
+inline constexpr size_t kNameBufferSize = kPathBytes;
 inline constexpr size_t kTextBufferSize = 1024;
 
 inline int32_t FetchIntOr(OperandCursor* cursor, int32_t preset) {

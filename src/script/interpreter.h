@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "files/path_names.h"
 #include "script/operand_cursor.h"
 
 namespace emaki {
@@ -29,7 +30,7 @@ inline constexpr uint32_t kRunModeReplay = 0x2;
 // SaveLoadRequest: a save waits to be loaded; the other bits fire event jumps.
 inline constexpr uint32_t kLoadRequestBit = 0x1000000;
 
-inline constexpr size_t kScriptFileNameSize = 260;
+inline constexpr size_t kScriptFileNameSize = kPathBytes;
 
 // The running context and the words the page services share with it.
 struct ScriptRunState {

@@ -2,16 +2,15 @@
 
 #include <cstring>
 
-#include "files/game_settings.h"
+#include "files/built_in_box.h"
 #include "files/path_names.h"
-#include "platform/message_box.h"
+#include "platform/log.h"
 #include "script/command_table.h"
 #include "script/compiled_script.h"
 #include "script/handler_support.h"
 #include "script/interpreter.h"
 #include "script/object_table.h"
 #include "script/register_file.h"
-#include "script/script_log.h"
 #include "script/script_slots.h"
 #include "script/script_threads.h"
 
@@ -23,8 +22,6 @@ struct JumpTables {
   std::array<ReservedJump, kReservedJumpCount> reserved{};
 };
 JumpTables g_jumps;
-
-void ShowScriptBox(const char* text) { platform::ShowMessageBox(text, kBuiltInTitle, platform::kBoxOk); }
 
 // ':' and '/' made backslashes, ".qbs" appended.
 std::string WithSourceExtension(std::string name) {
@@ -67,7 +64,7 @@ void ExtJumpTo(const std::string& script, const std::string& label) {
 }
 
 void CallStackOver() {
-  ShowScriptBox("Call stack over.\n");
+  ShowBuiltInBox("Call stack over.\n");
   AddResultFlags(kResultStopAll);
 }
 
@@ -80,7 +77,8 @@ void StoreArguments(OperandCursor* cursor, int32_t base) {
 }
 
 void LogSubOverflow(const char* command) {
-  ScriptLog(kLogCompile, std::string(command) + " stack overflow in [" + ScriptRun().scriptFile + "].\n");
+  platform::DebugLogText(platform::kLogScript,
+                         std::string(command) + " stack overflow in [" + ScriptRun().scriptFile + "].\n");
 }
 
 // Reserved call: a frame for the object's own return point, then into the label.
@@ -176,7 +174,7 @@ void Return(OperandCursor*) {
   ScriptRunState& run = ScriptRun();
   CallStack& stack = CallStackOf(run.objectIndex);
   if (stack.depth <= 0) {
-    ShowScriptBox("Call stack under.\n");
+    ShowBuiltInBox("Call stack under.\n");
     AddResultFlags(kResultStopAll);
     return;
   }

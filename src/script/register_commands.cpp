@@ -8,13 +8,15 @@
 
 #include "files/file_access.h"
 #include "files/resource_resolver.h"
+#include "platform/log.h"
+#include "platform/text_encoding.h"
 #include "script/command_table.h"
 #include "script/compiled_script.h"
 #include "script/handler_support.h"
 #include "script/interpreter.h"
 #include "script/object_table.h"
 #include "script/register_file.h"
-#include "script/script_log.h"
+#include "script/word_operations.h"
 
 namespace emaki {
 namespace {
@@ -77,7 +79,7 @@ void RegLoad(OperandCursor* cursor) {
   ResolveResourcePath(&path, kNameBufferSize, &where, file, "Dat", kSearchAll);
   const auto data = ReadGameFile(path, true, true, true);
   if (!data) {
-    ScriptLog(kLogDataLoad, "Data Load Error:[" + path + "]\n");
+    platform::DebugLogText(platform::kLogData, "Data Load Error:[" + path + "]\n");
     return;
   }
   const size_t limit = m <= 0 ? data->size() : static_cast<size_t>(m) * 4;
@@ -207,7 +209,7 @@ std::string CutText(std::string_view text, int32_t mode, int64_t start, int64_t 
   const int64_t end = start + length;
   int64_t index = 0;  // character index, or line number for mode 512
   for (size_t pos = 0; pos < text.size();) {
-    const size_t width = IsLeadByte(static_cast<uint8_t>(text[pos])) && pos + 1 < text.size() ? 2 : 1;
+    const size_t width = platform::IsCp932LeadByte(static_cast<uint8_t>(text[pos])) && pos + 1 < text.size() ? 2 : 1;
     bool take = false;
     switch (mode) {
       case 0: take = static_cast<int64_t>(pos) >= start && static_cast<int64_t>(pos) < end; break;
@@ -288,36 +290,15 @@ T SignOf(T v) {
 }
 
 // Integer operations; false leaves the target as it was (unknown operations,
-// and division or remainder without a result).
+// and division or remainder by 0).
 bool IntegerCalc(int op, int32_t t, int32_t s, int32_t* out) {
-  const uint32_t ut = static_cast<uint32_t>(t);
-  const uint32_t us = static_cast<uint32_t>(s);
-  const bool noQuotient = s == 0 || (t == INT32_MIN && s == -1);
-  switch (op) {
-    case 0: *out = s; return true;
-    case 1: *out = t | s; return true;
-    case 2: *out = t & ~s; return true;
-    case 3: *out = t & s; return true;
-    case 4: *out = t ^ s; return true;
-    case 16: *out = static_cast<int32_t>(ut + us); return true;
-    case 17: *out = static_cast<int32_t>(ut - us); return true;
-    case 18:
-    case 34: *out = static_cast<int32_t>(ut * us); return true;
-    case 19:
-      if (noQuotient) return false;
-      *out = t / s;
-      return true;
-    case 20:
-      if (noQuotient) return false;
-      *out = t % s;
-      return true;
-    case 35:
-      if (s == 0) return false;
-      *out = static_cast<int32_t>(ut / us);
-      return true;
-    case 128: *out = SignOf(s); return true;
-    default: return false;
+  if (op == 128) {
+    *out = SignOf(s);
+    return true;
   }
+  if ((op == 19 || op == 20 || op == 35) && s == 0) return false;
+  *out = t;
+  return ApplyWordOperation(op, out, s);
 }
 
 bool IsFloatArithmetic(int op) { return op >= 16 && op <= 19; }

@@ -7,8 +7,6 @@
 
 namespace emaki {
 
-inline constexpr uint32_t kLogDataLoad = 0x1000;
-
 // The text RegSetNum stores; empty (and nothing stored) for a radix outside 2 to 36.
 std::string FormatRegisterNumber(int32_t mode, int32_t width, int32_t radix, int32_t isSigned, int32_t value);
 

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstring>
 
+#include "platform/text_encoding.h"
 #include "script/compiled_script.h"
 
 namespace emaki {
@@ -41,7 +42,8 @@ void StoreRegisterText(int32_t n, int32_t m, std::string_view text) {
   // Whole characters only: a lead byte whose trail byte is cut goes too.
   size_t length = 0;
   while (length < text.size()) {
-    const size_t width = IsLeadByte(static_cast<uint8_t>(text[length])) && length + 1 < text.size() ? 2 : 1;
+    const size_t width =
+        platform::IsCp932LeadByte(static_cast<uint8_t>(text[length])) && length + 1 < text.size() ? 2 : 1;
     if (length + width > capacity) break;
     length += width;
   }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/text_encoding.h"
 #include "script/command_table.h"
 #include "script/operand_cursor.h"
 #include "script/operators.h"
@@ -16,6 +17,32 @@ bool IsNameChar(uint8_t c) { return IsAlpha(c) || IsDigit(c) || c == '_'; }
 bool IsSymbol(uint8_t c) { return c > 0x20 && c < 0x7F && !IsNameChar(c); }
 bool IsLineEnd(char c) { return c == '\r' || c == '\n'; }
 uint8_t Lower(uint8_t c) { return (c >= 'A' && c <= 'Z') ? static_cast<uint8_t>(c + 32) : c; }
+
+// Bytes of the well-formed UTF-8 sequence at `i`, 0 when there is none.
+size_t Utf8SequenceLength(std::string_view text, size_t i) {
+  const auto at = [&](size_t k) { return k < text.size() ? static_cast<uint8_t>(text[k]) : uint8_t{0}; };
+  const uint8_t b = at(i);
+  if (b < 0x80) return 1;
+  size_t length = 0;
+  uint8_t low = 0x80, high = 0xBF;  // range of the second byte
+  if (b >= 0xC2 && b <= 0xDF) {
+    length = 2;
+  } else if (b >= 0xE0 && b <= 0xEF) {
+    length = 3;
+    if (b == 0xE0) low = 0xA0;
+    if (b == 0xED) high = 0x9F;  // no surrogates
+  } else if (b >= 0xF0 && b <= 0xF4) {
+    length = 4;
+    if (b == 0xF0) low = 0x90;
+    if (b == 0xF4) high = 0x8F;
+  } else {
+    return 0;
+  }
+  if (at(i + 1) < low || at(i + 1) > high) return 0;
+  for (size_t k = 2; k < length; ++k)
+    if ((at(i + k) & 0xC0) != 0x80) return 0;
+  return length;
+}
 
 size_t TokenLength(std::string_view line, size_t pos) {
   size_t i = pos;
@@ -93,8 +120,8 @@ class Compiler {
     lineStart_ = cursor_;
     size_t end = cursor_;
     while (end < src_.size() && !IsLineEnd(src_[end])) {
-      const bool pair =
-          IsLeadByte(static_cast<uint8_t>(src_[end])) && end + 1 < src_.size() && !IsLineEnd(src_[end + 1]);
+      const bool pair = platform::IsCp932LeadByte(static_cast<uint8_t>(src_[end])) && end + 1 < src_.size() &&
+                        !IsLineEnd(src_[end + 1]);
       end += pair ? 2 : 1;
     }
     line_ = src_.substr(cursor_, end - cursor_);
@@ -308,7 +335,7 @@ class Compiler {
   }
 
   void CopyCharToPool() {
-    const bool pair = IsLeadByte(At(pos_)) && pos_ + 1 < line_.size();
+    const bool pair = platform::IsCp932LeadByte(At(pos_)) && pos_ + 1 < line_.size();
     out_.pool.push_back(line_[pos_++]);
     if (pair) out_.pool.push_back(line_[pos_++]);
   }
@@ -599,6 +626,38 @@ int LookupCommand(std::string_view line, size_t pos, uint32_t state, size_t* nam
   return best;
 }
 
-CompileResult CompileScript(std::string_view source) { return Compiler(source).Run(); }
+int Utf8EvidenceLine(std::string_view source) {
+  const auto line = [&](size_t at) {
+    return 1 + static_cast<int>(std::count(source.begin(), source.begin() + at, '\n'));
+  };
+  if (source.starts_with("\xEF\xBB\xBF")) return 1;
+  size_t first = std::string_view::npos;
+  size_t i = 0;
+  while (i < source.size()) {
+    const size_t length = Utf8SequenceLength(source, i);
+    if (length == 0) return 0;  // not UTF-8: Shift-JIS, as it should be
+    if (length > 1 && first == std::string_view::npos) first = i;
+    i += length;
+  }
+  return first == std::string_view::npos ? 0 : line(first);
+}
+
+CompileResult CompileScript(std::string_view source) {
+  if (const int line = Utf8EvidenceLine(source)) {
+    CompileResult refused;
+    refused.errors.push_back(CompileMessage{line, kNotShiftJisText});
+    return refused;
+  }
+  return Compiler(source).Run();
+}
+
+std::string CompileMessageLine(std::string_view fileUtf8, const CompileMessage& message) {
+  std::string text = platform::Cp932ToUtf8(message.text);
+  while (!text.empty() && text.back() == '\n') text.pop_back();
+  std::replace(text.begin(), text.end(), '\n', ' ');
+  std::string out(fileUtf8);
+  out += ':' + std::to_string(message.line) + ": " + text;
+  return out;
+}
 
 }  // namespace emaki

@@ -38,7 +38,18 @@ struct CompileResult {
   bool ok() const { return errors.empty(); }
 };
 
+// A source saved as UTF-8 (it starts with the byte-order mark, or it is
+// valid UTF-8 throughout with at least one multi-byte character) is refused
+// whole with kNotShiftJisText on the line of that mark or character.
 CompileResult CompileScript(std::string_view source);
+inline constexpr char kNotShiftJisText[] = "scripts are Shift-JIS (CP932); this file looks like UTF-8\n";
+
+// 0, or the 1-based line where `source` shows itself to be UTF-8 (above).
+int Utf8EvidenceLine(std::string_view source);
+
+// "FILE:LINE: TEXT" on one line, the text made UTF-8: what qbsc and the
+// engine print for a compile error.
+std::string CompileMessageLine(std::string_view fileUtf8, const CompileMessage& message);
 
 // Longest match among the rows recognised in `state`: the row, or -1; the
 // name's length in *nameLength.

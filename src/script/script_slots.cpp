@@ -2,13 +2,13 @@
 
 #include <algorithm>
 
+#include "files/built_in_box.h"
 #include "files/file_access.h"
-#include "files/game_settings.h"
 #include "files/path_names.h"
 #include "files/resource_resolver.h"
-#include "platform/message_box.h"
+#include "platform/log.h"
+#include "platform/text_encoding.h"
 #include "script/script_compiler.h"
-#include "script/script_log.h"
 
 namespace emaki {
 namespace {
@@ -18,6 +18,8 @@ struct SlotTable {
   std::array<ScriptSlot, kCachedSlotCount + 1> cached;  // [n] is slot -n
   std::array<int, kCachedSlotCount + 1> cacheOrder{};
   SlotInUseQuery inUse = nullptr;
+  ScriptLoadFailure lastFailure = ScriptLoadFailure::kNone;
+  std::vector<std::string> reported;  // path@time of files already printed
 };
 SlotTable g_slots;
 
@@ -40,8 +42,6 @@ std::string BaseNameOf(std::string_view name) {
   std::string_view base = name.substr(FindFileName(name));
   return std::string(base.substr(0, base.find('.')));
 }
-
-void ShowScriptBox(const char* text) { platform::ShowMessageBox(text, kBuiltInTitle, platform::kBoxOk); }
 
 void RemoveFromCacheOrder(int n) {
   auto& order = g_slots.cacheOrder;
@@ -81,53 +81,119 @@ void Install(ScriptSlot& slot, CompiledScript script) {
   slot.loaded = true;
 }
 
-bool LoadCompiledFile(ScriptSlot& slot, std::string_view name) {
+std::string Request(std::string_view name, const char* extension) {
+  return std::string(WithoutExtension(name)) + extension;
+}
+
+// A game path as a person reads it: UTF-8 with '/'.
+std::string ShownPath(std::string_view gamePath) {
+  std::string shown = platform::Cp932ToUtf8(gamePath);
+  std::replace(shown.begin(), shown.end(), '\\', '/');
+  return shown;
+}
+
+// True the first time a file in this state is to be reported, so that a
+// script loaded again and again does not fill the log.
+bool FirstReport(const std::string& path) {
+  int64_t time = 0;
+  GetFileWriteTime(&time, path);
+  const std::string key = path + '@' + std::to_string(time);
+  if (std::find(g_slots.reported.begin(), g_slots.reported.end(), key) != g_slots.reported.end()) return false;
+  g_slots.reported.push_back(key);
+  return true;
+}
+
+// A loose source edited after its loose compiled file: the compiled file is
+// stale. Packed files are never compared.
+bool LooseSourceIsNewer(std::string_view name, const std::string& compiledPath) {
+  std::string source;
+  uint32_t where = 0;
+  if (!ResolveResourcePath(&source, kSlotNameSize, &where, Request(name, ".qbs"), "Script", kSearchLoose)) return false;
+  int64_t sourceTime = 0;
+  int64_t compiledTime = 0;
+  return GetFileWriteTime(&sourceTime, source) && GetFileWriteTime(&compiledTime, compiledPath) &&
+         sourceTime > compiledTime;
+}
+
+enum class Outcome { kLoaded, kMissing, kRefused };
+
+// A refused file's path and why, to print should no source take its place.
+struct Refusal {
+  std::string path;
+  std::string line;
+};
+
+Outcome LoadCompiledFile(ScriptSlot& slot, std::string_view name, Refusal* refusal) {
   std::string path;
   uint32_t where = 0;
   // Asked for as .qbx, so that a source beside the game is never taken for
   // its compiled file (the kind's own extensions are tried either way).
-  const std::string request = std::string(WithoutExtension(name)) + ".qbx";
-  if (!ResolveResourcePath(&path, kSlotNameSize, &where, request, "ScrBin", kSearchAll)) return false;
+  if (!ResolveResourcePath(&path, kSlotNameSize, &where, Request(name, ".qbx"), "ScrBin", kSearchAll))
+    return Outcome::kMissing;
+  if (!(where & kFoundInPack) && LooseSourceIsNewer(name, path)) {
+    platform::DebugLog(platform::kLogScript, "%s is older than its source: compiled again\n", ShownPath(path).c_str());
+    return Outcome::kMissing;
+  }
   auto data = ReadGameFile(path, true, true, true);
   int64_t writeTime = 0;
-  if (!data || !GetFileWriteTime(&writeTime, path)) return false;
+  if (!data || !GetFileWriteTime(&writeTime, path)) return Outcome::kMissing;
   CompiledScript script;
   const ScriptFileError error = DecodeCompiledScript(*data, &script);
   if (error != ScriptFileError::kNone) {
-    ScriptLog(kLogCompile, "Compiled script " + path + " rejected: " + ScriptFileErrorText(error) + "\n");
-    return false;
+    refusal->path = path;
+    refusal->line = ShownPath(path) + ": " + ScriptFileErrorText(error);
+    platform::DebugLogText(platform::kLogScript, refusal->line);
+    return Outcome::kRefused;
   }
   Install(slot, std::move(script));
-  return true;
+  return Outcome::kLoaded;
 }
 
-// The compiled file is missing or unusable: compile the source and keep the
-// result. A script with errors is neither written nor run.
-bool CompileFromSource(ScriptSlot& slot, std::string_view name) {
+// The compiled file is missing, stale or unusable: compile the source and
+// keep the result. A script with errors is neither written nor run.
+Outcome CompileFromSource(ScriptSlot& slot, std::string_view name) {
   std::string path;
   uint32_t where = 0;
-  const std::string request = std::string(WithoutExtension(name)) + ".qbs";
-  if (!ResolveResourcePath(&path, kSlotNameSize, &where, request, "Script", kSearchAll)) return false;
+  if (!ResolveResourcePath(&path, kSlotNameSize, &where, Request(name, ".qbs"), "Script", kSearchAll))
+    return Outcome::kMissing;
   auto source = ReadGameFile(path, true, true, true);
-  if (!source) return false;
+  if (!source) return Outcome::kMissing;
   CompileResult compiled =
       CompileScript(std::string_view(reinterpret_cast<const char*>(source->data()), source->size()));
-  for (const CompileMessage& m : compiled.errors) ScriptLog(kLogCompile, m.text);
-  if (!compiled.ok()) return false;
+  if (!compiled.ok()) {
+    if (FirstReport(path))
+      for (const CompileMessage& m : compiled.errors) platform::LogErrorText(CompileMessageLine(ShownPath(path), m));
+    return Outcome::kRefused;
+  }
   const std::vector<uint8_t> bytes = EncodeCompiledScript(compiled.script);
   CompiledScript script;
   const ScriptFileError error = DecodeCompiledScript(bytes, &script);
   if (error != ScriptFileError::kNone) {
-    ScriptLog(kLogCompile, std::string("Script Compile Error:") + ScriptFileErrorText(error) + ".\n");
-    return false;
+    if (FirstReport(path)) platform::LogError("%s: %s", ShownPath(path).c_str(), ScriptFileErrorText(error));
+    return Outcome::kRefused;
   }
   // Only a bare base name is ever written, always under ScrBin.
   if (!slot.baseName.empty()) {
     const std::string out = "ScrBin\\" + slot.baseName + ".qbx";
-    if (!CreateDirectoryPath(out) || !WriteGameFile(out, bytes)) ScriptLog(kLogCompile, "Cannot write " + out + "\n");
+    if (!CreateDirectoryPath(out) || !WriteGameFile(out, bytes))
+      platform::DebugLog(platform::kLogScript, "Cannot write %s\n", ShownPath(out).c_str());
   }
   Install(slot, std::move(script));
-  return true;
+  return Outcome::kLoaded;
+}
+
+// Into the slot from a compiled file, else from its source.
+ScriptLoadFailure LoadInto(ScriptSlot& slot, std::string_view name) {
+  Refusal refusal;
+  const Outcome compiled = LoadCompiledFile(slot, name, &refusal);
+  if (compiled == Outcome::kLoaded) return ScriptLoadFailure::kNone;
+  const Outcome source = CompileFromSource(slot, name);
+  if (source == Outcome::kLoaded) return ScriptLoadFailure::kNone;
+  if (source == Outcome::kRefused) return ScriptLoadFailure::kRefused;
+  if (compiled == Outcome::kMissing) return ScriptLoadFailure::kNotFound;
+  // Refused with nothing to compile in its place.
+  if (FirstReport(refusal.path)) platform::LogErrorText(refusal.line);
+  return ScriptLoadFailure::kRefused;
 }
 
 }  // namespace
@@ -148,6 +214,7 @@ int FindScriptSlot(int hint, std::string_view name) {
 }
 
 int LoadScript(int hint, std::string_view name) {
+  g_slots.lastFailure = ScriptLoadFailure::kNone;
   if (const int found = FindScriptSlot(hint, name)) {
     MoveToFront(found);
     return found;
@@ -164,7 +231,8 @@ int LoadScript(int hint, std::string_view name) {
   slot.baseName = BaseNameOf(name).substr(0, kSlotNameSize - 1);
   slot.path = std::string(name.substr(0, kSlotNameSize - 1));
   MoveToFront(number);
-  if (LoadCompiledFile(slot, name) || CompileFromSource(slot, name)) return number;
+  g_slots.lastFailure = LoadInto(slot, name);
+  if (g_slots.lastFailure == ScriptLoadFailure::kNone) return number;
   FreeScriptSlot(number);
   return 0;
 }
@@ -185,7 +253,7 @@ const ScriptSlot* GetScriptSlot(int number) {
 int32_t FindLabel(int number, const char* name, bool showErrors) {
   const ScriptSlot* slot = SlotOf(number);
   if (!slot) {
-    if (showErrors) ShowScriptBox("Label src_buf not found.\n");
+    if (showErrors) ShowBuiltInBox("Label src_buf not found.\n");
     return kNoPosition;
   }
   if (name == nullptr) {
@@ -194,14 +262,20 @@ int32_t FindLabel(int number, const char* name, bool showErrors) {
   }
   const int32_t code = FindLabelInHash(slot->labels, name);
   if (code != kNoPosition) return code;
-  if (showErrors) ShowScriptBox("Label label not found.\n");
+  if (!showErrors) return kNoPosition;
+  platform::DebugLog(platform::kLogData, "Label not found:[%s] in [%s]\n", platform::Cp932ToUtf8(name).c_str(),
+                     platform::Cp932ToUtf8(slot->path).c_str());
+  ShowBuiltInBox("Label label not found.\n");
   return kNoPosition;
 }
 
 int32_t FindExtLabel(int* outSlot, int hint, std::string_view scriptName, const char* label, bool showErrors) {
   const int number = LoadScript(hint, scriptName);
   if (number == 0) {
-    if (showErrors) ShowScriptBox("ExtLabel file not found.\n");
+    if (!showErrors) return kNoPosition;
+    if (LastScriptLoadFailure() == ScriptLoadFailure::kNotFound)
+      platform::DebugLog(platform::kLogData, "Script not found:[%s]\n", platform::Cp932ToUtf8(scriptName).c_str());
+    ShowBuiltInBox("ExtLabel file not found.\n");
     return kNoPosition;
   }
   const int32_t code = FindLabel(number, label, showErrors);
@@ -212,6 +286,8 @@ int32_t FindExtLabel(int* outSlot, int hint, std::string_view scriptName, const 
 std::span<const int> CacheOrder() { return g_slots.cacheOrder; }
 
 void SetSlotInUseQuery(SlotInUseQuery query) { g_slots.inUse = query; }
+
+ScriptLoadFailure LastScriptLoadFailure() { return g_slots.lastFailure; }
 
 void ResetScriptSlots() {
   const SlotInUseQuery query = g_slots.inUse;

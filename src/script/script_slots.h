@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "files/path_names.h"
 #include "script/compiled_script.h"
 #include "script/label_hash.h"
 
@@ -17,7 +18,7 @@ namespace emaki {
 
 inline constexpr int kFixedSlotCount = 31;
 inline constexpr int kCachedSlotCount = 63;
-inline constexpr size_t kSlotNameSize = 260;
+inline constexpr size_t kSlotNameSize = kPathBytes;
 
 struct ScriptSlot {
   bool loaded = false;
@@ -28,8 +29,15 @@ struct ScriptSlot {
 };
 
 // The slot holding `name` (loading it when needed), or 0. Hint -1 uses the
-// cache; 1 to 31 loads into that fixed slot.
+// cache; 1 to 31 loads into that fixed slot. A loose compiled file older
+// than its loose source is compiled again; a compile error or a refused
+// compiled file is printed once as an error with its file and line.
 int LoadScript(int hint, std::string_view name);
+
+// Why the last LoadScript that went to the files gave 0: neither a compiled
+// file nor a source was found, or one was found and refused (already printed).
+enum class ScriptLoadFailure { kNone, kNotFound, kRefused };
+ScriptLoadFailure LastScriptLoadFailure();
 int FindScriptSlot(int hint, std::string_view name);
 // Returns the slot, or 0 for a number that names no slot.
 int FreeScriptSlot(int slot);

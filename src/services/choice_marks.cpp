@@ -6,6 +6,7 @@
 #include "script/handler_support.h"
 #include "script/interpreter.h"
 #include "script/register_file.h"
+#include "script/word_operations.h"
 #include "services/global_save.h"
 #include "services/page_table.h"
 #include "services/run_modes.h"
@@ -47,27 +48,6 @@ bool NewestHistoryPage(int32_t* page) {
   if (!g_history.newestPage || !g_history.newestPage(page)) return false;
   *page &= kPageNumberMask;
   return true;
-}
-
-uint32_t Operate(int32_t op, uint32_t bits, int32_t value) {
-  const auto v = static_cast<uint32_t>(value);
-  const auto b = static_cast<int32_t>(bits);
-  switch (op) {
-    case 0: return v;
-    case 1: return bits | v;
-    case 2: return bits & ~v;
-    case 3: return bits & v;
-    case 4: return bits ^ v;
-    case 16: return bits + v;
-    case 17: return bits - v;
-    case 18:
-    case 34: return bits * v;
-    // The one quotient that does not fit wraps, as the negation would.
-    case 19: return value == 0 ? bits : value == -1 ? 0u - bits : static_cast<uint32_t>(b / value);
-    case 20: return value == 0 ? bits : value == -1 ? 0u : static_cast<uint32_t>(b % value);
-    case 35: return value == 0 ? bits : bits / v;
-    default: return bits;
-  }
 }
 
 // ---- script commands ----
@@ -163,30 +143,15 @@ void RecordChoice(int32_t n) {
   ScriptRun().runModeFlags &= ~(kRunModeSwallowAutoKeys | kRunModeSwallowSkipKeys);
 }
 
-bool IsChoiceOperation(int32_t op) {
-  switch (op) {
-    case 0:
-    case 1:
-    case 2:
-    case 3:
-    case 4:
-    case 16:
-    case 17:
-    case 18:
-    case 19:
-    case 20:
-    case 34:
-    case 35: return true;
-    default: return false;
-  }
-}
+bool IsChoiceOperation(int32_t op) { return IsWordOperation(op); }
 
 void OperateChoiceBits(int32_t page, int32_t op, int32_t value) {
   ChoiceEntry* entry = FindEntry(page);
-  const uint32_t result = Operate(op, entry ? entry->bits : 0, value);
+  auto result = static_cast<int32_t>(entry ? entry->bits : 0);
+  ApplyWordOperation(op, &result, value);
   if (!entry) entry = TakeFreeEntry(page);
   if (!entry) return;
-  entry->bits = result;
+  entry->bits = static_cast<uint32_t>(result);
   WriteGlobalSave();
 }
 

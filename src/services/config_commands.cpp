@@ -5,6 +5,7 @@
 
 #include "files/game_settings.h"
 #include "platform/message_box.h"
+#include "platform/text_encoding.h"
 #include "render/fx_half_size.h"
 #include "script/command_table.h"
 #include "script/compiled_script.h"
@@ -285,15 +286,18 @@ void CopySettingRegisters(int32_t direction, const std::array<int32_t, 8>& regis
 
 int32_t VolumeStepPercent(int32_t step) { return (VolumeStepTable()[std::clamp(step, 0, 100)] + 10000) / 100; }
 
+// Byte k for class (font slot) k: its first size row in use (height 0 or
+// more) names the face through the slot's list of preferred names, and the
+// byte is that face's place in the list: the game's own face numbering,
+// not the order in which the system happened to enumerate its fonts.
 uint32_t PackedFontSelection() {
   uint32_t packed = 0;
   for (int k = 0; k < kFontClassCount; ++k) {
     uint32_t byte = 0xFF;
     for (int size = 0; size < kFontSizeCount; ++size) {
-      // Rows start at height 0, which is unset here.
-      if (FontSizeTable()[size].height <= 0) continue;
-      const int face = ChooseFace(k, size).face;
-      byte = face < 0 ? static_cast<uint32_t>(k) : static_cast<uint32_t>(face) & 0xFF;
+      if (FontSizeTable()[size].height < 0) continue;
+      const FaceChoice choice = ChooseFace(k, size);
+      byte = choice.face < 0 ? static_cast<uint32_t>(k) : static_cast<uint32_t>(choice.namePosition) & 0xFF;
       break;
     }
     packed |= byte << (8 * k);
@@ -320,7 +324,7 @@ std::string UnescapeBoxText(const char* text) {
       }
       if (!*p) break;
     }
-    if (IsLeadByte(static_cast<uint8_t>(*p)) && p[1]) {
+    if (platform::IsCp932LeadByte(static_cast<uint8_t>(*p)) && p[1]) {
       if (out.size() + 2 > limit) break;  // never half a character
       out.append(p, 2);
       p += 2;

@@ -1,8 +1,11 @@
 #include "services/cursor.h"
 
+#include <algorithm>
 #include <array>
+#include <vector>
 
 #include "files/file_access.h"
+#include "files/path_names.h"
 #include "input/buttons.h"
 #include "input/input_hooks.h"
 #include "input/key_state.h"
@@ -35,23 +38,11 @@ CursorServiceState& State() {
   return state;
 }
 
-bool SameNoCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-    if (lower(a[i]) != lower(b[i])) return false;
-  }
-  return true;
-}
-
 // The name up to and with its dot; a dot is added when it has none.
 std::string StemWithDot(std::string_view name) {
-  const size_t dot = name.find_last_of('.');
-  const size_t folder = name.find_last_of("\\/");
-  if (dot == std::string_view::npos || (folder != std::string_view::npos && dot < folder)) {
-    return std::string(name) + ".";
-  }
-  return std::string(name.substr(0, dot + 1));
+  const size_t extension = FindExtension(name);
+  if (extension < name.size()) return std::string(name.substr(0, extension));
+  return std::string(name) + (name.ends_with('.') ? "" : ".");
 }
 
 // LoadCursorFromFile: 0 when the file cannot be read as a cursor.
@@ -60,6 +51,22 @@ int32_t LoadPointerFromFile(const std::string& path) {
   if (!file || file->Size() > kMaxCursorFileBytes) return 0;
   std::vector<uint8_t> bytes(file->Size());
   if (!file->ReadAt(0, bytes)) return 0;
+  // With animated cursors asked for, the system plays every frame at the
+  // file's rates (jiffies of 1/60 s).
+  if (TestGlobalFlag(kFlagAniCursors)) {
+    if (std::optional<CursorFileAnimation> animation = DecodeAnimatedCursorFile(bytes)) {
+      std::vector<platform::PointerCursorImage> frames;
+      for (CursorFileImage& f : animation->frames) {
+        frames.push_back({f.width, f.height, f.hotX, f.hotY, false, std::move(f.pixels)});
+      }
+      std::vector<platform::PointerAnimationStep> steps;
+      for (size_t i = 0; i < animation->stepFrames.size(); ++i) {
+        const int64_t ms = int64_t{animation->stepJiffies[i]} * 1000 / 60;
+        steps.push_back({animation->stepFrames[i], static_cast<int>(std::min<int64_t>(ms, INT32_MAX))});
+      }
+      return platform::CreateAnimatedPointerCursor(frames, steps);
+    }
+  }
   const std::optional<CursorFileImage> image = DecodeCursorFile(bytes);
   if (!image) return 0;
   return platform::CreatePointerCursor(image->pixels.data(), image->width, image->height, image->hotX, image->hotY);
@@ -67,7 +74,13 @@ int32_t LoadPointerFromFile(const std::string& path) {
 
 void ReplaceHandle(int32_t handle) {
   CursorServiceState& s = State();
-  if (s.handle != handle) platform::DestroyPointerCursor(s.handle);
+  if (s.handle != handle) {
+    // A new file while the old one is on show: the system shows the new
+    // one at once (UpdateCursor acts only on changes of whether it shows).
+    const bool onShow = s.handle != 0 && platform::ShownPointerCursor() == s.handle;
+    platform::DestroyPointerCursor(s.handle);
+    if (onShow) platform::ShowPointerCursor(handle);
+  }
   s.handle = handle;
 }
 
@@ -111,10 +124,10 @@ void LoadCursorFile(std::string_view name) {
     }
     if (found) break;
   }
-  if (SameNoCase(path, s.fileName)) return;
+  if (EqualsNoCase(path, s.fileName)) return;
   int32_t handle = LoadPointerFromFile(path);
   if (handle == 0) {
-    if (SameNoCase(name, kArrowName)) {
+    if (EqualsNoCase(name, kArrowName)) {
       handle = platform::ArrowPointerCursor();
       path = kArrowName;
     } else {

@@ -1,6 +1,7 @@
 #include "services/cursor_file.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 namespace emaki {
@@ -134,29 +135,95 @@ void WalkChunks(Bytes list, Visit visit) {
   }
 }
 
-std::optional<CursorFileImage> DecodeAnimated(Bytes file) {
+// More frames or steps than a cursor ever has are not read.
+constexpr uint32_t kMaxAnimationFrames = 256;
+constexpr uint32_t kMaxAnimationSteps = 1024;
+constexpr size_t kAnimationHeader = 36;
+constexpr uint32_t kAnimationHasSequence = 0x2;
+
+// A chunk of `count` little-endian words, or nothing when it is short.
+bool Words(Bytes chunk, uint32_t count, std::vector<int>* out) {
+  if (chunk.size() / 4 < count) return false;
+  out->resize(count);
+  for (uint32_t i = 0; i < count; ++i) {
+    uint32_t v = 0;
+    U32(chunk, size_t{i} * 4, &v);
+    (*out)[i] = static_cast<int>(std::min<uint32_t>(v, INT32_MAX));
+  }
+  return true;
+}
+
+std::optional<CursorFileAnimation> DecodeAnimated(Bytes file) {
   uint32_t riffSize = 0;
   U32(file, 4, &riffSize);
   const Bytes body = file.subspan(12, std::min<size_t>(riffSize >= 4 ? riffSize - 4 : 0, file.size() - 12));
-  std::optional<CursorFileImage> first;
+  Bytes header, rates, sequence;
+  bool hasRates = false, hasSequence = false;
+  CursorFileAnimation animation;
+  bool framesRead = true;
   WalkChunks(body, [&](size_t tag, Bytes chunk) {
-    if (!Tag(body, tag, "LIST") || !Tag(chunk, 0, "fram")) return true;
-    const Bytes frames = chunk.subspan(4);
-    WalkChunks(frames, [&](size_t frameTag, Bytes frame) {
-      if (!Tag(frames, frameTag, "icon")) return true;
-      first = DecodeDirectory(frame);
-      return false;
-    });
-    return false;
+    if (Tag(body, tag, "anih")) header = chunk;
+    if (Tag(body, tag, "rate")) {
+      rates = chunk;
+      hasRates = true;
+    }
+    if (Tag(body, tag, "seq ")) {
+      sequence = chunk;
+      hasSequence = true;
+    }
+    if (Tag(body, tag, "LIST") && Tag(chunk, 0, "fram")) {
+      const Bytes frames = chunk.subspan(4);
+      WalkChunks(frames, [&](size_t frameTag, Bytes frame) {
+        if (!Tag(frames, frameTag, "icon")) return true;
+        std::optional<CursorFileImage> image = DecodeDirectory(frame);
+        if (!image || animation.frames.size() >= kMaxAnimationFrames) {
+          framesRead = false;
+          return false;
+        }
+        animation.frames.push_back(std::move(*image));
+        return true;
+      });
+    }
+    return true;
   });
-  return first;
+  if (!framesRead || animation.frames.empty()) return std::nullopt;
+  uint32_t steps = static_cast<uint32_t>(animation.frames.size());
+  uint32_t rate = 0, flags = 0;
+  if (header.size() >= kAnimationHeader) {
+    U32(header, 8, &steps);
+    U32(header, 28, &rate);
+    U32(header, 32, &flags);
+  }
+  if (steps == 0 || steps > kMaxAnimationSteps) return std::nullopt;
+  if (hasSequence && (flags & kAnimationHasSequence)) {
+    if (!Words(sequence, steps, &animation.stepFrames)) return std::nullopt;
+  } else {
+    // Without a sequence the steps are the frames in order.
+    steps = std::min<uint32_t>(steps, static_cast<uint32_t>(animation.frames.size()));
+    for (uint32_t i = 0; i < steps; ++i) animation.stepFrames.push_back(static_cast<int>(i));
+  }
+  for (int frame : animation.stepFrames)
+    if (frame < 0 || static_cast<size_t>(frame) >= animation.frames.size()) return std::nullopt;
+  if (!hasRates || !Words(rates, steps, &animation.stepJiffies)) {
+    animation.stepJiffies.assign(steps, static_cast<int>(std::min<uint32_t>(rate, INT32_MAX)));
+  }
+  return animation;
 }
+
+bool IsAnimatedCursor(Bytes bytes) { return bytes.size() >= 12 && Tag(bytes, 0, "RIFF") && Tag(bytes, 8, "ACON"); }
 
 }  // namespace
 
 std::optional<CursorFileImage> DecodeCursorFile(std::span<const uint8_t> bytes) {
-  if (bytes.size() >= 12 && Tag(bytes, 0, "RIFF") && Tag(bytes, 8, "ACON")) return DecodeAnimated(bytes);
-  return DecodeDirectory(bytes);
+  if (!IsAnimatedCursor(bytes)) return DecodeDirectory(bytes);
+  std::optional<CursorFileAnimation> animation = DecodeAnimated(bytes);
+  if (!animation) return std::nullopt;
+  return std::move(animation->frames[static_cast<size_t>(animation->stepFrames[0])]);
+}
+
+std::optional<CursorFileAnimation> DecodeAnimatedCursorFile(std::span<const uint8_t> bytes) {
+  if (!IsAnimatedCursor(bytes)) return std::nullopt;
+  return DecodeAnimated(bytes);
 }
 
 }  // namespace emaki

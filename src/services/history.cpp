@@ -4,9 +4,8 @@
 #include <cstring>
 #include <string>
 
-#include "files/game_settings.h"
+#include "files/built_in_box.h"
 #include "files/path_names.h"
-#include "platform/message_box.h"
 #include "script/command_table.h"
 #include "script/compiled_script.h"
 #include "script/handler_support.h"
@@ -61,8 +60,6 @@ int FindLatestEntry(int32_t page, int32_t fileIdWord) {
 }
 
 bool HasEntry(int32_t i) { return i >= 0 && i < g_history.count; }
-
-void ShowBuiltInBox(const char* text) { platform::ShowMessageBox(text, kBuiltInTitle, platform::kBoxOk); }
 
 std::string RunningSlotPath() {
   const ScriptSlot* slot = GetScriptSlot(ScriptRun().scriptSlot);

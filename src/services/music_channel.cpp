@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <cstring>
 
-#include "audio/sound_debug.h"
 #include "audio/sound_table.h"
 #include "audio/stream_manager.h"
 #include "files/file_access.h"
 #include "files/path_names.h"
+#include "platform/log.h"
 #include "script/command_table.h"
 #include "script/handler_support.h"
 #include "script/interpreter.h"
@@ -61,46 +61,29 @@ int RunStages(StageMode mode, std::string_view name, int channel, int32_t loopSt
     return mode == StageMode::kPlay && g_music.format == stage && EqualsNoCase(g_music.path, path) &&
            CurrentParams().channel == channel;
   };
-  if (level >= kFormatOgg && format == kFormatOgg) {
-    bool ok = alreadyCurrent(kFormatOgg);
-    if (!ok) {
-      StopBgm(channel);
-      ok = mode == StageMode::kPlayLoaded || OpenStream(channel, path);
-      if (ok && mode != StageMode::kLoad) ok = PlayStream(channel, path, loopStart, loopEnd, volume.left, volume.right);
-      if (!ok && mode != StageMode::kPlayLoaded) CloseStream(channel);
-    }
-    if (!ok) {
-      ReplaceExtension(path, "WAV");
-      format = kFormatWave;
-    }
-  }
-  if (level >= kFormatWave && format == kFormatWave) {
-    bool ok = alreadyCurrent(kFormatWave);
-    if (!ok) {
-      StopBgm(channel);
-      ok = mode == StageMode::kPlayLoaded || DSLloadTable(channel, path);
-      if (ok && mode != StageMode::kLoad) {
-        PrepareEntryForPlay(channel, loopStart, loopEnd);
-        ApplyBufferVolume(channel, volume);
-        ok = DSLplay(channel, loopStart >= 0);
-      }
-    }
-    if (!ok) {
-      ReplaceExtension(path, "MID");
-      format = kFormatMidi;
-    }
-  }
-  // MIDI and CD audio are found but never sound.
-  if (level >= kFormatMidi && format == kFormatMidi) {
+  FormatStages stages;
+  stages.ogg = [&](const std::string& oggPath) {
+    if (alreadyCurrent(kFormatOgg)) return kFormatOgg;
     StopBgm(channel);
-    ReplaceExtension(path, "DA");
-    format = kFormatCdAudio;
-  }
-  if (level >= kFormatCdAudio && format == kFormatCdAudio) {
+    bool ok = mode == StageMode::kPlayLoaded || OpenStream(channel, oggPath);
+    if (ok && mode != StageMode::kLoad)
+      ok = PlayStream(channel, oggPath, loopStart, loopEnd, volume.left, volume.right);
+    if (!ok && mode != StageMode::kPlayLoaded) CloseStream(channel);
+    return ok ? kFormatOgg : kFormatNone;
+  };
+  stages.wave = [&](const std::string& wavePath) {
+    if (alreadyCurrent(kFormatWave)) return kFormatWave;
     StopBgm(channel);
-    ReplaceExtension(path, "");
-    format = kFormatNone;
-  }
+    bool ok = mode == StageMode::kPlayLoaded || DSLloadTable(channel, wavePath);
+    if (ok && mode != StageMode::kLoad) {
+      PrepareEntryForPlay(channel, loopStart, loopEnd);
+      ApplyBufferVolume(channel, volume);
+      ok = DSLplay(channel, loopStart >= 0);
+    }
+    return ok ? kFormatWave : kFormatNone;
+  };
+  stages.silence = [channel] { StopBgm(channel); };
+  format = RunFormatStages(level, format, &path, stages);
   g_music.path = path.substr(0, kMusicPathSize - 1);
   g_music.format = format;
   PcmParams& params = CurrentParams();
@@ -142,48 +125,49 @@ void RestartLoopingSound() {
           GetRegister(kLoopChannelRegister + 3), GetRegister(kLoopChannelRegister + 4));
 }
 
-// The current music again in the best format the new level allows. Format
-// level, records and memo stay, so a later PlayBgm of the same name finds a
-// different format and starts it properly.
+// The current music again in the best format the new level allows. The
+// format word follows what now sounds, so the volume and position commands
+// act on it; its parameter record is copied to that level, where StopBgm and
+// the next restart look for the channel. The memo keeps its values.
 void RestartMusic() {
   if (g_music.path.empty()) return;
   StopMusicOutput();
   const int level = std::min(FormatLevels()[kSoundClassMusic], kFormatOgg);
-  // The current record drives the restart and is copied to the level that
-  // plays, where StopBgm and the stop above look for the channel.
   const PcmParams params = CurrentParams();
   const EffectiveVolume volume = EffectiveVolumes(kSoundClassMusic, params.left, params.right);
   const int channel = params.channel;
   std::string path = g_music.path;
-  bool found = false;
-  bool ok = false;
+  int32_t found = kFormatNone;
   if (level >= kFormatOgg) {
     ReplaceExtension(path, "ogg");
-    if (StreamFileExists(path)) {
-      found = true;
-      ok = OpenStream(channel, path) &&
-           PlayStream(channel, path, params.loopStart, params.loopEnd, volume.left, volume.right);
-      if (ok) g_music.params[kFormatOgg] = params;
-      if (!ok) CloseStream(channel);
-    }
+    if (StreamFileExists(path)) found = kFormatOgg;
   }
-  if (!ok && level >= kFormatWave) {
+  if (found == kFormatNone && level >= kFormatWave) {
     ReplaceExtension(path, "WAV");
-    if (FileExists(path, true, true)) {
-      found = true;
-      ok = DSLloadTable(channel, path);
-      if (ok) {
-        PrepareEntryForPlay(channel, params.loopStart, params.loopEnd);
-        ApplyBufferVolume(channel, volume);
-        ok = DSLplay(channel, 1);
-      }
-      if (ok) g_music.params[kFormatWave] = params;
-    }
+    if (FileExists(path, true, true)) found = kFormatWave;
   }
-  if (!ok) {
+  if (found == kFormatNone) {
     ReplaceExtension(path, "");
-    if (!found && level > kFormatNone) SoundDebugLog(kLogMusic, "Sound Load Error:[%s]\n", path.c_str());
+    if (level > kFormatNone) platform::DebugLog(platform::kLogMusic, "Sound Load Error:[%s]\n", path.c_str());
   }
+  FormatStages stages;
+  stages.ogg = [&](const std::string& oggPath) {
+    const bool ok = OpenStream(channel, oggPath) &&
+                    PlayStream(channel, oggPath, params.loopStart, params.loopEnd, volume.left, volume.right);
+    if (!ok) CloseStream(channel);
+    return ok ? kFormatOgg : kFormatNone;
+  };
+  stages.wave = [&](const std::string& wavePath) {
+    if (!FileExists(wavePath, true, true) || !DSLloadTable(channel, wavePath)) return kFormatNone;
+    PrepareEntryForPlay(channel, params.loopStart, params.loopEnd);
+    ApplyBufferVolume(channel, volume);
+    return DSLplay(channel, 1) ? kFormatWave : kFormatNone;
+  };
+  // A restart that sounds in neither format ends with an empty extension.
+  const int32_t sounding = RunFormatStages(found, found, &path, stages);
+  if (sounding == kFormatNone) ReplaceExtension(path, "");
+  g_music.params[static_cast<size_t>(sounding)] = params;
+  g_music.format = sounding;
   g_music.path = path.substr(0, kMusicPathSize - 1);
 }
 

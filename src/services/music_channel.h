@@ -10,11 +10,12 @@
 #include <string>
 #include <string_view>
 
+#include "files/path_names.h"
 #include "services/pcm_channels.h"
 
 namespace emaki {
 
-inline constexpr size_t kMusicPathSize = 260;
+inline constexpr size_t kMusicPathSize = kPathBytes;
 
 struct MusicChannel {
   std::string path;    // the resolved path with its extension; empty: no music

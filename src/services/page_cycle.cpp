@@ -4,9 +4,8 @@
 #include <cstring>
 #include <string>
 
-#include "files/game_settings.h"
+#include "files/built_in_box.h"
 #include "input/buttons.h"
-#include "platform/message_box.h"
 #include "script/command_table.h"
 #include "script/handler_support.h"
 #include "script/instruction.h"
@@ -47,8 +46,6 @@ PageCycleState g_state;
 PageCycleHooks g_hooks;
 std::array<ReplayStepRecord, kReplayStepRecordCount> g_records;
 std::array<int32_t, 8> g_pens{};
-
-void ShowBuiltInBox(const char* text) { platform::ShowMessageBox(text, kBuiltInTitle, platform::kBoxOk); }
 
 bool Replaying() { return ReplayGateClosed(); }
 

@@ -2,12 +2,12 @@
 
 #include <algorithm>
 
-#include "audio/sound_debug.h"
 #include "audio/sound_table.h"
 #include "audio/stream_manager.h"
 #include "files/file_access.h"
 #include "files/path_names.h"
 #include "movie/movie_slots.h"
+#include "platform/log.h"
 #include "script/command_table.h"
 #include "script/handler_support.h"
 #include "script/interpreter.h"
@@ -69,43 +69,30 @@ int RunStages(StageMode mode, std::string_view name, int channel, int loopStart,
   const bool plays = mode != StageMode::kLoad;
   // LoadPcm already decoded the Ogg file into the entry.
   if (mode == StageMode::kPlayLoaded && format == kFormatOgg && level >= kFormatOgg) format = kFormatWave;
-  bool done = false;
-  if (level >= kFormatOgg && format == kFormatOgg) {
+  FormatStages stages;
+  // An Ogg sound is decoded whole into the entry and recorded as a buffer.
+  stages.ogg = [&](const std::string& oggPath) {
     StopPcm(channel);
-    bool ok = OpenStream(channel, path) && DecodeStreamStatic(channel) > 0;
+    bool ok = OpenStream(channel, oggPath) && DecodeStreamStatic(channel) > 0;
     CloseStream(channel);
     if (ok && plays) {
       ApplyBufferVolume(channel, volume);
       ok = DSLplay(channel, loopStart >= 0);
     }
-    if (!ok) ReplaceExtension(path, "WAV");
-    done = ok;
-    format = kFormatWave;
-  }
-  if (!done && level >= kFormatWave && format == kFormatWave) {
+    return ok ? kFormatWave : kFormatNone;
+  };
+  stages.wave = [&](const std::string& wavePath) {
     StopPcm(channel);
-    bool ok = mode == StageMode::kPlayLoaded || DSLloadTable(channel, path);
+    bool ok = mode == StageMode::kPlayLoaded || DSLloadTable(channel, wavePath);
     if (ok && plays) {
       PrepareEntryForPlay(channel, loopStart, loopEnd);
       ApplyBufferVolume(channel, volume);
       ok = DSLplay(channel, loopStart >= 0);
     }
-    if (!ok) {
-      ReplaceExtension(path, "MID");
-      format = kFormatMidi;
-    }
-  }
-  // MIDI and CD audio are found but never sound.
-  if (level >= kFormatMidi && format == kFormatMidi) {
-    StopPcm(channel);
-    ReplaceExtension(path, "DA");
-    format = kFormatCdAudio;
-  }
-  if (level >= kFormatCdAudio && format == kFormatCdAudio) {
-    StopPcm(channel);
-    ReplaceExtension(path, "");
-    format = kFormatNone;
-  }
+    return ok ? kFormatWave : kFormatNone;
+  };
+  stages.silence = [channel] { StopPcm(channel); };
+  format = RunFormatStages(level, format, &path, stages);
   PcmChannel& record = Channel(channel);
   record.name = path.substr(0, kPcmNameSize - 1);
   record.format = format;
@@ -216,7 +203,7 @@ int FindSoundFile(std::string_view name, int level, SoundClass soundClass, std::
   if (!found) {
     if (!name.empty()) {
       const std::string text(name);
-      SoundDebugLog(SoundLogCategory(soundClass), "Sound Load Error:[%s]\n", text.c_str());
+      platform::DebugLog(SoundLogCategory(soundClass), "Sound Load Error:[%s]\n", text.c_str());
     }
     return kFormatNone;
   }

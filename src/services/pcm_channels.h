@@ -10,12 +10,13 @@
 #include <string>
 #include <string_view>
 
+#include "files/path_names.h"
 #include "services/sound_config.h"
 
 namespace emaki {
 
 inline constexpr int kPcmChannelCount = 32;
-inline constexpr size_t kPcmNameSize = 260;
+inline constexpr size_t kPcmNameSize = kPathBytes;
 
 struct PcmParams {
   int32_t channel = 0;

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <limits>
 
-#include "audio/sound_debug.h"
 #include "audio/sound_table.h"
 #include "audio/stream_manager.h"
 #include "files/path_names.h"
+#include "platform/log.h"
 
 namespace emaki {
 
@@ -45,9 +45,9 @@ SoundClass PcmSoundClass(std::string_view name) {
 
 uint32_t SoundLogCategory(SoundClass soundClass) {
   switch (soundClass) {
-    case kSoundClassEffect: return kLogSoundEffects;
-    case kSoundClassMusic: return kLogMusic;
-    default: return kLogVoices;
+    case kSoundClassEffect: return platform::kLogSoundEffects;
+    case kSoundClassMusic: return platform::kLogMusic;
+    default: return platform::kLogVoices;
   }
 }
 
@@ -91,6 +91,30 @@ void PrepareEntryForPlay(int channel, int32_t loopStart, int32_t loopEnd) {
   e.wrapLimit = -1;
   e.loopStart = loopStart;
   e.loopEnd = loopEnd;
+}
+
+int32_t RunFormatStages(int32_t level, int32_t format, std::string* path, const FormatStages& stages) {
+  struct Stage {
+    int32_t format;
+    const char* lowerExtension;
+    const std::function<int32_t(const std::string&)>* run;
+  };
+  const Stage ladder[] = {{kFormatOgg, "WAV", &stages.ogg},
+                          {kFormatWave, "MID", &stages.wave},
+                          {kFormatMidi, "DA", nullptr},
+                          {kFormatCdAudio, "", nullptr}};
+  for (const Stage& stage : ladder) {
+    if (level < stage.format || format != stage.format) continue;
+    if (stage.run) {
+      const int32_t recorded = (*stage.run)(*path);
+      if (recorded != kFormatNone) return recorded;
+    } else if (stages.silence) {
+      stages.silence();
+    }
+    ReplaceExtension(*path, stage.lowerExtension);
+    format = stage.format - 1;
+  }
+  return format;
 }
 
 }  // namespace emaki

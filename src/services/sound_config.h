@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -58,5 +59,18 @@ void ReplaceExtension(std::string& path, std::string_view extension);
 // The entry fields a buffer play needs: the sample count as wrap length, no
 // wrap jump, and the loop points.
 void PrepareEntryForPlay(int channel, int32_t loopStart, int32_t loopEnd);
+
+// The format stages of every sound, Ogg, WAV, MIDI, CD audio, each run only
+// when `level` allows it and `format` (the found one) names it. A stage
+// returns the format to record, or kFormatNone when it failed: the path then
+// takes the next lower extension and the next stage runs. MIDI and CD audio
+// never sound: they only run `silence` and step down.
+struct FormatStages {
+  std::function<int32_t(const std::string& path)> ogg;
+  std::function<int32_t(const std::string& path)> wave;
+  std::function<void()> silence;
+};
+// The format the stages end with, the path with its extension.
+int32_t RunFormatStages(int32_t level, int32_t format, std::string* path, const FormatStages& stages);
 
 }  // namespace emaki

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/text_encoding.h"
 #include "script/command_table.h"
 #include "script/handler_support.h"
 #include "script/interpreter.h"
@@ -19,13 +20,11 @@ namespace {
 // Texts are kept below this many bytes, as the buffers behind them hold.
 constexpr size_t kAppInfoTextBytes = 256;
 
-bool IsLeadByte(unsigned char c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
-
 // The text cut to fit `limit` bytes without leaving half a character.
 std::string CutText(const char* text, size_t limit) {
   std::string out;
   for (size_t i = 0; text[i] != '\0';) {
-    const size_t length = IsLeadByte(static_cast<unsigned char>(text[i])) && text[i + 1] != '\0' ? 2 : 1;
+    const size_t length = platform::IsCp932LeadByte(static_cast<unsigned char>(text[i])) && text[i + 1] != '\0' ? 2 : 1;
     if (out.size() + length > limit) break;
     out.append(text + i, length);
     i += length;

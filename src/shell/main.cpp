@@ -1,11 +1,48 @@
 // The emaki program: plays the game in the program directory, which is the
 // executable's directory or the only argument.
+#include <cstdio>
+#include <filesystem>
+#include <string_view>
+#include <system_error>
+
+#include "files/game_settings.h"
 #include "platform/backend.h"
+#include "platform/log.h"
 #include "shell/startup.h"
 
+namespace {
+
+constexpr char kUsage[] =
+    "usage: emaki [GAME_FOLDER]   plays the game in GAME_FOLDER (default: the program's folder)\n"
+    "  EMAKI_LOG=compile,data,graphics,sound,movie,all   also prints those debug lines on stderr\n";
+
+bool IsFolder(const std::string& path) {
+  std::error_code error;
+  return std::filesystem::is_directory(path, error);
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
+  emaki::platform::ConfigureLogFromEnvironment();
   emaki::StartOptions options;
-  if (argc >= 2) options.programDirectory = argv[1];
+  if (argc >= 2) {
+    const std::string_view arg = argv[1];
+    if (arg == "--help" || arg == "-h") {
+      std::fputs(kUsage, stdout);
+      return 0;
+    }
+    if (arg == "--version") {
+      std::printf("emaki Ver.%d.%02d\n%s", emaki::kMajorVersion, emaki::kMinorVersion, kUsage);
+      return 0;
+    }
+    options.programDirectory = argv[1];
+    if (!IsFolder(options.programDirectory)) {
+      emaki::platform::LogError("no such game folder: %s", argv[1]);
+      // The status a start without its game has always ended with.
+      return emaki::kStatusInitGameFailed & 0xFF;
+    }
+  }
   emaki::platform::InitPlatform(emaki::platform::BackendKind::kSdl);
   const int status = emaki::RunGame(options);
   emaki::platform::ShutdownPlatform();

@@ -4,9 +4,13 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
+
+#include "platform/log.h"
 
 namespace emaki {
 
@@ -31,8 +35,12 @@ bool AcquireSingleInstance(const std::string& lockPath) {
   ReleaseSingleInstance();
   // No link is followed: a planted link cannot make us create or lock another file.
   const int fd = open(lockPath.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
-  if (fd < 0) return false;
+  if (fd < 0) {
+    platform::LogError("cannot open the instance lock %s: %s", lockPath.c_str(), std::strerror(errno));
+    return false;
+  }
   if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    platform::LogError("another copy of the game is running (it holds the lock %s)", lockPath.c_str());
     close(fd);
     return false;
   }

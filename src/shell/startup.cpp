@@ -16,17 +16,21 @@
 #include "input/key_state.h"
 #include "movie/movie_hooks.h"
 #include "movie/movie_slots.h"
+#include "platform/backend.h"
 #include "platform/clock.h"
 #include "platform/display_window.h"
+#include "platform/log.h"
 #include "platform/process.h"
 #include "render/render_table.h"
 #include "scene/frame_words.h"
 #include "scene/particle_camera.h"
 #include "scene/scene_commands.h"
 #include "scene/scene_hooks.h"
+#include "script/expression_functions.h"
 #include "script/interpreter.h"
 #include "script/random.h"
 #include "script/register_file.h"
+#include "script/script_slots.h"
 #include "services/config_commands.h"
 #include "services/cursor.h"
 #include "services/file_registry.h"
@@ -52,6 +56,7 @@
 #include "shell/shell_state.h"
 #include "shell/single_instance.h"
 #include "shell/window_proc.h"
+#include "sim/free_db.h"
 #include "sim/motion_commands.h"
 #include "sim/motion_snapshot.h"
 #include "sim/motion_tables.h"
@@ -95,7 +100,7 @@ InputWindowInfo WindowInfoForInput() {
 // The script rows of the scene, of message text, of the application info, of
 // the sound channels, of the registry, page table and global flags, of input
 // and the cursor, of the history, choices and run modes, of the motion
-// programs, of the simulation parameters and of the configuration.
+// programs and data tables, of the simulation parameters and of the configuration.
 void BindCommands() {
   BindSceneCommands();
   BindTextHandlers();
@@ -112,6 +117,7 @@ void BindCommands() {
   BindRewindCommands();
   BindThumbnailCommands();
   BindMotionCommands();
+  BindDataTableCommands();
   BindSimParamCommands();
   BindConfigCommands();
 }
@@ -131,6 +137,16 @@ void InstallHooks() {
   script.historyReplayStep = HistoryReplayStep;
   script.loadRequestedSave = [] { LoadRequestedSave(); };
   SetScriptHostHooks(script);
+
+  // %MouseX, %MouseY, %MouseBL, %MouseBR and %PADALL read this tick's input.
+  ScriptInputReaders readers;
+  readers.cursorX = [] { return static_cast<int32_t>(GetCursorPos().x); };
+  readers.cursorY = [] { return static_cast<int32_t>(GetCursorPos().y); };
+  readers.keyState = [](int code) -> uint8_t {
+    return code >= 0 && code < kInputCodeCount ? GetKeyStateArray().current[static_cast<size_t>(code)] : 0;
+  };
+  readers.heldButtons = [] { return GetButtonMasks().words.held; };
+  SetScriptInputReaders(readers);
 
   MessageHooks& message = MessageHooksTable();
   message.setRunModeFlags = SetRunModeFlags;
@@ -201,6 +217,20 @@ void PlayExitVoice() {
     }
   }
   PlaySystemVoice(kExitVoiceChannel, playSet, entry);
+}
+
+std::string DeviceFailure() {
+  const std::string reason = platform::TakeDeviceError();
+  return reason.empty() ? "the device did not open" : reason;
+}
+
+// A compile error or a refused file has said why already.
+void ReportNoStartScript() {
+  if (LastScriptLoadFailure() != ScriptLoadFailure::kNotFound) return;
+  const std::string_view script = kStartScript;
+  const std::string base(script.substr(0, script.find('.')));
+  platform::LogError("no start script: neither Script/%s nor ScrBin/%s.qbx in %s or its packs", kStartScript,
+                     base.c_str(), ProgramDirectory().c_str());
 }
 
 // A failed InitGame leaves started services behind; the process ends next,
@@ -278,10 +308,14 @@ void ApplySettings() {
 int InitGame(int skipScripts) {
   ShellState& s = Shell();
   SetStreamWindow(WindowHandle());
-  DSLcreate(WindowHandle(), kPrimary44100Stereo16);  // without sound the game runs silent
+  // Without sound the game runs silent.
+  if (!DSLcreate(WindowHandle(), kPrimary44100Stereo16)) platform::LogError("no sound: %s", DeviceFailure().c_str());
   InitStreamPlayers();
   const uint32_t flags = kDisplayStartFlags | (s.fullScreenFlag ? kDisplayFullScreen : 0u);
-  if (!CreateDisplay(platform::kScreenWidth, platform::kScreenHeight, 32, flags)) return 0;
+  if (!CreateDisplay(platform::kScreenWidth, platform::kScreenHeight, 32, flags)) {
+    platform::LogError("cannot open the display: %s", DeviceFailure().c_str());
+    return 0;
+  }
   SetViewSize(0.25f);
   const float target[3] = {0.0f, 0.0f, 0.0f};
   const float angles[3] = {3.14159265f / 6.0f, 3.14159265f / 4.0f, 0.0f};
@@ -301,7 +335,10 @@ int InitGame(int skipScripts) {
   ResetPageCycle();
   if (!skipScripts) {
     InitScriptSystem();
-    if (!StartMainScript(kStartScript)) return 0;
+    if (!StartMainScript(kStartScript)) {
+      ReportNoStartScript();
+      return 0;
+    }
     SeedRandom();
     SeedRandom2FromClock();
   }
@@ -359,7 +396,10 @@ int StartGame(const StartOptions& options) {
   BindCommands();
   InstallHooks();
   InstallWindowEventHook();
-  if (!CreateGameWindow()) return CommonExit(kStatusWindowFailed);
+  if (!CreateGameWindow()) {
+    platform::LogError("cannot open the game window: %s", DeviceFailure().c_str());
+    return CommonExit(kStatusWindowFailed);
+  }
   if (!InitGame(0)) {
     ReleaseAfterFailedStart();
     return CommonExit(kStatusInitGameFailed);

@@ -78,6 +78,8 @@ void FinishRestoredMotions() {
     MotionSlot& slot = slots[static_cast<size_t>(i)];
     if ((slot.status & kMotionActive) && MotionProgramHolds(i)) slot.status |= kMotionStepDone;
   }
+  // Targets are found again: the objects they named were rebuilt.
+  MarkMotionSlotsForResolve();
   AutoDBRunFrame(1, -1);
 }
 

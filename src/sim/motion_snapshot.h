@@ -17,7 +17,8 @@ bool CheckMotionSnapshot(const uint8_t* in);
 // The blocks copied back; every slot resolves its target afresh.
 void RestoreMotionSnapshot(const uint8_t* in);
 // The end of a restore: each active slot whose program holds is marked
-// done once, then the runner passes over every slot.
+// done once, every active slot resolves its target again, then the runner
+// passes over every slot.
 void FinishRestoredMotions();
 
 }  // namespace emaki

@@ -58,6 +58,11 @@ int AutoDBRefresh() {
   return 1;
 }
 
+void MarkMotionSlotsForResolve() {
+  for (MotionSlot& s : g_motion.slots)
+    if (s.status & kMotionActive) s.status |= kMotionResolve;
+}
+
 int AutoDBStartSlot(int32_t target, const MotionProgram& program, const MotionProgram& durations) {
   if (!InRange(target, kMotionTargetCount) || !ProgramFits(program)) return -1;
   for (int i = 0; i < kMotionSlotCount; ++i) {

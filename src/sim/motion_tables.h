@@ -82,6 +82,10 @@ int AutoDBReset();
 int AutoDBClear();
 // Every active slot resolves its target again and takes new start values.
 int AutoDBRefresh();
+// After a page snapshot is restored, before the runner's call: every
+// active slot looks its references up afresh (the restored targets are new
+// records, the running step may differ), without taking new start values.
+void MarkMotionSlotsForResolve();
 // The lowest free slot takes the program: its index, or -1 when all 20 are
 // active. The step word is not written (a free slot holds 0). A target
 // outside 0..999, or a program that is empty or names a definition past

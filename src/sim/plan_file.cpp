@@ -5,11 +5,11 @@
 
 #include "files/file_access.h"
 #include "files/path_names.h"
+#include "platform/text_encoding.h"
 
 namespace emaki {
 namespace {
 
-bool IsLeadByte(uint8_t b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
 bool IsSpace(uint8_t b) { return b == ' ' || (b >= '\t' && b <= '\r'); }
 bool IsWordByte(uint8_t b) {
   return (b >= '0' && b <= '9') || (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z') || b == '_';
@@ -93,7 +93,7 @@ class PlanReader {
       std::string_view token = text_.substr(start, pos_ - start);
       size_t keep = 0;
       while (keep < token.size()) {
-        size_t length = IsLeadByte(static_cast<uint8_t>(token[keep])) && keep + 1 < token.size() ? 2 : 1;
+        size_t length = platform::IsCp932LeadByte(static_cast<uint8_t>(token[keep])) && keep + 1 < token.size() ? 2 : 1;
         if (keep + length > limit) break;  // a lead byte at the cut goes with its trail byte
         keep += length;
       }
@@ -136,7 +136,7 @@ class PlanReader {
 
  private:
   uint8_t Byte(size_t at) const { return static_cast<uint8_t>(text_[at]); }
-  size_t CharLength(size_t at) const { return IsLeadByte(Byte(at)) && at + 1 < text_.size() ? 2 : 1; }
+  size_t CharLength(size_t at) const { return platform::IsCp932LeadByte(Byte(at)) && at + 1 < text_.size() ? 2 : 1; }
   static int DigitValue(uint8_t b) {
     if (b >= '0' && b <= '9') return b - '0';
     if (b >= 'a' && b <= 'z') return b - 'a' + 10;

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "files/path_names.h"
+
 namespace emaki {
 
 inline constexpr int kCharacterCount = 128;
@@ -29,7 +31,7 @@ std::string_view CharacterName(int32_t character, int32_t slot);
 
 struct VoiceLinks {
   std::array<int32_t, 4> objects;  // one per voice channel, 0 none
-  char strings[2][260];            // read only by the voice commands
+  char strings[2][kPathBytes];     // read only by the voice commands
 };
 VoiceLinks& VoiceLinkedObjects();
 

@@ -57,13 +57,9 @@ struct NameDraw {
   int32_t dx, dy;
 };
 
-// Plate sizes come from the layout's words 26-29.
+// Plate sizes come from the layout's words 26-29; the ruby keeps its own.
 void PlateSizes(MessageWindow& w, bool withFace) {
-  for (int i = 0; i < 4; ++i) {
-    const int32_t v = w.Layout(withFace, kLayoutPlateSizes + i);
-    w.sizes[i] = v;
-    w.rubySizes[i] = v;
-  }
+  for (int i = 0; i < 4; ++i) w.sizes[i] = w.Layout(withFace, kLayoutPlateSizes + i);
 }
 
 // A character's name with its reading above when the slot is odd; the
@@ -83,7 +79,7 @@ void DrawRubyText(MessageWindow& w, const NameDraw& d) {
     if (colour < 0) colour = CharacterColour(d.character, 0);
     int32_t outlineColour = outline & 0xFF;
     if ((outline & 0x80) && CharacterColour(d.character, 1) >= 0) outlineColour = CharacterColour(d.character, 1);
-    w.font = w.rubyFont = ResolveFontIndex(w.Layout(withFace, kLayoutPlateFont));
+    w.font = ResolveFontIndex(w.Layout(withFace, kLayoutPlateFont));
     for (TextColours* c : {&w.colours, &w.rubyColours}) {
       (*c)[kTextColourWord] = colour;
       (*c)[kOutlineColourWord] = outlineColour;
@@ -105,7 +101,7 @@ void DrawRubyText(MessageWindow& w, const NameDraw& d) {
   const std::string escapedReading = EscapeMessageText(reading);
   int32_t n = 0, m = 0, t = 0, q = 0;
   int32_t nameWidth = MeasureText(name, w.sizes[kPitch], scale, &n, &t);
-  int32_t readingWidth = (d.slot & 1) ? MeasureText(reading, w.rubySizes[kPitch], scale, &m, &q) : 0;
+  int32_t readingWidth = MeasureText(reading, w.rubySizes[kPitch], scale, &m, &q);
   const int32_t plateWidth = w.Layout(withFace, kLayoutPlateWidth);
   if (d.mode & kPlateFit) {
     const int32_t p = w.sizes[kPitch];
@@ -132,7 +128,7 @@ void DrawRubyText(MessageWindow& w, const NameDraw& d) {
     r.penX = penX + p.rubyOffset;
     r.penY = penY - scale * raise;
     r.font = w.rubyFont;
-    r.sizes[kPitch] = p.rubyPitch;
+    r.sizes = {w.rubySizes[kSecondPitch], w.rubySizes[kSecondLineHeight], p.rubyPitch, w.rubySizes[kLineHeight]};
     r.colours = w.rubyColours;
     DrawWindowText(r, escapedReading);
   }
@@ -175,8 +171,10 @@ bool DrawPagePlate(MessageWindow& w, bool atNewLine) {
   if (CharacterName(character, pair * 2).empty() || pair > 3) return false;
   if (atNewLine) w.penX = scale * (w.originX + MessagePage().messageOffsets[0]);
   const int32_t colour = record[3] >= 0 ? record[3] : CharacterColour(character, 2);
+  // The pen stays where the plate started: the record's y moves the plate
+  // only, and the caller indents from the line start.
   NameDraw d{MessageReplaying() ? 1003 : 1002, record[2], character, 0, record[0], record[1], w.font, colour,
-             CharacterColour(character, 3),    1,         0,         0};
+             CharacterColour(character, 3),    0,         0,         0};
   DrawRubyText(w, d);
   MessagePage().messageOffsets[3] = record[5];
   w.penY += scale * record[5];
@@ -285,15 +283,20 @@ void Face(OperandCursor* cursor) {
   int32_t n = FetchIntOr(cursor, 0);
   MessageWindow* w = BeginSequence();
   if (!w) return;
-  if (!MessageReplaying()) {
-    bool plate = false;
-    if (!ShowFace(*w, c, n, &plate)) {
-      n = c;
-      c = 0;
-      ShowFace(*w, c, n, &plate);
-    }
-    if (plate) FacePlate(*w, c, n);
+  // A replayed page redraws the plate and takes the layout; the face, and
+  // the page's face selection, stay as the live page left them.
+  if (MessageReplaying()) {
+    FacePlate(*w, c, n);
+    ApplyLayout(*w, c, n);
+    return;
   }
+  bool plate = false;
+  if (!ShowFace(*w, c, n, &plate)) {
+    n = c;
+    c = 0;
+    ShowFace(*w, c, n, &plate);
+  }
+  if (plate) FacePlate(*w, c, n);
   ApplyLayout(*w, c, n);
   if (MessagePage().pageStartFlags != 0) {
     FaceSelection() = {c, n};

@@ -6,6 +6,7 @@
 #include "script/interpreter.h"
 #include "script/object_table.h"
 #include "script/register_file.h"
+#include "script/word_operations.h"
 #include "text/font_tables.h"
 #include "text/message_hooks.h"
 #include "text/message_text.h"
@@ -70,46 +71,6 @@ void HideEntryObject(const HideEntry& entry, int32_t request) {
 void ResetCurrentSizes(MessageWindow& w) {
   w.font = ResolveFontIndex(w.defaultFont);
   SizesFromMetrics(w.font, w.defaultSizes, w.sizes);
-}
-
-int32_t DivideOr(int32_t a, int32_t b) { return b == 0 ? a : a / b; }
-int32_t RemainderOr(int32_t a, int32_t b) { return b == 0 || (a == INT32_MIN && b == -1) ? a : a % b; }
-
-int32_t ApplyOne(int32_t operation, int32_t word, int32_t value) {
-  const auto u = [](int32_t v) { return static_cast<uint32_t>(v); };
-  switch (operation) {
-    case 0: return value;
-    case 1: return word | value;
-    case 2: return word & ~value;
-    case 3: return word & value;
-    case 4: return word ^ value;
-    case 16: return static_cast<int32_t>(u(word) + u(value));
-    case 17: return static_cast<int32_t>(u(word) - u(value));
-    case 18:
-    case 34: return static_cast<int32_t>(u(word) * u(value));
-    case 19: return value == -1 ? static_cast<int32_t>(0u - u(word)) : DivideOr(word, value);
-    case 20: return RemainderOr(word, value);
-    case 35: return value == 0 ? word : static_cast<int32_t>(u(word) / u(value));
-    default: return word;
-  }
-}
-
-bool IsWordOperation(int32_t operation) {
-  switch (operation) {
-    case 0:
-    case 1:
-    case 2:
-    case 3:
-    case 4:
-    case 16:
-    case 17:
-    case 18:
-    case 19:
-    case 20:
-    case 34:
-    case 35: return true;
-    default: return false;
-  }
 }
 
 // Operation, then up to four values preset to -1.
@@ -224,7 +185,7 @@ void ApplyMessageHide() {
 void ApplyWordOperation(int32_t operation, int32_t* words, const int32_t* values, int count) {
   for (int i = 0; i < count; ++i) {
     if (IsWordOperation(operation)) {
-      words[i] = ApplyOne(operation, words[i], values[i]);
+      ApplyWordOperation(operation, &words[i], values[i]);
     } else if (IsRegisterNumber(values[i])) {
       SetRegister(values[i], words[i]);
     }

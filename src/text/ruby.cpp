@@ -48,9 +48,10 @@ int32_t MeasureText(std::string_view text, int32_t pitch, int32_t scale, int32_t
   *lastUnits = 0;
   for (size_t pos = 0; pos < text.size();) {
     const auto b = static_cast<uint8_t>(text[pos]);
+    // Every byte that is not a lead byte is a half-width unit, '#' and '\\'
+    // included: names are measured before they are escaped.
     const bool wide = platform::IsCp932LeadByte(b) && pos + 1 < text.size();
-    const bool escaped = (b == '#' || b == '\\') && pos + 1 < text.size();
-    pos += wide || escaped ? 2 : 1;
+    pos += wide ? 2 : 1;
     *lastUnits = wide ? 2 : 1;
     *units += *lastUnits;
     width += wide ? scale * pitch : scale * ((pitch + 1) / 2);

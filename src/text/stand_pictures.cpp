@@ -116,6 +116,8 @@ void StandM(OperandCursor* cursor) {
   BeginSequence();
   if (op.slot < 0 || op.slot >= kCharacterSlots) return;
   SetParts(op.slot, op.codes);
+  // As AutoDBCtrl 1025: a negative duration stores the parts only.
+  if (op.duration < 0) return;
   MotionProgram program;
   MotionProgram durations{};
   program.fill(-1);
@@ -128,7 +130,9 @@ void StandM(OperandCursor* cursor) {
   if (started >= 0) *MessageHooksTable().motionStatus(started) |= kMotionFinishRequest;
 }
 
-// Active slots whose current step's definition does not hold.
+// Active slots whose current step's definition does not hold. The
+// all-steps switch of AutoDBCtrl 832 and 833 is not an operand of the
+// message sequences, so it is always 0 here.
 template <typename Action>
 int ForRunningSteps(Action action) {
   const MessageHooks& h = MessageHooksTable();
@@ -151,9 +155,12 @@ void StandW(OperandCursor*) {
   if (ForRunningSteps([](uint32_t*) {}) > 0) AddResultFlags(kResultWaitTick);
 }
 
+// As AutoDBCtrl 833 over all slots: ends running steps tick by tick until
+// every program has ended or stands at a holding step, so no later
+// \StandW( waits on what this one was to finish.
 void StandE(OperandCursor*) {
   BeginSequence();
-  if (ForRunningSteps([](uint32_t* status) { *status |= kMotionStepDone; }) > 0) AddResultFlags(kResultYield);
+  if (ForRunningSteps([](uint32_t* status) { *status |= kMotionStepDone; }) > 0) AddResultFlags(kResultWaitTick);
 }
 
 }  // namespace

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "audio/sound_debug.h"
 #include "platform/backend.h"
+#include "platform/log.h"
 #include "platform/sound_device.h"
 #include "sound_fixtures.h"
 #include "wait_until.h"
@@ -42,7 +42,7 @@ class SoundLayer : public ::testing::Test {
  protected:
   void SetUp() override {
     platform::InitPlatform(platform::BackendKind::kNull);
-    SetSoundDebugCapture([this](uint32_t category, const std::string& line) {
+    platform::SetLogCapture([this](uint32_t category, const std::string& line) {
       lines_.push_back(line);
       categories_.push_back(category);
     });
@@ -51,7 +51,7 @@ class SoundLayer : public ::testing::Test {
   }
   void TearDown() override {
     ResetSoundLayer();
-    SetSoundDebugCapture(nullptr);
+    platform::SetLogCapture(nullptr);
   }
 
   // A mono 16-bit WAV at 44100 Hz of `frames` samples: 1, 2, 3 ...
@@ -130,7 +130,7 @@ TEST_F(SoundLayer, LoadedWavPlaysItsSamples) {
 TEST_F(SoundLayer, LoadFailures) {
   EXPECT_FALSE(DSLloadTable(0, "Sound\\missing.wav"));
   EXPECT_EQ(lines_.back(), "Sound Load Error:[Sound\\missing.wav]\n");
-  EXPECT_EQ(categories_.back(), kLogAnySound);
+  EXPECT_EQ(categories_.back(), platform::kLogAnySound);
   EXPECT_FALSE(DSLloadTable(0, ""));
   dir_.Write("Sound\\bad.wav",
              test::RiffWave({test::Chunk("data", {1, 2}), test::Chunk("fmt ", test::FmtBody(1, 1, 44100, 16))}));

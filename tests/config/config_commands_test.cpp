@@ -1,10 +1,12 @@
 #include "services/config_commands.h"
 
+#include <cstdio>
 #include <string>
 #include <string_view>
 
 #include "config_fixture.h"
 #include "script/command_table.h"
+#include "text/font_tables.h"
 
 namespace emaki {
 namespace {
@@ -162,13 +164,27 @@ TEST_F(CfgCtrlTest, EightValuesGoThroughRegisters15To22) {
 
 TEST_F(CfgCtrlTest, PackedFontSelection) {
   DefaultFontIndex() = 0x107;
+  for (FontSizeRow& row : FontSizeTable()) row.height = -1;
   Run("@50 = 1\n@51 = 1\nCfgCtrl 0xFE00, 50, 16\nCfgCtrl 0xFE00, 51, 15");
   // No size in use: 0xFF for each class; byte 3 the base's low byte.
   EXPECT_EQ(static_cast<uint32_t>(runner.Reg(50)), 0x07FFFFFFu);
   EXPECT_EQ(runner.Reg(51), 1);
-  // With a size in use and no face found each class gives its own number.
-  FontSizeTable()[4].height = 24;
+  // With a size in use (height 0 counts) and no face found each class gives
+  // its own number.
+  FontSizeTable()[4].height = 0;
   EXPECT_EQ(PackedFontSelection(), 0x07020100u);
+  // With faces: the place of the matched name in the class's list, not the
+  // face's place among the system's fonts.
+  FontFaceList() = {FontFace{128, 1, "IPAGothic", {}}, FontFace{128, 1, "IPAMincho", {}}};
+  FontSlotTable()[0].enabled = FontSlotTable()[1].enabled = 1;
+  std::snprintf(FontSlotTable()[0].preferred[0], kFontNameBytes, "Serif");
+  std::snprintf(FontSlotTable()[0].preferred[1], kFontNameBytes, "Sans");
+  std::snprintf(FontSlotTable()[0].preferred[2], kFontNameBytes, "Mincho");
+  std::snprintf(FontSlotTable()[1].preferred[0], kFontNameBytes, "Serif");
+  std::snprintf(FontSlotTable()[1].preferred[1], kFontNameBytes, "Gothic");
+  EXPECT_EQ(PackedFontSelection(), 0x07020102u);
+  FontFaceList() = {};
+  FontSlotTable() = {};
 }
 
 TEST_F(CfgCtrlTest, ReplayGateStopsCfgCtrl) {

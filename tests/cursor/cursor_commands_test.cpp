@@ -1,6 +1,7 @@
 // Mouse, MPos, MClip, MouseReset and CurCtrl, the cursor-file search and
 // the choice of what the system draws.
 #include "cursor_test_fixture.h"
+#include "platform/clock.h"
 #include "support/picture_fixtures.h"
 
 namespace emaki::test {
@@ -69,6 +70,37 @@ TEST_F(CursorCommands, CursorFilesAreSearchedByExtensionThenPlace) {
 }
 
 // A file that is found but cannot be read ends the search there.
+// With animated cursors asked for, the system plays the frames at the
+// file's rates: 6 jiffies are 100 ms, 12 are 200 ms.
+TEST_F(CursorCommands, AnimatedCursorsPlayEveryFrame) {
+  const Bytes file = WriteAni({SmallCursor(0xFF0000AA), SmallCursor(0xFF0000BB)}, {0, 1, 0}, {6, 12, 3});
+  ASSERT_TRUE(runner().dir.Write("Cursor/spin.ANI", file));
+  SetGlobalFlag(kFlagAniCursors);
+  platform::UseManualClock(5000, platform::CalendarTime{});
+  RunScript("Mouse 1, \"spin\"");
+  const int handle = platform::ShownPointerCursor();
+  ASSERT_NE(handle, 0) << CursorFileName() << " " << CursorFileHandle();
+  EXPECT_EQ(CursorColour(handle), 0xFF0000AAu);
+  const uint32_t start = platform::NowMs();
+  const struct {
+    uint32_t at;
+    int frame;
+  } steps[] = {{0, 0}, {99, 0}, {100, 1}, {299, 1}, {300, 0}, {349, 0}, {350, 0}, {450, 1}};
+  for (const auto& step : steps) {
+    platform::AdvancePointerAnimation(start + step.at);
+    EXPECT_EQ(platform::ShownPointerFrame(), step.frame) << step.at;
+  }
+  // Without the flag the same file is one still picture.
+  ClearGlobalFlag(kFlagAniCursors);
+  ASSERT_TRUE(runner().dir.Write("Cursor/still.ANI", file));
+  ASSERT_TRUE(runner().dir.Write("Cursor/still.OVL", file));
+  RunScript("Mouse 1, \"still\"");
+  ASSERT_NE(platform::ShownPointerCursor(), 0);
+  platform::AdvancePointerAnimation(start + 100);
+  EXPECT_EQ(platform::ShownPointerFrame(), 0);
+  platform::UseRealClock();
+}
+
 TEST_F(CursorCommands, UnreadableFileLeavesNoCursor) {
   SetGlobalFlag(kFlagAniCursors);
   ASSERT_TRUE(runner().dir.Write("Cursor/bad.ANI", std::string("RIFF....ACONjunk")));

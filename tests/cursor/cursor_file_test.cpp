@@ -93,6 +93,39 @@ TEST(CursorFile, AnimatedCursorsShowTheirFirstFrame) {
   EXPECT_EQ(image->hotY, 1);
 }
 
+TEST(CursorFile, AnimatedCursorsKeepEveryFrameAndStep) {
+  const std::vector<Bytes> frames = {SmallCursor(0xFF0000AA), SmallCursor(0xFF0000BB), SmallCursor(0xFF0000CC)};
+  struct Case {
+    const char* why;
+    Bytes file;
+    std::vector<int> stepFrames, stepJiffies;
+  };
+  const Case cases[] = {
+      {"frames in order at the header's rate", WriteAni(frames), {0, 1, 2}, {10, 10, 10}},
+      {"a sequence with its own rates", WriteAni(frames, {0, 2, 1, 2}, {6, 12, 3, 30}), {0, 2, 1, 2}, {6, 12, 3, 30}},
+      {"a sequence at the header's rate", WriteAni(frames, {2, 2, 0}), {2, 2, 0}, {10, 10, 10}},
+      {"rates without a sequence", WriteAni(frames, {}, {1, 2, 3}), {0, 1, 2}, {1, 2, 3}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    const auto animation = DecodeAnimatedCursorFile(c.file);
+    ASSERT_TRUE(animation);
+    ASSERT_EQ(animation->frames.size(), 3u);
+    EXPECT_EQ(animation->frames[2].pixels, std::vector<uint32_t>(4, 0xFF0000CC));
+    EXPECT_EQ(animation->stepFrames, c.stepFrames);
+    EXPECT_EQ(animation->stepJiffies, c.stepJiffies);
+    // The still image is the first step's frame.
+    const auto still = DecodeCursorFile(c.file);
+    ASSERT_TRUE(still);
+    EXPECT_EQ(still->pixels, animation->frames[static_cast<size_t>(c.stepFrames[0])].pixels);
+  }
+  EXPECT_FALSE(DecodeAnimatedCursorFile(SmallCursor())) << "not an animation";
+  EXPECT_FALSE(DecodeAnimatedCursorFile(WriteAni(frames, {0, 3}))) << "a step past the frames";
+  const auto shortRates = DecodeAnimatedCursorFile(WriteAni(frames, {0, 1}, {5}));
+  ASSERT_TRUE(shortRates);
+  EXPECT_EQ(shortRates->stepJiffies, (std::vector<int>{10, 10})) << "rates short: the header's rate";
+}
+
 Bytes Patched(Bytes b, size_t at, uint32_t value, int width = 4) {
   for (int k = 0; k < width; ++k) b.at(at + static_cast<size_t>(k)) = static_cast<uint8_t>(value >> 8 * k);
   return b;

@@ -102,21 +102,34 @@ inline void PutChunk(Bytes& b, const char* tag, const Bytes& body) {
   if (body.size() & 1) b.push_back(0);
 }
 
-// RIFF "ACON": a header chunk, then the frames in a "fram" list.
-inline Bytes WriteAni(const std::vector<Bytes>& frames) {
+// RIFF "ACON": a header chunk (display rate 10 jiffies), an optional step
+// sequence and step rates, then the frames in a "fram" list.
+inline Bytes WriteAni(const std::vector<Bytes>& frames, const std::vector<uint32_t>& sequence = {},
+                      const std::vector<uint32_t>& rates = {}) {
+  const size_t steps = sequence.empty() ? frames.size() : sequence.size();
   Bytes header;
   Put32(header, 36);
   Put32(header, static_cast<uint32_t>(frames.size()));
-  Put32(header, static_cast<uint32_t>(frames.size()));
+  Put32(header, static_cast<uint32_t>(steps));
   for (int i = 0; i < 4; ++i) Put32(header, 0);
-  Put32(header, 10);  // display rate
-  Put32(header, 1);   // frames are icon files
+  Put32(header, 10);                          // display rate
+  Put32(header, sequence.empty() ? 1u : 3u);  // frames are icon files; a sequence follows
   Bytes list;
   PutTag(list, "fram");
   for (const Bytes& frame : frames) PutChunk(list, "icon", frame);
   Bytes body;
   PutTag(body, "ACON");
   PutChunk(body, "anih", header);
+  if (!rates.empty()) {
+    Bytes chunk;
+    for (uint32_t r : rates) Put32(chunk, r);
+    PutChunk(body, "rate", chunk);
+  }
+  if (!sequence.empty()) {
+    Bytes chunk;
+    for (uint32_t f : sequence) Put32(chunk, f);
+    PutChunk(body, "seq ", chunk);
+  }
   PutChunk(body, "LIST", list);
   Bytes b;
   PutChunk(b, "RIFF", body);

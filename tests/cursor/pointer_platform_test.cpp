@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/backend.h"
+#include "platform/clock.h"
 #include "platform/display_window.h"
 #include "platform/system_cursor.h"
 
@@ -78,6 +79,45 @@ TEST_P(PointerTest, CursorsOutsideTheLimitsAreRefused) {
   }
   EXPECT_EQ(platform::CreatePointerCursor(nullptr, 4, 4, 0, 0), 0);
   EXPECT_NE(platform::CreatePointerCursor(pixels.data(), 256, 256, 255, 255), 0);
+}
+
+TEST_P(PointerTest, AnimatedCursorsStepThroughTheirFrames) {
+  platform::PointerCursorImage a{2, 2, 0, 0, false, std::vector<uint32_t>(4, 0xFF0000AA)};
+  platform::PointerCursorImage b{2, 2, 1, 1, false, std::vector<uint32_t>(4, 0xFF0000BB)};
+  const std::vector<platform::PointerCursorImage> frames = {a, b};
+  const std::vector<platform::PointerAnimationStep> steps = {{1, 50}, {0, 0}, {1, 20}};
+  platform::UseManualClock(5000, platform::CalendarTime{});
+  const int handle = platform::CreateAnimatedPointerCursor(frames, steps);
+  ASSERT_NE(handle, 0);
+  platform::PointerCursorImage first;
+  ASSERT_TRUE(platform::PointerCursorOf(handle, &first));
+  EXPECT_EQ(first.pixels, b.pixels);  // the first step's frame
+  platform::ShowPointerCursor(handle);
+  const uint32_t start = platform::NowMs();
+  // 50 ms, then a step of no time held for 1 ms, then 20 ms: 71 a cycle.
+  const struct {
+    uint32_t at;
+    int frame;
+  } cases[] = {{0, 1}, {49, 1}, {50, 0}, {51, 1}, {70, 1}, {71, 1}, {121, 0}};
+  for (const auto& c : cases) {
+    platform::AdvancePointerAnimation(start + c.at);
+    EXPECT_EQ(platform::ShownPointerFrame(), c.frame) << c.at;
+  }
+  // Shown anew, it starts over.
+  platform::ShowPointerCursor(0);
+  EXPECT_EQ(platform::ShownPointerFrame(), 0);
+  platform::ShowPointerCursor(handle);
+  EXPECT_EQ(platform::ShownPointerFrame(), 1);
+  platform::DestroyPointerCursor(handle);
+  EXPECT_EQ(platform::ShownPointerCursor(), 0);
+  EXPECT_EQ(platform::LivePointerCursorCount(), 0);
+
+  const std::vector<platform::PointerAnimationStep> badStep = {{2, 10}};
+  EXPECT_EQ(platform::CreateAnimatedPointerCursor(frames, badStep), 0);
+  EXPECT_EQ(platform::CreateAnimatedPointerCursor(frames, {}), 0);
+  platform::PointerCursorImage wrong{3, 2, 0, 0, false, std::vector<uint32_t>(4, 0)};
+  EXPECT_EQ(platform::CreateAnimatedPointerCursor(std::vector<platform::PointerCursorImage>{wrong}, steps), 0);
+  platform::UseRealClock();
 }
 
 TEST_P(PointerTest, WarpsAndClipsAreKept) {

@@ -14,6 +14,7 @@
 #include "display/picture_cache.h"
 #include "display/surface/surface_history.h"
 #include "display/surface/surface_table.h"
+#include "platform/log.h"
 #include "support/picture_fixtures.h"
 #include "support/temp_game_dir.h"
 
@@ -75,10 +76,13 @@ class PictureLoaderTest : public ::testing::Test {
  protected:
   void SetUp() override {
     Reset();
-    DisplayHooksTable().debugLog = KeepLog;
+    platform::SetLogCapture(KeepLog);
     DisplayHooksTable().fileIdOf = FileIds;
   }
-  void TearDown() override { Reset(); }
+  void TearDown() override {
+    platform::SetLogCapture(nullptr);
+    Reset();
+  }
   static void Reset() {
     ResetPictureLoader();
     ResetSurfaceTable();

@@ -9,6 +9,7 @@
 
 #include "game_session.h"
 #include "input/input_codes.h"
+#include "script/object_table.h"
 #include "script/register_file.h"
 #include "services/pcm_channels.h"
 #include "text/message_window.h"
@@ -54,6 +55,13 @@ Rgba Chara(int x, int y) {
   if (x >= 50 && x < 190 && y >= 140 && y < 480) return {{200, 60, 90}, 255};
   return {{0, 0, 0}, 0};
 }
+// Her second picture, which the motion program cross-fades to.
+Rgba CharaTurned(int x, int y) {
+  if ((x - 120) * (x - 120) + (y - 80) * (y - 80) <= 60 * 60) return {{240, 200, 170}, 255};
+  if ((x - 120) * (x - 120) + (y - 160) * (y - 160) <= 14 * 14) return {{250, 230, 80}, 255};
+  if (x >= 50 && x < 190 && y >= 140 && y < 480) return {{70, 110, 200}, 255};
+  return {{0, 0, 0}, 0};
+}
 Rgba MessageFrame(int x, int y) {
   if (x < 4 || x >= 756 || y < 4 || y >= 166) return {{230, 230, 255}, 255};
   return {{20, 30, 60}, 192};
@@ -71,11 +79,11 @@ Rgb Over(const Rgba& s, const Rgb& d) {
           Weigh(s.c.b, s.a) + Weigh(d.b, 255 - s.a)};
 }
 
-// The room scene without text: the room, the girl at (280, 60), the
-// message frame at (20, 420) and the name plate at (40, 392).
-Rgb RoomScene(int x, int y) {
+// The room scene without text: the room, the girl (at (280, 60) unless
+// she has moved), the message frame at (20, 420) and the name plate at (40, 392).
+Rgb RoomScene(int x, int y, Rgba (*girl)(int, int) = Chara, int girlX = 280) {
   Rgb p = Room(x, y);
-  if (x >= 280 && x < 520 && y >= 60 && y < 540) p = Over(Chara(x - 280, y - 60), p);
+  if (x >= girlX && x < girlX + 240 && y >= 60 && y < 540) p = Over(girl(x - girlX, y - 60), p);
   if (x >= 20 && x < 780 && y >= 420 && y < 590) p = Over(MessageFrame(x - 20, y - 420), p);
   if (x >= 40 && x < 260 && y >= 392 && y < 436) p = Over(Plate(x - 40, y - 392), p);
   return p;
@@ -191,11 +199,47 @@ TEST(SampleGame, PlaysThroughFromTitleToEnd) {
   game.ClickMouse(400, 500);
   ASSERT_TRUE(game.RunUntil([] { return Step() == 4; }, 10));
 
+  // Her second picture cross-fades in: the screen captured at the fade's
+  // start (the first page) over the new one, at the fade's alpha, each lane
+  // weighted as the renderer weighs constant alpha.
+  ASSERT_TRUE(game.RunUntil([] { return GetObject(1493) != nullptr; }, 20));
+  // Points above the message window, which held the first page's text.
+  const std::pair<int, int> fadePoints[] = {{100, 100}, {600, 150}, {524, 150}, {330, 300},
+                                            {400, 140}, {400, 220}, {290, 70},  {460, 380}};
+  int lastAlpha = 256;
+  // A fade of 30 ticks has the alpha (30 - t) * 255 / 30 in its tick t.
+  const auto isFadeAlpha = [](int e) {
+    for (int t = 1; t <= 30; ++t)
+      if ((30 - t) * 255 / 30 == e) return true;
+    return false;
+  };
+  for (int tick = 0; tick < 2; ++tick) {
+    const int e = (*GetObject(1493))[kAlpha];
+    EXPECT_LT(e, lastAlpha);
+    EXPECT_TRUE(isFadeAlpha(e)) << e;
+    lastAlpha = e;
+    for (auto [x, y] : fadePoints) {
+      const Rgb before = RoomScene(x, y);
+      const Rgb after = RoomScene(x, y, CharaTurned);
+      const Rgb blend{Weigh(before.r, e) + Weigh(after.r, 255 - e), Weigh(before.g, e) + Weigh(after.g, 255 - e),
+                      Weigh(before.b, e) + Weigh(after.b, 255 - e)};
+      EXPECT_EQ(ToRgb(game.ShownPixel(x, y)), blend) << x << ", " << y << " at alpha " << e;
+    }
+    ASSERT_TRUE(game.RunTicks(1));
+  }
+
+  // Then she steps 40 pixels toward the window, and only then do the words come.
+  ASSERT_TRUE(game.RunUntil([] { return GetObject(1493) == nullptr; }, 40));
+  EXPECT_TRUE(EmptyFrom(game, 0, 0));
+  ASSERT_TRUE(game.RunUntil([] { return GetObject(10) && (*GetObject(10))[kPosX] == 320; }, 40));
+  EXPECT_TRUE(EmptyFrom(game, 0, 0));
   // The second page starts on an empty window and waits for Return.
   ASSERT_TRUE(game.RunUntil([] { return MessageWindowTable()[0].waitStarted == 1; }, 400));
   EXPECT_EQ(TypedCells(game, 0), 11);
   EXPECT_TRUE(EmptyFrom(game, 0, 11));
   EXPECT_TRUE(EmptyFrom(game, 1, 0));
+  for (auto [x, y] : {std::pair{330, 300}, {369, 300}, {370, 300}, {509, 300}, {510, 300}, {440, 140}, {440, 220}})
+    EXPECT_EQ(ToRgb(game.ShownPixel(x, y)), RoomScene(x, y, CharaTurned, 320)) << x << ", " << y;
   ASSERT_TRUE(game.RunTicks(60));
   EXPECT_EQ(Step(), 4);
   game.PressKey(kKeyReturn);

@@ -39,6 +39,23 @@ TEST(PathNames, FileName) {
   for (const Case& c : cases) EXPECT_EQ(FileName(c.path), c.name) << c.path;
 }
 
+TEST(PathNames, ExtensionWithDotAndFileNamePart) {
+  struct Case {
+    const char* path;
+    const char* extension;
+    const char* name;
+  } cases[] = {
+      {"Movie\\\x95\x5C.mpg", ".mpg", "\x95\x5C.mpg"},  // 表.mpg
+      {"Movie\\\x95\x5C", "", "\x95\x5C"},
+      {"a.b\\c", "", "c"},
+      {"op.MPG", ".MPG", "op.MPG"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ExtensionWithDot(c.path), c.extension) << c.path;
+    EXPECT_EQ(FileNamePart(c.path), c.name) << c.path;
+  }
+}
+
 TEST(PathNames, FixPathSeparators) {
   std::string path = "a/b:c\\d";
   FixPathSeparators(path);

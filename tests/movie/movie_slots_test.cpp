@@ -16,6 +16,7 @@
 #include "movie/movie_temp_files.h"
 #include "movie_fixtures.h"
 #include "platform/backend.h"
+#include "platform/log.h"
 #include "platform/movie_decoder.h"
 #include "platform/sound_device.h"
 #include "support/pack_writer.h"
@@ -28,7 +29,7 @@ std::vector<std::string> g_log;
 int32_t g_seLeft = 100, g_seRight = 100, g_musicLeft = 100, g_musicRight = 100;
 
 void RecordLog(uint32_t category, std::string_view line) {
-  EXPECT_EQ(category, kMovieLogCategory);
+  if (category != platform::kLogMovies) return;
   g_log.emplace_back(line);
 }
 
@@ -46,11 +47,12 @@ class MovieSlotsTest : public ::testing::Test {
     ASSERT_EQ(MovieInit(), 1);
     g_log.clear();
     g_seLeft = g_seRight = g_musicLeft = g_musicRight = 100;
-    MovieHooksTable().debugLog = RecordLog;
+    platform::SetLogCapture(RecordLog);
     MovieHooksTable().masterVolume = Volumes;
     ASSERT_TRUE(dir_.Write("Movie/op.mpg", test::PatternMovie()));
   }
   void TearDown() override {
+    platform::SetLogCapture(nullptr);
     ResetMovieSlots();
     NoDrawFlag() = 0;
     platform::CloseSoundDevice();
@@ -123,7 +125,7 @@ TEST_F(MovieSlotsTest, ANameThatDoesNotResolveLogsAndFails) {
   EXPECT_EQ(MoviePlay(0, "nosuch", 0, 0, 0, -1, -1, 1, 0, 255, 0, 0), 0);
   EXPECT_EQ(MovieAddSource(0, "nosuch", 0, 0, 0, -1, -1, 1, 0, 255), 0);
   ASSERT_EQ(g_log.size(), 2u);
-  EXPECT_EQ(g_log[0], "Movie Load Error:[nosuch]");
+  EXPECT_EQ(g_log[0], "Movie Load Error:[nosuch]\n");
   EXPECT_FALSE(MovieSlotView(0).built);
   EXPECT_EQ(NoDrawFlag(), 0);
 }
@@ -134,7 +136,7 @@ TEST_F(MovieSlotsTest, AnUndecodableMovieEndsAtTheNextPoll) {
     g_log.clear();
     ASSERT_EQ(MoviePlay(3, "bad", 0, 0, 0, -1, -1, 1, loop, 255, 0, 0), 1);
     ASSERT_EQ(g_log.size(), 1u);
-    EXPECT_EQ(g_log[0], "Movie Load Error:[bad]");
+    EXPECT_EQ(g_log[0], "Movie Load Error:[bad]\n");
     EXPECT_EQ(NoDrawFlag(), 1);
     EXPECT_EQ(MoviePollEvents(), 1);
     EXPECT_FALSE(MovieSlotView(3).built) << "loop " << loop;
@@ -212,6 +214,18 @@ TEST_F(MovieSlotsTest, MasterVolumesOfTheSoundClassSetVolumeAndBalance) {
   ASSERT_EQ(MoviePlay(1, "EFboom", 0, 0, 0, -1, -1, 1, 0, 255, 0, 0), 1);
   EXPECT_EQ(MovieSlotView(1).volumeMillibels, -2000);
   EXPECT_EQ(MovieSlotView(1).balance, 5000);
+}
+
+TEST_F(MovieSlotsTest, AShiftJisNameIsNotCutAtItsTrailByte) {
+  // "ef表": 表 is 0x95 0x5C, a trail byte that is a backslash; cut there the
+  // name would lose its "ef" and play at the music's volumes.
+  ASSERT_TRUE(dir_.Write("Movie/ef\u8868.mpg", test::PatternMovie()));
+  g_seLeft = 30;
+  g_seRight = 80;
+  ASSERT_EQ(MoviePlay(0, "ef\x95\x5C", 0, 0, 0, -1, -1, 1, 0, 255, 0, 0), 1);
+  EXPECT_EQ(MovieSlotView(0).sources[0].resolvedName, "Movie\\ef\x95\x5C.MPG");  // the kind's extension
+  EXPECT_EQ(MovieSlotView(0).volumeMillibels, -2000);
+  EXPECT_EQ(MovieSlotView(0).balance, 5000);
 }
 
 TEST_F(MovieSlotsTest, NegativeSizesMeanTheVideosOwn) {

@@ -68,7 +68,8 @@ TEST_F(EffectParamSlotsTest, Operations) {
       {7, 19, 0, 7},  // a divisor of 0 leaves the parameter
       {7, 20, 0, 7},
       {INT32_MIN, 19, -1, INT32_MIN},
-      {INT32_MIN, 20, -1, INT32_MIN},
+      {INT32_MIN, 20, -1, 0},  // the quotient wraps; nothing remains
+      {-42, 35, -5, 8},        // signed here, unlike the other commands
   };
   const int block = AcquireEffectSlot(1);
   for (const Case& c : cases) {

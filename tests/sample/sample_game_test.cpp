@@ -110,6 +110,8 @@ TEST_F(SampleGameTest, EachAssetResolvesFromItsPackOrBesideIt) {
       {"title", "Graph", "Graph\\title.PNG", kPacked},
       {"room", "Graph", "Graph\\room.PNG", kPacked},
       {"chara", "Graph", "Graph\\chara.PNG", kPacked},
+      {"ch01001", "Graph", "Graph\\ch01001.PNG", kPacked},
+      {"ch_pos", "Dat", "Dat\\ch_pos.TXT", kLoose},
       {"msgwin", "Graph", "Graph\\msgwin.PNG", kPacked},
       {"cur.fbx", "Graph", "Graph\\cur.fbx", kPacked},
       {"plate", "Graph", "Graph\\plate.PNG", kLoose},
@@ -158,6 +160,12 @@ TEST_F(SampleGameTest, PicturesLoadAsDrawn) {
   ExpectPicture(3, "chara", 240, 480, [&](int x, int y) {
     if (inDisc(x, y, 120, 80, 60)) return Pixel(240, 200, 170);
     if (50 <= x && x < 190 && 140 <= y) return Pixel(200, 60, 90);
+    return Pixel(0, 0, 0, 0);
+  });
+  ExpectPicture(6, "ch01001", 240, 480, [&](int x, int y) {
+    if (inDisc(x, y, 120, 80, 60)) return Pixel(240, 200, 170);
+    if (inDisc(x, y, 120, 160, 14)) return Pixel(250, 230, 80);
+    if (50 <= x && x < 190 && 140 <= y) return Pixel(70, 110, 200);
     return Pixel(0, 0, 0, 0);
   });
   // A window picture: opaque border, see-through inside.

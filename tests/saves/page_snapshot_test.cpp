@@ -258,7 +258,7 @@ TEST_F(SavesTest, PartsWithoutAPictureIdTakeTheRegisteredPictureOfTheirName) {
 
 TEST_F(SavesTest, IMPlayOfAMissingFileChangesNothingAndIMStopForgetsTheMemo) {
   SetMusicMemo(MusicMemo{4, 3, 2, 0, 0, 100, 100});
-  Run("IMPlay 2, \"nosuchmusic\", 0, 0, 100, 100");
+  RunExpectingLog("IMPlay 2, \"nosuchmusic\", 0, 0, 100, 100", "nosuchmusic");
   EXPECT_EQ(CurrentMusicMemo(), (MusicMemo{4, 3, 2, 0, 0, 100, 100}));
   Run("IMStop 0");
   EXPECT_EQ(CurrentMusicMemo(), MusicMemo{});

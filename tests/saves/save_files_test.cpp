@@ -215,7 +215,7 @@ TEST_F(SavesTest, BadSlotFilesAreRefusedAndLeftAlone) {
     EXPECT_EQ(runner.Reg(100), 8) << c.why;
     EXPECT_EQ((*GetObject(kMainContextObject))[kInstructionPosition], position) << c.why;
     SetRegister(301, 9);
-    Run("IFileChk 2, 300");
+    RunExpectingLog("IFileChk 2, 300", "refused");
     EXPECT_EQ(runner.Reg(301), 0) << c.why;
     EXPECT_EQ(SlotTimes()[2].month, 0) << c.why;
     EXPECT_TRUE(SameBytes(ReadHostFile(SlotPath(2)), c.file)) << c.why;

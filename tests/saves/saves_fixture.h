@@ -77,6 +77,20 @@ class SavesTest : public PageCycleTest {
       if (main->script.code[i].IsCommand() && main->script.code[i].index == row) return static_cast<int32_t>(i - 2) * 8;
     return -1;
   }
+  // Run, where each line logged since the last check (and none is
+  // required) says `why`; the lines are then forgotten.
+  void RunExpectingLog(const std::string& statements, const std::string& why) {
+    ExpectLogOnly(why);
+    const std::string name = "logged" + std::to_string(loggedRuns_++);
+    runner.AddScript(name, ":s\n" + statements + "\nWait 100000\n");
+    ASSERT_TRUE(runner.Start(name)) << statements;
+    runner.Tick();
+    ExpectLogOnly(why);
+  }
+  void ExpectLogOnly(const std::string& why) {
+    for (const std::string& line : runner.log()) EXPECT_NE(line.find(why), std::string::npos) << line;
+    ScriptLogLines().clear();
+  }
   static std::vector<uint8_t> Snapshot() { return {PageSnapshot().begin(), PageSnapshot().end()}; }
   // Host path of a slot's file as the names stand.
   std::string SlotPath(int slot) const {
@@ -90,6 +104,9 @@ class SavesTest : public PageCycleTest {
     ScriptRun().saveLoadRequest = static_cast<uint32_t>(slot) | kLoadRequestBit;
     runner.Tick();
   }
+
+ private:
+  int loggedRuns_ = 0;
 };
 
 // The first difference of two byte images, for a readable failure.

@@ -68,6 +68,42 @@ TEST_F(SurfaceCommands, SCopyRClipsToBothSurfaces) {
   EXPECT_EQ(AreaOf(4, 0xFF0000FF), (Rect{90, 0, 100, 15}));
 }
 
+// Positions and sizes near the ends of int32 clip like any others.
+TEST_F(SurfaceCommands, RectangleCommandsClipHugeSizesWithoutOverflow) {
+  struct Case {
+    std::string statement;  // into surface 4 (100 x 100, black) from 3 (64 x 64, blue)
+    Rect want;
+  };
+  const Case cases[] = {
+      // The destination starts 50 in, so the source does at 60: 4 are left.
+      {"SCopyR 4, -50, -50, 3, 10, 10, 0x7FFFFFFF, 0x7FFFFFFF", {0, 0, 4, 4}},
+      {"SCopyR 4, 0x7FFFFFF0, 0, 3, 0, 0, 0x7FFFFFFF, 10", {100, 100, 0, 0}},
+      {"SCopyR 4, -0x7FFFFFFF, -0x7FFFFFFF, 3, 0, 0, 0x7FFFFFFF, 0x7FFFFFFF", {100, 100, 0, 0}},
+      {"SCopyRL 4, 0, -50, -50, 3, 0, 10, 10, 0x7FFFFFFF, 0x7FFFFFFF", {100, 100, 0, 0}},
+      {"SFillR 4, 90, 90, 0x7FFFFFFF, 0x7FFFFFFF, 0xFF0000FF", {90, 90, 100, 100}},
+      {"SFillR 4, -0x7FFFFFFF, -0x7FFFFFFF, -1, -1, 0xFF0000FF", {0, 0, 100, 100}},
+  };
+  for (const Case& c : cases) {
+    RunScript("SMake 3, 64, 64\nSFillR 3, 0, 0, -1, -1, 0xFF0000FF\nSMake 4, 100, 100\nSFillR 4, 0, 0, -1, -1, 0\n" +
+              c.statement);
+    EXPECT_EQ(AreaOf(4, 0xFF0000FF), c.want) << c.statement;
+  }
+  // The lane copy of the first case's rectangle: blue's low byte.
+  RunScript(
+      "SMake 3, 64, 64\nSFillR 3, 0, 0, -1, -1, 0xFF0000FF\nSMake 4, 100, 100\nSFillR 4, 0, 0, -1, -1, 0\n"
+      "SCopyRL 4, 0, -50, -50, 3, 0, 10, 10, 0x7FFFFFFF, 0x7FFFFFFF");
+  EXPECT_EQ(AreaOf(4, 0x000000FF), (Rect{0, 0, 4, 4}));
+}
+
+// A new surface never shows what an old one left in memory.
+TEST_F(SurfaceCommands, NewSurfacesAreZeroOfEveryKind) {
+  for (const char* mode : {"0", "1", "0x80000000", "0x20000000"}) {
+    RunScript(std::string("SMake 3, 64, 64\nSFillR 3, 0, 0, -1, -1, 0xFFFFFFFF\nSMake 3, 64, 64, ") + mode);
+    ASSERT_NE(SurfaceSlot(3), nullptr) << mode;
+    EXPECT_EQ(AreaOf(3, 0u), (Rect{0, 0, 64, 64})) << mode;
+  }
+}
+
 TEST_F(SurfaceCommands, SCopyRLMovesOneByteLane) {
   RunScript(
       "SMake 3, 16, 16\nSFillR 3, 0, 0, -1, -1, 0x11223344\nSMake 4, 16, 16\nSFillR 4, 0, 0, -1, -1, 0\n"

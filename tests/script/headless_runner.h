@@ -6,12 +6,12 @@
 #include <vector>
 
 #include "platform/clock.h"
+#include "platform/log.h"
 #include "platform/message_box.h"
 #include "script/command_table.h"
 #include "script/interpreter.h"
 #include "script/object_table.h"
 #include "script/register_file.h"
-#include "script/script_log.h"
 #include "script/script_slots.h"
 #include "support/temp_game_dir.h"
 
@@ -22,7 +22,7 @@ inline std::vector<std::string>& ScriptLogLines() {
   return lines;
 }
 
-inline void CollectScriptLog(uint32_t, std::string_view text) { ScriptLogLines().emplace_back(text); }
+inline void CollectScriptLog(uint32_t, const std::string& line) { ScriptLogLines().push_back(line); }
 
 class HeadlessRunner {
  public:
@@ -32,7 +32,7 @@ class HeadlessRunner {
     ResetCommandHandlers();
     InitScriptSystem();
     ScriptLogLines().clear();
-    SetScriptLogSink(CollectScriptLog);
+    platform::SetLogCapture(CollectScriptLog);
     platform::SetMessageBoxResponder([this](const platform::MessageBoxRequest& r) {
       boxes.push_back(r.text);
       return platform::kButtonOk;
@@ -41,7 +41,7 @@ class HeadlessRunner {
   ~HeadlessRunner() {
     ResetScriptSystem();
     SetScriptHostHooks(ScriptHostHooks{});
-    SetScriptLogSink(nullptr);
+    platform::SetLogCapture(nullptr);
     platform::SetMessageBoxResponder(nullptr);
     platform::UseRealClock();
   }

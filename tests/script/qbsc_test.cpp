@@ -83,6 +83,14 @@ TEST_F(Qbsc, ErrorsNameFileAndLineAndWriteNothing) {
   EXPECT_FALSE(fs::exists(dir_ / "bad.qbx"));
 }
 
+TEST_F(Qbsc, RefusesAUtf8Source) {
+  Write("u.qbs", "\xEF\xBB\xBFWait 1\n");
+  EXPECT_EQ(Run((dir_ / "u.qbs").string()), 1);
+  EXPECT_NE(Errors().find("u.qbs:1: scripts are Shift-JIS (CP932); this file looks like UTF-8\n"), std::string::npos)
+      << Errors();
+  EXPECT_FALSE(fs::exists(dir_ / "u.qbx"));
+}
+
 TEST_F(Qbsc, UsageErrors) {
   EXPECT_EQ(Run(""), 2);
   EXPECT_EQ(Run("-o"), 2);

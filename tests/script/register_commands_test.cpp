@@ -199,7 +199,8 @@ TEST(RegisterCommands, RegCalc) {
       {-7, 2, "1, 2, 0x13", -3},                        // signed divide
       {-7, 2, "1, 2, 0x14", -1},                        // remainder
       {7, 0, "1, 2, 0x13", 7},                          // divide by zero leaves the target
-      {INT32_MIN, -1, "1, 2, 0x13", INT32_MIN},         // INT_MIN / -1 too
+      {INT32_MIN, -1, "1, 2, 0x13", INT32_MIN},         // INT_MIN / -1 wraps
+      {INT32_MIN, -1, "1, 2, 0x14", 0},                 // and leaves no remainder
       {7, 0, "1, 2, 0x23", 7},                          // unsigned divide by zero
       {-2, 2, "1, 2, 0x23", 0x7FFFFFFF},                // divide unsigned
       {6, 3, "1, 2, 0x02", 4},                          // and-not

@@ -253,5 +253,44 @@ TEST(ScriptCompiler, OverlongLineStopsCompiling) {
   EXPECT_EQ(r.errors[0].text, "Line Buffer Overflow.\n");
 }
 
+// Which sources count as UTF-8 (refused) and on which line it shows.
+TEST(ScriptCompiler, Utf8SourcesAreRefusedShiftJisIsNot) {
+  struct Case {
+    const char* what;
+    std::string source;
+    int line;  // 0: accepted as Shift-JIS
+  };
+  const Case cases[] = {
+      {"plain ASCII", "Wait 1\n", 0},
+      {"kana and kanji in Shift-JIS", "Wait 1\n{1 \x82\xA0\x95\x5C\x8E\xA6}\n", 0},
+      {"half-width kana", "{1 \xB1\xB2}\n", 0},
+      // 0xE8 0x80 0x81 is UTF-8 too, but the text around it is not.
+      {"Shift-JIS that begins like UTF-8", "{1 \xE8\x80\x81\x40\x82\xA0}\n", 0},
+      {"byte-order mark", "\xEF\xBB\xBFWait 1\n", 1},
+      {"byte-order mark alone", "\xEF\xBB\xBF", 1},
+      {"UTF-8 kanji on line 3", "Wait 1\n\n{1 \xE8\xA1\xA8}\n", 3},
+      {"UTF-8 in a comment", "// \xE3\x81\x82\nWait 1\n", 1},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Utf8EvidenceLine(c.source), c.line) << c.what;
+    const CompileResult r = CompileScript(c.source);
+    if (c.line == 0) {
+      EXPECT_TRUE(r.ok()) << c.what;
+      continue;
+    }
+    ASSERT_EQ(r.errors.size(), 1u) << c.what;
+    EXPECT_EQ(r.errors[0].line, c.line) << c.what;
+    EXPECT_EQ(CompileMessageLine("a.qbs", r.errors[0]),
+              "a.qbs:" + std::to_string(c.line) + ": scripts are Shift-JIS (CP932); this file looks like UTF-8")
+        << c.what;
+  }
+}
+
+TEST(ScriptCompiler, MessageLineIsOneUtf8Line) {
+  const CompileMessage m{4, "Script Compile Error:Undefined command.\n[\x95\x5C 1]\n"};
+  EXPECT_EQ(CompileMessageLine("Script/x.qbs", m),
+            "Script/x.qbs:4: Script Compile Error:Undefined command. [\u8868 1]");
+}
+
 }  // namespace
 }  // namespace emaki

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -9,9 +10,11 @@
 #include <vector>
 
 #include "files/file_access.h"
+#include "files/pack_archive.h"
+#include "platform/log.h"
 #include "platform/message_box.h"
 #include "script/script_compiler.h"
-#include "script/script_log.h"
+#include "support/pack_writer.h"
 
 namespace emaki {
 namespace {
@@ -19,7 +22,11 @@ namespace {
 namespace fs = std::filesystem;
 
 std::vector<std::string> g_log;
-void CollectLog(uint32_t, std::string_view text) { g_log.emplace_back(text); }
+std::vector<uint32_t> g_categories;
+void CollectLog(uint32_t category, const std::string& line) {
+  g_log.push_back(line);
+  g_categories.push_back(category);
+}
 
 std::vector<int> g_inUse;
 bool SlotInUse(int slot) { return std::find(g_inUse.begin(), g_inUse.end(), slot) != g_inUse.end(); }
@@ -41,8 +48,9 @@ class ScriptSlots : public ::testing::Test {
     SetProgramDirectory(dir_.string());
     ResetScriptSlots();
     g_log.clear();
+    g_categories.clear();
     g_inUse.clear();
-    SetScriptLogSink(CollectLog);
+    platform::SetLogCapture(CollectLog);
     SetSlotInUseQuery(SlotInUse);
     boxes_.clear();
     platform::SetMessageBoxResponder([this](const platform::MessageBoxRequest& r) {
@@ -52,9 +60,10 @@ class ScriptSlots : public ::testing::Test {
   }
   void TearDown() override {
     platform::SetMessageBoxResponder(nullptr);
-    SetScriptLogSink(nullptr);
+    platform::SetLogCapture(nullptr);
     SetSlotInUseQuery(nullptr);
     ResetScriptSlots();
+    UnmountAllPacks();
     fs::remove_all(dir_);
   }
 
@@ -68,6 +77,29 @@ class ScriptSlots : public ::testing::Test {
   std::vector<uint8_t> ReadFile(const std::string& relative) {
     std::ifstream in(dir_ / relative, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  }
+
+  void SetTime(const std::string& relative, int secondsFromNow) {
+    fs::last_write_time(dir_ / relative, fs::file_time_type::clock::now() + std::chrono::seconds(secondsFromNow));
+  }
+  // The error lines (category 0) that reached the log.
+  std::vector<std::string> Errors() const {
+    std::vector<std::string> out;
+    for (size_t i = 0; i < g_log.size(); ++i)
+      if (g_categories[i] == platform::kLogError) out.push_back(g_log[i]);
+    return out;
+  }
+  std::vector<std::string> DataLines() const {
+    std::vector<std::string> out;
+    for (size_t i = 0; i < g_log.size(); ++i)
+      if (g_categories[i] == platform::kLogData) out.push_back(g_log[i]);
+    return out;
+  }
+  // The first instruction's operand value of a loaded slot ("@1 = N").
+  static int32_t FirstImmediate(int slot) {
+    for (const Instruction& in : GetScriptSlot(slot)->script.code)
+      if (in.IsValue() && in.index == kTagInt) return in.value;
+    return -1;
   }
 
   fs::path dir_;
@@ -145,7 +177,7 @@ TEST_F(ScriptSlots, SourceWithErrorsIsNeitherWrittenNorRun) {
   EXPECT_EQ(LoadScript(-1, "bad"), 0);
   EXPECT_FALSE(fs::exists(dir_ / "ScrBin/bad.qbx"));
   ASSERT_FALSE(g_log.empty());
-  EXPECT_EQ(g_log[0], "Script Compile Error:Undefined command.\n[NoSuchCommand]\n");
+  EXPECT_EQ(g_log[0], "Script/bad.qbs:2: Script Compile Error:Undefined command. [NoSuchCommand]\n");
 }
 
 TEST_F(ScriptSlots, OnlyTheBaseNameIsWritten) {
@@ -206,6 +238,88 @@ TEST_F(ScriptSlots, LookupFailuresShowTheirBoxes) {
                                               "ExtLabel file not found.\n"}));
   EXPECT_EQ(FindLabel(99, "here", false), kNoPosition);
   EXPECT_EQ(boxes_.size(), 3u);
+}
+
+// Which text runs when a loose compiled file and its source disagree: a
+// source edited after its compiled file wins, anything else keeps the file.
+TEST_F(ScriptSlots, ALooseSourceNewerThanItsCompiledFileIsCompiledAgain) {
+  struct Case {
+    const char* what;
+    int sourceSeconds;  // relative to the compiled file's time
+    bool packed;        // the compiled file is in a pack instead
+    int32_t runs;
+  };
+  const Case cases[] = {
+      {"source edited later", 60, false, 2},
+      {"source older", -60, false, 1},
+      {"same second", 0, false, 1},
+      {"compiled file packed", 60, true, 1},
+  };
+  for (const Case& c : cases) {
+    ResetScriptSlots();
+    UnmountAllPacks();
+    fs::remove_all(dir_ / "ScrBin");
+    fs::remove(dir_ / "s.fpk");
+    if (c.packed) {
+      ASSERT_TRUE(
+          test::PackWriter().Add("ScrBin\\s.qbx", CompiledBytes("@1 = 1\n")).WriteTo((dir_ / "s.fpk").string()));
+      ASSERT_EQ(MountPack("s.fpk", false, 0), 1);
+    } else {
+      WriteFile("ScrBin/s.qbx", CompiledBytes("@1 = 1\n"));
+      SetTime("ScrBin/s.qbx", -3600);
+    }
+    WriteText("Script/s.qbs", "@1 = 2\n");
+    SetTime("Script/s.qbs", -3600 + c.sourceSeconds);
+    if (c.packed) SetTime("s.fpk", -3600);
+    const int slot = LoadScript(-1, "s");
+    ASSERT_NE(slot, 0) << c.what;
+    EXPECT_EQ(FirstImmediate(slot), c.runs) << c.what;
+    if (c.runs == 2) {
+      EXPECT_EQ(ReadFile("ScrBin/s.qbx"), CompiledBytes("@1 = 2\n")) << c.what;
+    }
+  }
+}
+
+TEST_F(ScriptSlots, ACompileErrorIsPrintedOnceWithFileAndLine) {
+  WriteText("Script/bad.qbs", "Wait 1\n\nNoSuchCommand 3\n");
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(LoadScript(-1, "bad.qbs"), 0);
+  EXPECT_EQ(LastScriptLoadFailure(), ScriptLoadFailure::kRefused);
+  EXPECT_EQ(Errors(),
+            std::vector<std::string>{"Script/bad.qbs:3: Script Compile Error:Undefined command. [NoSuchCommand 3]\n"});
+}
+
+TEST_F(ScriptSlots, ARefusedCompiledFileWithoutSourceIsPrinted) {
+  std::vector<uint8_t> bytes = CompiledBytes("Wait 1\n");
+  bytes[0] = 'X';
+  WriteFile("ScrBin/old.qbx", bytes);
+  EXPECT_EQ(LoadScript(-1, "old"), 0);
+  EXPECT_EQ(LoadScript(-1, "old"), 0);
+  // The name as the kind's folder and extension found it.
+  EXPECT_EQ(Errors(), std::vector<std::string>{"ScrBin/old.QBX: not a compiled script\n"});
+  EXPECT_EQ(LastScriptLoadFailure(), ScriptLoadFailure::kRefused);
+  EXPECT_EQ(LoadScript(-1, "never"), 0);
+  EXPECT_EQ(LastScriptLoadFailure(), ScriptLoadFailure::kNotFound);
+}
+
+TEST_F(ScriptSlots, AMissingLabelOrScriptIsADataLine) {
+  WriteFile("ScrBin/a.qbx", CompiledBytes(":here\nWait 1\n"));
+  EXPECT_EQ(FindLabel(LoadScript(-1, "a"), "there", true), kNoPosition);
+  EXPECT_EQ(FindExtLabel(nullptr, -1, "nowhere.qbs", "here", true), kNoPosition);
+  EXPECT_EQ(FindLabel(LoadScript(-1, "a"), "quiet", false), kNoPosition);
+  EXPECT_EQ(DataLines(),
+            (std::vector<std::string>{"Label not found:[there] in [a]\n", "Script not found:[nowhere.qbs]\n"}));
+  EXPECT_TRUE(Errors().empty());
+}
+
+TEST_F(ScriptSlots, AUtf8SourceIsRefusedAndShiftJisIsNot) {
+  // "表示" in Shift-JIS: 0x95 0x5C (a trail byte that is a backslash) and 0x8E 0xA6.
+  WriteText("Script/sjis.qbs", ":top\n{1 \x95\x5C\x8E\xA6}\n");
+  EXPECT_NE(LoadScript(-1, "sjis"), 0);
+  WriteText("Script/utf8.qbs", "Wait 1\n{1 \xE8\xA1\xA8\xE7\xA4\xBA}\n");
+  EXPECT_EQ(LoadScript(-1, "utf8"), 0);
+  EXPECT_FALSE(fs::exists(dir_ / "ScrBin/utf8.qbx"));
+  EXPECT_EQ(Errors(),
+            std::vector<std::string>{"Script/utf8.qbs:2: scripts are Shift-JIS (CP932); this file looks like UTF-8\n"});
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "script/interpreter.h"
 #include "script/object_table.h"
 #include "script/register_file.h"
+#include "services/config_commands.h"
 
 namespace emaki {
 namespace {
@@ -479,35 +480,43 @@ TEST_F(SoundConfigCommand, WhatRestartsByOpAndChange) {
       EXPECT_EQ(StreamPos(2), 400);
     }
     EXPECT_TRUE(Playing(2));
-    EXPECT_EQ(Music().format, 4);  // the restart keeps the record's level
+    // The format word follows what sounds after a restart.
+    EXPECT_EQ(Music().format, c.musicRestarts && c.music == 3 ? 3 : 4);
   }
 }
 
-TEST_F(SoundConfigCommand, TheMusicRestartsInTheNewFormatAndMPlayThenStartsItProperly) {
+// After the restart the music is what sounds: its volume, position and a
+// second MPlay of the same name act on the WAV that now plays.
+TEST_F(SoundConfigCommand, TheMusicRestartsInTheNewFormatAndTheCommandsFollowIt) {
   MasterVolumes()[5] = 50;
   PlayBgm("both", 2, 0, 0, 80, 100);
   Config(1, 4, 4, 3);
   EXPECT_EQ(Music().path, "Sound\\both.WAV");
+  EXPECT_EQ(Music().format, 3);
+  EXPECT_EQ(Music().params[3], (PcmParams{2, 0, 0, 80, 100}));
   EXPECT_FALSE(Streaming(2));
   EXPECT_TRUE(Playing(2));
   EXPECT_EQ(SoundTableEntry(2).wrapLength, 4000);
   EXPECT_EQ(VolumePan(2), std::make_pair(-2000, -3000));  // 80 / 50
   Pull(300);
-  EXPECT_EQ(DSLgetPos(2), 300);
-  // Another format is found now: a restart, recorded as WAV music.
-  RunScript("MPlay 2, \"both\", 0, 0, 80, 100\n");
-  EXPECT_EQ(DSLgetPos(2), 0);
-  EXPECT_EQ(Music().format, 3);
-  EXPECT_EQ(Music().params[3], (PcmParams{2, 0, 0, 80, 100}));
+  SetRegister(20, 55);
+  RunScript("MGetPos 2, 20\nBgmMVol 50, 100\n");
+  EXPECT_EQ(runner_.Reg(20), 300);
+  EXPECT_EQ(VolumePan(2), std::make_pair(0, 6000));  // 40 / 100
+  BindConfigCommands();
+  RunScript("CfgCtrl 0xFF00, 32, 100\n");
+  EXPECT_EQ(VolumePan(2), std::make_pair(0, 2000));  // 80 / 100
+  // The same file in the same format already plays: it keeps running.
   RunScript("MPlay 2, \"both\", 0, 0, 80, 100\n");
   Pull(100);
-  EXPECT_EQ(DSLgetPos(2), 100);
+  EXPECT_EQ(DSLgetPos(2), 400);
   Config(1, 4, 4, 4);
   EXPECT_EQ(Music().path, "Sound\\both.ogg");
+  EXPECT_EQ(Music().format, 4);
   EXPECT_TRUE(Streaming(2));
-  EXPECT_EQ(VolumePan(2), std::make_pair(-2000, -3000));
   RunScript("MStop 0\n");
   EXPECT_FALSE(Playing(2));
+  EXPECT_FALSE(Streaming(2));
 }
 
 TEST_F(SoundConfigCommand, AMusicLevelWithoutItsFormatLeavesTheMusicSilent) {

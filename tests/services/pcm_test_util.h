@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "audio/sound_debug.h"
 #include "audio/sound_fixtures.h"
 #include "audio/sound_table.h"
 #include "audio/stream_manager.h"
 #include "platform/backend.h"
+#include "platform/log.h"
 #include "platform/sound_device.h"
 #include "script/headless_runner.h"
 #include "services/pcm_channels.h"
@@ -36,10 +36,10 @@ class PcmFixture : public ::testing::Test {
     ResetPcmChannels();
     ResetSoundConfig();
     BindPcmCommands();
-    SetSoundDebugCapture([this](uint32_t category, const std::string& line) { log_.push_back({category, line}); });
+    platform::SetLogCapture([this](uint32_t category, const std::string& line) { log_.push_back({category, line}); });
   }
   void TearDown() override {
-    SetSoundDebugCapture(nullptr);
+    platform::SetLogCapture(nullptr);
     ShutdownStreamPlayers();
     ResetSoundLayer();
     ResetPcmChannels();

@@ -115,5 +115,17 @@ TEST_F(ShellTest, LostDisplayIsMadeAgainAtTheNextTick) {
   EXPECT_EQ(platform::ShownScreen()[0], 0xFF336699u);
 }
 
+// The expression functions read the tick's input as the input commands do.
+TEST_F(ShellTest, InputFunctionsSeeTheHeldWordOfTheTick) {
+  ASSERT_EQ(Start(":s\n@21 = %PADALL\nKeyStsGet 9, 22\n@23 = %MouseX\n@24 = %MouseY\nWait 1\nJump \"s\"\n"), 0);
+  StepFrame(1);
+  test::PushKeyDown(kDecideKey);
+  StepFrame(1);
+  EXPECT_NE(GetRegister(22), 0);
+  EXPECT_EQ(GetRegister(21), GetRegister(22));
+  EXPECT_EQ(GetRegister(23), 400);
+  EXPECT_EQ(GetRegister(24), 300);
+}
+
 }  // namespace
 }  // namespace emaki

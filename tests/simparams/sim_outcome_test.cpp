@@ -259,6 +259,43 @@ TEST_F(SimStatusTest, ReasonBits) {
          SetRegister(kMoney, 100);
        },
        0, 0, 0x80000000 | (0x8000u << 15)},
+      // Affordability: the planned entries (registers 200 to 231) whose cost
+      // (gain 15, times 10) the money cannot pay: entry 1 (200) twice, entry 2
+      // (50) never; -1 is passed over.
+      {"affordability: two planned entries out of reach",
+       [](SimParamRecord& e) {
+         e.entryFlags = 0x4;
+         e.maximums[15] = 1;
+         SimParams().entries[1].gains[15] = -20;
+         SimParams().entries[2].gains[15] = -5;
+         for (int r = 0; r < 32; ++r) SetRegister(kPlanned + r, -1);
+         SetRegister(kPlanned, 1);
+         SetRegister(kPlanned + 1, 2);
+         SetRegister(kPlanned + 16, 1);
+         SetRegister(kMoney, 100);
+       },
+       0, 0, 0x80000000 | (0x8000u << 15)},
+      {"affordability: the count within the maximum",
+       [](SimParamRecord& e) {
+         e.entryFlags = 0x4;
+         e.maximums[15] = 2;
+         SimParams().entries[1].gains[15] = -20;
+         for (int r = 0; r < 32; ++r) SetRegister(kPlanned + r, -1);
+         SetRegister(kPlanned, 1);
+         SetRegister(kPlanned + 16, 1);
+         SetRegister(kMoney, 100);
+       },
+       0, 0, 0x0},
+      {"affordability: money enough for every plan",
+       [](SimParamRecord& e) {
+         e.entryFlags = 0x4;
+         e.minimums[15] = 1;  // at least one must be out of reach
+         SimParams().entries[1].gains[15] = -10;
+         for (int r = 0; r < 32; ++r) SetRegister(kPlanned + r, -1);
+         SetRegister(kPlanned + 31, 1);
+         SetRegister(kMoney, 100);
+       },
+       0, 0, 0x80000000 | (0x8000u << 15)},
       {"weighted sum above t2: 30 * 0.5 + 20 * 2 = 55",
        [](SimParamRecord& e) {
          e.weights[0] = 5000;

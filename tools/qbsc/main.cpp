@@ -24,14 +24,6 @@ int Usage() {
   return 2;
 }
 
-// "Script Compile Error:Undefined command.\n[Foo 1]\n" on one line.
-std::string OneLine(std::string text) {
-  while (!text.empty() && text.back() == '\n') text.pop_back();
-  for (char& c : text)
-    if (c == '\n') c = ' ';
-  return text;
-}
-
 bool ReadWhole(const fs::path& path, std::string* out) {
   std::ifstream in(path, std::ios::binary);
   if (!in) return false;
@@ -64,7 +56,7 @@ bool CompileOne(const fs::path& source, const fs::path& target) {
   }
   const emaki::CompileResult result = emaki::CompileScript(text);
   for (const emaki::CompileMessage& m : result.errors)
-    std::fprintf(stderr, "%s:%d: %s\n", source.string().c_str(), m.line, OneLine(m.text).c_str());
+    std::fprintf(stderr, "%s\n", emaki::CompileMessageLine(source.string(), m).c_str());
   if (!result.ok()) return false;
   const std::vector<uint8_t> bytes = emaki::EncodeCompiledScript(result.script);
   // The engine would refuse a file it cannot check; so does the tool.

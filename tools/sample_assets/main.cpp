@@ -75,6 +75,14 @@ Rgba Chara(int x, int y) {
   return {0, 0, 0, 0};
 }
 
+// Her second picture: turned to the window, a ribbon on a blue dress.
+Rgba CharaTurned(int x, int y) {
+  if ((x - 120) * (x - 120) + (y - 80) * (y - 80) <= 60 * 60) return {240, 200, 170};
+  if ((x - 120) * (x - 120) + (y - 160) * (y - 160) <= 14 * 14) return {250, 230, 80};
+  if (x >= 50 && x < 190 && y >= 140 && y < 480) return {70, 110, 200};
+  return {0, 0, 0, 0};
+}
+
 // A window picture: an opaque border of `border` pixels around a see-through inside.
 std::function<Rgba(int, int)> Framed(int width, int height, int border, Rgba edge, Rgba inside) {
   return [=](int x, int y) {
@@ -245,6 +253,7 @@ int main(int argc, char** argv) {
   bool ok = Save(dir / "title.png", Picture(800, 600, false, Title));
   ok = Save(dir / "room.png", Picture(800, 600, false, Room)) && ok;
   ok = Save(dir / "chara.png", Picture(240, 480, true, Chara)) && ok;
+  ok = Save(dir / "ch01001.png", Picture(240, 480, true, CharaTurned)) && ok;
   ok = Save(dir / "msgwin.png", Picture(760, 170, true, Framed(760, 170, 4, {230, 230, 255}, {20, 30, 60, 192}))) && ok;
   ok = Save(dir / "plate.png", Picture(220, 44, true, Framed(220, 44, 2, {255, 255, 255}, {60, 40, 80, 224}))) && ok;
   ok = Save(dir / "cur.fbx", CursorSheet()) && ok;

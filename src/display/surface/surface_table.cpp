@@ -61,7 +61,8 @@ SurfaceRecord* CreateSurfaceRecord(int32_t width, int32_t height, uint32_t flags
   if (byteSize > INT32_MAX) return nullptr;
   SurfaceRecord* record = AllocSurfaceRecord();
   if (!record) return nullptr;
-  record->pixels = new (std::nothrow) uint8_t[static_cast<size_t>(byteSize)];
+  // Zero-filled whatever the kind: nothing of a freed surface shows through.
+  record->pixels = new (std::nothrow) uint8_t[static_cast<size_t>(byteSize)]();
   if (!record->pixels) {
     delete record;
     return nullptr;
