@@ -422,6 +422,16 @@ bool ReadGameFileInto(std::string_view path, bool searchPacks, bool searchAltern
   return true;
 }
 
+bool SyncParentDirectory(const std::string& host) {
+  const size_t slash = host.find_last_of('/');
+  const std::string dir = slash == std::string::npos ? std::string(".") : host.substr(0, slash == 0 ? 1 : slash);
+  const int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool ok = fsync(fd) == 0;
+  close(fd);
+  return ok;
+}
+
 bool WriteGameFile(std::string_view path, std::span<const uint8_t> data) {
   auto host = HostPathOf(path);
   if (!host || IsDirectory(*host)) return false;
@@ -431,8 +441,18 @@ bool WriteGameFile(std::string_view path, std::span<const uint8_t> data) {
   bool ok = WriteAll(fd, data) && fsync(fd) == 0;
   ok = close(fd) == 0 && ok;
   if (ok) ok = rename(temp.c_str(), host->c_str()) == 0;
-  if (!ok) unlink(temp.c_str());
-  return ok;
+  if (!ok) {
+    unlink(temp.c_str());
+    return false;
+  }
+  // The rename itself lasts only once the directory is on disk.
+  return SyncParentDirectory(*host);
+}
+
+bool DeleteGameFile(std::string_view path) {
+  auto host = HostPathOf(path);
+  if (!host || IsDirectory(*host)) return false;
+  return unlink(host->c_str()) == 0;
 }
 
 bool FileExists(std::string_view path, bool searchPacks, bool searchAlternate) {

@@ -99,8 +99,13 @@ bool ReadGameFileInto(std::string_view path, bool searchPacks, bool searchAltern
                       std::span<uint8_t> buffer, uint32_t* outLength, uint32_t offset = 0, uint32_t length = 0);
 
 // Replaces a loose file whole: written to a temporary file beside it,
-// flushed, synced and renamed over it, so a failed write leaves the old file.
+// flushed, synced, renamed over it and the directory synced, so a failed
+// write or a crash leaves the old file or the new one, whole.
 bool WriteGameFile(std::string_view path, std::span<const uint8_t> data);
+// Removes a loose file; false when there is none.
+bool DeleteGameFile(std::string_view path);
+// fsync of the directory holding a host path.
+bool SyncParentDirectory(const std::string& hostPath);
 
 // 1 when OpenGameFile (no retries, no box) succeeds.
 bool FileExists(std::string_view path, bool searchPacks, bool searchAlternate);

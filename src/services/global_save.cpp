@@ -8,6 +8,7 @@
 #include "script/handler_support.h"
 #include "script/interpreter.h"
 #include "script/register_file.h"
+#include "services/save_files.h"
 
 namespace emaki {
 
@@ -120,12 +121,12 @@ int& GlobalSaveEnabled() { return g_save.enabled; }
 int WriteGlobalSave() {
   if (!g_save.enabled) return 0;
   ++g_save.writes;
-  return 1;
+  return WriteGlobalSaveFile();
 }
 
 int GlobalSaveWriteCount() { return g_save.writes; }
 
-int ReadGlobalSave() { return 0; }
+int ReadGlobalSave() { return ReadGlobalSaveFile(); }
 
 void ResetGlobalSave() { g_save = GlobalSaveState{}; }
 

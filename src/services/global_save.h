@@ -1,8 +1,6 @@
 // Global flags and values: the scripts' memory across plays and the
 // engine's own persistent settings, kept in the global save. Every actual
 // change rewrites that file while global saving is enabled.
-// The save file itself is not written or read yet (shell/pending_services.h):
-// WriteGlobalSave only counts and ReadGlobalSave finds no file.
 #pragma once
 
 #include <cstdint>
@@ -38,13 +36,14 @@ std::span<int32_t, kGlobalValueCount> GlobalValues();
 
 // GlobalSaveEnabled: 0 at start; ISaveGbl and ILoadGbl set it.
 int& GlobalSaveEnabled();
-// A write that saving being enabled lets through is only counted for now;
-// 0 while saving is not enabled.
+// The whole file rewritten while saving is enabled: 1 when it was written,
+// 0 when saving is not enabled or the write failed.
 int WriteGlobalSave();
-// Writes let through since the last reset (tests).
+// Writes that saving being enabled let through since the last reset (tests).
 int GlobalSaveWriteCount();
 
-// 1 when the global save was read over the tables; 0 leaves them as they are.
+// 1 when the global save was read over the read marks, flags, values and
+// choice marks; 0 leaves them as they are.
 int ReadGlobalSave();
 
 // Every flag and value 0, saving disabled, no writes counted (tests).

@@ -300,6 +300,28 @@ int PlayBgm(std::string_view name, int channel, int32_t loopStart, int32_t loopE
   return RunStages(StageMode::kPlay, name, channel, loopStart, loopEnd, left, right);
 }
 
+int RecordBgm(std::string_view name, int channel, int32_t loopStart, int32_t loopEnd, int32_t left, int32_t right) {
+  std::string path;
+  int format = FindSoundFile(name, FormatLevels()[kSoundClassMusic], kSoundClassMusic, &path);
+  if (format == kFormatNone) return 0;
+  const bool current = g_music.format == format && EqualsNoCase(g_music.path, path);
+  if (format == kFormatMidi && !current) {
+    ReplaceExtension(path, "DA");
+    format = kFormatCdAudio;
+  } else if (format == kFormatCdAudio && !current) {
+    ReplaceExtension(path, "");
+    format = kFormatNone;
+  }
+  const int32_t id = RegisteredMusicId(path);
+  g_music.path = path.substr(0, kMusicPathSize - 1);
+  g_music.format = format;
+  CurrentParams() = {channel, loopStart, loopEnd, left, right};
+  g_memo = id == 0 ? MusicMemo{} : MusicMemo{id, format, channel, loopStart, loopEnd, left, right};
+  return format;
+}
+
+void SetMusicMemo(const MusicMemo& memo) { g_memo = memo; }
+
 int StopBgm(int /*channel*/) {
   const int32_t level = FormatOfExtension(g_music.path);
   StopMusicOutput();

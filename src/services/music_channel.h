@@ -60,6 +60,13 @@ int PlayLoadedBgm(std::string_view name, int channel, int32_t loopStart, int32_t
 // Leaves the music running when the same file is current in the same format
 // on the same channel.
 int PlayBgm(std::string_view name, int channel, int32_t loopStart, int32_t loopEnd, int32_t left, int32_t right);
+// IMPlay: the music the lookup finds becomes current as PlayBgm would
+// record it, without loading or playing (MIDI is kept as "DA" at level 1
+// and CD audio without extension at level 0, unless already current).
+// Nothing changes when nothing is found; returns the level recorded.
+int RecordBgm(std::string_view name, int channel, int32_t loopStart, int32_t loopEnd, int32_t left, int32_t right);
+// IMStop and a snapshot restore: the memo as given, nothing else changes.
+void SetMusicMemo(const MusicMemo& memo);
 // Stops the music wherever it plays (the channel is ignored) and clears its
 // record and the memo; the format level of the path it stopped.
 int StopBgm(int channel);

@@ -18,6 +18,7 @@
 #include "services/history.h"
 #include "services/page_table.h"
 #include "services/read_marks.h"
+#include "services/rewind_ring.h"
 #include "services/run_modes.h"
 #include "text/message_hooks.h"
 #include "text/message_window.h"
@@ -124,10 +125,11 @@ void IPageStart(OperandCursor* cursor) {
   }
 
   // The page just restored from the ring is not stored again.
-  if (g_state.rewindStoredFlag == -1) {
-    g_state.rewindStoredFlag = 1;
+  int32_t& stored = RewindStoredFlag();
+  if (stored == -1) {
+    stored = 1;
   } else if (!(PageFlags(page) & kContinuationPage)) {
-    g_state.rewindStoredFlag = 0;
+    stored = 0;
   }
 
   CarryOutSwallowRequests();

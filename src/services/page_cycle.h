@@ -29,10 +29,9 @@ std::array<ReplayStepRecord, kReplayStepRecordCount>& ReplayStepRecords();
 std::array<int32_t, 8>& PageEndPens();
 
 struct PageCycleState {
-  int32_t autoElapsed = 0;       // AutoElapsed, ms
-  int32_t skipCounter = 0;       // SkipCounter
-  int32_t skipInterval = 0;      // SkipInterval (CfgCtrl)
-  int32_t rewindStoredFlag = 0;  // RewindStoredFlag
+  int32_t autoElapsed = 0;   // AutoElapsed, ms
+  int32_t skipCounter = 0;   // SkipCounter
+  int32_t skipInterval = 0;  // SkipInterval (CfgCtrl)
   // PageStartHook, set by IQSaveCtrl 128.
   std::string hookFile;
   std::string hookLabel;

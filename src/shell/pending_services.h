@@ -6,28 +6,23 @@
 // is written from these lists.
 #pragma once
 
+#include <array>
+
 namespace emaki {
 
 struct PendingHook {
   const char* hook;     // Table::field
   const char* builtBy;  // the work that installs it
 };
-inline constexpr PendingHook kPendingHooks[] = {
-    {"ScriptHostHooks::loadRequestedSave", "save files"},
-    {"PageCycleHooks::recordSnapshot", "page snapshot"},
-    {"PageCycleHooks::fillSurfaceIds", "page snapshot"},
-};
+// Every hook is installed now; a new one that waits for its owner goes here.
+inline constexpr std::array<PendingHook, 0> kPendingHooks{};
 
 struct PendingService {
   const char* module;
   const char* standIn;  // what it does meanwhile
 };
 inline constexpr PendingService kPendingServices[] = {
-    {"services/global_save", "the global save file: WriteGlobalSave only counts, ReadGlobalSave finds none"},
     {"services/system_voice", "system voice sets: none registered, nothing plays"},
-    {"services/rewind_store", "snapshot thumbnail and rewind ring: no snapshot, nothing stored"},
-    {"services/run_modes", "FastModeFlag restored by the page snapshot: it stays as set"},
-    {"services/page_cycle", "the page-start hook file (IQSaveCtrl 128): none set, no hook runs"},
     {"ui/popup_menus", "popup menus: none defined or open, the queue only collects"},
     {"ui/control_windows", "control windows: none"},
     {"shell (StepChips)", "the chip particles: nothing to step"},

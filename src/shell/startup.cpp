@@ -42,11 +42,14 @@
 #include "services/input_commands.h"
 #include "services/music_channel.h"
 #include "services/page_cycle.h"
+#include "services/page_snapshot.h"
 #include "services/pcm_channels.h"
 #include "services/registry_commands.h"
-#include "services/rewind_store.h"
+#include "services/rewind_ring.h"
 #include "services/run_modes.h"
+#include "services/save_files.h"
 #include "services/system_voice.h"
+#include "services/thumbnails.h"
 #include "shell/app_info_commands.h"
 #include "shell/frame_pacer.h"
 #include "shell/frame_step.h"
@@ -58,6 +61,7 @@
 #include "shell/window_proc.h"
 #include "sim/free_db.h"
 #include "sim/motion_commands.h"
+#include "sim/motion_snapshot.h"
 #include "sim/motion_tables.h"
 #include "sim/sim_params.h"
 #include "text/font_ctrl.h"
@@ -124,6 +128,10 @@ void BindCommands() {
   BindRunModeCommands();
   BindHistoryCommands();
   BindPageCycleCommands();
+  BindPageSnapshotCommands();
+  BindSaveFileCommands();
+  BindRewindCommands();
+  BindThumbnailCommands();
   BindMotionCommands();
   BindDataTableCommands();
   BindSimParamCommands();
@@ -144,6 +152,7 @@ void InstallHooks() {
   SetHook(&ScriptHostHooks::appRunning, [] { return Shell().appRunning != 0; });
   SetHook(&ScriptHostHooks::resetFramePacing, SkipReset);
   SetHook(&ScriptHostHooks::historyReplayStep, HistoryReplayStep);
+  SetHook(&ScriptHostHooks::loadRequestedSave, [] { LoadRequestedSave(); });
 
   SetHook(&ScriptInputReaders::cursorX, [] { return static_cast<int32_t>(GetCursorPos().x); });
   SetHook(&ScriptInputReaders::cursorY, [] { return static_cast<int32_t>(GetCursorPos().y); });
@@ -171,12 +180,19 @@ void InstallHooks() {
   SetHook(&TextBoxHooks::messageOffsetSum, MessageOffsetSum);
   SetHook(&TextBoxHooks::drawObject, DrawObjectOntoSurface);
 
+  SetHook(&PageSnapshotHooks::saveMotion, SaveMotionSnapshot);
+  SetHook(&PageSnapshotHooks::checkMotion, CheckMotionSnapshot);
+  SetHook(&PageSnapshotHooks::restoreMotion, RestoreMotionSnapshot);
+  SetHook(&PageSnapshotHooks::finishMotion, FinishRestoredMotions);
+
   SetHook(&ChoiceHistoryHooks::newestPage, HistoryNewestPage);
   SetHook(&ChoiceHistoryHooks::setNewestChoice, SetHistoryNewestChoice);
   SetHook(&ChoiceHistoryHooks::displayedChoice, HistoryDisplayedChoice);
 
   SetHook(&PageCycleHooks::endTicksEarly, [] { EndTicksEarly() = 1; });
   SetHook(&PageCycleHooks::isVoicePlaying, IsVoicePlaying);
+  SetHook(&PageCycleHooks::recordSnapshot, RecordPageSnapshot);
+  SetHook(&PageCycleHooks::fillSurfaceIds, FillSnapshotSurfaceIds);
 
   SetHook(&ConfigHooks::fullScreenFlag, [] { return Shell().fullScreenFlag; });
   SetHook(&ConfigHooks::setFullScreenFlag, [](int value) { Shell().fullScreenFlag = value; });

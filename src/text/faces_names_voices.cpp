@@ -429,6 +429,8 @@ void NamePlateAtErase(MessageWindow& w) {
   MessagePage().pageStartFlags |= kPagePlateDrawn;
 }
 
+std::array<std::array<int32_t, kPlateRecordWords>, 2>& NamePlateRecords() { return g_plates; }
+
 void ResetFaceState() {
   g_plates = {kPlateStart, kPlateStart};
   ResetCharacterTable();

@@ -67,6 +67,9 @@ int32_t& FaceModeWord(int32_t pageKind);
 
 // The name plates of a page, at a new line and at an erase.
 void NamePlateAtNewLine(MessageWindow& window);
+// The two plate records (replaying, otherwise) of six words each: the
+// twelve name-plate layout words a page snapshot keeps.
+std::array<std::array<int32_t, 6>, 2>& NamePlateRecords();
 void NamePlateAtErase(MessageWindow& window);
 
 // The stand-picture program of \StandS( from the character's parts.

@@ -6,6 +6,7 @@
 #include "pagecycle/page_cycle_fixture.h"
 #include "script/command_table.h"
 #include "script/script_slots.h"
+#include "services/rewind_ring.h"
 
 namespace emaki {
 namespace {
@@ -142,11 +143,11 @@ TEST_F(PageCycleTest, SnapshotAndRewindRequestsByPageFlags) {
     SnapshotCalls::calls.clear();
     SetPages({{4, 1, 0, c.tableFlags}});
     GlobalPageMode() = c.globalMode;
-    PageCycle().rewindStoredFlag = c.rewindBefore;
+    RewindStoredFlag() = c.rewindBefore;
     StartMain("IPageStart 4, 0");
     runner.Tick();
     EXPECT_EQ(SnapshotCalls::calls, c.calls) << c.tableFlags << " " << c.globalMode;
-    EXPECT_EQ(PageCycle().rewindStoredFlag, c.rewindAfter) << c.tableFlags << " " << c.rewindBefore;
+    EXPECT_EQ(RewindStoredFlag(), c.rewindAfter) << c.tableFlags << " " << c.rewindBefore;
   }
 }
 

@@ -34,11 +34,15 @@
 #include "services/global_save.h"
 #include "services/history.h"
 #include "services/page_cycle.h"
+#include "services/page_snapshot.h"
 #include "services/page_table.h"
 #include "services/pcm_channels.h"
 #include "services/read_marks.h"
+#include "services/rewind_ring.h"
 #include "services/run_modes.h"
+#include "services/save_files.h"
 #include "services/sound_config.h"
+#include "services/thumbnails.h"
 #include "shell/frame_pacer.h"
 #include "shell/shell_state.h"
 #include "shell/single_instance.h"
@@ -92,6 +96,11 @@ inline void ResetEverything() {
   ClearHooks<PageCycleHooks>();
   ClearHooks<ConfigHooks>();
   ClearHooks<MovieHooks>();
+  ClearHooks<PageSnapshotHooks>();
+  ResetPageSnapshot();
+  ResetSaveFiles();
+  ResetRewindRing();
+  ResetThumbnails();
   ResetMovieSlots();
   ResetDisplayState();
   platform::ResetDisplayWindow();

@@ -9,6 +9,7 @@
 #include "display/surface/surface_table.h"
 #include "files/file_access.h"
 #include "files/game_settings.h"
+#include "services/page_cycle.h"
 #include "shell/message_loop.h"
 #include "shell_fixture.h"
 
@@ -97,6 +98,26 @@ TEST_F(ShellTest, StartBindsTheSceneAndTextCommands) {
   EXPECT_NE(MessageHooksTable().requestFullRedraw, nullptr);
   EXPECT_NE(MessageHooksTable().testGlobalFlag, nullptr);
   EXPECT_NE(MessageHooksTable().loadPicture, nullptr);
+}
+
+// The save rows are bound, the page start records the snapshot and the
+// runner carries out load requests.
+TEST_F(ShellTest, StartWiresTheSavesAndTheSnapshot) {
+  ASSERT_EQ(Start(), 0);
+  for (const char* name : {"ISurfSet", "IChrSet", "IMPlay", "IMStop", "IFNameSet", "ISaveGbl", "ILoadGbl", "ISave",
+                           "ILoad", "ILoadCall", "IFileChk", "ILoadReg", "IChgSaveReg", "IQSaveCtrl", "ScrSnap"}) {
+    int row = -1;
+    for (int r = 0; r < kCommandCount && row < 0; ++r)
+      if (std::string_view(CommandRow(r).name) == name) row = r;
+    ASSERT_GE(row, 0) << name;
+    EXPECT_FALSE(IsPlaceholderHandler(RunHandlerOf(row))) << name;
+    EXPECT_FALSE(IsAwaitingHandler(row)) << name;
+  }
+  EXPECT_NE(PageCycleHooksTable().recordSnapshot, nullptr);
+  EXPECT_NE(PageCycleHooksTable().fillSurfaceIds, nullptr);
+  EXPECT_NE(ScriptHostHooksTable().loadRequestedSave, nullptr);
+  EXPECT_NE(PageSnapshotHooksTable().saveMotion, nullptr);
+  EXPECT_NE(PageSnapshotHooksTable().finishMotion, nullptr);
 }
 
 TEST_F(ShellTest, ApplicationInfoStartValues) {

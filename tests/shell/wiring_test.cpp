@@ -21,6 +21,7 @@
 #include "services/choice_marks.h"
 #include "services/config_commands.h"
 #include "services/page_cycle.h"
+#include "services/page_snapshot.h"
 #include "services/read_marks.h"
 #include "shell/message_loop.h"
 #include "shell/pending_services.h"
@@ -59,6 +60,7 @@ static_assert(FieldCount<ConfigHooks>(6));
 static_assert(FieldCount<SceneHooks>(6));
 static_assert(FieldCount<DisplayHooks>(3));
 static_assert(FieldCount<MovieHooks>(1));
+static_assert(FieldCount<PageSnapshotHooks>(4));
 
 const ScriptInputReaders& ScriptInputReadersTable() { return HookStorage<ScriptInputReaders>(); }
 
@@ -120,6 +122,10 @@ std::vector<HookField> EveryHook() {
       EMAKI_HOOK(DisplayHooks, fileIdOf),
       EMAKI_HOOK(DisplayHooks, pageMode),
       EMAKI_HOOK(MovieHooks, masterVolume),
+      EMAKI_HOOK(PageSnapshotHooks, saveMotion),
+      EMAKI_HOOK(PageSnapshotHooks, checkMotion),
+      EMAKI_HOOK(PageSnapshotHooks, restoreMotion),
+      EMAKI_HOOK(PageSnapshotHooks, finishMotion),
   };
 }
 

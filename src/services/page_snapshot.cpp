@@ -1,0 +1,806 @@
+#include "services/page_snapshot.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstddef>
+#include <cstring>
+#include <string_view>
+#include <type_traits>
+#include <vector>
+
+#include "display/picture_loader.h"
+#include "display/surface/surface_history.h"
+#include "display/surface/surface_table.h"
+#include "files/path_names.h"
+#include "platform/log.h"
+#include "render/effect_param_slots.h"
+#include "scene/frame_words.h"
+#include "scene/image_filters.h"
+#include "scene/surface_commands.h"
+#include "script/byte_order.h"
+#include "script/command_table.h"
+#include "script/handler_support.h"
+#include "script/instruction.h"
+#include "script/interpreter.h"
+#include "script/object_table.h"
+#include "script/register_file.h"
+#include "script/script_slots.h"
+#include "script/script_threads.h"
+#include "services/cursor.h"
+#include "services/file_registry.h"
+#include "services/history.h"
+#include "services/music_channel.h"
+#include "services/page_table.h"
+#include "services/pcm_channels.h"
+#include "services/run_modes.h"
+#include "services/thumbnails.h"
+#include "text/message_hooks.h"
+#include "text/message_text.h"
+#include "text/message_window.h"
+
+namespace emaki {
+
+namespace {
+
+constexpr int kListSize = kSnapshotListSize;
+constexpr size_t kObjectRecordBytes = kObjectWordCount * 4;
+constexpr size_t kParamBlockBytes = 80;
+constexpr size_t kWindowBytes = kMessageWindowWords * 4;
+constexpr int kDisplayObjects = 1500;
+constexpr int kRebuiltSurfaces = 1000;
+constexpr int32_t kEmptySource = -1;
+constexpr int32_t kEffectKindFill = 1;
+constexpr int32_t kSaveUnderLayer = 3;
+constexpr int32_t kNoScript = -1;
+constexpr int32_t kNoPage = -1;
+constexpr int32_t kContinuationPage = 0x1;
+constexpr int32_t kNoHistoryPage = 0x20000;
+constexpr int kMaxPage = 25999;
+constexpr int kScheduleRows = 5;
+constexpr int32_t kMaxScheduleCount = 15;
+constexpr int32_t kMaxMapSprites = 64;
+constexpr int kLoopNameRegister = 40;
+constexpr size_t kLoopNameBytes = 20;
+constexpr int kLoopParamRegister = 45;
+constexpr int32_t kPictureCacheHint = 256;
+
+static_assert(sizeof(EffectParamSlot) == kParamBlockBytes);
+static_assert(sizeof(CallFrame) == kSnapshotCallFrameSize);
+static_assert(sizeof(HideEntry) == 8);
+static_assert(kSnapshotWindows + kMessageWindowCount * kWindowBytes == kSnapshotHideGroup);
+
+struct SnapshotState {
+  PageSnapshotImage image{};
+  int exists = 0;
+  SnapshotList keepSurfaces;
+  SnapshotList objects;
+  SnapshotList keepObjects;
+  LoadCallTarget loadCall;
+  PageSnapshotHooks hooks;
+};
+
+SnapshotState& State() {
+  static SnapshotState* state = new SnapshotState();
+  return *state;
+}
+
+// ---- little-endian words ----
+
+int32_t Word(const uint8_t* base, size_t offset) { return static_cast<int32_t>(GetLe32(base + offset)); }
+void PutWord(uint8_t* base, size_t offset, int32_t value) { PutLe32(base + offset, static_cast<uint32_t>(value)); }
+
+// Records kept as plain arrays of 32-bit words go word by word.
+template <typename T>
+void PutWords(uint8_t* out, const T& record) {
+  static_assert(std::is_trivially_copyable_v<T> && sizeof(T) % 4 == 0);
+  const auto words = std::bit_cast<std::array<uint32_t, sizeof(T) / 4>>(record);
+  for (size_t i = 0; i < words.size(); ++i) PutLe32(out + 4 * i, words[i]);
+}
+template <typename T>
+T GetWords(const uint8_t* in) {
+  static_assert(std::is_trivially_copyable_v<T> && sizeof(T) % 4 == 0);
+  std::array<uint32_t, sizeof(T) / 4> words;
+  for (size_t i = 0; i < words.size(); ++i) words[i] = GetLe32(in + 4 * i);
+  return std::bit_cast<T>(words);
+}
+
+// Fixed-size names: the bytes up to the first zero; false without one.
+bool HasTerminator(const uint8_t* p, size_t size) { return std::memchr(p, 0, size) != nullptr; }
+std::string NameAt(const uint8_t* p, size_t size) {
+  return std::string(reinterpret_cast<const char*>(p), strnlen(reinterpret_cast<const char*>(p), size));
+}
+void PutName(uint8_t* p, size_t size, std::string_view name) {
+  std::memset(p, 0, size);
+  std::memcpy(p, name.data(), std::min(name.size(), size - 1));
+}
+
+// Names in a snapshot stay below the game's folder.
+bool SafeRelativePath(std::string_view path) {
+  if (path.empty()) return true;
+  if (path[0] == '\\' || path[0] == '/' || path.find(':') != std::string_view::npos) return false;
+  size_t start = 0;
+  while (start <= path.size()) {
+    size_t end = path.find_first_of("\\/", start);
+    if (end == std::string_view::npos) end = path.size();
+    if (path.substr(start, end - start) == "..") return false;
+    start = end + 1;
+  }
+  return true;
+}
+
+bool ListHolds(const SnapshotList& list, int32_t number) {
+  return std::find(list.entries.begin(), list.entries.end(), number + 1) != list.entries.end();
+}
+
+size_t ObjectBlock(int position) { return kSnapshotObjects + static_cast<size_t>(position) * kSnapshotObjectBlockSize; }
+size_t CallFrameAt(int stack, int frame) {
+  return kSnapshotCallStacks +
+         (static_cast<size_t>(stack) * kCallStackDepth + static_cast<size_t>(frame)) * kSnapshotCallFrameSize;
+}
+size_t DepthAt(int stack) { return kSnapshotCallDepths + static_cast<size_t>(stack) * 4; }
+
+// ---- recording ----
+
+void RecordMusic(uint8_t* p) {
+  const MusicMemo& m = CurrentMusicMemo();
+  const int32_t words[7] = {m.id, m.format, m.channel, m.loopStart, m.loopEnd, m.left, m.right};
+  for (size_t i = 0; i < 7; ++i) PutWord(p, kSnapshotMusic + 4 * i, words[i]);
+}
+
+void RecordSurfaceHistory(uint8_t* p) {
+  const auto& list = SurfaceHistoryList();
+  for (size_t i = 0; i < kListSize; ++i) {
+    const SurfaceHistoryEntry& e = list[i];
+    PutWord(p, kSnapshotPartCounts + 4 * i, e.partCount);
+    for (size_t k = 0; k < kSurfaceHistoryPartCount; ++k) {
+      PutWord(p, kSnapshotFileIds + 16 * i + 4 * k, e.fileIds[k]);
+      for (size_t w = 0; w < 6; ++w) PutWord(p, kSnapshotLoadRecords + 96 * i + 24 * k + 4 * w, e.parts[k].words[w]);
+    }
+  }
+}
+
+void RecordObjects(uint8_t* p) {
+  for (int i = 0; i < kListSize; ++i) {
+    uint8_t* block = p + ObjectBlock(i);
+    std::memset(block, 0, kSnapshotObjectBlockSize);
+    const int32_t o = State().objects.entries[static_cast<size_t>(i)] - 1;
+    const ObjectRecord* object = o >= 0 && o < kDisplayObjects ? GetObject(o) : nullptr;
+    if (!object) {
+      PutWord(block, 4 * kSourceSurface, kEmptySource);
+      continue;
+    }
+    ObjectRecord record = *object;
+    const int slot = FindScriptSlot(-1, record.ScriptName());
+    if (record.ScriptName().empty() || slot == 0) record[kInstructionPosition] = kNoScript;
+    // The slot number means nothing in another run.
+    record[kScriptSlot] = 0;
+    EncodeObjectRecord(record, block);
+    if (const EffectParamSlot* params = EffectParamSlotAt(record[kEffectSlotNumber]))
+      PutWords(block + kObjectRecordBytes, *params);
+  }
+}
+
+void RecordWindowsAndMenus(uint8_t* p) {
+  const auto& windows = MessageWindowTable();
+  for (size_t i = 0; i < kMessageWindowCount; ++i) PutWords(p + kSnapshotWindows + i * kWindowBytes, windows[i]);
+  const HideListState& hide = HideList();
+  for (size_t i = 0; i < kHideListSize; ++i) PutWords(p + kSnapshotHideGroup + 8 * i, hide.entries[i]);
+  const int32_t words[5] = {hide.count, hide.hideRequest, hide.showRequest, hide.hiddenState, hide.cursorHideWord};
+  for (size_t i = 0; i < 5; ++i) PutWord(p, kSnapshotHideWords + 4 * i, words[i]);
+  const auto& plates = NamePlateRecords();
+  for (size_t r = 0; r < 2; ++r)
+    for (size_t w = 0; w < 6; ++w) PutWord(p, kSnapshotPlateWords + 24 * r + 4 * w, plates[r][w]);
+  // The selection menus are not built: their block stays zero.
+  std::memset(p + kSnapshotMenu, 0, kSnapshotCursorName - kSnapshotMenu);
+  PutName(p + kSnapshotCursorName, kCursorFileNameSize, CursorFileName());
+  PutWord(p, kSnapshotCursorShown, CursorShownFlag());
+  PutWord(p, kSnapshotCursorForced, CursorForcedFlag());
+  std::memset(p + kSnapshotReservedRect, 0, 16);
+  PutWord(p, kSnapshotOverlayOff, OverlayOffFlag());
+  PutWord(p, kSnapshotFastFlag, FastModeFlag());
+}
+
+void RecordCallStacks(uint8_t* p) {
+  for (int s = 0; s < kCallStackCount; ++s) {
+    const CallStack& stack = CallStackAt(s);
+    for (int f = 0; f < kCallStackDepth; ++f) PutWords(p + CallFrameAt(s, f), stack.frames[static_cast<size_t>(f)]);
+    PutWord(p, DepthAt(s), stack.depth);
+  }
+  // The main stack carries the page's own statement on top, which a
+  // restore pops to re-enter the page; a full stack gives up its top.
+  const CallStack& main = CallStackAt(kMainCallStack);
+  const int top = std::clamp(main.depth, 0, kCallStackDepth - 1);
+  const ScriptSlot* slot = GetScriptSlot(ScriptRun().scriptSlot);
+  const size_t frame = CallFrameAt(kMainCallStack, top);
+  PutName(p + frame, kCallFrameNameSize, slot ? slot->path : std::string());
+  PutWord(p, frame + kCallFrameNameSize, PageStatementOffset());
+  PutWord(p, DepthAt(kMainCallStack), top + 1);
+}
+
+void RecordBeforeHistory(uint8_t* p) {
+  RecordMusic(p);
+  RecordSurfaceHistory(p);
+  RecordObjects(p);
+  // No chip emitter exists yet: the empty record.
+  std::memset(p + kSnapshotChip, 0, kSnapshotChipSize);
+}
+
+void RecordAfterHistory(uint8_t* p) {
+  const MessagePageWords& page = MessagePage();
+  PutWord(p, kSnapshotStatementOffset, PageStatementOffset());
+  PutWord(p, kSnapshotPageKind, page.currentPageKind);
+  PutWord(p, kSnapshotCurrentPage, page.currentPage);
+  RecordWindowsAndMenus(p);
+  RecordCallStacks(p);
+  const auto registers = Registers();
+  for (size_t n = 0; n < kSnapshotRegisterCount; ++n) PutWord(p, kSnapshotRegisters + 4 * n, registers[n]);
+  if (State().hooks.saveMotion) {
+    State().hooks.saveMotion(p + kSnapshotMotion);
+  } else {
+    std::memset(p + kSnapshotMotion, 0, kSnapshotMotionSize);
+  }
+  // The event schedule is not built: no rows, no sprites.
+  std::memset(p + kSnapshotScheduleEvents, 0, kSnapshotThumbnailSource - kSnapshotScheduleEvents);
+  PutWord(p, kSnapshotThumbnailSource, ThumbnailSource());
+  MakePageThumbnail();
+  std::memcpy(p + kSnapshotPageThumbnail, ThumbnailWork().data(), kThumbnailBytes);
+  std::memset(p + kSnapshotPreviewThumbnail, 0, kThumbnailBytes);
+}
+
+void RecordHistory(uint8_t* p) {
+  const HistoryList& h = History();
+  for (size_t i = 0; i < kHistorySize; ++i) PutWord(p, kSnapshotHistory + 4 * i, h.entries[i]);
+  std::memcpy(p + kSnapshotHistoryChoices, h.choices.data(), kHistorySize);
+  PutWord(p, kSnapshotHistoryCount, h.count);
+}
+
+// ---- checks ----
+
+bool CheckNames(const uint8_t* p) {
+  for (int i = 0; i < kListSize; ++i) {
+    const uint8_t* name = p + ObjectBlock(i) + 4 * kScriptFileName;
+    if (!HasTerminator(name, kObjectScriptNameSize) || !SafeRelativePath(NameAt(name, kObjectScriptNameSize)))
+      return false;
+  }
+  for (int s = 0; s < kCallStackCount; ++s) {
+    for (int f = 0; f < Word(p, DepthAt(s)); ++f) {
+      const uint8_t* name = p + CallFrameAt(s, f);
+      if (!HasTerminator(name, kCallFrameNameSize) || !SafeRelativePath(NameAt(name, kCallFrameNameSize))) return false;
+    }
+  }
+  for (size_t i = 0; i < kMessageWindowCount; ++i) {
+    const uint8_t* mark = p + kSnapshotWindows + i * kWindowBytes + offsetof(MessageWindow, rubyMark);
+    if (!HasTerminator(mark, sizeof(MessageWindow::rubyMark))) return false;
+  }
+  const uint8_t* cursor = p + kSnapshotCursorName;
+  return HasTerminator(cursor, kCursorFileNameSize) && SafeRelativePath(NameAt(cursor, kCursorFileNameSize));
+}
+
+bool WholeOffset(int32_t offset) { return offset >= 0 && offset % static_cast<int32_t>(kInstructionFileSize) == 0; }
+
+bool CheckCounts(const uint8_t* p) {
+  for (int s = 0; s < kCallStackCount; ++s) {
+    const int32_t depth = Word(p, DepthAt(s));
+    if (depth < 0 || depth > kCallStackDepth) return false;
+  }
+  if (Word(p, DepthAt(kMainCallStack)) < 1) return false;
+  // Code offsets are whole instructions; whether they lie inside their
+  // scripts the restore sees once it has loaded them.
+  for (int s = 0; s < kCallStackCount; ++s)
+    for (int f = 0; f < Word(p, DepthAt(s)); ++f)
+      if (!WholeOffset(Word(p, CallFrameAt(s, f) + kCallFrameNameSize))) return false;
+  for (int i = 0; i < kListSize; ++i) {
+    const int32_t position = Word(p, ObjectBlock(i) + 4 * kInstructionPosition);
+    if (position != kNoScript && !WholeOffset(position)) return false;
+  }
+  const int32_t history = Word(p, kSnapshotHistoryCount);
+  if (history < 0 || history > kHistorySize) return false;
+  const int32_t page = Word(p, kSnapshotCurrentPage);
+  if (page != kNoPage && ((page & kHistoryPageMask) > kMaxPage)) return false;
+  if (Word(p, kSnapshotMusic) != 0) {
+    const int32_t channel = Word(p, kSnapshotMusic + 8);
+    if (channel < 0 || channel >= kPcmChannelCount) return false;
+  }
+  for (size_t i = 0; i < kListSize; ++i) {
+    const int32_t parts = Word(p, kSnapshotPartCounts + 4 * i);
+    if (parts < 0 || parts > kSurfaceHistoryPartCount) return false;
+  }
+  const int32_t hidden = Word(p, kSnapshotHideWords);
+  if (hidden < 0 || hidden > kHideListSize) return false;
+  for (int r = 0; r < kScheduleRows; ++r) {
+    const int32_t count = Word(p, kSnapshotScheduleCounts + 4 * static_cast<size_t>(r));
+    if (count < 0 || count > kMaxScheduleCount) return false;
+  }
+  const int32_t sprites = Word(p, kSnapshotMapSpriteCount);
+  return sprites >= 0 && sprites <= kMaxMapSprites;
+}
+
+// An offset into a loaded script's code: whole instructions, at most one
+// past its end.
+bool OffsetInside(int slot, int32_t offset) {
+  const ScriptSlot* s = GetScriptSlot(slot);
+  if (!s || offset < 0 || offset % static_cast<int32_t>(kInstructionFileSize) != 0) return false;
+  return offset / static_cast<int32_t>(kInstructionFileSize) <= static_cast<int32_t>(s->script.code.size());
+}
+
+bool ScriptOffsetLoads(const std::string& name, int32_t offset) {
+  if (name.empty()) return false;
+  return OffsetInside(LoadScript(-1, name), offset);
+}
+
+bool RestoredObject(const uint8_t* block) {
+  return Word(block, 4 * kSourceSurface) != kEmptySource || Word(block, 4 * kEffectKind) == kEffectKindFill;
+}
+
+// Every script the image names is loaded and every offset lies in it.
+bool LoadNamedScripts(const uint8_t* p) {
+  for (int i = 0; i < kListSize; ++i) {
+    const int32_t o = State().objects.entries[static_cast<size_t>(i)] - 1;
+    const uint8_t* block = p + ObjectBlock(i);
+    if (o < 0 || o >= kDisplayObjects || !RestoredObject(block)) continue;
+    const int32_t position = Word(block, 4 * kInstructionPosition);
+    if (position == kNoScript) continue;
+    if (!ScriptOffsetLoads(NameAt(block + 4 * kScriptFileName, kObjectScriptNameSize), position)) return false;
+  }
+  for (int s = 0; s < kCallStackCount; ++s) {
+    for (int f = 0; f < Word(p, DepthAt(s)); ++f) {
+      const size_t frame = CallFrameAt(s, f);
+      if (!ScriptOffsetLoads(NameAt(p + frame, kCallFrameNameSize), Word(p, frame + kCallFrameNameSize))) return false;
+    }
+  }
+  return true;
+}
+
+// ---- restoring ----
+
+struct LoadCallPlan {
+  bool wanted = false;
+  int slot = 0;
+  int32_t position = 0;
+};
+
+std::string LoadCallFile(std::string file) {
+  FixPathSeparators(file);
+  if (FindExtension(file) >= file.size()) file += ".qbs";
+  return file;
+}
+
+bool PlanLoadCall(LoadCallPlan* plan) {
+  LoadCallTarget& target = State().loadCall;
+  if (target.label.empty()) return true;
+  plan->wanted = true;
+  plan->position = FindExtLabel(&plan->slot, -1, LoadCallFile(target.file), target.label.c_str(), true);
+  return plan->position != kNoPosition && plan->slot != 0;
+}
+
+void FreeUnkept() {
+  for (int s = 0; s < kRebuiltSurfaces; ++s)
+    if (!ListHolds(State().keepSurfaces, s) && SurfaceSlot(s)) FreeSurfaceSlot(s);
+  for (int o = 0; o < kDisplayObjects; ++o)
+    if (!ListHolds(State().keepObjects, o) && GetObject(o)) FreeObject(o);
+}
+
+void RestoreMusic(const uint8_t* p) {
+  MusicMemo memo;
+  int32_t* words[7] = {&memo.id, &memo.format, &memo.channel, &memo.loopStart, &memo.loopEnd, &memo.left, &memo.right};
+  for (size_t i = 0; i < 7; ++i) *words[i] = Word(p, kSnapshotMusic + 4 * i);
+  SetMusicMemo(memo);
+  const char* name = memo.id != 0 ? FindRegisteredFileName(memo.id) : nullptr;
+  if (name) PlayBgm(name, memo.channel, memo.loopStart, memo.loopEnd, memo.left, memo.right);
+}
+
+int ListSurface(int position) {
+  if (position < 0 || position >= kListSize) return -1;
+  return SurfaceHistoryList()[static_cast<size_t>(position)].surfacePlusOne - 1;
+}
+
+void RebuildPart(int position, int part) {
+  const SurfaceHistoryEntry& e = SurfaceHistoryList()[static_cast<size_t>(position)];
+  const int s = e.surfacePlusOne - 1;
+  const int32_t fileId = e.fileIds[static_cast<size_t>(part)];
+  const auto& w = e.parts[static_cast<size_t>(part)].words;
+  if (fileId > 0) {
+    const char* name = FindRegisteredFileName(fileId);
+    if (!name) return;
+    const auto low = [](int32_t v) { return static_cast<int32_t>(static_cast<int16_t>(v & 0xFFFF)); };
+    if ((static_cast<uint32_t>(w[0]) >> 16) == 0 && (static_cast<uint32_t>(w[1]) >> 16) == 0) {
+      DXGLloadSurf(s, name, 0, kPictureCacheHint);
+      RecordSurfaceName(s, 0, name);
+    } else if (w[4] != 0) {
+      const int mask = ListSurface(w[4]);
+      if (mask < 0) return;
+      const char* maskName = FindRegisteredFileName(w[5]);
+      LoadPictureAddMask(s, mask, low(w[0]), low(w[1]), name, maskName ? maskName : "", 0, kPictureCacheHint);
+      RecordSurfaceName(s, e.partCount - 1, name);
+      if (maskName) {
+        const SurfaceHistoryEntry& m = SurfaceHistoryList()[static_cast<size_t>(w[4])];
+        RecordSurfaceName(mask, m.partCount - 1, maskName);
+      }
+    } else {
+      LoadPictureAdd(s, low(w[0]), low(w[1]), name, 0, static_cast<uint32_t>(w[3]), kPictureCacheHint);
+      RecordSurfaceName(s, e.partCount - 1, name);
+    }
+    return;
+  }
+  if ((w[0] & 0xFFFF) != 0 && (w[1] & 0xFFFF) != 0) {
+    CreateSurfaceSlot(s, w[0] & 0xFFFF, w[1] & 0xFFFF, static_cast<uint32_t>(w[2]));
+  } else if (fileId == kToneFilterFileId) {
+    ReplayToneFilterPart(s, e.parts[static_cast<size_t>(part)]);
+  }
+  ClearSurfaceNames(s);
+}
+
+void RestoreSurfaces(const uint8_t* p) {
+  auto& list = SurfaceHistoryList();
+  for (size_t i = 0; i < kListSize; ++i) {
+    SurfaceHistoryEntry& e = list[i];
+    e.partCount = Word(p, kSnapshotPartCounts + 4 * i);
+    for (size_t k = 0; k < kSurfaceHistoryPartCount; ++k) {
+      e.fileIds[k] = Word(p, kSnapshotFileIds + 16 * i + 4 * k);
+      for (size_t w = 0; w < 6; ++w) e.parts[k].words[w] = Word(p, kSnapshotLoadRecords + 96 * i + 24 * k + 4 * w);
+    }
+  }
+  // The loaders would record the rebuilt parts a second time.
+  const int wasOff = SurfaceHistoryOff();
+  SurfaceHistoryOff() = 1;
+  for (int part = 0; part < kSurfaceHistoryPartCount; ++part) {
+    for (int i = 0; i < kListSize; ++i) {
+      const int s = ListSurface(i);
+      const SurfaceHistoryEntry& e = list[static_cast<size_t>(i)];
+      if (s < 0 || s >= kRebuiltSurfaces) continue;
+      if (part == 0 ? e.partCount < 0 : part >= e.partCount) continue;
+      RebuildPart(i, part);
+    }
+  }
+  SurfaceHistoryOff() = wasOff;
+}
+
+void RestoreObjects(const uint8_t* p) {
+  for (int i = 0; i < kListSize; ++i) {
+    const int32_t o = State().objects.entries[static_cast<size_t>(i)] - 1;
+    const uint8_t* block = p + ObjectBlock(i);
+    if (o < 0 || o >= kDisplayObjects || !RestoredObject(block)) continue;
+    ObjectRecord* object = AllocObject(o);
+    if (!object) continue;
+    *object = DecodeObjectRecord(block);
+    (*object)[kScriptSlot] = 0;
+    const int32_t position = (*object)[kInstructionPosition];
+    if (position == kNoScript) {
+      (*object)[kInstructionPosition] = 0;
+    } else {
+      const std::string name = object->ScriptName();
+      const int slot = LoadScript(-1, name);
+      ScriptRunState& run = ScriptRun();
+      const int saved = run.scriptSlot;
+      run.scriptSlot = slot;
+      if (slot == 0 || !AttachObjectThread(o, name, position / static_cast<int32_t>(kInstructionFileSize))) {
+        (*object)[kInstructionPosition] = 0;
+      }
+      run.scriptSlot = saved;
+    }
+    if ((*object)[kEffectSlotNumber] != 0) {
+      const int number = AcquireEffectSlot(o);
+      (*object)[kEffectSlotNumber] = number;
+      if (EffectParamSlot* params = EffectParamSlotAt(number)) {
+        *params = GetWords<EffectParamSlot>(block + kObjectRecordBytes);
+        params->owner = o;
+      }
+    }
+    if ((*object)[kLayerKind] == kSaveUnderLayer) {
+      (*object)[kVisible] = 0;
+      (*object)[kChanged] = 0;
+    } else {
+      (*object)[kChanged] = 1;
+    }
+  }
+}
+
+void RestoreHistory(const uint8_t* p) {
+  HistoryList& h = History();
+  for (size_t i = 0; i < kHistorySize; ++i) h.entries[i] = Word(p, kSnapshotHistory + 4 * i);
+  std::memcpy(h.choices.data(), p + kSnapshotHistoryChoices, kHistorySize);
+  h.count = Word(p, kSnapshotHistoryCount);
+  MessagePageWords& page = MessagePage();
+  PageStatementOffset() = Word(p, kSnapshotStatementOffset);
+  page.currentPageKind = Word(p, kSnapshotPageKind);
+  page.currentPage = Word(p, kSnapshotCurrentPage);
+  // The page's IPageStart appends its entry again.
+  if (page.currentPage != kNoPage && !(PageFlags(page.currentPage & kHistoryPageMask) & kNoHistoryPage) && h.count > 0)
+    --h.count;
+}
+
+void RestoreBlocks(const uint8_t* p) {
+  auto& windows = MessageWindowTable();
+  for (size_t i = 0; i < kMessageWindowCount; ++i)
+    windows[i] = GetWords<MessageWindow>(p + kSnapshotWindows + i * kWindowBytes);
+  HideListState& hide = HideList();
+  for (size_t i = 0; i < kHideListSize; ++i) hide.entries[i] = GetWords<HideEntry>(p + kSnapshotHideGroup + 8 * i);
+  hide.count = Word(p, kSnapshotHideWords);
+  hide.hideRequest = Word(p, kSnapshotHideWords + 4);
+  hide.showRequest = Word(p, kSnapshotHideWords + 8);
+  hide.hiddenState = Word(p, kSnapshotHideWords + 12);
+  hide.cursorHideWord = Word(p, kSnapshotHideWords + 16);
+  auto& plates = NamePlateRecords();
+  for (size_t r = 0; r < 2; ++r)
+    for (size_t w = 0; w < 6; ++w) plates[r][w] = Word(p, kSnapshotPlateWords + 24 * r + 4 * w);
+  CursorShownFlag() = Word(p, kSnapshotCursorShown);
+  CursorForcedFlag() = Word(p, kSnapshotCursorForced);
+  OverlayOffFlag() = Word(p, kSnapshotOverlayOff);
+  FastModeFlag() = Word(p, kSnapshotFastFlag);
+  MessagePage().fastModeFlag = FastModeFlag();
+  for (int s = 0; s < kCallStackCount; ++s) {
+    CallStack& stack = CallStackAt(s);
+    for (int f = 0; f < kCallStackDepth; ++f)
+      stack.frames[static_cast<size_t>(f)] = GetWords<CallFrame>(p + CallFrameAt(s, f));
+    stack.depth = Word(p, DepthAt(s));
+  }
+  auto registers = Registers();
+  for (size_t n = 0; n < kSnapshotRegisterCount; ++n) registers[n] = Word(p, kSnapshotRegisters + 4 * n);
+  if (State().hooks.restoreMotion) State().hooks.restoreMotion(p + kSnapshotMotion);
+  ThumbnailSource() = Word(p, kSnapshotThumbnailSource);
+  std::memcpy(ThumbnailWork().data(), p + kSnapshotPageThumbnail, kThumbnailBytes);
+  std::memcpy(PreviewThumbnail().data(), p + kSnapshotPreviewThumbnail, kThumbnailBytes);
+}
+
+void RestartLoopingSound() {
+  const char* text = RegisterText(kLoopNameRegister);
+  const std::string name(text, strnlen(text, kLoopNameBytes));
+  if (name.empty()) return;
+  PlayPcm(name, GetRegister(kLoopParamRegister), GetRegister(kLoopParamRegister + 1),
+          GetRegister(kLoopParamRegister + 2), GetRegister(kLoopParamRegister + 3),
+          GetRegister(kLoopParamRegister + 4));
+}
+
+// Object 1500 back at the start of the page (the first of its
+// continuation run).
+void ReenterPage() {
+  ObjectRecord* main = GetObject(kMainContextObject);
+  if (!main) main = AllocObject(kMainContextObject);
+  CallStack& stack = CallStackAt(kMainCallStack);
+  const CallFrame frame = stack.frames[static_cast<size_t>(stack.depth - 1)];
+  --stack.depth;
+  const int slot = LoadScript(-1, std::string(frame.scriptName.data()));
+  const ScriptSlot* script = GetScriptSlot(slot);
+  (*main)[kScriptSlot] = slot;
+  main->SetScriptName(script ? script->path : std::string());
+  ScriptRun().scriptFile = script ? script->path : std::string();
+  int32_t position = frame.returnOffset;
+  MessagePageWords& words = MessagePage();
+  if (words.currentPage != kNoPage && script) {
+    int32_t page = words.currentPage & kHistoryPageMask;
+    while (page > 0 && (PageFlags(page) & kContinuationPage)) --page;
+    words.currentPage = static_cast<int32_t>((static_cast<uint32_t>(words.currentPage) & ~kHistoryPageMask) |
+                                             static_cast<uint32_t>(page));
+    // A page the table does not know keeps the statement the snapshot
+    // recorded.
+    const Instruction* at = PageFileId(page) != 0 ? PageCodePointer(script->script.code, page, nullptr) : nullptr;
+    if (at)
+      position = static_cast<int32_t>(at - script->script.code.data()) * static_cast<int32_t>(kInstructionFileSize);
+  }
+  (*main)[kInstructionPosition] = position;
+  (*main)[kMessageTextCursor] = 0;
+}
+
+void CarryOutLoadCall(const LoadCallPlan& plan) {
+  if (!plan.wanted) return;
+  ObjectRecord* main = GetObject(kMainContextObject);
+  CallStack& stack = CallStackAt(kMainCallStack);
+  if (main && stack.depth < kCallStackDepth) {
+    CallFrame& frame = stack.frames[static_cast<size_t>(stack.depth++)];
+    frame.scriptName.fill(0);
+    const std::string name = main->ScriptName();
+    std::memcpy(frame.scriptName.data(), name.data(), std::min(name.size(), size_t{kCallFrameNameSize - 1}));
+    frame.returnOffset = (*main)[kInstructionPosition];
+    const ScriptSlot* script = GetScriptSlot(plan.slot);
+    (*main)[kScriptSlot] = plan.slot;
+    (*main)[kInstructionPosition] = plan.position * static_cast<int32_t>(kInstructionFileSize);
+    main->SetScriptName(script ? script->path : std::string());
+    ScriptRunState& run = ScriptRun();
+    if (run.objectIndex == kMainContextObject) {
+      run.scriptFile = script ? script->path : std::string();
+      run.scriptSlot = plan.slot;
+      run.jumpTarget = plan.position;
+    }
+  }
+}
+
+void MarkAllChanged() {
+  for (int o = 0; o < kDisplayObjects; ++o)
+    if (ObjectRecord* object = GetObject(o)) (*object)[kChanged] = 1;
+}
+
+// ---- the list commands ----
+
+void AddToList(SnapshotList& list, int32_t number) {
+  for (int32_t& entry : list.entries) {
+    if (entry != 0) continue;
+    entry = number + 1;
+    ++list.count;
+    return;
+  }
+}
+
+void RemoveFromList(SnapshotList& list, int32_t number) {
+  for (int32_t& entry : list.entries) {
+    if (entry == 0 || (number != -1 && entry != number + 1)) continue;
+    entry = 0;
+    --list.count;
+  }
+}
+
+void ISurfSet(OperandCursor* cursor) {
+  const int32_t surface = FetchIntOr(cursor, 0);
+  if (ReplayGateClosed()) return;
+  for (SurfaceHistoryEntry& e : SurfaceHistoryList()) {
+    if (e.surfacePlusOne != 0) continue;
+    e.surfacePlusOne = surface + 1;
+    return;
+  }
+}
+
+void ISurfReset(OperandCursor* cursor) {
+  const int32_t surface = FetchIntOr(cursor, -1);
+  if (ReplayGateClosed()) return;
+  for (SurfaceHistoryEntry& e : SurfaceHistoryList()) {
+    if (e.surfacePlusOne == 0 || (surface != -1 && e.surfacePlusOne != surface + 1)) continue;
+    e.surfacePlusOne = 0;
+    e.partCount = 0;
+    e.fileIds[0] = 0;
+    e.parts[0] = kEmptyHistoryPart;
+  }
+}
+
+template <SnapshotList& (*List)()>
+void SetCommand(OperandCursor* cursor) {
+  const int32_t number = FetchIntOr(cursor, 0);
+  if (ReplayGateClosed()) return;
+  AddToList(List(), number);
+}
+
+template <SnapshotList& (*List)()>
+void ResetCommand(OperandCursor* cursor) {
+  const int32_t number = FetchIntOr(cursor, -1);
+  if (ReplayGateClosed()) return;
+  RemoveFromList(List(), number);
+}
+
+void IMPlay(OperandCursor* cursor) {
+  const int32_t channel = FetchIntOr(cursor, 0);
+  const std::string file = FetchText(cursor, kNameBufferSize);
+  const int32_t loopStart = FetchIntOr(cursor, -2);
+  const int32_t loopEnd = FetchIntOr(cursor, -2);
+  const int32_t left = FetchIntOr(cursor, 100);
+  const int32_t right = FetchIntOr(cursor, 100);
+  if (ReplayGateClosed()) return;
+  RecordBgm(file, channel, loopStart, loopEnd, left, right);
+}
+
+void IMStop(OperandCursor* cursor) {
+  FetchIntOr(cursor, 0);
+  if (ReplayGateClosed()) return;
+  SetMusicMemo(MusicMemo{});
+}
+
+// The registry's first picture (".BMP" or ".FBX") whose file name, up to
+// and including its dot, begins the name.
+int32_t PictureIdForName(std::string_view name) {
+  for (int i = 0; i < kFileRegistrySize; ++i) {
+    const FileRegistryEntry* entry = RegistryEntry(i);
+    if (!entry || entry->idWord == 0) continue;
+    const std::string_view file = std::string_view(entry->name).substr(FindFileName(entry->name));
+    const size_t dot = FindExtension(file);
+    if (dot == 0 || dot > file.size() || file[dot - 1] != '.') continue;
+    const std::string_view extension = file.substr(dot);
+    if (!EqualsNoCase(extension, "BMP") && !EqualsNoCase(extension, "FBX")) continue;
+    if (name.size() >= dot && EqualsNoCase(name.substr(0, dot), file.substr(0, dot))) return entry->idWord;
+  }
+  return 0;
+}
+
+}  // namespace
+
+void FillSnapshotSurfaceIds() {
+  for (SurfaceHistoryEntry& e : SurfaceHistoryList()) {
+    const int s = e.surfacePlusOne - 1;
+    if (s < 0 || e.partCount <= 0) continue;
+    for (int k = 0; k < std::min(e.partCount, kSurfaceHistoryPartCount); ++k) {
+      const auto& w = e.parts[static_cast<size_t>(k)].words;
+      int32_t& fileId = e.fileIds[static_cast<size_t>(k)];
+      if (fileId != 0 && w[0] != 0 && w[1] != 0) continue;
+      const std::string_view name = SurfaceNameAt(s, k);
+      if (name.empty()) continue;
+      if (const int32_t id = PictureIdForName(name)) fileId = id;
+    }
+  }
+}
+
+PageSnapshotImage& PageSnapshot() { return State().image; }
+int& SnapshotExists() { return State().exists; }
+SnapshotList& KeepSurfaceList() { return State().keepSurfaces; }
+SnapshotList& SnapshotObjectList() { return State().objects; }
+SnapshotList& KeepObjectList() { return State().keepObjects; }
+LoadCallTarget& PendingLoadCall() { return State().loadCall; }
+template <>
+PageSnapshotHooks& HookStorage<PageSnapshotHooks>() {
+  return State().hooks;
+}
+const PageSnapshotHooks& PageSnapshotHooksTable() { return State().hooks; }
+
+void RecordPageSnapshot(bool historyPartOnly) {
+  uint8_t* p = State().image.data();
+  if (!historyPartOnly) {
+    RecordBeforeHistory(p);
+    RecordAfterHistory(p);
+    State().exists = 1;
+  }
+  RecordHistory(p);
+}
+
+int32_t SnapshotRegister(SnapshotView image, int n) {
+  if (n < 0 || n >= kSnapshotRegisterCount) return 0;
+  return Word(image.data(), kSnapshotRegisters + 4 * static_cast<size_t>(n));
+}
+
+void SetSnapshotRegister(std::span<uint8_t, kPageSnapshotSize> image, int n, int32_t value) {
+  if (n < 0 || n >= kSnapshotRegisterCount) return;
+  PutWord(image.data(), kSnapshotRegisters + 4 * static_cast<size_t>(n), value);
+}
+
+bool CheckPageSnapshot(SnapshotView image) {
+  const uint8_t* p = image.data();
+  if (!CheckCounts(p) || !CheckNames(p)) return false;
+  const PageSnapshotHooks& hooks = State().hooks;
+  return !hooks.checkMotion || hooks.checkMotion(p + kSnapshotMotion);
+}
+
+int RestorePageSnapshot(SnapshotView image) {
+  // A restore works on its own copy: the image may be the live snapshot.
+  const std::vector<uint8_t> copy(image.begin(), image.end());
+  const uint8_t* p = copy.data();
+  LoadCallPlan loadCall;
+  const bool ok = CheckPageSnapshot(image) && LoadNamedScripts(p) && PlanLoadCall(&loadCall);
+  State().loadCall = LoadCallTarget{};
+  if (!ok) {
+    platform::LogError("Saved page refused: it names scripts, offsets or counts this game does not have");
+    return 0;
+  }
+
+  StopBgm(0);
+  FreeUnkept();
+  RestoreMusic(p);
+  RestoreSurfaces(p);
+  RestoreObjects(p);
+  // No chip emitters yet: nothing takes the record.
+  RestoreHistory(p);
+  RestoreBlocks(p);
+  RestartLoopingSound();
+  ReenterPage();
+  CarryOutLoadCall(loadCall);
+  EndSkipAndAuto();
+  MarkAllChanged();
+  LoadCursorFile(NameAt(p + kSnapshotCursorName, kCursorFileNameSize));
+  UpdateCursor(1);
+  if (State().hooks.finishMotion) State().hooks.finishMotion();
+  return 1;
+}
+
+void BindPageSnapshotCommands() {
+  BindRunHandler("ISurfSet", ISurfSet);
+  BindRunHandler("ISSurfSet", SetCommand<KeepSurfaceList>);
+  BindRunHandler("IChrSet", SetCommand<SnapshotObjectList>);
+  BindRunHandler("ISChrSet", SetCommand<KeepObjectList>);
+  BindRunHandler("ISurfReset", ISurfReset);
+  BindRunHandler("ISSurfReset", ResetCommand<KeepSurfaceList>);
+  BindRunHandler("IChrReset", ResetCommand<SnapshotObjectList>);
+  BindRunHandler("ISChrReset", ResetCommand<KeepObjectList>);
+  BindRunHandler("IMPlay", IMPlay);
+  BindRunHandler("IMStop", IMStop);
+}
+
+void ResetPageSnapshot() {
+  const PageSnapshotHooks hooks = State().hooks;
+  State() = SnapshotState{};
+  State().hooks = hooks;
+}
+
+}  // namespace emaki

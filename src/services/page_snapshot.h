@@ -1,0 +1,143 @@
+// The page snapshot: the restorable engine state as it was when the
+// current page began, one byte image of fixed layout that slot saves and
+// the rewind ring carry unchanged. The scripts choose the surfaces and
+// objects recorded, and those a restore keeps. Restoring re-enters the
+// page at its start. Nothing in the image is a pointer or a handle: files
+// are registry id words, code positions byte offsets from a script's code.
+#pragma once
+
+#include "platform/hook_table.h"
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+
+namespace emaki {
+
+inline constexpr size_t kPageSnapshotSize = 226804;
+using PageSnapshotImage = std::array<uint8_t, kPageSnapshotSize>;
+using SnapshotView = std::span<const uint8_t, kPageSnapshotSize>;
+
+// Where the blocks lie in the image.
+inline constexpr size_t kSnapshotMusic = 0;  // id word, format level, five parameters
+inline constexpr size_t kSnapshotPartCounts = 28;
+inline constexpr size_t kSnapshotFileIds = 348;
+inline constexpr size_t kSnapshotLoadRecords = 1628;
+inline constexpr size_t kSnapshotObjects = 9308;
+inline constexpr size_t kSnapshotObjectBlockSize = 328;  // record 248, parameter block 80
+inline constexpr size_t kSnapshotChip = 35548;
+inline constexpr size_t kSnapshotChipSize = 408;
+inline constexpr size_t kSnapshotHistory = 35956;
+inline constexpr size_t kSnapshotHistoryChoices = 59956;
+inline constexpr size_t kSnapshotHistoryCount = 65956;
+inline constexpr size_t kSnapshotStatementOffset = 65960;
+inline constexpr size_t kSnapshotPageKind = 65964;
+inline constexpr size_t kSnapshotCurrentPage = 65968;
+inline constexpr size_t kSnapshotWindows = 65972;
+inline constexpr size_t kSnapshotHideGroup = 85044;
+inline constexpr size_t kSnapshotHideWords = 85300;
+inline constexpr size_t kSnapshotPlateWords = 85320;
+inline constexpr size_t kSnapshotMenu = 85368;  // to 85899
+inline constexpr size_t kSnapshotCursorName = 85900;
+inline constexpr size_t kSnapshotCursorShown = 85932;
+inline constexpr size_t kSnapshotCursorForced = 85936;
+inline constexpr size_t kSnapshotReservedRect = 85940;
+inline constexpr size_t kSnapshotOverlayOff = 85956;
+inline constexpr size_t kSnapshotFastFlag = 85960;
+inline constexpr size_t kSnapshotCallStacks = 85964;
+inline constexpr size_t kSnapshotCallFrameSize = 36;
+inline constexpr size_t kSnapshotCallDepths = 144716;
+inline constexpr size_t kSnapshotRegisters = 144920;
+inline constexpr size_t kSnapshotMotion = 152920;
+inline constexpr size_t kSnapshotMotionSize = 4320;  // slots 2800, targets 160, definitions 1360
+inline constexpr size_t kSnapshotScheduleEvents = 157240;
+inline constexpr size_t kSnapshotScheduleCounts = 157560;
+inline constexpr size_t kSnapshotScheduleCategories = 157580;
+inline constexpr size_t kSnapshotScheduleDays = 158860;
+inline constexpr size_t kSnapshotMapSprites = 159180;
+inline constexpr size_t kSnapshotMapSpriteCount = 161996;
+inline constexpr size_t kSnapshotThumbnailSource = 162000;
+inline constexpr size_t kSnapshotPageThumbnail = 162004;
+inline constexpr size_t kSnapshotPreviewThumbnail = 194404;
+inline constexpr int kSnapshotRegisterCount = 2000;
+static_assert(kSnapshotObjects + 80 * kSnapshotObjectBlockSize == kSnapshotChip);
+static_assert(kSnapshotCallStacks + 51 * 32 * kSnapshotCallFrameSize == kSnapshotCallDepths);
+static_assert(kSnapshotRegisters + 4 * kSnapshotRegisterCount == kSnapshotMotion);
+static_assert(kSnapshotMotion + kSnapshotMotionSize == kSnapshotScheduleEvents);
+static_assert(kSnapshotPreviewThumbnail + 32400 == kPageSnapshotSize);
+
+// The current page's snapshot and whether a whole one was ever recorded.
+PageSnapshotImage& PageSnapshot();
+int& SnapshotExists();
+
+// The scripts' lists: each of 80 entries holds number + 1 (0 free). The
+// surface list is the surface history's own (its entries' surface words).
+inline constexpr int kSnapshotListSize = 80;
+struct SnapshotList {
+  std::array<int32_t, kSnapshotListSize> entries{};
+  int32_t count = 0;
+};
+SnapshotList& KeepSurfaceList();
+SnapshotList& SnapshotObjectList();
+SnapshotList& KeepObjectList();
+
+// ILoadCall's call after the next restore; empty label: none.
+struct LoadCallTarget {
+  std::string file;
+  std::string label;
+};
+LoadCallTarget& PendingLoadCall();
+
+// IPageStart's recording: everything but the history on a page that is
+// not a continuation page, the history part always.
+void RecordPageSnapshot(bool historyPartOnly);
+
+// Before a whole recording: listed surface parts without a picture id (or
+// with a zero first or second load word) whose surface name is known take
+// the id of the first registered ".BMP" or ".FBX" picture of that name.
+void FillSnapshotSurfaceIds();
+
+// Registers 0 to 1999 as an image holds them.
+int32_t SnapshotRegister(SnapshotView image, int n);
+void SetSnapshotRegister(std::span<uint8_t, kPageSnapshotSize> image, int n, int32_t value);
+
+// What a restore refuses before it changes anything: call depths past 32
+// or an empty main stack, more than 6000 history entries, a page outside
+// 0..25999, a music channel outside 0..31, a surface history part count
+// past 4, a hide group past 32, schedule counts past 15, more than 64 map
+// sprites, a name without its zero, an absolute path or one with "..", and
+// what the motion tables refuse, and code offsets that are not whole
+// instructions. Whether an offset lies inside its script the restore
+// checks, once it has loaded the scripts.
+bool CheckPageSnapshot(SnapshotView image);
+
+// Rebuilds the engine from an image. Everything the image names is checked
+// and every script it names loaded before the first change, so 0 leaves
+// the engine as it was; 1 when restored. A pending load-call is carried
+// out (or dropped with the refusal).
+int RestorePageSnapshot(SnapshotView image);
+
+// The blocks of modules above the services; each left empty records zeros
+// and restores nothing.
+struct PageSnapshotHooks {
+  // The 4320 bytes of the motion tables: record, check, restore.
+  void (*saveMotion)(uint8_t* out) = nullptr;
+  bool (*checkMotion)(const uint8_t* in) = nullptr;
+  void (*restoreMotion)(const uint8_t* in) = nullptr;
+  // The end of a restore: holding programs done, then one runner pass.
+  void (*finishMotion)() = nullptr;
+};
+template <>
+PageSnapshotHooks& HookStorage<PageSnapshotHooks>();
+const PageSnapshotHooks& PageSnapshotHooksTable();
+
+// ISurfSet, ISSurfSet, IChrSet, ISChrSet, ISurfReset, ISSurfReset,
+// IChrReset, ISChrReset, IMPlay and IMStop.
+void BindPageSnapshotCommands();
+
+// An all-zero snapshot, no lists, no load-call (start and tests).
+void ResetPageSnapshot();
+
+}  // namespace emaki

@@ -1,0 +1,410 @@
+#include "services/save_files.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "files/file_access.h"
+#include "files/game_settings.h"
+#include "files/scrambler.h"
+#include "platform/log.h"
+#include "script/byte_order.h"
+#include "script/command_table.h"
+#include "script/handler_support.h"
+#include "script/interpreter.h"
+#include "script/register_file.h"
+#include "script/script_slots.h"
+#include "services/choice_marks.h"
+#include "services/global_save.h"
+#include "services/read_marks.h"
+#include "services/rewind_ring.h"
+#include "services/thumbnails.h"
+
+namespace emaki {
+
+namespace {
+
+constexpr size_t kGlobalHeaderPlain = 20;
+constexpr size_t kGlobalHeaderStored = 28;
+constexpr size_t kGlobalReadBits = 28;
+constexpr size_t kGlobalFlags = 3280;
+constexpr size_t kGlobalValues = 3680;
+constexpr size_t kGlobalChoices = 5280;
+static_assert(ScrambledSize(kGlobalHeaderPlain) == kGlobalHeaderStored);
+static_assert(kGlobalReadBits + 4 * kReadPageWordCount == kGlobalFlags);
+static_assert(kGlobalFlags + 4 * kGlobalFlagWordCount == kGlobalValues);
+static_assert(kGlobalValues + 4 * kGlobalValueCount == kGlobalChoices);
+static_assert(kGlobalChoices + 8 * kChoiceEntryCount == kGlobalSaveSize);
+static_assert(ScrambledSize(kSlotImageSize) == kSlotSaveSize);
+
+constexpr size_t kSlotChecksum = 0;
+constexpr size_t kSlotTime = 4;
+constexpr size_t kSlotMagic = 16;
+constexpr size_t kSlotSnapshot = 24;
+constexpr size_t kNameLimit = 259;
+constexpr size_t kExtensionLimit = 3;
+constexpr uint32_t kSlotNumberBits = 0xFFFFFF;
+
+struct SaveFileState {
+  std::array<SaveKindName, 3> kinds;
+  std::array<SaveTime, kSlotCount> times{};
+};
+
+SaveMagic MagicOf(std::string_view text) {
+  SaveMagic magic{};
+  std::memcpy(magic.data(), text.data(), std::min(text.size(), magic.size()));
+  return magic;
+}
+
+SaveFileState StartState() {
+  SaveFileState s;
+  s.kinds[kSaveKindGlobal] = {"", std::string(kGamePrefix) + "_gbl", "dat", MagicOf(std::string(kGamePrefix) + "G100")};
+  s.kinds[kSaveKindSlot] = {"Save", std::string(kGamePrefix) + "_s", "dat", MagicOf(std::string(kGamePrefix) + "S100")};
+  s.kinds[kSaveKindRewind] = {};
+  return s;
+}
+
+SaveFileState& State() {
+  static SaveFileState state = StartState();
+  return state;
+}
+
+int SlotIndex(int32_t slot) { return slot & 0xFF; }
+
+void PutTime(uint8_t* p, const SaveTime& t) {
+  const uint16_t fields[6] = {t.year, t.month, t.day, t.hour, t.minute, t.second};
+  for (size_t i = 0; i < 6; ++i) PutLe16(p + 2 * i, fields[i]);
+}
+
+SaveTime GetTime(const uint8_t* p) {
+  SaveTime t{};
+  t.year = GetLe16(p);
+  t.month = GetLe16(p + 2);
+  t.day = GetLe16(p + 4);
+  t.hour = GetLe16(p + 6);
+  t.minute = GetLe16(p + 8);
+  t.second = GetLe16(p + 10);
+  return t;
+}
+
+void StoreTimeRegisters(int32_t r, const SaveTime& t) {
+  const int32_t fields[6] = {t.year, t.month, t.day, t.hour, t.minute, t.second};
+  for (int32_t i = 0; i < 6; ++i) SetRegister(r + i, fields[i]);
+}
+
+int WriteGlobalSaveNow() {
+  SaveMagic magic;
+  const std::string path = BuildSaveFileName(-1, &magic, true);
+  const auto file = EncodeGlobalSave(platform::LocalTime(), magic);
+  if (!file) return 0;
+  if (!WriteGameFile(path, *file)) {
+    platform::LogError("Cannot write the global save '%s'", path.c_str());
+    return 0;
+  }
+  return 1;
+}
+
+// The player's loose file wins over a copy inside a pack.
+std::optional<FileBuffer> ReadGlobalSaveBytes(const std::string& path) {
+  if (FileExists(path, false, false)) return ReadGameFile(path, false, true, false);
+  return ReadGameFile(path, true, true, false);
+}
+
+// ---- commands ----
+
+void IFNameSet(OperandCursor* cursor) {
+  const int32_t kind = FetchIntOr(cursor, -1);
+  const std::string directory = FetchText(cursor, kNameBufferSize);
+  const std::string base = FetchText(cursor, kNameBufferSize);
+  const std::string extension = FetchText(cursor, kNameBufferSize);
+  const std::string magic = FetchText(cursor, kNameBufferSize);
+  if (ReplayGateClosed() || kind < 0 || kind > 2) return;
+  SaveKindName& names = State().kinds[static_cast<size_t>(kind)];
+  names.directory = directory.substr(0, kNameLimit);
+  names.baseName = base.substr(0, kNameLimit);
+  names.extension = extension.substr(0, kExtensionLimit);
+  names.magic = MagicOf(magic);
+}
+
+void ISaveGbl(OperandCursor*) {
+  if (ReplayGateClosed()) return;
+  WriteGlobalSaveNow();
+  GlobalSaveEnabled() = 1;
+}
+
+void ILoadGbl(OperandCursor*) {
+  if (ReplayGateClosed()) return;
+  ReadGlobalSave();
+  GlobalSaveEnabled() = 1;
+}
+
+void ISave(OperandCursor* cursor) {
+  const int32_t slot = FetchIntOr(cursor, 0);
+  if (ReplayGateClosed()) return;
+  if (static_cast<uint32_t>(slot) & kRewindSlotBit) {
+    StoreRewindEntry();
+  } else {
+    WriteSlotSave(slot);
+  }
+}
+
+void RequestLoad(int32_t slot) {
+  ScriptRun().saveLoadRequest = slot >= 0 ? (static_cast<uint32_t>(slot) | kLoadRequestBit) : kEventJumpRequest;
+}
+
+void ILoad(OperandCursor* cursor) {
+  const int32_t slot = FetchIntOr(cursor, 0);
+  if (ReplayGateClosed()) return;
+  PendingLoadCall() = LoadCallTarget{};
+  RequestLoad(slot);
+}
+
+void ILoadCall(OperandCursor* cursor) {
+  const int32_t slot = FetchIntOr(cursor, 0);
+  std::string file = FetchText(cursor, kNameBufferSize);
+  const std::string label = FetchText(cursor, kLabelBufferSize);
+  if (ReplayGateClosed()) return;
+  if (file.empty()) {
+    const ScriptSlot* running = GetScriptSlot(ScriptRun().scriptSlot);
+    file = running ? running->path : ScriptRun().scriptFile;
+  }
+  RequestLoad(slot);
+  PendingLoadCall() = LoadCallTarget{file, label};
+}
+
+void IFileChk(OperandCursor* cursor) {
+  const int32_t slot = FetchIntOr(cursor, 0);
+  const int32_t r = FetchIntOr(cursor, 0);
+  if (ReplayGateClosed()) return;
+  if (static_cast<uint32_t>(slot) & kRewindSlotBit) {
+    const std::optional<int> entry = RewindEntryOf(slot);
+    if (entry) {
+      StoreTimeRegisters(r, RewindEntryTime(*entry));
+    } else {
+      SetRegister(r + 1, 0);
+    }
+    return;
+  }
+  if (ReadSlotFile(slot)) {
+    StoreTimeRegisters(r, SlotTimes()[static_cast<size_t>(SlotIndex(slot))]);
+  } else {
+    SetRegister(r + 1, 0);
+  }
+}
+
+void CopySavedRegisters(SnapshotView image, int32_t d, int32_t s, int32_t c) {
+  for (int64_t k = 0; k < c; ++k) {
+    const int64_t from = static_cast<int64_t>(s) + k;
+    const int64_t to = static_cast<int64_t>(d) + k;
+    if (from < 0 || to < 0) continue;
+    if (from >= kSnapshotRegisterCount || to >= kRegisterCount) break;
+    SetRegister(static_cast<int32_t>(to), SnapshotRegister(image, static_cast<int>(from)));
+  }
+  std::memcpy(PreviewThumbnail().data(), image.data() + kSnapshotPageThumbnail, kThumbnailBytes);
+}
+
+void ILoadReg(OperandCursor* cursor) {
+  const int32_t d = FetchIntOr(cursor, 0);
+  const int32_t slot = FetchIntOr(cursor, 0);
+  const int32_t s = FetchIntOr(cursor, 0);
+  const int32_t c = FetchIntOr(cursor, 0);
+  if (ReplayGateClosed() || slot < 0) return;
+  if (static_cast<uint32_t>(slot) & kRewindSlotBit) {
+    if (const std::optional<int> entry = RewindEntryOf(slot)) CopySavedRegisters(RewindEntryImage(*entry), d, s, c);
+    return;
+  }
+  if (const auto file = ReadSlotFile(slot))
+    CopySavedRegisters(SnapshotView(file->data() + kSlotSnapshot, kPageSnapshotSize), d, s, c);
+}
+
+void IChgSaveReg(OperandCursor* cursor) {
+  const int32_t f = FetchIntOr(cursor, 0);
+  const int32_t c = FetchIntOr(cursor, 0);
+  if (ReplayGateClosed()) return;
+  for (int64_t k = 0; k < c; ++k) {
+    const int64_t n = static_cast<int64_t>(f) + k;
+    if (n < 0) continue;
+    if (n >= kSnapshotRegisterCount) break;
+    SetSnapshotRegister(PageSnapshot(), static_cast<int>(n), GetRegister(static_cast<int32_t>(n)));
+  }
+}
+
+}  // namespace
+
+SaveKindName& SaveKindNames(int kind) { return State().kinds[static_cast<size_t>(std::clamp(kind, 0, 2))]; }
+
+std::array<SaveTime, kSlotCount>& SlotTimes() { return State().times; }
+
+std::string BuildSaveFileName(int64_t number, SaveMagic* outMagic, bool createDirectories) {
+  const int kind = number < 0 ? kSaveKindGlobal : number <= 0xFFFF ? kSaveKindSlot : kSaveKindRewind;
+  const SaveKindName& names = State().kinds[static_cast<size_t>(kind)];
+  std::string path = names.directory;
+  if (!path.empty() && path.back() != '\\') path += '\\';
+  path += names.baseName;
+  if (kind != kSaveKindGlobal) {
+    char digits[3];
+    std::snprintf(digits, sizeof digits, "%02X", static_cast<unsigned>(number & 0xFF));
+    path += digits;
+  }
+  path += '.';
+  path += names.extension;
+  if (outMagic) *outMagic = names.magic;
+  if (createDirectories) CreateDirectoryPath(path);
+  return path;
+}
+
+std::optional<std::vector<uint8_t>> EncodeGlobalSave(const SaveTime& time, const SaveMagic& magic) {
+  std::vector<uint8_t> file(kGlobalSaveSize);
+  uint8_t* p = file.data();
+  PutTime(p, time);
+  std::memcpy(p + 12, magic.data(), magic.size());
+  uint32_t length = kGlobalHeaderPlain;
+  if (!ScrambleBuffer(std::span<uint8_t>(p, kGlobalHeaderStored), length) || length != kGlobalHeaderStored)
+    return std::nullopt;
+  const auto read = ReadPageWords();
+  for (size_t i = 0; i < read.size(); ++i) PutLe32(p + kGlobalReadBits + 4 * i, read[i]);
+  const auto flags = GlobalFlagWords();
+  for (size_t i = 0; i < flags.size(); ++i) PutLe32(p + kGlobalFlags + 4 * i, flags[i]);
+  const auto values = GlobalValues();
+  for (size_t i = 0; i < values.size(); ++i) PutLe32(p + kGlobalValues + 4 * i, static_cast<uint32_t>(values[i]));
+  const ChoiceEntries& choices = ChoiceTable();
+  for (size_t i = 0; i < choices.size(); ++i) {
+    PutLe32(p + kGlobalChoices + 8 * i, static_cast<uint32_t>(choices[i].page));
+    PutLe32(p + kGlobalChoices + 8 * i + 4, choices[i].bits);
+  }
+  return file;
+}
+
+bool DecodeGlobalSave(std::span<const uint8_t> bytes, const SaveMagic& magic) {
+  if (bytes.size() != kGlobalSaveSize) return false;
+  std::array<uint8_t, kGlobalHeaderStored> header;
+  std::memcpy(header.data(), bytes.data(), header.size());
+  uint32_t length = kGlobalHeaderStored;
+  if (!UnscrambleBuffer(header, length) || length != kGlobalHeaderPlain) return false;
+  if (std::memcmp(header.data() + 12, magic.data(), magic.size()) != 0) return false;
+  const uint8_t* p = bytes.data();
+  const auto read = ReadPageWords();
+  for (size_t i = 0; i < read.size(); ++i) read[i] = GetLe32(p + kGlobalReadBits + 4 * i);
+  const auto flags = GlobalFlagWords();
+  for (size_t i = 0; i < flags.size(); ++i) flags[i] = GetLe32(p + kGlobalFlags + 4 * i);
+  const auto values = GlobalValues();
+  for (size_t i = 0; i < values.size(); ++i) values[i] = static_cast<int32_t>(GetLe32(p + kGlobalValues + 4 * i));
+  ChoiceEntries& choices = ChoiceTable();
+  for (size_t i = 0; i < choices.size(); ++i) {
+    choices[i].page = static_cast<int32_t>(GetLe32(p + kGlobalChoices + 8 * i));
+    choices[i].bits = GetLe32(p + kGlobalChoices + 8 * i + 4);
+  }
+  return true;
+}
+
+int WriteGlobalSaveFile() { return WriteGlobalSaveNow(); }
+
+int ReadGlobalSaveFile() {
+  SaveMagic magic;
+  const std::string path = BuildSaveFileName(-1, &magic, false);
+  const auto file = ReadGlobalSaveBytes(path);
+  return file && DecodeGlobalSave(std::span<const uint8_t>(file->data(), file->size()), magic) ? 1 : 0;
+}
+
+uint32_t SlotChecksum(std::span<const uint8_t, kSlotImageSize> image) {
+  uint32_t sum = 0;
+  for (size_t i = 0; i < kSlotChecksumWords; ++i) sum += GetLe32(image.data() + kSlotSnapshot + 4 * i);
+  return sum;
+}
+
+std::optional<std::vector<uint8_t>> EncodeSlotFile(SnapshotView snapshot, const SaveTime& time,
+                                                   const SaveMagic& magic) {
+  std::vector<uint8_t> file(kSlotSaveSize);
+  uint8_t* p = file.data();
+  std::memcpy(p + kSlotSnapshot, snapshot.data(), kPageSnapshotSize);
+  PutLe32(p + kSlotChecksum, SlotChecksum(std::span<const uint8_t, kSlotImageSize>(p, kSlotImageSize)));
+  PutTime(p + kSlotTime, time);
+  std::memcpy(p + kSlotMagic, magic.data(), magic.size());
+  SetScrambleSalt();
+  uint32_t length = kSlotImageSize;
+  if (!ScrambleBuffer(std::span<uint8_t>(file), length) || length != kSlotSaveSize) return std::nullopt;
+  return file;
+}
+
+bool DecodeSlotFile(std::vector<uint8_t>& file, const SaveMagic& magic, SaveTime* time) {
+  if (file.size() != kSlotSaveSize) return false;
+  uint32_t length = kSlotSaveSize;
+  if (!UnscrambleBuffer(std::span<uint8_t>(file), length) || length != kSlotImageSize) return false;
+  const uint8_t* p = file.data();
+  if (GetLe32(p + kSlotChecksum) != SlotChecksum(std::span<const uint8_t, kSlotImageSize>(p, kSlotImageSize)))
+    return false;
+  if (std::memcmp(p + kSlotMagic, magic.data(), magic.size()) != 0) return false;
+  if (time) *time = GetTime(p + kSlotTime);
+  return true;
+}
+
+std::optional<std::vector<uint8_t>> ReadSlotFile(int32_t slot) {
+  SaveTime& stamp = State().times[static_cast<size_t>(SlotIndex(slot))];
+  SaveMagic magic;
+  const std::string path = BuildSaveFileName(slot & 0xFFFF, &magic, false);
+  std::vector<uint8_t> file(kSlotSaveSize);
+  uint32_t got = 0;
+  // A longer file does not fit the buffer and fails too.
+  if (!ReadGameFileInto(path, false, false, false, file, &got) || got != kSlotSaveSize) {
+    if (FileExists(path, false, false))
+      platform::LogError("Save '%s' refused: not %zu bytes", path.c_str(), kSlotSaveSize);
+    stamp.month = 0;
+    return std::nullopt;
+  }
+  SaveTime time{};
+  // A file that checks but holds an image no restore would take is as
+  // good as none.
+  if (!DecodeSlotFile(file, magic, &time) ||
+      !CheckPageSnapshot(SnapshotView(file.data() + kSlotSnapshot, kPageSnapshotSize))) {
+    platform::LogError("Save '%s' refused: damaged or not a save of this game", path.c_str());
+    stamp.month = 0;
+    return std::nullopt;
+  }
+  stamp = time;
+  return file;
+}
+
+int WriteSlotSave(int32_t slot) {
+  SaveMagic magic;
+  const std::string path = BuildSaveFileName(slot & 0xFFFF, &magic, true);
+  const SaveTime now = platform::LocalTime();
+  const auto file = EncodeSlotFile(PageSnapshot(), now, magic);
+  if (!file) return 0;
+  if (!WriteGameFile(path, *file)) {
+    platform::LogError("Cannot write the save '%s'", path.c_str());
+    return 0;
+  }
+  State().times[static_cast<size_t>(SlotIndex(slot))] = now;
+  return 1;
+}
+
+int LoadRequestedSave() {
+  ScriptRunState& run = ScriptRun();
+  run.saveLoadRequest &= ~kLoadRequestBit;
+  const int32_t slot = static_cast<int32_t>(run.saveLoadRequest & kSlotNumberBits);
+  if (static_cast<uint32_t>(slot) & kRewindSlotBit) {
+    const std::optional<int> entry = RewindEntryOf(slot);
+    return entry ? LoadRewindEntry(*entry) : 0;
+  }
+  const auto file = ReadSlotFile(slot);
+  if (!file) return 0;
+  const int restored = RestorePageSnapshot(SnapshotView(file->data() + kSlotSnapshot, kPageSnapshotSize));
+  if (restored) EmptyRewindRing();
+  return restored;
+}
+
+void BindSaveFileCommands() {
+  BindRunHandler("IFNameSet", IFNameSet);
+  BindRunHandler("ISaveGbl", ISaveGbl);
+  BindRunHandler("ILoadGbl", ILoadGbl);
+  BindRunHandler("ISave", ISave);
+  BindRunHandler("ILoad", ILoad);
+  BindRunHandler("ILoadCall", ILoadCall);
+  BindRunHandler("IFileChk", IFileChk);
+  BindRunHandler("ILoadReg", ILoadReg);
+  BindRunHandler("IChgSaveReg", IChgSaveReg);
+}
+
+void ResetSaveFiles() { State() = StartState(); }
+
+}  // namespace emaki

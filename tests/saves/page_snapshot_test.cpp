@@ -1,0 +1,268 @@
+// The page snapshot: what IPageStart records where, and the restore that
+// re-enters the page, keeps what the keep lists name and refuses images it
+// cannot trust before it changes anything.
+#include <cstddef>
+#include <cstring>
+
+#include "saves/saves_fixture.h"
+#include "scene/surface_commands.h"
+#include "script/byte_order.h"
+#include "script/object_table.h"
+#include "script/register_file.h"
+#include "script/script_threads.h"
+#include "services/history.h"
+#include "services/music_channel.h"
+#include "text/message_window.h"
+
+namespace emaki::test {
+namespace {
+
+int32_t WordAt(const std::vector<uint8_t>& image, size_t offset) {
+  return static_cast<int32_t>(GetLe32(image.data() + offset));
+}
+void SetWordAt(std::vector<uint8_t>& image, size_t offset, int32_t value) {
+  PutLe32(image.data() + offset, static_cast<uint32_t>(value));
+}
+size_t ObjectWord(int position, int word) { return kSnapshotObjects + position * kSnapshotObjectBlockSize + 4 * word; }
+size_t MainFrame(int frame) { return kSnapshotCallStacks + (50 * 32 + frame) * kSnapshotCallFrameSize; }
+constexpr size_t kMainDepth = kSnapshotCallDepths + 50 * 4;
+
+TEST_F(SavesTest, PageStartRecordsTheBlocksAtTheirOffsets) {
+  StartPage("@100 = 7\nIChrSet 3\nIChrSet 9\nIPageStart 5, 0\n@100 = 8");
+  ObjectRecord* o = AllocObject(3);
+  (*o)[kPosX] = 123;
+  (*o)[kEffectSlotNumber] = AcquireEffectSlot(3);
+  EffectParamSlotAt((*o)[kEffectSlotNumber])->params[4] = 44;
+  MessageWindowTable()[2].penX = 55;
+  runner.Tick();
+  const std::vector<uint8_t> image = Snapshot();
+  EXPECT_EQ(SnapshotExists(), 1);
+  EXPECT_EQ(WordAt(image, kSnapshotRegisters + 4 * 100), 7);
+  EXPECT_EQ(WordAt(image, kSnapshotCurrentPage), 5);
+  EXPECT_EQ(WordAt(image, kSnapshotHistoryCount), 1);
+  EXPECT_EQ(WordAt(image, kSnapshotHistory), 5);
+  EXPECT_EQ(WordAt(image, kSnapshotStatementOffset), IPageStartOffset());
+  // Object 3 at list position 0, with its parameter block after the record.
+  EXPECT_EQ(WordAt(image, ObjectWord(0, kPosX)), 123);
+  EXPECT_EQ(WordAt(image, ObjectWord(0, kInstructionPosition)), -1);  // no script
+  EXPECT_EQ(WordAt(image, ObjectWord(0, 0) + 248), 3);                // owner
+  EXPECT_EQ(WordAt(image, ObjectWord(0, 0) + 248 + 4 + 16), 44);      // P4
+  // Object 9 does not exist: the empty block.
+  EXPECT_EQ(WordAt(image, ObjectWord(1, kSourceSurface)), -1);
+  EXPECT_EQ(WordAt(image, ObjectWord(1, kTargetSurface)), 0);
+  EXPECT_EQ(WordAt(image, kSnapshotWindows + 2 * 596 + offsetof(MessageWindow, penX)), 55);
+  // The main stack carries the page's statement on top.
+  EXPECT_EQ(WordAt(image, kMainDepth), 1);
+  EXPECT_STREQ(reinterpret_cast<const char*>(image.data() + MainFrame(0)), ScriptName().c_str());
+  EXPECT_EQ(WordAt(image, MainFrame(0) + 32), IPageStartOffset());
+  EXPECT_EQ(CallStackAt(50).depth, 0);
+  EXPECT_EQ(WordAt(image, kSnapshotThumbnailSource), -1);
+  // No chip emitter: the empty chip record.
+  for (size_t i = 0; i < kSnapshotChipSize; ++i) ASSERT_EQ(image[kSnapshotChip + i], 0) << i;
+}
+
+TEST_F(SavesTest, ContinuationPageRefreshesOnlyTheHistoryAndFlag10000NothingAtAll) {
+  StartPage("IPageStart 5, 0\n@100 = 8\nIPageStart 6, 0\nIPageStart 7, 0");
+  const int32_t first = IPageStartOffset();
+  SetPages({{5, 1, first, 0}, {6, 1, first + 24, 0x1}, {7, 1, first + 48, 0x10000}});
+  runner.Tick();
+  const std::vector<uint8_t> image = Snapshot();
+  EXPECT_EQ(WordAt(image, kSnapshotHistoryCount), 2);  // page 7 records nothing
+  EXPECT_EQ(WordAt(image, kSnapshotRegisters + 400), 0);
+  EXPECT_EQ(WordAt(image, kSnapshotCurrentPage), 5);
+}
+
+// Take, change everything, restore, take again: the same bytes.
+TEST_F(SavesTest, RestoreReentersThePageAndTheSecondTakeIsIdentical) {
+  StartPage("@100 = 7\nIChrSet 3\nIPageStart 5, 0\n@100 = 8\n@101 = @101 + 1");
+  ObjectRecord* o = AllocObject(3);
+  (*o)[kPosY] = 77;
+  (*o)[kSourceSurface] = 4;
+  runner.Tick();
+  ASSERT_EQ(runner.Reg(100), 8);
+  const std::vector<uint8_t> first = Snapshot();
+  SetRegister(100, 99);
+  FreeObject(3);
+  AllocObject(4);
+  History().count = 0;
+  ASSERT_EQ(RestorePageSnapshot(SnapshotView(first.data(), kPageSnapshotSize)), 1);
+  EXPECT_EQ(runner.Reg(100), 7);
+  ASSERT_NE(GetObject(3), nullptr);
+  EXPECT_EQ((*GetObject(3))[kPosY], 77);
+  EXPECT_EQ((*GetObject(3))[kChanged], 1);
+  EXPECT_EQ(GetObject(4), nullptr);
+  EXPECT_EQ(History().count, 0);  // the page start appends it again
+  EXPECT_EQ((*GetObject(kMainContextObject))[kInstructionPosition], IPageStartOffset());
+  // What a composition would have cleared.
+  (*GetObject(3))[kChanged] = 0;
+  runner.Tick();
+  EXPECT_EQ(runner.Reg(100), 8);
+  EXPECT_EQ(runner.Reg(101), 1);  // the page ran again from its start
+  EXPECT_TRUE(SameBytes(Snapshot(), first));
+}
+
+TEST_F(SavesTest, KeepListsSurviveAndObjectsOnBothListsAreRebuilt) {
+  StartPage("ISChrSet 1\nISChrSet 2\nIChrSet 2\nISSurfSet 6\nIPageStart 5, 0");
+  ObjectRecord* both = AllocObject(2);
+  (*both)[kPosX] = 10;
+  (*both)[kSourceSurface] = 1;
+  runner.Tick();
+  const std::vector<uint8_t> image = Snapshot();
+  (*AllocObject(1))[kPosX] = 5;
+  (*GetObject(2))[kPosX] = 20;
+  AllocObject(8);
+  CreateSurfaceSlot(6, 4, 4, 0);
+  CreateSurfaceSlot(7, 4, 4, 0);
+  ASSERT_EQ(RestorePageSnapshot(SnapshotView(image.data(), kPageSnapshotSize)), 1);
+  ASSERT_NE(GetObject(1), nullptr);
+  EXPECT_EQ((*GetObject(1))[kPosX], 5);
+  EXPECT_EQ((*GetObject(2))[kPosX], 10);
+  EXPECT_EQ(GetObject(8), nullptr);
+  EXPECT_NE(SurfaceSlot(6), nullptr);
+  EXPECT_EQ(SurfaceSlot(7), nullptr);
+}
+
+TEST_F(SavesTest, RestoreOfAContinuationPageResumesAtTheFirstPageOfTheRun) {
+  StartPage("IPageStart 5, 0\nIPageStart 6, 0\nWait 100000");
+  const int32_t first = IPageStartOffset();
+  SetPages({{5, 1, first, 0}, {6, 1, first + 24, 0x1}});
+  runner.Tick();
+  std::vector<uint8_t> image = Snapshot();
+  SetWordAt(image, kSnapshotCurrentPage, 6);
+  ASSERT_EQ(RestorePageSnapshot(SnapshotView(image.data(), kPageSnapshotSize)), 1);
+  EXPECT_EQ(MessagePage().currentPage, 5);
+  EXPECT_EQ((*GetObject(kMainContextObject))[kInstructionPosition], first);
+}
+
+TEST_F(SavesTest, ObjectThreadsComeBackAtTheirOffsets) {
+  runner.AddScript("th", ":t\nWait 1\n@200 = @200 + 1\nJump \"t\"\n");
+  StartPage("IChrSet 3\nIPageStart 5, 0");
+  AllocObject(3);
+  ASSERT_GE(LoadObjectThread(3, "th", "t", false), 0);
+  runner.Tick();
+  const std::vector<uint8_t> image = Snapshot();
+  const int32_t saved = WordAt(image, ObjectWord(0, kInstructionPosition));
+  EXPECT_EQ(saved % 8, 0);
+  EXPECT_EQ(WordAt(image, ObjectWord(0, kScriptSlot)), 0);
+  FreeObject(3);
+  ASSERT_EQ(RestorePageSnapshot(SnapshotView(image.data(), kPageSnapshotSize)), 1);
+  EXPECT_EQ(ThreadPosition(3), 0);
+  EXPECT_EQ((*GetObject(3))[kInstructionPosition], saved);
+}
+
+// Checksum-valid but not to be trusted: each refused, nothing changed.
+TEST_F(SavesTest, HostileImagesAreRefusedBeforeAnythingChanges) {
+  StartPage("@100 = 7\nIChrSet 3\nIPageStart 5, 0\n@100 = 8");
+  (*AllocObject(3))[kSourceSurface] = 2;
+  runner.AddScript("th", ":t\nWait 1\nJump \"t\"\n");
+  runner.Tick();
+  const std::vector<uint8_t> good = Snapshot();
+  struct Case {
+    const char* why;
+    void (*spoil)(std::vector<uint8_t>&);
+  };
+  const Case cases[] = {
+      {"call depth 33", [](auto& i) { SetWordAt(i, kSnapshotCallDepths + 8, 33); }},
+      {"negative depth", [](auto& i) { SetWordAt(i, kSnapshotCallDepths, -1); }},
+      {"empty main stack", [](auto& i) { SetWordAt(i, kMainDepth, 0); }},
+      {"history 6001", [](auto& i) { SetWordAt(i, kSnapshotHistoryCount, 6001); }},
+      {"page 26000", [](auto& i) { SetWordAt(i, kSnapshotCurrentPage, 26000); }},
+      {"frame offset not whole", [](auto& i) { SetWordAt(i, MainFrame(0) + 32, 12); }},
+      {"frame offset past the script", [](auto& i) { SetWordAt(i, MainFrame(0) + 32, 8 * 100000); }},
+      {"frame names a missing script", [](auto& i) { std::memcpy(i.data() + MainFrame(0), "nothere.qbs", 12); }},
+      {"frame name without its zero", [](auto& i) { std::memset(i.data() + MainFrame(0), 'a', 32); }},
+      {"absolute frame name", [](auto& i) { std::memcpy(i.data() + MainFrame(0), "\\etc\\x.qbs", 11); }},
+      {"frame name with ..", [](auto& i) { std::memcpy(i.data() + MainFrame(0), "..\\x.qbs", 9); }},
+      {"object offset outside",
+       [](auto& i) {
+         std::memcpy(i.data() + ObjectWord(0, kScriptFileName), "th.qbs", 7);
+         SetWordAt(i, ObjectWord(0, kInstructionPosition), 8 * 5000);
+       }},
+      {"object name without its zero",
+       [](auto& i) { std::memset(i.data() + ObjectWord(0, kScriptFileName), 'b', 32); }},
+      {"music channel 32",
+       [](auto& i) {
+         SetWordAt(i, kSnapshotMusic, 3);
+         SetWordAt(i, kSnapshotMusic + 8, 32);
+       }},
+      {"surface part count 5", [](auto& i) { SetWordAt(i, kSnapshotPartCounts + 8, 5); }},
+      {"hide group 33", [](auto& i) { SetWordAt(i, kSnapshotHideWords, 33); }},
+      {"schedule count 16", [](auto& i) { SetWordAt(i, kSnapshotScheduleCounts + 8, 16); }},
+      {"65 map sprites", [](auto& i) { SetWordAt(i, kSnapshotMapSpriteCount, 65); }},
+      {"cursor name without its zero", [](auto& i) { std::memset(i.data() + kSnapshotCursorName, 'c', 32); }},
+      {"motion target 1000",
+       [](auto& i) {
+         SetWordAt(i, kSnapshotMotion, 1000);
+         SetWordAt(i, kSnapshotMotion + 4 * 27, static_cast<int32_t>(0x80000000u));
+       }},
+      {"motion definition 10000",
+       [](auto& i) {
+         SetWordAt(i, kSnapshotMotion + 4, 10000);
+         SetWordAt(i, kSnapshotMotion + 4 * 27, static_cast<int32_t>(0x80000000u));
+       }},
+  };
+  for (const Case& c : cases) {
+    std::vector<uint8_t> image = good;
+    c.spoil(image);
+    const int32_t mainPosition = (*GetObject(kMainContextObject))[kInstructionPosition];
+    AllocObject(8);
+    EXPECT_EQ(RestorePageSnapshot(SnapshotView(image.data(), kPageSnapshotSize)), 0) << c.why;
+    EXPECT_EQ(runner.Reg(100), 8) << c.why;
+    EXPECT_NE(GetObject(8), nullptr) << c.why;
+    EXPECT_EQ((*GetObject(kMainContextObject))[kInstructionPosition], mainPosition) << c.why;
+  }
+  EXPECT_EQ(RestorePageSnapshot(SnapshotView(good.data(), kPageSnapshotSize)), 1);
+}
+
+TEST_F(SavesTest, ListCommandsClearMatchingEntriesAndIgnoreAFullList) {
+  std::string statements;
+  for (int i = 0; i < 81; ++i) statements += "IChrSet " + std::to_string(i) + "\n";
+  statements += "IChrReset 4\nISurfSet 3\nISurfSet 5\nISurfReset 3\n";
+  Run(statements);
+  EXPECT_EQ(SnapshotObjectList().count, 79);
+  EXPECT_EQ(SnapshotObjectList().entries[4], 0);
+  EXPECT_EQ(SnapshotObjectList().entries[79], 80);
+  EXPECT_EQ(SurfaceHistoryList()[0].surfacePlusOne, 0);
+  EXPECT_EQ(SurfaceHistoryList()[1].surfacePlusOne, 6);
+  Run("IChrReset -1");
+  EXPECT_EQ(SnapshotObjectList().count, 0);
+}
+
+TEST_F(SavesTest, PartsWithoutAPictureIdTakeTheRegisteredPictureOfTheirName) {
+  RegisterFile(4, "Graph\\bg01.BMP");
+  RegisterFile(7, "bg03.fbx");
+  auto& list = SurfaceHistoryList();
+  struct Case {
+    const char* name;
+    int32_t fileId;
+    int32_t w0;
+    int32_t expected;
+  };
+  const Case cases[] = {
+      {"BG01.png", 0, 3, 5},                         // the name up to its dot, without regard to case
+      {"bg01.png", 9, 0, 5},                         // a zero first load word
+      {"bg01.png", 9, 3, 9},                         // id and load words present: kept
+      {"bg03.x", 0, 3, 8},   {"bg02.png", 0, 3, 0},  // no such picture
+      {"", 0, 3, 0},                                 // no name
+  };
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    list[i].surfacePlusOne = static_cast<int32_t>(10 + i + 1);
+    list[i].partCount = 1;
+    list[i].fileIds[0] = cases[i].fileId;
+    list[i].parts[0].words = {cases[i].w0, 4, 0, 0xFFFFFF, 0, 0};
+    RecordSurfaceName(static_cast<int>(10 + i), 0, cases[i].name);
+  }
+  FillSnapshotSurfaceIds();
+  for (size_t i = 0; i < std::size(cases); ++i) EXPECT_EQ(list[i].fileIds[0], cases[i].expected) << cases[i].name;
+}
+
+TEST_F(SavesTest, IMPlayOfAMissingFileChangesNothingAndIMStopForgetsTheMemo) {
+  SetMusicMemo(MusicMemo{4, 3, 2, 0, 0, 100, 100});
+  RunExpectingLog("IMPlay 2, \"nosuchmusic\", 0, 0, 100, 100", "nosuchmusic");
+  EXPECT_EQ(CurrentMusicMemo(), (MusicMemo{4, 3, 2, 0, 0, 100, 100}));
+  Run("IMStop 0");
+  EXPECT_EQ(CurrentMusicMemo(), MusicMemo{});
+}
+
+}  // namespace
+}  // namespace emaki::test
