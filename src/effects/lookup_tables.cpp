@@ -5,6 +5,7 @@
 
 #include "effects/effect_slots.h"
 #include "files/file_access.h"
+#include "files/number_text.h"
 #include "files/resource_resolver.h"
 #include "platform/log.h"
 #include "platform/text_encoding.h"
@@ -16,43 +17,12 @@ namespace {
 
 bool IsLineEnd(char c) { return c == '\r' || c == '\n'; }
 
-int DigitValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return 99;
-}
-
 // A number as strtol reads it with base 0, falling back to the unsigned
-// reading when it does not fit 32 signed bits. False when no digit is there.
+// reading when it does not fit 32 signed bits (the same 32-bit word).
 bool ReadNumber(std::string_view text, size_t* pos, int32_t* out) {
-  size_t i = *pos;
-  bool negative = false;
-  if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
-  int base = 10;
-  if (i < text.size() && text[i] == '0') {
-    base = 8;
-    if (i + 2 < text.size() && (text[i + 1] == 'x' || text[i + 1] == 'X') && DigitValue(text[i + 2]) < 16) {
-      base = 16;
-      i += 2;
-    }
-  }
-  const size_t digits = i;
-  uint64_t magnitude = 0;
-  for (; i < text.size() && DigitValue(text[i]) < base; ++i) {
-    magnitude = magnitude * base + DigitValue(text[i]);
-    if (magnitude > 0xFFFFFFFFull) magnitude = 0x100000000ull;  // keeps "too large" without overflowing
-  }
-  if (i == digits) return false;
-  *pos = i;
-  if (negative ? magnitude <= 0x80000000ull : magnitude <= 0x7FFFFFFFull) {
-    *out = negative ? static_cast<int32_t>(-static_cast<int64_t>(magnitude)) : static_cast<int32_t>(magnitude);
-  } else if (magnitude > 0xFFFFFFFFull) {
-    *out = -1;  // the unsigned reading saturates at all bits set
-  } else {
-    const auto u = static_cast<uint32_t>(magnitude);
-    *out = static_cast<int32_t>(negative ? 0u - u : u);
-  }
+  uint32_t word = 0;
+  if (!ReadTextNumber32(text, pos, &word)) return false;
+  *out = static_cast<int32_t>(word);
   return true;
 }
 

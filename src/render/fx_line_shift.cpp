@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "effects/effect_blocks.h"
-#include "render/blit_unscaled.h"
 #include "render/effect_loops.h"
+#include "render/shifted_rows.h"
 
 namespace emaki {
 
@@ -31,25 +31,13 @@ int FxLineShift(const BlitArgs& args) {
   const int64_t rowBottom = std::min<int64_t>(sourceClip.bottom, source->height);
   if (IsEmpty(destClip) || rowTop >= rowBottom) return 1;
 
-  const PixelConstants c = MakePixelConstants(CurrentDrawObject(), args.colourAdd, args.colourKey);
-  const SimdConstants v = MakeSimdConstants(c);
-  const auto sourceStart = reinterpret_cast<uintptr_t>(source->pixels);
-  const auto destStart = reinterpret_cast<uintptr_t>(dest->pixels);
-  const bool apart = sourceStart + static_cast<uintptr_t>(source->height) * source->pitch <= destStart ||
-                     destStart + static_cast<uintptr_t>(dest->height) * dest->pitch <= sourceStart;
-  const UnscaledRow row = ChooseUnscaledRow(c, ActiveRenderPath() == RenderPath::kFast && apart);
-
+  const ShiftedRows rows = MakeShiftedRows(args, dest, source, destClip, width);
   const int32_t firstLine = args.params[1];
   const int32_t drawLow = args.params[2], drawHigh = args.params[3];
   const int32_t shiftLow = args.params[4], shiftHigh = args.params[5];
-  const int64_t left = args.destRect->left;
-  const int64_t top = args.destRect->top;
   // Rows above the clip are passed over; they still use up their lines.
-  const int64_t firstRow = std::max<int64_t>(0, destClip.top - top);
-  const int64_t endRow = std::min<int64_t>(height, destClip.bottom - top);
-  // Source columns outside the source surface are not drawn.
-  const int64_t firstColumn = std::max<int64_t>(0, -int64_t{sourceRect.left});
-  const int64_t endColumn = std::min<int64_t>(width, int64_t{source->width} - sourceRect.left);
+  const int64_t firstRow = std::max<int64_t>(0, destClip.top - rows.top);
+  const int64_t endRow = std::min<int64_t>(height, destClip.bottom - rows.top);
   for (int64_t r = firstRow; r < endRow; ++r) {
     const int64_t line = firstLine + r;
     if (!table.Holds(line)) continue;
@@ -60,13 +48,7 @@ int FxLineShift(const BlitArgs& args) {
     const int64_t dy = shifted ? table.Word(line, 1) : 0;
     // The edge rows of the source clip repeat past it.
     const int64_t sourceRow = std::clamp<int64_t>(sourceRect.top + r - dy, rowTop, rowBottom - 1);
-    const int64_t x0 = left + dx;
-    const int64_t first = std::max({firstColumn, destClip.left - x0});
-    const int64_t end = std::min({endColumn, destClip.right - x0});
-    if (first >= end) continue;
-    row(PixelAt(*dest, static_cast<int32_t>(x0 + first), static_cast<int32_t>(top + r)),
-        PixelAt(*source, static_cast<int32_t>(sourceRect.left + first), static_cast<int32_t>(sourceRow)),
-        static_cast<int32_t>(end - first), c, v);
+    DrawShiftedRow(rows, r, sourceRow, dx);
   }
   return 1;
 }

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "render/blit_unscaled.h"
 #include "render/effect_loops.h"
+#include "render/shifted_rows.h"
 #include "script/fixed_math.h"
 
 namespace emaki {
@@ -44,36 +44,18 @@ int FxWave(const BlitArgs& args) {
   const Rect rowClip = Intersect(args.sourceClip ? *args.sourceClip : sourceRect, SurfaceBounds(*source));
   if (IsEmpty(destClip) || IsEmpty(rowClip)) return 1;
 
-  const PixelConstants c = MakePixelConstants(CurrentDrawObject(), args.colourAdd, args.colourKey);
-  const SimdConstants v = MakeSimdConstants(c);
-  // The core's rows; the four-pixel loads need source and destination apart.
-  const auto sourceStart = reinterpret_cast<uintptr_t>(source->pixels);
-  const auto destStart = reinterpret_cast<uintptr_t>(dest->pixels);
-  const bool apart = sourceStart + static_cast<uintptr_t>(source->height) * source->pitch <= destStart ||
-                     destStart + static_cast<uintptr_t>(dest->height) * dest->pitch <= sourceStart;
-  const UnscaledRow row = ChooseUnscaledRow(c, ActiveRenderPath() == RenderPath::kFast && apart);
+  const ShiftedRows rows = MakeShiftedRows(args, dest, source, destClip, width);
   const WaveParams p = ReadWaveParams(args.params);
-  const int64_t left = args.destRect->left;
-  const int64_t top = args.destRect->top;
   // Rows above the clip are passed over; their phases still count.
-  const int64_t firstRow = std::max<int64_t>(0, destClip.top - top);
-  const int64_t endRow = std::min<int64_t>(height, destClip.bottom - top);
-  // Source columns outside the source surface are not drawn.
-  const int64_t firstColumn = std::max<int64_t>(0, -int64_t{sourceRect.left});
-  const int64_t endColumn = std::min<int64_t>(width, int64_t{source->width} - sourceRect.left);
+  const int64_t firstRow = std::max<int64_t>(0, destClip.top - rows.top);
+  const int64_t endRow = std::min<int64_t>(height, destClip.bottom - rows.top);
   for (int64_t r = firstRow; r < endRow; ++r) {
     const auto rowIndex = static_cast<int32_t>(r);
     const int32_t shift = WaveAmount(WrapAdd32(p.shiftPhase, WrapMul32(p.shiftStep, rowIndex)), p.shiftAmplitude);
     const int32_t offset = WaveAmount(WrapAdd32(p.offsetPhase, WrapMul32(p.offsetStep, rowIndex)), p.offsetAmplitude);
     const int64_t sourceRow =
         std::clamp<int64_t>(sourceRect.top + r - offset, rowClip.top, int64_t{rowClip.bottom} - 1);
-    const int64_t x0 = left + shift;
-    const int64_t first = std::max({firstColumn, destClip.left - x0});
-    const int64_t end = std::min({endColumn, destClip.right - x0});
-    if (first >= end) continue;
-    row(PixelAt(*dest, static_cast<int32_t>(x0 + first), static_cast<int32_t>(top + r)),
-        PixelAt(*source, static_cast<int32_t>(sourceRect.left + first), static_cast<int32_t>(sourceRow)),
-        static_cast<int32_t>(end - first), c, v);
+    DrawShiftedRow(rows, r, sourceRow, shift);
   }
   return 1;
 }

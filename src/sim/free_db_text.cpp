@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "files/number_text.h"
+
 namespace emaki {
 namespace {
 
@@ -21,13 +23,6 @@ bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 // isspace in the C locale.
 bool IsSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-
-int DigitValue(char c) {
-  if (IsDigit(c)) return c - '0';
-  if (c >= 'a' && c <= 'z') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'Z') return c - 'A' + 10;
-  return 99;
-}
 
 // One character, a double-byte one whole (never past the end).
 size_t StepCharacter(std::string_view text, size_t pos) {
@@ -85,32 +80,8 @@ locale_t CLocale() {
 bool ReadFreeDBInt(std::string_view text, size_t* pos, uint32_t* out) {
   size_t i = *pos;
   while (i < text.size() && IsSpace(text[i])) ++i;
-  bool negative = false;
-  if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
-  int base = 10;
-  if (i < text.size() && text[i] == '0') {
-    base = 8;
-    if (i + 2 < text.size() && (text[i + 1] == 'x' || text[i + 1] == 'X') && DigitValue(text[i + 2]) < 16) {
-      base = 16;
-      i += 2;
-    }
-  }
-  const size_t digits = i;
-  uint64_t magnitude = 0;
-  for (; i < text.size() && DigitValue(text[i]) < base; ++i) {
-    magnitude = magnitude * static_cast<uint64_t>(base) + static_cast<uint64_t>(DigitValue(text[i]));
-    if (magnitude > 0xFFFFFFFFull) magnitude = 0x100000000ull;  // "too large" without overflowing
-  }
-  if (i == digits) return false;
+  if (!ReadTextNumber32(text, &i, out)) return false;
   *pos = i;
-  const bool fitsSigned = negative ? magnitude <= 0x80000000ull : magnitude <= 0x7FFFFFFFull;
-  if (fitsSigned || magnitude <= 0xFFFFFFFFull) {
-    // strtoul negates the unsigned value when a minus sign came first.
-    const auto u = static_cast<uint32_t>(magnitude);
-    *out = negative ? 0u - u : u;
-  } else {
-    *out = 0xFFFFFFFFu;  // strtoul's ULONG_MAX on overflow, sign or not
-  }
   return true;
 }
 
