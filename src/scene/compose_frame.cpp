@@ -22,19 +22,24 @@ PresentKind ChoosePresent(int normal, int overlay, int cursor, int dirtyCount) {
   return PresentKind::kNothing;
 }
 
-PresentKind ComposeFrame() {
+ComposedLayers DrawFrameLayers() {
   BuildDrawList();
   SortDrawList();
   const SceneHooks& hooks = SceneHooksTable();
   if (hooks.moviePollEvents && hooks.moviePollEvents()) RequestNextFrameRedraw();
-  const int normal = DrawNormalLayers();
+  ComposedLayers drawn;
+  drawn.normal = DrawNormalLayers();
   DirtyRectList().count = 0;
-  const int overlay = DrawOverlayLayers(normal);
-  const int cursor = DrawCursorLayer(normal || overlay);
+  drawn.overlay = DrawOverlayLayers(drawn.normal);
+  drawn.cursor = DrawCursorLayer(drawn.normal || drawn.overlay);
   ClearLayerChanged();
+  return drawn;
+}
 
+PresentKind ComposeFrame() {
+  const ComposedLayers drawn = DrawFrameLayers();
   const DirtyRectListRecord& dirty = DirtyRectList();
-  const PresentKind kind = ChoosePresent(normal, overlay, cursor, dirty.count);
+  const PresentKind kind = ChoosePresent(drawn.normal, drawn.overlay, drawn.cursor, dirty.count);
   if (kind == PresentKind::kWholePage) PresentFrame(kBackPageIndex, nullptr, 0);
   if (kind == PresentKind::kDirtyRects) PresentFrame(kBackPageIndex, dirty.rects.data(), dirty.count);
   FramePresentedFlag() = 1;

@@ -10,6 +10,17 @@ enum class PresentKind { kNothing, kWholePage, kDirtyRects };
 // What the passes drew decides the present.
 PresentKind ChoosePresent(int normal, int overlay, int cursor, int dirtyCount);
 
+// What the passes drew.
+struct ComposedLayers {
+  int normal = 0;
+  int overlay = 0;
+  int cursor = 0;
+};
+
+// Build, sort and draw every pass onto the back page and clear the changed
+// marks, presenting nothing (the frame and the thumbnail's refresh).
+ComposedLayers DrawFrameLayers();
+
 // The whole sequence, once per frame while the application runs, after
 // the frame step has set CursorPassInputs().frameTickCount; what was
 // presented. FramePresentedFlag ends at 1 whatever was presented.

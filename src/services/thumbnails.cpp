@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "display/surface/surface_table.h"
+#include "scene/compose_frame.h"
 #include "scene/cursor_layer.h"
 #include "scene/draw_list.h"
 #include "scene/frame_words.h"
@@ -58,15 +59,7 @@ std::vector<int32_t> SamplePositions(int extent, int count) {
 
 void ComposeWithoutPresent() {
   PageIndex() = 0;
-  BuildDrawList();
-  SortDrawList();
-  const SceneHooks& hooks = SceneHooksTable();
-  if (hooks.moviePollEvents && hooks.moviePollEvents()) RequestNextFrameRedraw();
-  const int normal = DrawNormalLayers();
-  DirtyRectList().count = 0;
-  const int overlay = DrawOverlayLayers(normal);
-  DrawCursorLayer(normal || overlay);
-  ClearLayerChanged();
+  DrawFrameLayers();
 }
 
 void CopyWorkIntoSnapshot() {
