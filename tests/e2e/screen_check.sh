@@ -6,86 +6,21 @@
 # Usage: screen_check.sh PROGRAM SAMPLE_DIR WORK_DIR. Exits 77 (skipped) when
 # no X server can be started here.
 set -u
-last_seen=""
-# The caption is matched as UTF-8 text.
-export LC_ALL=C.UTF-8
 program=$1
 sample=$2
 work=$3
-
-if [ -z "${SCREEN_CHECK_INNER:-}" ]; then
-  for tool in xvfb-run Xvfb xauth import convert xdotool; do
-    if ! command -v "$tool" >/dev/null 2>&1; then
-      echo "SKIPPED: $tool is missing (scripts/setup installs it); no virtual X display here"
-      exit 77
-    fi
-  done
-  rm -rf "$work" && mkdir -p "$work"
-  SCREEN_CHECK_INNER=1 xvfb-run -a -s "-screen 0 800x600x24 -nolisten tcp" "$0" "$@"
-  status=$?
-  if [ ! -f "$work/inner-started" ] || [ -f "$work/no-server" ]; then
-    echo "SKIPPED: the virtual X server did not start here"
-    exit 77
-  fi
-  exit $status
-fi
-
-# Inside the virtual display.
-touch "$work/inner-started"
-if ! import -window root "$work/probe.png" 2>/dev/null; then
-  touch "$work/no-server"
-  exit 1
-fi
-cp -r "$sample" "$work/game"
-export XDG_RUNTIME_DIR="$work"
-export SDL_AUDIODRIVER=dummy
-"$program" "$work/game" >"$work/program.log" 2>&1 &
-pid=$!
-# A failed check leaves no program behind on the display.
-trap 'kill $pid 2>/dev/null' EXIT
-
-# Whether the screen now shows every "X Y R,G,B" given, in one screenshot.
-shows() {
-  import -window root "$work/shot.png" 2>/dev/null || return 1
-  local x y want seen
-  while [ $# -ge 3 ]; do
-    x=$1 y=$2 want=$3
-    shift 3
-    seen=$(convert "$work/shot.png" -format "%[fx:int(255*p{$x,$y}.r)],%[fx:int(255*p{$x,$y}.g)],%[fx:int(255*p{$x,$y}.b)]" info:)
-    [ "$seen" = "$want" ] || { last_seen="($x, $y) is $seen, expected $want"; return 1; }
-  done
-}
-
-# Waits up to 60 s for the screen to show the points.
-wait_shows() {
-  local what=$1
-  shift
-  for _ in $(seq 1 240); do
-    shows "$@" && { echo "seen: $what"; return 0; }
-    kill -0 $pid 2>/dev/null || break
-    sleep 0.25
-  done
-  echo "FAILED: $what: $last_seen"
-  cat "$work/program.log"
-  exit 1
-}
+source "$(dirname "$0")/screen_lib.sh"
+screen_enter "$work" "$@"
+screen_launch "$program" "$sample"
 
 # Whether any pixel of the first text line is white (typed text).
 text_shown() {
-  import -window root "$work/shot.png" 2>/dev/null || return 1
-  local white
-  white=$(convert "$work/shot.png" -crop 460x40+40+450 +repage -fill black +opaque white -fill white -opaque white \
-    -format "%[fx:int(mean*w*h)]" info:)
-  [ "$white" -gt 50 ]
+  screen_shot || return 1
+  [ "$(white_pixels 460x40+40+450)" -gt 50 ]
 }
 
 # The window carries the built-in caption.
-caption=""
-for _ in $(seq 1 120); do
-  for id in $(xdotool search --pid $pid 2>/dev/null); do caption=$(xdotool getwindowname "$id" 2>/dev/null); done
-  [ -n "$caption" ] && break
-  sleep 0.25
-done
+caption=$(window_caption)
 if [ "$caption" != "ソラミナ２　体験版" ]; then
   echo "FAILED: the window's caption is \"$caption\""
   exit 1
@@ -108,9 +43,8 @@ cp "$work/shot.png" "$work/first-page.png"
 # where the first line ended is empty.
 typed=0
 for _ in $(seq 1 240); do
-  import -window root "$work/shot.png" 2>/dev/null
-  typed=$(convert "$work/shot.png" -crop 24x30+304+485 +repage -fill black +opaque white -fill white -opaque white \
-    -format "%[fx:int(mean*w*h)]" info:)
+  screen_shot
+  typed=$(white_pixels 24x30+304+485)
   [ "$typed" -gt 5 ] && break
   sleep 0.25
 done
@@ -118,9 +52,8 @@ done
 sleep 0.5
 xdotool mousemove 400 500 click 1
 for _ in $(seq 1 120); do
-  import -window root "$work/shot.png" 2>/dev/null
-  late=$(convert "$work/shot.png" -crop 120x40+380+450 +repage -fill black +opaque white -fill white -opaque white \
-    -format "%[fx:int(mean*w*h)]" info:)
+  screen_shot
+  late=$(white_pixels 120x40+380+450)
   [ "$late" -lt 5 ] && break
   sleep 0.25
 done
@@ -131,12 +64,4 @@ text_shown || { echo "FAILED: the second page shows no text"; exit 1; }
 echo "seen: second page"
 
 # A request to end from outside goes the close box's way.
-kill -TERM $pid
-wait $pid
-status=$?
-if [ $status -ne 32 ]; then
-  echo "FAILED: exit status $status, expected 32"
-  cat "$work/program.log"
-  exit 1
-fi
-echo "seen: closed with status 32"
+screen_close_expect 32

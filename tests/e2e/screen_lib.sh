@@ -1,0 +1,108 @@
+# Shared by the screenshot checks: runs the calling script again inside a
+# virtual X display, starts the program on a game and looks at the screen.
+# Source it, then call screen_enter "$WORK" "$@" first.
+# A check exits 77 (skipped) when no X server can be started here.
+
+last_seen=""
+# Captions are matched as UTF-8 text.
+export LC_ALL=C.UTF-8
+
+# Re-runs "$0" under xvfb-run (once), or returns inside the display.
+screen_enter() {
+  local work=$1
+  shift
+  screen_work=$work
+  if [ -z "${SCREEN_CHECK_INNER:-}" ]; then
+    for tool in xvfb-run Xvfb xauth import convert xdotool; do
+      if ! command -v "$tool" >/dev/null 2>&1; then
+        echo "SKIPPED: $tool is missing (scripts/setup installs it); no virtual X display here"
+        exit 77
+      fi
+    done
+    rm -rf "$work" && mkdir -p "$work"
+    SCREEN_CHECK_INNER=1 xvfb-run -a -s "-screen 0 800x600x24 -nolisten tcp" "$0" "$@"
+    local status=$?
+    if [ ! -f "$work/inner-started" ] || [ -f "$work/no-server" ]; then
+      echo "SKIPPED: the virtual X server did not start here"
+      exit 77
+    fi
+    exit $status
+  fi
+  touch "$work/inner-started"
+  if ! import -window root "$work/probe.png" 2>/dev/null; then
+    touch "$work/no-server"
+    exit 1
+  fi
+}
+
+# Starts PROGRAM on a copy of GAME_DIR; sets pid. A failed check leaves no
+# program behind on the display.
+screen_launch() {
+  local program=$1 game=$2
+  cp -r "$game" "$screen_work/game"
+  export XDG_RUNTIME_DIR="$screen_work"
+  export SDL_AUDIODRIVER=dummy
+  "$program" "$screen_work/game" >"$screen_work/program.log" 2>&1 &
+  pid=$!
+  trap 'kill $pid 2>/dev/null' EXIT
+}
+
+screen_shot() { import -window root "$screen_work/shot.png" 2>/dev/null; }
+
+# Whether the screen now shows every "X Y R,G,B" given, in one screenshot.
+shows() {
+  screen_shot || return 1
+  local x y want seen
+  while [ $# -ge 3 ]; do
+    x=$1 y=$2 want=$3
+    shift 3
+    seen=$(convert "$screen_work/shot.png" -format "%[fx:int(255*p{$x,$y}.r)],%[fx:int(255*p{$x,$y}.g)],%[fx:int(255*p{$x,$y}.b)]" info:)
+    [ "$seen" = "$want" ] || { last_seen="($x, $y) is $seen, expected $want"; return 1; }
+  done
+}
+
+screen_fail() {
+  echo "FAILED: $*"
+  cat "$screen_work/program.log"
+  exit 1
+}
+
+# Waits up to 60 s for the screen to show the points.
+wait_shows() {
+  local what=$1
+  shift
+  for _ in $(seq 1 240); do
+    shows "$@" && { echo "seen: $what"; return 0; }
+    kill -0 $pid 2>/dev/null || break
+    sleep 0.25
+  done
+  screen_fail "$what: $last_seen"
+}
+
+# White pixels in the last screenshot's area WxH+X+Y.
+white_pixels() {
+  convert "$screen_work/shot.png" -crop "$1" +repage -fill black +opaque white -fill white -opaque white \
+    -format "%[fx:int(mean*w*h)]" info:
+}
+
+# The caption of the program's window, waiting up to 30 s for one.
+window_caption() {
+  local caption=""
+  for _ in $(seq 1 120); do
+    for id in $(xdotool search --pid $pid 2>/dev/null); do caption=$(xdotool getwindowname "$id" 2>/dev/null); done
+    [ -n "$caption" ] && break
+    sleep 0.25
+  done
+  echo "$caption"
+}
+
+# Asks the program to end from outside (the close box's way) and checks its
+# exit status.
+screen_close_expect() {
+  local want=$1
+  kill -TERM $pid
+  wait $pid
+  local status=$?
+  [ $status -eq "$want" ] || screen_fail "exit status $status, expected $want"
+  echo "seen: closed with status $want"
+}
