@@ -426,10 +426,21 @@ constexpr CommandRecord kTable[kCommandCount + 1] = {
 constexpr RowRange kAwaiting[] = {
     {301, 301, "the movie command"},
     {305, 305, "system voices"},
-    {312, 312, "sound and system commands"},
-    {373, 388, "save, page, menu and simulation commands"},
-    {390, 396, "save, page, menu and simulation commands"},
-    {402, 404, "save, page, menu and simulation commands"},
+    {312, 312, "popup menu requests"},
+
+    {373, 373, "the backlog screen"},
+
+    {374, 388, "selection menus"},
+
+    {390, 394, "chip particles"},
+
+    {395, 396, "message-window buttons"},
+
+    {402, 402, "control windows"},
+
+    {403, 403, "text-input fields"},
+
+    {404, 404, "the event scheduler"},
 };
 
 // Rows that modules above the script engine bind at start-up (FontCtrl, the
