@@ -1,6 +1,9 @@
 // The sample game: a title that fades in, then one scene in a room.
 // Registers: @50 the step reached (the tests read it), @51 the fade level.
 :start
+// The window's caption names the game.
+RegSetStr 200, 16, "空の見える部屋"
+SetAppInfo 0, 200
 // Fonts: slot 0 is IPA Gothic; index 18 the text (24), 6 the ruby (12),
 // 7 the name on the plate (20, bold).
 FontCtrl 0, 273, 0, 1
@@ -12,11 +15,18 @@ FontCtrl 0, 305, 18, 0, 0
 FontCtrl 0, 305, 6, 0, 1
 FontCtrl 0, 305, 7, 0, 2
 FontCtrl 0, 0
+// The page-wait mark (kind 0, animation 1): the cursor sheet's triangle,
+// bobbing by four pixels every 20 ticks.
+CurCtrl 0, 259, 1, 0, 32, 0, 32, 32, 16, 0, 20, 0
+CurCtrl 0, 259, 1, 1, 32, 0, 32, 32, 16, -4, 20, -2
+CurCtrl 0, 515, 1, 1
 @50 = 1
 
-// The first frame runs a second of ticks at once to catch up with the
-// clock: the fade starts after it, over half a second.
-Wait 70
+// Start-up runs a burst of ticks before the first frame is shown, and again
+// when the window gets the focus: what the player must see is timed by
+// frames shown, not by ticks.
+Wait 1
+RedrawWait
 // Pages keep what was drawn: the fade needs black beneath it.
 SMake 9, 800, 600, 0
 SFillR 9, 0, 0, 800, 600, 0xFF000000
@@ -26,13 +36,29 @@ LoadPic 1, "title"
 CMake 1, 1, 0, 0, 800, 600, 0, 0, 0, 5
 CAlpha 1, 0
 CShow 1, 1
+
+// Text objects: keyed surfaces of twice the size the windows type into,
+// halved when drawn so the text comes out smooth. The page-wait mark
+// stands 4 pixels right of where the text stops.
+SMake 10, 1440, 288, 0
+CMake 30, 10, 0, 0, 1440, 288, 40, 438, 0, 30
+CCKey 30, 0xFF00FF00
+CExtDraw 30, 17
+CShow 30, 1
+TSet 30, 18, 0, 0, 0, 1, 0, 0
+{30 \FontCol(1, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF)\FontCol(2, 0xFFFFC040, 0xFFFFC040, 0xFFFFC040, 0xFFFFC040, 0xFFFFC040, 0xFFFFC040, 0xFFFFC040)\md 1 18 24 36 24 36;\mdr 1 6 12 12 12 12;\ColF(0x200, -1)\WaitPos(0x0606, 4, 0)\e}
+
+// Two seconds of fade, a step per frame shown.
 @51 = 0
 :fade
-@51 = @51 + 8
+@51 = @51 + 2
 CAlpha 1, @51
 Wait 1
-Loop 31 "fade"
+RedrawWait
+Loop 127 "fade"
 CAlphaM 1, 256, 0
+// The prompt, at once.
+{30 \w\v 252 40;クリックで始まります}
 @50 = 2
 // The title stays until a click or Return.
 :title
@@ -40,6 +66,7 @@ KeyJump 0x10, 0, "room"
 Wait 1
 Jump "title"
 :room
+{30 \e}
 
 // The room, the girl standing in it, the message window and its plate.
 LoadPic 2, "room"
@@ -73,21 +100,13 @@ CShow 21, 1
 PcmPlay 5, "bgm01", 0, -1, 60, 60
 PcmLPlay 30, "SEok", -1, -1, 100, 100
 
-// Text objects: keyed surfaces of twice the size the windows type into,
-// halved when drawn so the text comes out smooth.
-SMake 10, 1440, 288, 0
-CMake 30, 10, 0, 0, 1440, 288, 40, 438, 0, 30
-CCKey 30, 0xFF00FF00
-CExtDraw 30, 17
-CShow 30, 1
+// The name plate's text object.
 SMake 11, 400, 64, 0
 CMake 31, 11, 0, 0, 400, 64, 50, 398, 0, 35
 CCKey 31, 0xFF00FF00
 CExtDraw 31, 17
 CShow 31, 1
-TSet 30, 18, 0, 0, 0, 1, 0, 0
 TSet 31, 7, 0, 0, 0, 1, 0, 0
-{30 \FontCol(1, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF)\FontCol(2, 0xFFFFC040, 0xFFFFC040, 0xFFFFC040, 0xFFFFC040, 0xFFFFC040, 0xFFFFC040, 0xFFFFC040)\md 1 18 24 36 24 36;\mdr 1 6 12 12 12 12;\ColF(0x200, -1)\e}
 {31 \md 1 7 20 20 20 20;\ColF(0x200, -1)\e}
 // A moment in the quiet room first: the title's click must not hurry the text.
 Wait 20

@@ -193,6 +193,20 @@ TEST(SampleGame, PlaysThroughFromTitleToEnd) {
   EXPECT_EQ(InkOf(game, 0xFFFFC040, 16 * kCell, 0, kTextWidth, kTextHeight), 0);
   EXPECT_GT(InkOf(game, 0xFFFFFFFF, 0, kLineTop[0], 14 * kCell, kLineTop[0] + kCell), 100);
 
+  // The page-wait mark: the cursor sheet's triangle, white inside, where the
+  // second line stopped, bobbing by four pixels.
+  const MessageWindow& window = MessageWindowTable()[0];
+  EXPECT_EQ(window.waitMarkX, 40 + 4 + window.penX / 2);
+  EXPECT_EQ(window.waitMarkY, 438 + window.penY / 2);
+  Rgb tip[2];
+  for (int frame = 0; frame < 2; ++frame) {
+    ASSERT_TRUE(game.RunTicks(frame == 0 ? 1 : 20));
+    EXPECT_EQ(ToRgb(game.ShownPixel(window.waitMarkX, window.waitMarkY + 14)), (Rgb{255, 255, 255})) << frame;
+    tip[frame] = ToRgb(game.ShownPixel(window.waitMarkX, window.waitMarkY + 9));
+  }
+  EXPECT_EQ(tip[0], (Rgb{255, 255, 255}));
+  EXPECT_NE(tip[1], tip[0]);
+
   // The page waits for a click.
   ASSERT_TRUE(game.RunTicks(60));
   EXPECT_EQ(Step(), 3);

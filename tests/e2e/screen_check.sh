@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Plays the sample game in a virtual X display as a newcomer would and checks
-# what the window shows: the caption, the title until a click, then the room
-# with typed text; a click turns the page; a request to end closes it with
-# status 32.
+# what the window shows: the game's caption, the title fading in and its
+# prompt until a click, then the room with typed text and the page-wait mark;
+# a click turns the page; a request to end closes it with status 32.
 # Usage: screen_check.sh PROGRAM SAMPLE_DIR WORK_DIR. Exits 77 (skipped) when
 # no X server can be started here.
 set -u
@@ -19,17 +19,42 @@ text_shown() {
   [ "$(white_pixels 460x40+40+450)" -gt 50 ]
 }
 
-# The window carries the built-in caption.
-caption=$(window_caption)
-if [ "$caption" != "ソラミナ２　体験版" ]; then
+# The game names itself in the caption.
+caption=$(window_caption "空の見える部屋")
+if [ "$caption" != "空の見える部屋" ]; then
   echo "FAILED: the window's caption is \"$caption\""
   exit 1
 fi
 echo "seen: the window's caption"
 
+# The title fades in where the player can see it: two screenshots a tenth of
+# a second apart are both part way and differ.
+lane() {
+  convert "$work/$1" -format "%[fx:int(255*p{650,120}.r)],%[fx:int(255*p{650,120}.g)]" info:
+}
+fading() { [ "$1" != "0,0" ] && [ "$1" != "207,51" ]; }
+first=""
+for _ in $(seq 1 200); do
+  screen_shot && cp "$work/shot.png" "$work/fade1.png"
+  first=$(lane fade1.png)
+  fading "$first" && break
+  sleep 0.02
+done
+fading "$first" || screen_fail "the title fade was never seen part way (last $first)"
+sleep 0.1
+screen_shot && cp "$work/shot.png" "$work/fade2.png"
+second=$(lane fade2.png)
+fading "$second" || screen_fail "the fade was over within a tenth of a second ($first, then $second)"
+[ "$first" != "$second" ] || screen_fail "the fade stood still ($first)"
+echo "seen: the title fading in ($first, then $second)"
+
 # The title's gradient (red across, green down) with its white disc; it
 # waits for a click.
 wait_shows "title" 100 450 "31,191,160" 400 300 "255,255,255" 650 120 "207,51,160"
+# With its prompt.
+for _ in $(seq 1 40); do screen_shot && [ "$(white_pixels 240x30+290+476)" -gt 50 ] && break; sleep 0.25; done
+[ "$(white_pixels 240x30+290+476)" -gt 50 ] || screen_fail "the title shows no prompt"
+echo "seen: the title's prompt"
 xdotool mousemove 400 500 click 1
 # The room: the wall, the sky in its window, the girl's dress.
 wait_shows "room and standing character" 100 100 "189,167,130" 600 150 "150,200,240" 330 300 "200,60,90"
@@ -49,6 +74,16 @@ for _ in $(seq 1 240); do
   sleep 0.25
 done
 [ "$typed" -gt 5 ] || { echo "FAILED: the first page was not typed to its end"; exit 1; }
+# The page-wait mark stands after the last line's closing bracket.
+mark=0
+for _ in $(seq 1 40); do
+  screen_shot
+  mark=$(white_pixels 40x40+328+470)
+  [ "$mark" -gt 20 ] && break
+  sleep 0.1
+done
+[ "$mark" -gt 20 ] || screen_fail "no page-wait mark at the page's end"
+echo "seen: the page-wait mark"
 sleep 0.5
 xdotool mousemove 400 500 click 1
 for _ in $(seq 1 120); do

@@ -85,12 +85,16 @@ white_pixels() {
     -format "%[fx:int(mean*w*h)]" info:
 }
 
-# The caption of the program's window, waiting up to 30 s for one.
+# The caption of the program's window, waiting up to 30 s for one (or, when
+# given, for that one: a game sets its own once its script runs).
 window_caption() {
-  local caption=""
+  local want=${1:-} caption="" name
   for _ in $(seq 1 120); do
-    for id in $(xdotool search --pid $pid 2>/dev/null); do caption=$(xdotool getwindowname "$id" 2>/dev/null); done
-    [ -n "$caption" ] && break
+    for id in $(xdotool search --pid $pid 2>/dev/null); do
+      name=$(xdotool getwindowname "$id" 2>/dev/null)
+      [ -n "$name" ] && caption=$name
+    done
+    if [ -n "$want" ]; then [ "$caption" = "$want" ] && break; else [ -n "$caption" ] && break; fi
     sleep 0.25
   done
   echo "$caption"

@@ -4,6 +4,7 @@
 //   qbsc [-o OUT] FILE.qbs...   OUT is the output file for one source, or the
 //                               output folder for several; else beside each
 //   qbsc --signature            the command-table signature the files carry
+//   qbsc --reference            the command reference page (docs/commands.md)
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -11,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "command_summaries.h"
 #include "script/command_table.h"
 #include "script/compiled_script.h"
 #include "script/script_compiler.h"
@@ -20,7 +22,7 @@ namespace {
 namespace fs = std::filesystem;
 
 int Usage() {
-  std::fprintf(stderr, "usage: qbsc [-o OUT] FILE.qbs...\n       qbsc --signature\n");
+  std::fprintf(stderr, "usage: qbsc [-o OUT] FILE.qbs...\n       qbsc --signature\n       qbsc --reference\n");
   return 2;
 }
 
@@ -82,6 +84,11 @@ int main(int argc, char** argv) {
     if (arg == "--signature") {
       std::printf("0x%08X\n", emaki::CommandSignature());
       return 0;
+    }
+    if (arg == "--reference") {
+      const std::string page = qbsc::CommandReference();
+      std::fwrite(page.data(), 1, page.size(), stdout);
+      return std::fflush(stdout) == 0 ? 0 : 1;
     }
     if (arg == "-o") {
       if (++i >= argc) return Usage();
