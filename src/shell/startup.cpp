@@ -40,6 +40,7 @@
 #include "services/global_save.h"
 #include "services/history.h"
 #include "services/input_commands.h"
+#include "services/movie_commands.h"
 #include "services/music_channel.h"
 #include "services/page_cycle.h"
 #include "services/page_snapshot.h"
@@ -70,6 +71,7 @@
 #include "text/message_window.h"
 #include "text/text_box.h"
 #include "text/text_line.h"
+#include "ui/popup_menus.h"
 
 namespace emaki {
 
@@ -113,15 +115,17 @@ void MessageOffsetSum(int32_t* x, int32_t* y) {
 }
 
 // The script rows of the scene, of message text, of the application info, of
-// the sound channels, of the registry, page table and global flags, of input
-// and the cursor, of the history, choices and run modes, of the motion
-// programs and data tables, of the simulation parameters and of the configuration.
+// the sound channels, system voices and movies, of the registry, page table
+// and global flags, of input and the cursor, of the history, choices and run
+// modes, of the motion programs and data tables, of the simulation
+// parameters, of the configuration and of the popup menus.
 void BindCommands() {
   BindSceneCommands();
   BindTextHandlers();
   BindAppInfoCommands();
   BindPcmCommands();
   BindSystemVoiceCommands();
+  BindMovieCommands();
   BindMusicCommands();
   BindRegistryCommands();
   BindInputCommands();
@@ -136,6 +140,7 @@ void BindCommands() {
   BindDataTableCommands();
   BindSimParamCommands();
   BindConfigCommands();
+  BindPopupCommands();
 }
 
 // Every hook table of the program, field by field; the fields not listed

@@ -1,6 +1,10 @@
 #include "shell/window_proc.h"
 
+#include <array>
+#include <vector>
+
 #include "display/surface/surface_table.h"
+#include "script/object_table.h"
 #include "shell/frame_step.h"
 #include "shell/message_loop.h"
 #include "shell/mode_switch.h"
@@ -82,16 +86,44 @@ TEST_F(ShellTest, AltF4AsksToQuitAndTheNextTickCloses) {
   EXPECT_FALSE(Shell().mainWindow);
 }
 
-TEST_F(ShellTest, CloseBoxQueuesTheQuitMenu) {
+// Without a quit menu the close box ends the game, and a second close does
+// nothing more.
+TEST_F(ShellTest, CloseBoxWithoutAQuitMenuEndsTheGame) {
   ASSERT_EQ(Start(), 0);
   GameWindowProc({WindowMessage::kSysCommand, kScClose});
-  ASSERT_EQ(PopupRequestQueue().size(), 1u);
-  EXPECT_EQ(PopupRequestQueue()[0], 0x101);
-  // Without a quit menu the close box ends the game.
+  EXPECT_TRUE(PopupRequestQueue().empty());
   EXPECT_EQ(GetRegister(10), 1);
-  // Once asked, a second close does nothing more.
   GameWindowProc({WindowMessage::kSysCommand, kScClose});
-  EXPECT_EQ(PopupRequestQueue().size(), 1u);
+  EXPECT_TRUE(PopupRequestQueue().empty());
+  EXPECT_EQ(StepFrame(1), 1);
+  EXPECT_FALSE(Shell().mainWindow);
+}
+
+// With one, the close box opens it; a second close while it is open queues
+// the exit before another open, and the next tick ends the game.
+TEST_F(ShellTest, CloseBoxAsksTheQuitMenuAndASecondCloseExits) {
+  ASSERT_EQ(Start(), 0);
+  std::array<int32_t, kPopupBlockWords> block{};
+  block[0] = static_cast<int32_t>(kPopupHandled);
+  PopupQueueOp(kPopupSetBlock, 1, 0, block.data());
+  block = {};
+  block[2] = 900;  // the frame's object
+  PopupQueueOp(kPopupSetBlock, 1, 1, block.data());
+
+  GameWindowProc({WindowMessage::kSysCommand, kScClose});
+  EXPECT_EQ(std::vector<int32_t>(PopupRequestQueue().begin(), PopupRequestQueue().end()), std::vector<int32_t>{0x101});
+  EXPECT_EQ(GetRegister(10), 0);
+  EXPECT_EQ(StepFrame(1), 0);
+  ASSERT_NE(PopupMenuView(1)->at(0) & kPopupOpenBit, 0);
+  EXPECT_NE(GetObject(900), nullptr);
+
+  GameWindowProc({WindowMessage::kSysCommand, kScClose});
+  EXPECT_EQ(std::vector<int32_t>(PopupRequestQueue().begin(), PopupRequestQueue().end()),
+            (std::vector<int32_t>{0x1F1, 0x101}));
+  EXPECT_EQ(StepFrame(1), 0);
+  EXPECT_EQ(GetRegister(10), 1);
+  EXPECT_EQ(StepFrame(1), 1);
+  EXPECT_FALSE(Shell().mainWindow);
 }
 
 TEST_F(ShellTest, SizingAndSystemKeysAreSwallowed) {
