@@ -235,9 +235,10 @@ void ClearImeWishes() {
   wishes.compositionLimit = kDefaultCompositionLimit;
 }
 
-void PlayExitVoice() {
+// The entry played, or 0.
+int PlayExitVoice() {
   const int set = ExitVoiceSet();
-  if (set == 0) return;
+  if (set == 0) return 0;
   int entry = GetGlobalValue(kValueExitVoiceEntry);
   int playSet = set;
   if (entry == 1) {
@@ -248,7 +249,7 @@ void PlayExitVoice() {
       playSet = -set;
     }
   }
-  PlaySystemVoice(kExitVoiceChannel, playSet, entry);
+  return PlaySystemVoice(kExitVoiceChannel, playSet, entry);
 }
 
 std::string DeviceFailure() {
@@ -389,14 +390,16 @@ void ShutdownGame(int skipScripts) {
   if (GetRegister(kRegisterExitOptions) & kExitStoresRewind) {
     if (RefreshSnapshotThumbnail()) StoreRewindEntry();
   }
-  PlayExitVoice();
+  // Only a voice that started is waited for: what else channel 7 plays may
+  // loop for ever.
+  const bool exitVoicePlays = PlayExitVoice() != 0;
   if (!skipScripts) ShutdownScriptSystem();
   DetachIme();
   MovieShutdown();
   ShutdownPictureLoader();
   ReleaseDisplay();
   platform::ShowGameWindow(false);
-  while (ExitVoiceSet() != 0 && IsSystemVoicePlaying(kExitVoiceChannel)) platform::SleepMs(kSleepWhileVoiceMs);
+  while (exitVoicePlays && IsSystemVoicePlaying(kExitVoiceChannel)) platform::SleepMs(kSleepWhileVoiceMs);
   ShutdownStreamPlayers();
   DSLrelease();
   ReleaseInputDevices();

@@ -126,6 +126,44 @@ TEST_F(ShellTest, CloseBoxAsksTheQuitMenuAndASecondCloseExits) {
   EXPECT_FALSE(Shell().mainWindow);
 }
 
+// A second of 8-bit mono silence.
+std::vector<uint8_t> SilentWave() {
+  const uint32_t rate = 8000, size = rate;
+  std::vector<uint8_t> w = {'R', 'I', 'F', 'F'};
+  auto u32 = [&](uint32_t v) {
+    for (int i = 0; i < 4; ++i) w.push_back(static_cast<uint8_t>(v >> (8 * i)));
+  };
+  auto u16 = [&](uint16_t v) {
+    w.push_back(static_cast<uint8_t>(v));
+    w.push_back(static_cast<uint8_t>(v >> 8));
+  };
+  u32(36 + size);
+  w.insert(w.end(), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});
+  u32(16);
+  u16(1);
+  u16(1);
+  u32(rate);
+  u32(rate);
+  u16(1);
+  u16(8);
+  w.insert(w.end(), {'d', 'a', 't', 'a'});
+  u32(size);
+  w.insert(w.end(), size, uint8_t{0x80});
+  return w;
+}
+
+// The shutdown waits for the exit voice on channel 7 only when it started:
+// a set without voices leaves a looping sound there, which would never end.
+TEST_F(ShellTest, AnExitVoiceThatDidNotStartIsNotWaitedFor) {
+  ASSERT_TRUE(dir.Write("Sound/loop.wav", SilentWave()));
+  ASSERT_EQ(Start(), 0);
+  ASSERT_NE(PlayPcm("loop", 7, 0, -1, 100, 100), 0);
+  ASSERT_EQ(IsSystemVoicePlaying(7), 1);
+  ExitVoiceSet() = 12;
+  DestroyMainWindow();
+  EXPECT_FALSE(Shell().mainWindow);
+}
+
 TEST_F(ShellTest, SizingAndSystemKeysAreSwallowed) {
   ASSERT_EQ(Start(), 0);
   const int32_t commands[] = {kScSize, kScMaximize};
