@@ -1,9 +1,13 @@
 #include "shell/window_proc.h"
 
 #include <array>
+#include <atomic>
+#include <chrono>
+#include <thread>
 #include <vector>
 
 #include "display/surface/surface_table.h"
+#include "platform/sound_device.h"
 #include "script/object_table.h"
 #include "shell/frame_step.h"
 #include "shell/message_loop.h"
@@ -162,6 +166,34 @@ TEST_F(ShellTest, AnExitVoiceThatDidNotStartIsNotWaitedFor) {
   ExitVoiceSet() = 12;
   DestroyMainWindow();
   EXPECT_FALSE(Shell().mainWindow);
+}
+
+// The exit voice that the popup exit chose plays at shutdown, which waits
+// for it to end: by then the mixer has played all of it.
+TEST_F(ShellTest, TheExitVoicePlaysAndTheShutdownWaitsForIt) {
+  ASSERT_TRUE(dir.Write("Sound/bye.wav", SilentWave()));
+  ASSERT_EQ(Start(), 0);
+  AddSystemVoice(12, 3, 1, kSystemVoicePickable, "bye");
+  SetGlobalValue(kValueExitVoiceEntry, 3);
+  ExitVoiceSet() = 12;
+  // One second of voice is 44100 frames of the mixer, pulled in 10 ms steps.
+  constexpr int kVoiceFrames = 44100;
+  std::atomic<bool> shutDown{false};
+  std::atomic<int> mixed{0};
+  std::thread mixer([&] {
+    std::vector<int16_t> out(441 * 2);
+    while (!shutDown) {
+      platform::MixSoundFrames(out);
+      mixed += 441;
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+  });
+  DestroyMainWindow();
+  const int mixedAtReturn = mixed;
+  shutDown = true;
+  mixer.join();
+  EXPECT_EQ(SystemVoiceAt(12, 0)->lastPlayed, 3);
+  EXPECT_GE(mixedAtReturn, kVoiceFrames);
 }
 
 TEST_F(ShellTest, SizingAndSystemKeysAreSwallowed) {
