@@ -311,9 +311,8 @@ void OpenMenu(int menu) {
   if (OverlayOffFlag() != 0) flags |= kPopupSavedOverlayOff;
   OverlayOffFlag() = 1;
   FullRedrawRequest() = 1;
-  SetFlags(m, flags);
   PlayPopupVoice(m[kOpenVoiceWord]);
-  SetFlags(m, Flags(m) | kPopupOpenBit);
+  SetFlags(m, flags | static_cast<uint32_t>(kPopupOpenBit));
 }
 
 void CloseMenu(int menu) {
