@@ -424,10 +424,6 @@ constexpr CommandRecord kTable[kCommandCount + 1] = {
 };
 
 constexpr RowRange kAwaiting[] = {
-    {301, 301, "the movie command"},
-    {305, 305, "system voices"},
-    {312, 312, "popup menu requests"},
-
     {373, 373, "the backlog screen"},
 
     {374, 388, "selection menus"},
@@ -447,11 +443,12 @@ constexpr RowRange kAwaiting[] = {
 // message commands and the message-text sequences by the text module; the
 // object, surface, screen, palette, lookup table, grid, raster table, map
 // and image filter commands by the scene module; the PCM sound commands, the
-// input and cursor commands, the global flags, the page table, the file
+// system voices, the movie command, the input and cursor commands, the global flags, the page table, the file
 // registry, the history, the page cycle, the choices, the run modes, the
 // configuration and system commands by the services; AutoDBCtrl by the
 // motion tables, FreeDBCtrl by the data tables and SLGPrmCtrl by the
-// simulation parameters; GetAppInfo and SetAppInfo by the shell). Until
+// simulation parameters; ExCmdCtrl by the popup menus; GetAppInfo and
+// SetAppInfo by the shell). Until
 // their module has bound them they still count as awaiting, so a program
 // without that module shows the gap.
 constexpr RowRange kBoundFromAbove[] = {
@@ -488,6 +485,9 @@ constexpr RowRange kBoundFromAbove[] = {
     {372, 372, "services: save files"},
     {397, 397, "services: thumbnails"},
     {389, 389, "services: voice channels"},
+    {301, 301, "services: the movie command"},
+    {305, 305, "services: system voices"},
+    {312, 312, "ui: popup menu requests"},
     {398, 399, "scene: image filters"},
     {400, 401, "shell: application info"},
     {405, 405, "sim: data tables"},

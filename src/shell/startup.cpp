@@ -40,6 +40,7 @@
 #include "services/global_save.h"
 #include "services/history.h"
 #include "services/input_commands.h"
+#include "services/movie_commands.h"
 #include "services/music_channel.h"
 #include "services/page_cycle.h"
 #include "services/page_snapshot.h"
@@ -70,6 +71,7 @@
 #include "text/message_window.h"
 #include "text/text_box.h"
 #include "text/text_line.h"
+#include "ui/popup_menus.h"
 
 namespace emaki {
 
@@ -113,15 +115,17 @@ void MessageOffsetSum(int32_t* x, int32_t* y) {
 }
 
 // The script rows of the scene, of message text, of the application info, of
-// the sound channels, of the registry, page table and global flags, of input
-// and the cursor, of the history, choices and run modes, of the motion
-// programs and data tables, of the simulation parameters and of the configuration.
+// the sound channels, system voices and movies, of the registry, page table
+// and global flags, of input and the cursor, of the history, choices and run
+// modes, of the motion programs and data tables, of the simulation
+// parameters, of the configuration and of the popup menus.
 void BindCommands() {
   BindSceneCommands();
   BindTextHandlers();
   BindAppInfoCommands();
   BindPcmCommands();
   BindSystemVoiceCommands();
+  BindMovieCommands();
   BindMusicCommands();
   BindRegistryCommands();
   BindInputCommands();
@@ -136,6 +140,7 @@ void BindCommands() {
   BindDataTableCommands();
   BindSimParamCommands();
   BindConfigCommands();
+  BindPopupCommands();
 }
 
 // Every hook table of the program, field by field; the fields not listed
@@ -230,9 +235,10 @@ void ClearImeWishes() {
   wishes.compositionLimit = kDefaultCompositionLimit;
 }
 
-void PlayExitVoice() {
+// The entry played, or 0.
+int PlayExitVoice() {
   const int set = ExitVoiceSet();
-  if (set == 0) return;
+  if (set == 0) return 0;
   int entry = GetGlobalValue(kValueExitVoiceEntry);
   int playSet = set;
   if (entry == 1) {
@@ -243,7 +249,7 @@ void PlayExitVoice() {
       playSet = -set;
     }
   }
-  PlaySystemVoice(kExitVoiceChannel, playSet, entry);
+  return PlaySystemVoice(kExitVoiceChannel, playSet, entry);
 }
 
 std::string DeviceFailure() {
@@ -384,14 +390,16 @@ void ShutdownGame(int skipScripts) {
   if (GetRegister(kRegisterExitOptions) & kExitStoresRewind) {
     if (RefreshSnapshotThumbnail()) StoreRewindEntry();
   }
-  PlayExitVoice();
+  // Only a voice that started is waited for: what else channel 7 plays may
+  // loop for ever.
+  const bool exitVoicePlays = PlayExitVoice() != 0;
   if (!skipScripts) ShutdownScriptSystem();
   DetachIme();
   MovieShutdown();
   ShutdownPictureLoader();
   ReleaseDisplay();
   platform::ShowGameWindow(false);
-  while (ExitVoiceSet() != 0 && IsSystemVoicePlaying(kExitVoiceChannel)) platform::SleepMs(kSleepWhileVoiceMs);
+  while (exitVoicePlays && IsSystemVoicePlaying(kExitVoiceChannel)) platform::SleepMs(kSleepWhileVoiceMs);
   ShutdownStreamPlayers();
   DSLrelease();
   ReleaseInputDevices();

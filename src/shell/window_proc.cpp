@@ -94,19 +94,23 @@ int SysKeyDown(int32_t key) {
   }
 }
 
-void QueuePopupRequest(int32_t word) { PopupQueueOp(kPopupQueueRequest, -1, -1, &word); }
+// Appended: n = 16 reaches past every queued request.
+void QueuePopupRequest(int32_t word) { PopupQueueOp(kPopupInsertRequest, -1, kPopupQueueSize, &word); }
 
 // The close box asks the game's own quit menu; a second close while it is
 // open exits.
 int CloseBox() {
   if (GetRegister(kRegisterQuitRequest) == 1) return 1;
   if (MovieAnyActive()) MovieClose(-1);
-  int32_t stateWord = 0;
-  const int32_t state = PopupQueueOp(kPopupGetWord, kPopupQuitMenu, 0, &stateWord);
-  if (state & kPopupOpenBit) QueuePopupRequest(kPopupQuitMenu << 8 | kPopupOpExitWithVoice);
-  QueuePopupRequest(kPopupQuitMenu << 8 | kPopupOpOpen);
   // A game without a quit menu would never close: its close box ends it.
-  if (!PopupMenuDefined(kPopupQuitMenu)) SetRegister(kRegisterQuitRequest, 1);
+  if (!PopupMenuDefined(kPopupQuitMenu)) {
+    SetRegister(kRegisterQuitRequest, 1);
+    return 1;
+  }
+  const int32_t stateWord = 0;
+  const int32_t state = PopupQueueOp(kPopupGetWord, kPopupQuitMenu, 0, &stateWord);
+  if (state & kPopupOpenBit) QueuePopupRequest(PopupRequest(kPopupQuitMenu, kPopupOpExitWithVoice));
+  QueuePopupRequest(PopupRequest(kPopupQuitMenu, kPopupOpOpen));
   return 1;
 }
 

@@ -42,6 +42,7 @@
 #include "services/run_modes.h"
 #include "services/save_files.h"
 #include "services/sound_config.h"
+#include "services/system_voice.h"
 #include "services/thumbnails.h"
 #include "shell/frame_pacer.h"
 #include "shell/shell_state.h"
@@ -69,6 +70,7 @@ inline void ResetEverything() {
   ClearHooks<DisplayHooks>();
   ResetSoundConfig();
   ResetPopupMenus();
+  ResetSystemVoices();
   ResetCursor();
   ResetRunModes();
   ResetHistory();

@@ -1,6 +1,14 @@
 #include "shell/window_proc.h"
 
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <thread>
+#include <vector>
+
 #include "display/surface/surface_table.h"
+#include "platform/sound_device.h"
+#include "script/object_table.h"
 #include "shell/frame_step.h"
 #include "shell/message_loop.h"
 #include "shell/mode_switch.h"
@@ -82,16 +90,110 @@ TEST_F(ShellTest, AltF4AsksToQuitAndTheNextTickCloses) {
   EXPECT_FALSE(Shell().mainWindow);
 }
 
-TEST_F(ShellTest, CloseBoxQueuesTheQuitMenu) {
+// Without a quit menu the close box ends the game, and a second close does
+// nothing more.
+TEST_F(ShellTest, CloseBoxWithoutAQuitMenuEndsTheGame) {
   ASSERT_EQ(Start(), 0);
   GameWindowProc({WindowMessage::kSysCommand, kScClose});
-  ASSERT_EQ(PopupRequestQueue().size(), 1u);
-  EXPECT_EQ(PopupRequestQueue()[0], 0x101);
-  // Without a quit menu the close box ends the game.
+  EXPECT_TRUE(PopupRequestQueue().empty());
   EXPECT_EQ(GetRegister(10), 1);
-  // Once asked, a second close does nothing more.
   GameWindowProc({WindowMessage::kSysCommand, kScClose});
-  EXPECT_EQ(PopupRequestQueue().size(), 1u);
+  EXPECT_TRUE(PopupRequestQueue().empty());
+  EXPECT_EQ(StepFrame(1), 1);
+  EXPECT_FALSE(Shell().mainWindow);
+}
+
+// With one, the close box opens it; a second close while it is open queues
+// the exit before another open, and the next tick ends the game.
+TEST_F(ShellTest, CloseBoxAsksTheQuitMenuAndASecondCloseExits) {
+  ASSERT_EQ(Start(), 0);
+  std::array<int32_t, kPopupBlockWords> block{};
+  block[0] = static_cast<int32_t>(kPopupHandled);
+  PopupQueueOp(kPopupSetBlock, 1, 0, block.data());
+  block = {};
+  block[2] = 900;  // the frame's object
+  PopupQueueOp(kPopupSetBlock, 1, 1, block.data());
+
+  GameWindowProc({WindowMessage::kSysCommand, kScClose});
+  EXPECT_EQ(std::vector<int32_t>(PopupRequestQueue().begin(), PopupRequestQueue().end()), std::vector<int32_t>{0x101});
+  EXPECT_EQ(GetRegister(10), 0);
+  EXPECT_EQ(StepFrame(1), 0);
+  ASSERT_NE(PopupMenuView(1)->at(0) & kPopupOpenBit, 0);
+  EXPECT_NE(GetObject(900), nullptr);
+
+  GameWindowProc({WindowMessage::kSysCommand, kScClose});
+  EXPECT_EQ(std::vector<int32_t>(PopupRequestQueue().begin(), PopupRequestQueue().end()),
+            (std::vector<int32_t>{0x1F1, 0x101}));
+  EXPECT_EQ(StepFrame(1), 0);
+  EXPECT_EQ(GetRegister(10), 1);
+  EXPECT_EQ(StepFrame(1), 1);
+  EXPECT_FALSE(Shell().mainWindow);
+}
+
+// A second of 8-bit mono silence.
+std::vector<uint8_t> SilentWave() {
+  const uint32_t rate = 8000, size = rate;
+  std::vector<uint8_t> w = {'R', 'I', 'F', 'F'};
+  auto u32 = [&](uint32_t v) {
+    for (int i = 0; i < 4; ++i) w.push_back(static_cast<uint8_t>(v >> (8 * i)));
+  };
+  auto u16 = [&](uint16_t v) {
+    w.push_back(static_cast<uint8_t>(v));
+    w.push_back(static_cast<uint8_t>(v >> 8));
+  };
+  u32(36 + size);
+  w.insert(w.end(), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});
+  u32(16);
+  u16(1);
+  u16(1);
+  u32(rate);
+  u32(rate);
+  u16(1);
+  u16(8);
+  w.insert(w.end(), {'d', 'a', 't', 'a'});
+  u32(size);
+  w.insert(w.end(), size, uint8_t{0x80});
+  return w;
+}
+
+// The shutdown waits for the exit voice on channel 7 only when it started:
+// a set without voices leaves a looping sound there, which would never end.
+TEST_F(ShellTest, AnExitVoiceThatDidNotStartIsNotWaitedFor) {
+  ASSERT_TRUE(dir.Write("Sound/loop.wav", SilentWave()));
+  ASSERT_EQ(Start(), 0);
+  ASSERT_NE(PlayPcm("loop", 7, 0, -1, 100, 100), 0);
+  ASSERT_EQ(IsSystemVoicePlaying(7), 1);
+  ExitVoiceSet() = 12;
+  DestroyMainWindow();
+  EXPECT_FALSE(Shell().mainWindow);
+}
+
+// The exit voice that the popup exit chose plays at shutdown, which waits
+// for it to end: by then the mixer has played all of it.
+TEST_F(ShellTest, TheExitVoicePlaysAndTheShutdownWaitsForIt) {
+  ASSERT_TRUE(dir.Write("Sound/bye.wav", SilentWave()));
+  ASSERT_EQ(Start(), 0);
+  AddSystemVoice(12, 3, 1, kSystemVoicePickable, "bye");
+  SetGlobalValue(kValueExitVoiceEntry, 3);
+  ExitVoiceSet() = 12;
+  // One second of voice is 44100 frames of the mixer, pulled in 10 ms steps.
+  constexpr int kVoiceFrames = 44100;
+  std::atomic<bool> shutDown{false};
+  std::atomic<int> mixed{0};
+  std::thread mixer([&] {
+    std::vector<int16_t> out(441 * 2);
+    while (!shutDown) {
+      platform::MixSoundFrames(out);
+      mixed += 441;
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+  });
+  DestroyMainWindow();
+  const int mixedAtReturn = mixed;
+  shutDown = true;
+  mixer.join();
+  EXPECT_EQ(SystemVoiceAt(12, 0)->lastPlayed, 3);
+  EXPECT_GE(mixedAtReturn, kVoiceFrames);
 }
 
 TEST_F(ShellTest, SizingAndSystemKeysAreSwallowed) {

@@ -181,10 +181,12 @@ TEST_F(ShellTest, NoEffectRowsAreBoundAndRealOnesAwaited) {
     EXPECT_FALSE(IsPlaceholderHandler(RunHandlerOf(row))) << name;
     EXPECT_FALSE(IsAwaitingHandler(row)) << name;
   }
+  // The movie, system voice and popup commands are bound from above.
   for (const char* name : {"MovieS", "SysVoice", "ExCmdCtrl"}) {
     const int row = rowOf(name);
     ASSERT_GE(row, 0) << name;
-    EXPECT_TRUE(IsAwaitingHandler(row)) << name;
+    EXPECT_FALSE(IsPlaceholderHandler(RunHandlerOf(row))) << name;
+    EXPECT_FALSE(IsAwaitingHandler(row)) << name;
   }
 }
 
