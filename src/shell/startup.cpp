@@ -70,6 +70,7 @@
 #include "text/message_window.h"
 #include "text/text_box.h"
 #include "text/text_line.h"
+#include "ui/text_input_fields.h"
 
 namespace emaki {
 
@@ -115,7 +116,8 @@ void MessageOffsetSum(int32_t* x, int32_t* y) {
 // The script rows of the scene, of message text, of the application info, of
 // the sound channels, of the registry, page table and global flags, of input
 // and the cursor, of the history, choices and run modes, of the motion
-// programs and data tables, of the simulation parameters and of the configuration.
+// programs and data tables, of the simulation parameters, of the
+// configuration and of the text-input fields.
 void BindCommands() {
   BindSceneCommands();
   BindTextHandlers();
@@ -136,6 +138,7 @@ void BindCommands() {
   BindDataTableCommands();
   BindSimParamCommands();
   BindConfigCommands();
+  BindTextInputCommands();
 }
 
 // Every hook table of the program, field by field; the fields not listed
@@ -289,6 +292,7 @@ int CheckSystem(const std::string& programDirectory) {
   s.osVersionCode = kOsVersionCode;
   // Paths are UTF-8 on this system, the form of the wide twin.
   s.unicodePaths = 1;
+  UnicodeText() = s.unicodePaths;
   SetProgramDirectory(programDirectory.empty() ? platform::ExecutableDirectory() : programDirectory);
   const std::vector<platform::ScreenMode> modes = platform::ListScreenModes();
   const platform::ScreenMode desktop = modes.empty() ? platform::ScreenMode{800, 600, 60, 32} : modes.front();
