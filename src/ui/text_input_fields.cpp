@@ -61,7 +61,7 @@ bool Utf16Mode() { return FieldTextEncoding() == FieldEncoding::kUtf16; }
 // Bytes of text the buffer holds before its terminator.
 int32_t Capacity() { return Utf16Mode() ? kFieldTextBytes - 2 : kFieldTextBytes - 1; }
 
-int32_t ByteLimit(const TextInputField& f) { return std::clamp(f.layout[kLayoutByteLimit], 0, Capacity()); }
+int32_t ByteLimit(const TextInputField& f) { return std::clamp(f.layout[kFieldByteLimit], 0, Capacity()); }
 
 InputTextView ViewOf(std::span<const uint8_t> bytes) { return {bytes, FieldTextEncoding()}; }
 
@@ -143,18 +143,18 @@ std::vector<uint8_t> TextWithComposition(const TextInputField& f) {
 }
 
 int32_t PixelX(const TextInputField& f, int32_t column) {
-  return static_cast<int32_t>(static_cast<int64_t>(column) * f.layout[kLayoutCharWidth] / 2);
+  return static_cast<int32_t>(static_cast<int64_t>(column) * f.layout[kFieldCharWidth] / 2);
 }
 
 int32_t PixelY(const TextInputField& f, int32_t line) {
-  return static_cast<int32_t>(static_cast<int64_t>(line) * f.layout[kLayoutLineHeight]);
+  return static_cast<int32_t>(static_cast<int64_t>(line) * f.layout[kFieldLineHeight]);
 }
 
 // The caret's line, column and pixels from its byte; with the composition
 // counted after it when one is shown.
 void PlaceCaret(TextInputField& f, bool withComposition) {
   const int32_t limit = ByteLimit(f);
-  const int32_t perLine = f.layout[kLayoutColumnsPerLine];
+  const int32_t perLine = f.layout[kFieldColumnsPerLine];
   WrappedPlace place;
   if (withComposition) {
     const std::vector<uint8_t> text = TextWithComposition(f);
@@ -189,7 +189,7 @@ void Commit() {
 bool EditByKeys(TextInputField& f, uint32_t repeat) {
   bool changed = false;
   const int32_t limit = ByteLimit(f);
-  const int32_t perLine = f.layout[kLayoutColumnsPerLine];
+  const int32_t perLine = f.layout[kFieldColumnsPerLine];
   CharStep step;
   const auto moveTo = [&](int32_t byte) {
     if (byte == f.caret.byte) return;
@@ -260,19 +260,19 @@ void PrintSegment(const TextInputField& f, int surface, std::span<const uint8_t>
   const std::vector<uint8_t> escaped =
       EscapeInputText(ViewOf(text.subspan(static_cast<size_t>(s.start), static_cast<size_t>(s.end - s.start))));
   const std::array<int32_t, kPartStyleWords>& style = f.styles[static_cast<size_t>(s.style)];
-  const int32_t charWidth = f.layout[kLayoutCharWidth];
+  const int32_t charWidth = f.layout[kFieldCharWidth];
   TextBoxLayout box;
   box.destSurface = surface;
   box.destX = PixelX(f, s.column);
   box.destY = PixelY(f, s.line);
   // Room for the run's advance, which rounds each half-width step up.
   box.width = static_cast<int32_t>(std::min<int64_t>(static_cast<int64_t>(s.columns) * ((charWidth + 1) / 2), 1 << 16));
-  box.height = f.layout[kLayoutLineHeight];
-  box.drawMode = f.layout[kLayoutDrawMode];
-  box.font = f.layout[kLayoutFont];
+  box.height = f.layout[kFieldLineHeight];
+  box.drawMode = f.layout[kFieldDrawMode];
+  box.font = f.layout[kFieldFont];
   box.pitch = charWidth;
-  box.lineHeight = f.layout[kLayoutLineHeight];
-  box.smooth = f.layout[kLayoutSmooth];
+  box.lineHeight = f.layout[kFieldLineHeight];
+  box.smooth = f.layout[kFieldSmooth];
   box.textColour = style[kStyleTextColour];
   box.outlineFirst = style[kStyleOutlineFirst];
   box.outlineLast = style[kStyleOutlineLast];
@@ -322,7 +322,7 @@ int StyleAt(const std::vector<TextRun>& runs, int32_t pos) {
 void DrawField(const TextInputField& f, int surface, bool withComposition) {
   std::vector<TextRun> runs;
   const std::vector<uint8_t> text = FieldRuns(f, withComposition, &runs);
-  WrappedWalk walk(ByteLimit(f), f.layout[kLayoutColumnsPerLine], ViewOf(text));
+  WrappedWalk walk(ByteLimit(f), f.layout[kFieldColumnsPerLine], ViewOf(text));
   Segment segment;
   bool open = false;
   int32_t line = 0, column = 0;
@@ -349,7 +349,7 @@ void RedrawFields(bool withComposition) {
   for (size_t i = 0; i < g_state.fields.size(); ++i) {
     const TextInputField& f = g_state.fields[i];
     if (!f.layoutSet) continue;
-    ObjectRecord* object = GetObject(f.layout[kLayoutObject]);
+    ObjectRecord* object = GetObject(f.layout[kFieldObject]);
     if (!object) continue;
     const int surface = (*object)[kSourceSurface];
     if (!SurfaceSlot(surface)) continue;

@@ -38,14 +38,14 @@ inline constexpr uint32_t kFieldPaper = 0xFF00FF00;
 // printer as its font index, draw mode and smooth switch; 8 to 12 are kept
 // and not read.
 enum FieldLayoutWord : int {
-  kLayoutObject = 0,  // whose source surface receives the drawing
-  kLayoutByteLimit = 1,
-  kLayoutColumnsPerLine = 2,  // full-width characters take 2 columns
-  kLayoutFont = 3,
-  kLayoutDrawMode = 4,
-  kLayoutSmooth = 5,
-  kLayoutCharWidth = 6,  // pixels of a full-width character
-  kLayoutLineHeight = 7,
+  kFieldObject = 0,  // whose source surface receives the drawing
+  kFieldByteLimit = 1,
+  kFieldColumnsPerLine = 2,  // full-width characters take 2 columns
+  kFieldFont = 3,
+  kFieldDrawMode = 4,
+  kFieldSmooth = 5,
+  kFieldCharWidth = 6,  // pixels of a full-width character
+  kFieldLineHeight = 7,
 };
 
 // Part style words (IMMCtrl 129): the text-box printer's colour values.

@@ -99,6 +99,7 @@ class NameEntry : public ::testing::Test {
 
 TEST_F(NameEntry, CommittedNameIsReadBackIntoRegisters) {
   ASSERT_EQ(GetRegister(kStep), 1);
+  EXPECT_EQ(UnicodeText(), 1) << "the start-up keeps field text in UTF-16";
   ASSERT_TRUE(platform::IsTextInputActive()) << "the field turned the platform's text input on";
   EXPECT_EQ(Shown(0xFFFFFF) + Shown(0xFF4040), 0) << "an empty field shows nothing";
 

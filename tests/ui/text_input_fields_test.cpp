@@ -259,7 +259,7 @@ TEST_F(TextInputFields, FieldAndStyleNumbersOutsideTheirRangesAreRefused) {
     EXPECT_EQ(GetRegister(kResult), kUntouched) << c.why;
   }
   const TextInputState& s = GetTextInputState();
-  EXPECT_EQ(s.fields[0].layout[kLayoutObject], kObject);
+  EXPECT_EQ(s.fields[0].layout[kFieldObject], kObject);
   EXPECT_EQ(s.fields[0].styles[7][kStyleTextColour], 1);
   EXPECT_EQ(FieldSjis(0), "keep");
   EXPECT_EQ(s.activeField, 0);
