@@ -587,23 +587,39 @@ TEST_F(TextInputFields, TheEndTakesAPendingCommitAndDropsTheComposition) {
   EXPECT_FALSE(platform::IsTextInputActive());
 }
 
-TEST_F(TextInputFields, HashAndBackslashAreShown) {
+// The printer takes "#" and "\" as its own marks and its format's "%" as
+// conversions: the field's text is escaped and given as an argument.
+TEST_F(TextInputFields, HashBackslashAndPercentAreShown) {
   for (int unicode : {0, 1}) {
     ResetTextInputFields();
     UnicodeText() = unicode;
     Begin();
     FillSurface(kSurface, nullptr, 0);
-    Imm({-1, 144, 0, "#\\#"});
+    Imm({-1, 144, 0, "#\\#%d%s"});
     Edit(0);
     EXPECT_EQ(Pixel(kSurface, 479, 95), kFieldPaper) << "the surface is cleared first";
-    DrawReference("\\#\\\\\\#");
+    DrawReference("\\#\\\\\\#%d%s");
     EXPECT_EQ(FirstDifference(kSurface, kReference), "") << unicode;
-    // Unescaped, the printer would take them as its own marks: fewer
-    // characters come out.
+    // Unescaped, fewer characters would come out.
     const int shown = Count(kReference, kWhite);
-    DrawReference("#\\#");
+    DrawReference("#\\#%d%s");
     EXPECT_LT(Count(kReference, kWhite), shown);
     EXPECT_NE(FirstDifference(kSurface, kReference), "");
+  }
+}
+
+TEST_F(TextInputFields, AByteLimitPastTheBufferStopsAtTheBuffer) {
+  for (int unicode : {0, 1}) {
+    ResetTextInputFields();
+    UnicodeText() = unicode;
+    Begin(100000, 20);
+    Imm({-1, 97, 100000});  // and no composition limit to speak of
+    Imm({-1, 144, 0, std::string(unicode ? 2040 : 4090, 'a').c_str()});
+    Commit(std::string(20, 'b'));
+    Edit(0);
+    EXPECT_EQ(InputTextLength(FieldText(0)), unicode ? 4094 : 4095) << unicode;
+    const InputTextView text = FieldText(0);
+    EXPECT_EQ(text.bytes[text.bytes.size() - 1], 0) << "the terminator stays";
   }
 }
 
