@@ -26,6 +26,7 @@ struct Editing {
 };
 
 struct ImeState {
+  int unicodeText = 0;  // UnicodeText
   bool attached = false;
   bool enabled = false;
   bool open = false;
@@ -66,9 +67,19 @@ void ClearClasses() {
   c.cursorPos = c.cursorPosUtf16 = 0;
 }
 
-// The platform reports the selected clause and the cursor only: the selection
-// is the target clause not yet converted, the rest unconverted input. Text
-// past `limit` bytes is cut, never inside a character.
+// The platform reports the selected clause and the cursor only. While a
+// clause is selected the text is being converted: what comes before it is
+// converted text before the target, the selection the target, the rest
+// converted text after it; with no selection it is all unconverted input.
+// Text past `limit` bytes is cut, never inside a character.
+int ClassOf(size_t index, const Editing& e) {
+  if (e.length <= 0) return kClassInput;
+  const size_t start = static_cast<size_t>(std::max(0, e.start));
+  if (index < start) return kClassBeforeTarget;
+  if (index < start + static_cast<size_t>(e.length)) return kClassTargetNotConverted;
+  return kClassAfterTarget;
+}
+
 void FillClasses(const Editing& e, size_t limit) {
   ClearClasses();
   ImeComposition& c = g_ime.composition;
@@ -82,8 +93,7 @@ void FillClasses(const Editing& e, size_t limit) {
       c.cursorPos = static_cast<int>(bytes);
       c.cursorPosUtf16 = static_cast<int>(units);
     }
-    bool selected = static_cast<int>(i) >= e.start && static_cast<int>(i) < e.start + e.length;
-    int cls = selected ? kClassTargetNotConverted : kClassInput;
+    const int cls = ClassOf(i, e);
     c.classText[static_cast<size_t>(cls)] += sjis;
     c.classMask |= 1u << cls;
     bytes += sjis.size();
@@ -168,11 +178,17 @@ void ApplyTextInput() {
   if (on) {
     platform::StartTextInput();
   } else {
+    // Stopping text input drops the composition with it; left here it would
+    // still be drawn and read as the player's.
     platform::StopTextInput();
+    ClearClasses();
+    g_ime.hasPrevious = false;
   }
 }
 
 }  // namespace
+
+int& UnicodeText() { return g_ime.unicodeText; }
 
 ImeWishes& EditImeWishes() { return g_ime.wishes; }
 

@@ -17,8 +17,11 @@ inline constexpr uint32_t kImeResultArrived = 0x80;
 // Composition classes: 0 converted text before the target clause, 1 target
 // clause not yet converted, 2 target clause converted, 3 unconverted input,
 // 4 converted text after the target, 5 other attributes, 6 fixed conversion.
+// Read in class order they give the composition in the order of its text.
+inline constexpr int kClassBeforeTarget = 0;
 inline constexpr int kClassTargetNotConverted = 1;
 inline constexpr int kClassInput = 3;
+inline constexpr int kClassAfterTarget = 4;
 
 // Wishes: 1 on, 0 off, any other value leaves the state alone.
 struct ImeWishes {
@@ -39,6 +42,10 @@ struct ImeComposition {
   std::string result;      // Shift-JIS
   std::u16string resultUtf16;
 };
+
+// UnicodeText: set at start-up with the UTF-16 paths; the text-input
+// fields then keep UTF-16 text.
+int& UnicodeText();
 
 ImeWishes& EditImeWishes();
 const ImeWishes& GetImeWishes();

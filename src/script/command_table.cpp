@@ -434,8 +434,6 @@ constexpr RowRange kAwaiting[] = {
 
     {402, 402, "control windows"},
 
-    {403, 403, "text-input fields"},
-
     {404, 404, "the event scheduler"},
 };
 
@@ -490,6 +488,7 @@ constexpr RowRange kBoundFromAbove[] = {
     {312, 312, "ui: popup menu requests"},
     {398, 399, "scene: image filters"},
     {400, 401, "shell: application info"},
+    {403, 403, "ui: text-input fields"},
     {405, 405, "sim: data tables"},
     {406, 406, "sim: motion programs"},
     {407, 407, "simulation: parameter table"},

@@ -72,6 +72,7 @@
 #include "text/text_box.h"
 #include "text/text_line.h"
 #include "ui/popup_menus.h"
+#include "ui/text_input_fields.h"
 
 namespace emaki {
 
@@ -118,7 +119,8 @@ void MessageOffsetSum(int32_t* x, int32_t* y) {
 // the sound channels, system voices and movies, of the registry, page table
 // and global flags, of input and the cursor, of the history, choices and run
 // modes, of the motion programs and data tables, of the simulation
-// parameters, of the configuration and of the popup menus.
+// parameters, of the configuration, of the popup menus and of the text-input
+// fields.
 void BindCommands() {
   BindSceneCommands();
   BindTextHandlers();
@@ -141,6 +143,7 @@ void BindCommands() {
   BindSimParamCommands();
   BindConfigCommands();
   BindPopupCommands();
+  BindTextInputCommands();
 }
 
 // Every hook table of the program, field by field; the fields not listed
@@ -295,6 +298,7 @@ int CheckSystem(const std::string& programDirectory) {
   s.osVersionCode = kOsVersionCode;
   // Paths are UTF-8 on this system, the form of the wide twin.
   s.unicodePaths = 1;
+  UnicodeText() = s.unicodePaths;
   SetProgramDirectory(programDirectory.empty() ? platform::ExecutableDirectory() : programDirectory);
   const std::vector<platform::ScreenMode> modes = platform::ListScreenModes();
   const platform::ScreenMode desktop = modes.empty() ? platform::ScreenMode{800, 600, 60, 32} : modes.front();

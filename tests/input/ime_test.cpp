@@ -80,31 +80,50 @@ TEST_F(Ime, ClosedImeEndsTheInputModeWhenAsked) {
   EXPECT_EQ(GetImeOpenStatus(), 0);
 }
 
-TEST_F(Ime, CompositionSplitsIntoSelectedClauseAndInput) {
+TEST_F(Ime, CompositionSplitsIntoClassesInTheOrderOfItsText) {
   Wish(1, 1, 1);
   struct Case {
     int start, length;
-    std::string input, target;
+    std::string before, target, input, after;  // classes 0, 1, 3 and 4
     uint32_t mask;
     int cursor, cursorUtf16;
   };
+  const std::string all = std::string(kKana) + kKanji;
   const Case cases[] = {
-      {2, 2, kKana, kKanji, 0x0A, 4, 2},
-      {4, 0, std::string(kKana) + kKanji, "", 0x08, 8, 4},
-      {0, 4, "", std::string(kKana) + kKanji, 0x02, 0, 0},
-      {0, 2, kKanji, kKana, 0x0A, 0, 0},  // selection first: the rest is still input
+      {2, 2, kKana, kKanji, "", "", 0x03, 4, 2},  // converting: the text before the target is converted
+      {4, 0, "", "", all, "", 0x08, 8, 4},        // no selection: all unconverted input
+      {0, 4, "", all, "", "", 0x02, 0, 0},
+      {0, 2, "", kKana, "", kKanji, 0x12, 0, 0},  // the target first: the rest comes after it
+      {1, 1, "\x82\xA9", "\x82\xC8", "", kKanji, 0x13, 2, 1},
   };
   for (const Case& c : cases) {
     Text(InputEventKind::kTextEditing, "かな漢字", c.start, c.length);
     SyncImeState();
-    EXPECT_EQ(C().classText[kClassInput], c.input) << c.start;
+    EXPECT_EQ(C().classText[kClassBeforeTarget], c.before) << c.start;
     EXPECT_EQ(C().classText[kClassTargetNotConverted], c.target) << c.start;
+    EXPECT_EQ(C().classText[kClassInput], c.input) << c.start;
+    EXPECT_EQ(C().classText[kClassAfterTarget], c.after) << c.start;
     EXPECT_EQ(C().classMask, c.mask) << c.start;
     EXPECT_EQ(C().cursorPos, c.cursor) << c.start;
     EXPECT_EQ(C().cursorPosUtf16, c.cursorUtf16) << c.start;
-    EXPECT_EQ(C().classTextUtf16[kClassInput], platform::Cp932ToUtf16(c.input));
+    EXPECT_EQ(C().classTextUtf16[kClassAfterTarget], platform::Cp932ToUtf16(c.after));
+    // Read class by class, the parts give the composition back whole.
+    std::string joined;
+    for (int i = 0; i < 5; ++i) joined += C().classText[static_cast<size_t>(i)];
+    EXPECT_EQ(joined, all) << c.start;
   }
   EXPECT_TRUE(ImeInputPending());
+}
+
+TEST_F(Ime, EndingTheInputModeDropsTheComposition) {
+  Wish(1, 1, 1);
+  Text(InputEventKind::kTextEditing, "かな", 2, 0);
+  SyncImeState();
+  ASSERT_EQ(C().classText[kClassInput], kKana);
+  Wish(1, 1, 0);
+  EXPECT_EQ(C().classMask, 0u);
+  EXPECT_TRUE(C().classText[kClassInput].empty());
+  EXPECT_TRUE(C().classTextUtf16[kClassInput].empty());
 }
 
 TEST_F(Ime, The201stCompositionByteIsRefused) {
