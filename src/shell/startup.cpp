@@ -59,6 +59,8 @@
 #include "shell/shell_state.h"
 #include "shell/single_instance.h"
 #include "shell/window_proc.h"
+#include "sim/event_commands.h"
+#include "sim/event_scheduler.h"
 #include "sim/free_db.h"
 #include "sim/motion_commands.h"
 #include "sim/motion_snapshot.h"
@@ -135,6 +137,7 @@ void BindCommands() {
   BindMotionCommands();
   BindDataTableCommands();
   BindSimParamCommands();
+  BindEventCommands();
   BindConfigCommands();
 }
 
@@ -184,6 +187,9 @@ void InstallHooks() {
   SetHook(&PageSnapshotHooks::checkMotion, CheckMotionSnapshot);
   SetHook(&PageSnapshotHooks::restoreMotion, RestoreMotionSnapshot);
   SetHook(&PageSnapshotHooks::finishMotion, FinishRestoredMotions);
+  SetHook(&PageSnapshotHooks::saveSchedule, SaveScheduleSnapshot);
+  SetHook(&PageSnapshotHooks::checkSchedule, CheckScheduleSnapshot);
+  SetHook(&PageSnapshotHooks::restoreSchedule, RestoreScheduleSnapshot);
 
   SetHook(&ChoiceHistoryHooks::newestPage, HistoryNewestPage);
   SetHook(&ChoiceHistoryHooks::setNewestChoice, SetHistoryNewestChoice);
