@@ -36,9 +36,30 @@ mkdir -p "$source_dir/Script"
   printf 'CellI 0, 0, 16, 16, 8, 16\nCellI 0, 0, 0, 0, 0, 0\n'
 } >"$source_dir/Script/_system.qbs"
 
+# Whether the last screenshot's pixel at X Y is within 3 of R,G,B in each
+# channel (the icons' mask blend draws them all but opaque).
+near() {
+  local seen
+  seen=$(convert "$work/shot.png" -format "%[fx:int(255*p{$1,$2}.r)] %[fx:int(255*p{$1,$2}.g)] %[fx:int(255*p{$1,$2}.b)]" info:)
+  read -r r g b <<<"$seen"
+  IFS=, read -r wr wg wb <<<"$3"
+  last_seen="($1, $2) is $r,$g,$b, expected about $3"
+  for d in $((r - wr)) $((g - wg)) $((b - wb)); do
+    [ "${d#-}" -le 3 ] || return 1
+  done
+}
+
 screen_launch "$program" "$source_dir"
-wait_shows "the map picture" 20 20 "32,64,96" 400 500 "32,64,96"
-wait_shows "three icons at their places" 220 292 "224,16,16" 400 292 "224,16,16" 580 292 "224,16,16" \
-  220 310 "32,64,96" 310 292 "32,64,96"
+wait_shows "the map picture" 20 20 "32,64,96" 400 500 "32,64,96" 220 310 "32,64,96" 310 292 "32,64,96"
+icons=0
+for _ in $(seq 1 120); do
+  screen_shot && near 220 292 "224,16,16" && near 400 292 "224,16,16" && near 580 292 "224,16,16" && {
+    icons=1
+    break
+  }
+  sleep 0.25
+done
+[ $icons -eq 1 ] || screen_fail "three icons at their places: $last_seen"
+echo "seen: three icons at their places"
 cp "$work/shot.png" "$work/map-screen.png"
 screen_close_expect 32

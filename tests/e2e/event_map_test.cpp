@@ -72,6 +72,15 @@ std::string GameScript() {
   return s;
 }
 
+// Each of R, G, B within 3.
+bool Near(uint32_t pixel, uint32_t want) {
+  for (int shift : {0, 8, 16}) {
+    const int a = static_cast<int>((pixel >> shift) & 0xFF), b = static_cast<int>((want >> shift) & 0xFF);
+    if (a - b > 3 || b - a > 3) return false;
+  }
+  return true;
+}
+
 struct Outcome {
   ScheduleRows rows;
   std::vector<int32_t> iconPlaces;
@@ -110,8 +119,10 @@ TEST(EventMap, AWeekOfDailyStepsRepeatsAndTheMapShowsItsIcons) {
   EXPECT_EQ(a.iconPlaces, places);
   for (int32_t p : places) {
     const PlaceRecord& place = PlaceAt(p);
-    // The icon's cell is 16 x 16 with its origin at the middle of its foot.
-    EXPECT_EQ(first->ShownPixel(place.iconX, place.iconY - 8) & 0xFFFFFF, kIconColour) << "place " << place.id;
+    // The icon's cell is 16 x 16 with its origin at the middle of its foot;
+    // the mask blend draws it all but opaque.
+    EXPECT_TRUE(Near(first->ShownPixel(place.iconX, place.iconY - 8), kIconColour))
+        << std::hex << first->ShownPixel(place.iconX, place.iconY - 8) << " at place " << place.id;
     EXPECT_EQ(first->ShownPixel(place.iconX, place.iconY + 40) & 0xFFFFFF, kMapColour) << "place " << place.id;
   }
   EXPECT_EQ(first->ShownPixel(20, 20) & 0xFFFFFF, kMapColour);
