@@ -411,6 +411,44 @@ TEST_F(MapScreenTest, HitLevelsOnTheIconAndThePlaceTests) {
   MapScreenQuery(-1, {-1, -1, -1, -1, -1});
 }
 
+// The hit test hands back the mask pixel less a colour key set on the
+// mask object; the key is added back, so the place tests read the picture's
+// own bytes with a key and without one.
+TEST_F(MapScreenTest, PlaceTestsReadTheMaskPicturesOwnBytes) {
+  AppendEntry(2, Event(1));
+  BuildMapScreen();
+  for (uint32_t key : {0xFFFFFFu, 0x000010u, 0x400000u}) {
+    (*GetObject(503))[kColourKey] = static_cast<int32_t>(key);
+    Query(0, 50, 50);
+    EXPECT_EQ(GetRegister(kResults + 4), 3) << std::hex << key;
+  }
+}
+
+// Indices the tables cannot hold read as empty records: a full icon table
+// gives an unknown category the index 16, and a frame list without a jump
+// starts again after its sixteenth frame.
+TEST_F(MapScreenTest, IndicesPastTheTablesReadEmptyRecords) {
+  EventTables& t = Events();
+  for (int i = 2; i < kIconRecordCount; ++i) t.icons[i].id = 100 + i;
+  t.iconCount = kIconRecordCount;
+  for (int f = 0; f < kIconFrameCount; ++f) t.icons[1].frames[0][f] = {f % 8, 1};
+  AppendEntry(2, Event(1));
+  AppendEntry(2, Event(2, 99, 55));
+  BuildMapScreen();
+  EXPECT_EQ(Sprite(5).icon, 16);
+  for (int call = 1; call <= 20; ++call) {
+    Tick(513, 0);
+    EXPECT_EQ((*GetObject(520))[kSrcRectX], (call % 16) % 8 * kCell) << call;
+  }
+  MapSprites().sprites[5].place = 500;
+  MapSprites().sprites[5].object = kMainContextObject;
+  Tick(513, 0);
+  Query(0, 50, 50);
+  const bool mainContext = GetObject(kMainContextObject) != nullptr;
+  BuildMapScreen();  // frees display objects only
+  EXPECT_EQ(GetObject(kMainContextObject) != nullptr, mainContext);
+}
+
 TEST_F(MapScreenTest, ScheduleAndSpritesSurviveASnapshotRoundTrip) {
   AppendEntry(2, Event(1));
   AppendEntry(1, Event(2));
