@@ -150,13 +150,13 @@ void FindNext(int32_t rowRegister, int32_t positionRegister, Matches matches) {
   const int32_t rowValue = Given(rowRegister) ? GetRegister(rowRegister) : -1;
   const int32_t positionValue = Given(positionRegister) ? GetRegister(positionRegister) : -1;
   int32_t row = rowValue < 0 ? 0 : rowValue;
-  int32_t position = positionValue < 0 ? 0 : positionValue + 1;
+  int64_t position = positionValue < 0 ? 0 : int64_t{positionValue} + 1;
   if (row < kScheduleRowCount && position >= rows.count[row]) {
     ++row;
     position = 0;
   }
   for (; row < kScheduleRowCount; ++row, position = 0) {
-    for (int32_t i = position; i < rows.count[row]; ++i) {
+    for (int32_t i = static_cast<int32_t>(position); i < rows.count[row]; ++i) {
       if (!matches(rows.eventIndex[row][i])) continue;
       SetRegister(rowRegister, row);
       SetRegister(positionRegister, i);
@@ -333,12 +333,13 @@ void MoveDates(int32_t first, uint32_t flags, int32_t viewDays, int32_t todayDay
     DayRecord& r = SelectedDay(flags);
     r.date = DateFromRegisters(r.date, first, flags);
   }
+  // The fields are 16 bits: what is added wraps in them.
   Date& view = ViewDay().date;
-  view.day = static_cast<int16_t>(view.day + viewDays);
+  view.day = static_cast<int16_t>(int64_t{view.day} + viewDays);
   NormalizeDate(&view);
   Date& today = PlanCalendar().today.date;
-  today.day = static_cast<int16_t>(today.day + todayDays);
-  today.minute = static_cast<int16_t>(today.minute + todayMinutes);
+  today.day = static_cast<int16_t>(int64_t{today.day} + todayDays);
+  today.minute = static_cast<int16_t>(int64_t{today.minute} + todayMinutes);
   NormalizeDate(&today);
   BuildCalendarRange(0);
   if (Given(first)) StoreDateFields(first, flags);

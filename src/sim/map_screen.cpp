@@ -40,6 +40,7 @@ constexpr int32_t kTopZ = 999999;
 constexpr int32_t kFadeStart = 30;
 constexpr int32_t kFadeTicks = 45;
 constexpr int32_t kMarkerSteps = 8;
+constexpr int32_t kMaxFrameTicks = 1 << 30;
 constexpr int32_t kLeavingStepsPerTick = 2;
 constexpr int32_t kRiseTicks = 15;
 constexpr int32_t kSinkTicks = 8;
@@ -116,7 +117,7 @@ ObjectRecord* SpriteObject(const MapSprite& s) {
   return s.object >= 0 && s.object < kMainContextObject ? GetObject(s.object) : nullptr;
 }
 
-void Place(ObjectRecord& o, int32_t surface, int32_t groupA, int32_t groupB, int32_t width, int32_t height) {
+void SetUpObject(ObjectRecord& o, int32_t surface, int32_t groupA, int32_t groupB, int32_t width, int32_t height) {
   o[kSourceSurface] = surface;
   o[kGroupMaskA] = groupA;
   o[kGroupMaskB] = groupB;
@@ -209,7 +210,8 @@ void TickArriving(MapSprite& s, ObjectRecord* o, int32_t flags) {
         LoadMarkerPicture(kArrivingSurface, p.id);
         if (o) FitToSurface(*o);
       }
-      const int32_t step = ++s.step;
+      // Steps come from the script's saves too: kept in the marker's range.
+      const int32_t step = s.step = std::clamp(s.step, 0, kMarkerSteps) + 1;
       if (step >= kMarkerSteps) s.state = kMarkerShown;
       if (!o) break;
       PlaceMarker(*o, p, std::min(step, kMarkerSteps));
@@ -226,7 +228,7 @@ void TickLeaving(MapSprite& s, ObjectRecord* o, int32_t flags) {
     return;
   }
   ShowBy(o, flags, kMarkerBit);
-  s.step -= kLeavingStepsPerTick;
+  s.step = std::min(s.step, kMarkerSteps) - kLeavingStepsPerTick;
   if (s.step <= 0) {
     Hide(o);
     s.state = kMarkerIdle;
@@ -249,7 +251,7 @@ void AnimateIcon(MapSprite& s) {
   }
   const IconFrame* frames = IconAt(s.icon).frames[s.shownSet == 1 ? 1 : 0];
   s.frame = FrameIndex(s.frame);
-  s.frameTicks = std::max(s.frameTicks, 0) + 1;
+  s.frameTicks = std::clamp(s.frameTicks, 0, kMaxFrameTicks) + 1;
   // A frame of no duration lasts one tick, so the walk always ends.
   const int64_t d = std::max<int64_t>(std::llabs(int64_t{frames[s.frame].duration}), 1);
   for (int guard = 0; s.frameTicks >= d && guard < kIconFrameCount; ++guard) {
@@ -402,9 +404,10 @@ void BuildMapScreen() {
   };
 
   add(kSpriteMap, kMapObject);
-  if (ObjectRecord* o = AllocObject(kMapObject)) Place(*o, kMapSurface, kGroupA, kGroupB, kScreenWidth, kScreenHeight);
+  if (ObjectRecord* o = AllocObject(kMapObject))
+    SetUpObject(*o, kMapSurface, kGroupA, kGroupB, kScreenWidth, kScreenHeight);
   add(kSpriteMask, kMaskObject);
-  if (ObjectRecord* o = AllocObject(kMaskObject)) Place(*o, kMaskSurface, 0, 0, kScreenWidth, kScreenHeight);
+  if (ObjectRecord* o = AllocObject(kMaskObject)) SetUpObject(*o, kMaskSurface, 0, 0, kScreenWidth, kScreenHeight);
   const struct {
     int32_t kind, object, surface, z;
   } markers[] = {{kSpriteArriving, kArrivingObject, kArrivingSurface, kArrivingZ},
@@ -414,7 +417,7 @@ void BuildMapScreen() {
     LoadMarkerPicture(m.surface, kMarkerPictureAtBuild);
     ObjectRecord* o = AllocObject(m.object);
     if (!o) continue;
-    Place(*o, m.surface, kGroupA, kGroupB, 0, 0);
+    SetUpObject(*o, m.surface, kGroupA, kGroupB, 0, 0);
     FitToSurface(*o);
     (*o)[kPosZ] = m.z;
   }

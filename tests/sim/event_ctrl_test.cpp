@@ -160,6 +160,12 @@ TEST_F(EventTest, FindNextWalksEveryMatchThenGivesMinusOne) {
   }
   const std::vector<std::pair<int32_t, int32_t>> wantById = {{0, 1}, {0, 2}, {2, 0}, {4, 0}, {4, 1}, {-1, -1}};
   EXPECT_EQ(found, wantById);
+  // A position at the end of the number range starts at the next row.
+  SetRegister(100, 0);
+  SetRegister(101, 2147483647);
+  Run("EvtCtrl 22, 100, 101, 1\n");
+  EXPECT_EQ(GetRegister(100), 2);
+  EXPECT_EQ(GetRegister(101), 0);
 }
 
 TEST_F(EventTest, SlotsAndFirstEntriesIntoRegisters) {
