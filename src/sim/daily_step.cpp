@@ -100,7 +100,8 @@ int32_t WeightedPick(const int32_t (&weights)[3], int32_t seedRegister) {
 }
 
 void RankValues(int32_t firstResult, int32_t firstInput, int32_t count, uint32_t exclusionMask) {
-  if (count < 1) return;
+  // A negative first register names no results, as every register operand.
+  if (count < 1 || !IsRegisterNumber(firstResult)) return;
   const int n = count > kMaxRanked ? kMaxRanked : count;
   int32_t values[kMaxRanked];
   for (int i = 0; i < n; ++i) values[i] = GetRegister(firstInput + i);

@@ -207,6 +207,9 @@ TEST_F(DailyStepTest, Ranking) {
   RankValues(520, 400, 0, 0);
   RankValues(520, 400, -3, 0);
   for (int i = 0; i < 4; ++i) EXPECT_EQ(GetRegister(520 + i), 88);
+  SetRegister(0, 88);
+  RankValues(-1, 400, 4, 0);
+  EXPECT_EQ(GetRegister(0), 88);
   // -999999 or less is never chosen; only eight inputs are looked at.
   for (int i = 0; i < 10; ++i) SetRegister(600 + i, i == 1 ? -999999 : i);
   RankValues(700, 600, 10, 0);
