@@ -434,7 +434,6 @@ constexpr RowRange kAwaiting[] = {
 
     {402, 402, "control windows"},
 
-    {404, 404, "the event scheduler"},
 };
 
 // Rows that modules above the script engine bind at start-up (FontCtrl, the
@@ -444,11 +443,11 @@ constexpr RowRange kAwaiting[] = {
 // system voices, the movie command, the input and cursor commands, the global flags, the page table, the file
 // registry, the history, the page cycle, the choices, the run modes, the
 // configuration and system commands by the services; AutoDBCtrl by the
-// motion tables, FreeDBCtrl by the data tables and SLGPrmCtrl by the
-// simulation parameters; ExCmdCtrl by the popup menus; GetAppInfo and
-// SetAppInfo by the shell). Until
-// their module has bound them they still count as awaiting, so a program
-// without that module shows the gap.
+// motion tables, FreeDBCtrl by the data tables, SLGPrmCtrl by the
+// simulation parameters and EvtCtrl by the event scheduler; ExCmdCtrl by the
+// popup menus; GetAppInfo and SetAppInfo by the shell). Until their module
+// has bound them they still count as awaiting, so a program without that
+// module shows the gap.
 constexpr RowRange kBoundFromAbove[] = {
     {0, 2, "message output"},
     {52, 100, "message-text control sequences"},
@@ -492,6 +491,7 @@ constexpr RowRange kBoundFromAbove[] = {
     {405, 405, "sim: data tables"},
     {406, 406, "sim: motion programs"},
     {407, 407, "simulation: parameter table"},
+    {404, 404, "sim: event scheduler"},
 };
 
 // Rows that compile and run and do nothing in this system: the debug

@@ -239,8 +239,11 @@ void RecordAfterHistory(uint8_t* p) {
   } else {
     std::memset(p + kSnapshotMotion, 0, kSnapshotMotionSize);
   }
-  // The event schedule is not built: no rows, no sprites.
-  std::memset(p + kSnapshotScheduleEvents, 0, kSnapshotThumbnailSource - kSnapshotScheduleEvents);
+  if (State().hooks.saveSchedule) {
+    State().hooks.saveSchedule(p + kSnapshotScheduleEvents);
+  } else {
+    std::memset(p + kSnapshotScheduleEvents, 0, kSnapshotScheduleSize);
+  }
   PutWord(p, kSnapshotThumbnailSource, ThumbnailSource());
   MakePageThumbnail();
   std::memcpy(p + kSnapshotPageThumbnail, ThumbnailWork().data(), kThumbnailBytes);
@@ -537,6 +540,7 @@ void RestoreBlocks(const uint8_t* p) {
   auto registers = Registers();
   for (size_t n = 0; n < kSnapshotRegisterCount; ++n) registers[n] = Word(p, kSnapshotRegisters + 4 * n);
   if (State().hooks.restoreMotion) State().hooks.restoreMotion(p + kSnapshotMotion);
+  if (State().hooks.restoreSchedule) State().hooks.restoreSchedule(p + kSnapshotScheduleEvents);
   ThumbnailSource() = Word(p, kSnapshotThumbnailSource);
   std::memcpy(ThumbnailWork().data(), p + kSnapshotPageThumbnail, kThumbnailBytes);
   std::memcpy(PreviewThumbnail().data(), p + kSnapshotPreviewThumbnail, kThumbnailBytes);
@@ -750,7 +754,8 @@ bool CheckPageSnapshot(SnapshotView image) {
   const uint8_t* p = image.data();
   if (!CheckCounts(p) || !CheckNames(p)) return false;
   const PageSnapshotHooks& hooks = State().hooks;
-  return !hooks.checkMotion || hooks.checkMotion(p + kSnapshotMotion);
+  if (hooks.checkMotion && !hooks.checkMotion(p + kSnapshotMotion)) return false;
+  return !hooks.checkSchedule || hooks.checkSchedule(p + kSnapshotScheduleEvents);
 }
 
 int RestorePageSnapshot(SnapshotView image) {

@@ -59,6 +59,7 @@ inline constexpr size_t kSnapshotScheduleDays = 158860;
 inline constexpr size_t kSnapshotMapSprites = 159180;
 inline constexpr size_t kSnapshotMapSpriteCount = 161996;
 inline constexpr size_t kSnapshotThumbnailSource = 162000;
+inline constexpr size_t kSnapshotScheduleSize = kSnapshotThumbnailSource - kSnapshotScheduleEvents;
 inline constexpr size_t kSnapshotPageThumbnail = 162004;
 inline constexpr size_t kSnapshotPreviewThumbnail = 194404;
 inline constexpr int kSnapshotRegisterCount = 2000;
@@ -128,6 +129,11 @@ struct PageSnapshotHooks {
   void (*restoreMotion)(const uint8_t* in) = nullptr;
   // The end of a restore: holding programs done, then one runner pass.
   void (*finishMotion)() = nullptr;
+  // The 4760 bytes of the schedule rows and the map sprites: record,
+  // check, restore.
+  void (*saveSchedule)(uint8_t* out) = nullptr;
+  bool (*checkSchedule)(const uint8_t* in) = nullptr;
+  void (*restoreSchedule)(const uint8_t* in) = nullptr;
 };
 template <>
 PageSnapshotHooks& HookStorage<PageSnapshotHooks>();

@@ -60,6 +60,8 @@
 #include "shell/shell_state.h"
 #include "shell/single_instance.h"
 #include "shell/window_proc.h"
+#include "sim/event_commands.h"
+#include "sim/event_scheduler.h"
 #include "sim/free_db.h"
 #include "sim/motion_commands.h"
 #include "sim/motion_snapshot.h"
@@ -141,6 +143,7 @@ void BindCommands() {
   BindMotionCommands();
   BindDataTableCommands();
   BindSimParamCommands();
+  BindEventCommands();
   BindConfigCommands();
   BindPopupCommands();
   BindTextInputCommands();
@@ -192,6 +195,9 @@ void InstallHooks() {
   SetHook(&PageSnapshotHooks::checkMotion, CheckMotionSnapshot);
   SetHook(&PageSnapshotHooks::restoreMotion, RestoreMotionSnapshot);
   SetHook(&PageSnapshotHooks::finishMotion, FinishRestoredMotions);
+  SetHook(&PageSnapshotHooks::saveSchedule, SaveScheduleSnapshot);
+  SetHook(&PageSnapshotHooks::checkSchedule, CheckScheduleSnapshot);
+  SetHook(&PageSnapshotHooks::restoreSchedule, RestoreScheduleSnapshot);
 
   SetHook(&ChoiceHistoryHooks::newestPage, HistoryNewestPage);
   SetHook(&ChoiceHistoryHooks::setNewestChoice, SetHistoryNewestChoice);

@@ -12,6 +12,7 @@
 #include "script/script_threads.h"
 #include "services/history.h"
 #include "services/music_channel.h"
+#include "sim/event_scheduler.h"
 #include "text/message_window.h"
 
 namespace emaki::test {
@@ -212,6 +213,38 @@ TEST_F(SavesTest, HostileImagesAreRefusedBeforeAnythingChanges) {
     EXPECT_EQ((*GetObject(kMainContextObject))[kInstructionPosition], mainPosition) << c.why;
   }
   EXPECT_EQ(RestorePageSnapshot(SnapshotView(good.data(), kPageSnapshotSize)), 1);
+}
+
+TEST_F(SavesTest, ScheduleRowsAndMapSpritesComeBackWithThePage) {
+  StartPage("IPageStart 5, 0\n@100 = 8");
+  Rows().count[2] = 2;
+  Rows().eventIndex[2] = {7, 9};
+  Rows().daysLeft[2] = {3, 0};
+  Rows().categoryCount[2][5] = 2;
+  MapSprites().count = 1;
+  MapSprites().sprites[0] = {0x2100, 7, 1, 4, 520, 0, 0, 1, 1, 2, 1};
+  runner.Tick();
+  const std::vector<uint8_t> image = Snapshot();
+  EXPECT_EQ(WordAt(image, kSnapshotScheduleEvents + 4 * (2 * 16 + 1)), 9);
+  EXPECT_EQ(WordAt(image, kSnapshotScheduleCounts + 4 * 2), 2);
+  EXPECT_EQ(WordAt(image, kSnapshotScheduleCategories + 4 * (2 * 64 + 5)), 2);
+  EXPECT_EQ(WordAt(image, kSnapshotScheduleDays + 4 * (2 * 16)), 3);
+  EXPECT_EQ(WordAt(image, kSnapshotMapSprites + 4 * 9), 2);  // the sprite's frame
+  EXPECT_EQ(WordAt(image, kSnapshotMapSpriteCount), 1);
+  ResetEventScheduler();
+  ASSERT_EQ(RestorePageSnapshot(SnapshotView(image.data(), kPageSnapshotSize)), 1);
+  EXPECT_EQ(Rows().count[2], 2);
+  EXPECT_EQ(Rows().eventIndex[2][1], 9);
+  EXPECT_EQ(Rows().daysLeft[2][0], 3);
+  EXPECT_EQ(Rows().categoryCount[2][5], 2);
+  EXPECT_EQ(MapSprites().count, 1);
+  EXPECT_EQ(MapSprites().sprites[0].frame, 2);
+  // A row naming an event past the table is refused whole.
+  std::vector<uint8_t> spoilt = image;
+  SetWordAt(spoilt, kSnapshotScheduleEvents + 4 * (2 * 16 + 1), 1024);
+  Rows().count[2] = 0;
+  EXPECT_EQ(RestorePageSnapshot(SnapshotView(spoilt.data(), kPageSnapshotSize)), 0);
+  EXPECT_EQ(Rows().count[2], 0);
 }
 
 TEST_F(SavesTest, ListCommandsClearMatchingEntriesAndIgnoreAFullList) {

@@ -20,6 +20,7 @@
 #include "services/rewind_ring.h"
 #include "services/save_files.h"
 #include "services/thumbnails.h"
+#include "sim/event_scheduler.h"
 #include "sim/motion_snapshot.h"
 #include "sim/motion_tables.h"
 
@@ -34,6 +35,7 @@ inline void ResetSaveModules() {
   ResetSurfaceHistory();
   ResetEffectParamSlots();
   ResetMotionTables();
+  ResetEventScheduler();
   ResetSurfaceCommands();
 }
 
@@ -52,6 +54,9 @@ class SavesTest : public PageCycleTest {
     SetHook(&PageSnapshotHooks::checkMotion, CheckMotionSnapshot);
     SetHook(&PageSnapshotHooks::restoreMotion, RestoreMotionSnapshot);
     SetHook(&PageSnapshotHooks::finishMotion, FinishRestoredMotions);
+    SetHook(&PageSnapshotHooks::saveSchedule, SaveScheduleSnapshot);
+    SetHook(&PageSnapshotHooks::checkSchedule, CheckScheduleSnapshot);
+    SetHook(&PageSnapshotHooks::restoreSchedule, RestoreScheduleSnapshot);
     SetHook(&ScriptHostHooks::loadRequestedSave, [] { LoadRequestedSave(); });
   }
   void TearDown() override {

@@ -49,7 +49,10 @@
 #include "shell/single_instance.h"
 #include "shell/startup.h"
 #include "shell/window_proc.h"
+#include "sim/event_scheduler.h"
+#include "sim/map_screen.h"
 #include "sim/motion_tables.h"
+#include "sim/plan_calendar.h"
 #include "sim/sim_params.h"
 #include "support/temp_game_dir.h"
 #include "text/message_hooks.h"
@@ -77,6 +80,9 @@ inline void ResetEverything() {
   ResetPageCycle();
   ResetMotionTables();
   ResetSimParams();
+  ResetEventScheduler();
+  ClosePlanCalendar();
+  ResetMapScreen();
   ResetReadMarks();
   ResetChoiceMarks();
   FastModeFlag() = 0;
