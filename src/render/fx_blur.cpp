@@ -165,12 +165,17 @@ void BothWaysRow(const BlurRow& r) {
       _mm_storeu_si128(reinterpret_cast<__m128i*>(Entry(buffer, i)), acc);
     };
     const SimdFilter f(r.forwardDecay), b(r.backwardDecay);
-    __m128i acc = SimdFilter::Start(s[0]);
-    for (int32_t j = n; j < span; ++j) store(r.forward, j - n, acc = f.Step(acc, s[j]));
-    for (int32_t t = 0; t < n; ++t) store(r.forward, span - n + t, acc = f.Step(acc, s[span - 1]));
-    acc = SimdFilter::Start(s[span - 1]);
-    for (int32_t j = span - 1 - m; j >= 0; --j) store(r.backward, j + m, acc = b.Step(acc, s[j]));
-    for (int32_t t = m - 1; t >= 0; --t) store(r.backward, t, acc = b.Step(acc, s[0]));
+    __m128i ahead = SimdFilter::Start(s[0]), back = SimdFilter::Start(s[span - 1]);
+    // Each step waits for the one before: the two passes run side by side.
+    int32_t j = n, k = span - 1 - m;
+    for (; j < span && k >= 0; ++j, --k) {
+      store(r.forward, j - n, ahead = f.Step(ahead, s[j]));
+      store(r.backward, k + m, back = b.Step(back, s[k]));
+    }
+    for (; j < span; ++j) store(r.forward, j - n, ahead = f.Step(ahead, s[j]));
+    for (; k >= 0; --k) store(r.backward, k + m, back = b.Step(back, s[k]));
+    for (int32_t t = 0; t < n; ++t) store(r.forward, span - n + t, ahead = f.Step(ahead, s[span - 1]));
+    for (int32_t t = m - 1; t >= 0; --t) store(r.backward, t, back = b.Step(back, s[0]));
     for (int32_t i = 0; i < r.width; ++i) {
       const __m128i sum = _mm_add_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(Entry(r.forward, i))),
                                         _mm_loadu_si128(reinterpret_cast<const __m128i*>(Entry(r.backward, i))));

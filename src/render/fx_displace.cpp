@@ -17,7 +17,13 @@ struct Displacement {
   int64_t destLeft, destTop;  // where the rectangle's top-left lands unmoved
   Rect clip;
   ParameterMapView entries;
-  DisplaceIndexer indexer;
+  // Each channel's share of the index, by its byte: the offsets, clamps and
+  // shifts worked out once per call.
+  uint32_t blueIndex[256], greenIndex[256], redIndex[256];
+
+  uint32_t Index(uint32_t mapPixel) const {
+    return blueIndex[mapPixel & 0xFF] | greenIndex[(mapPixel >> 8) & 0xFF] | redIndex[(mapPixel >> 16) & 0xFF];
+  }
 };
 
 // Entry alpha e over the object's opacity; both subtract one before the
@@ -54,9 +60,37 @@ uint32_t DisplacePixel(uint32_t source, uint32_t dest, int entryAlpha, const Pix
   return result;
 }
 
+// The same in four 16-bit lanes; every product stays below 2^15.
+template <int kLoop>
+uint32_t DisplacePixelFast(uint32_t source, uint32_t dest, int entryAlpha, const PixelConstants& c,
+                           const SimdConstants& v) {
+  using L = EffectLoop<kLoop>;
+  const __m128i zero = _mm_setzero_si128();
+  __m128i s = _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(source)), zero);
+  const __m128i d = _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(dest)), zero);
+  if constexpr (L::kTone) {
+    s = _mm_adds_epi16(_mm_srli_epi16(_mm_mullo_epi16(s, v.toneFactor), 7), v.colourAdd);
+    s = _mm_min_epi16(_mm_max_epi16(s, zero), _mm_set1_epi16(255));
+  }
+  const int a = Weight<L::kConstantAlpha>(_mm_extract_epi16(s, 3), entryAlpha, c.alpha);
+  const __m128i sourceFactor = _mm_set1_epi16(static_cast<short>((a + 1) >> 1));
+  const __m128i weighted = _mm_srli_epi16(_mm_mullo_epi16(s, sourceFactor), 7);
+  __m128i result;
+  if constexpr (L::kMode == kBlendAdd) {
+    result = _mm_add_epi16(d, weighted);
+  } else if constexpr (L::kMode == kBlendSubtract) {
+    result = _mm_sub_epi16(d, weighted);
+  } else {
+    const __m128i destFactor = _mm_set1_epi16(static_cast<short>((256 - a) >> 1));
+    result = _mm_add_epi16(weighted, _mm_srli_epi16(_mm_mullo_epi16(d, destFactor), 7));
+  }
+  return static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(result, result)));
+}
+
+template <bool kFast>
 struct DisplaceRows {
   template <int kLoop>
-  static void Run(const Displacement& m, const PixelConstants& c) {
+  static void Run(const Displacement& m, const PixelConstants& c, const SimdConstants& v) {
     using L = EffectLoop<kLoop>;
     const Rect& r = m.sourceRect;
     for (int32_t y = r.top; y < r.bottom; ++y) {
@@ -64,7 +98,7 @@ struct DisplaceRows {
       const uint32_t* mapRow = PixelAt(*m.map, 0, y);
       const int64_t rowTop = m.destTop + (y - r.top);
       for (int32_t x = r.left; x < r.right; ++x) {
-        const uint32_t index = m.indexer.Index(mapRow[x]);
+        const uint32_t index = m.Index(mapRow[x]);
         if (!m.entries.Holds(index)) continue;
         const int entryAlpha = m.entries.Alpha(index);
         if (entryAlpha == 0) continue;
@@ -74,23 +108,29 @@ struct DisplaceRows {
         const uint32_t s = sourceRow[x];
         if (L::kKeyed && s == c.key) continue;
         uint32_t* d = PixelAt(*m.dest, static_cast<int32_t>(tx), static_cast<int32_t>(ty));
-        *d = DisplacePixel<kLoop>(s, *d, entryAlpha, c);
+        if constexpr (kFast) {
+          *d = DisplacePixelFast<kLoop>(s, *d, entryAlpha, c, v);
+        } else {
+          *d = DisplacePixel<kLoop>(s, *d, entryAlpha, c);
+        }
       }
     }
   }
 };
 
-constexpr auto kDisplaceRows = EffectLoops<DisplaceRows>();
+constexpr auto kDisplaceRows = EffectLoops<DisplaceRows<false>>();
+constexpr auto kDisplaceFastRows = EffectLoops<DisplaceRows<true>>();
 
-uint32_t Quantise(uint32_t mapPixel, int lane, int32_t offset, int32_t bits) {
-  return static_cast<uint32_t>(ClampByte(Lane(mapPixel, lane) + offset)) >> (kDisplaceMaxChannelBits - bits);
+uint32_t Quantise(int channel, int32_t offset, int32_t bits) {
+  return static_cast<uint32_t>(ClampByte(channel + offset)) >> (kDisplaceMaxChannelBits - bits);
 }
 
 }  // namespace
 
 uint32_t DisplaceIndexer::Index(uint32_t mapPixel) const {
-  return Quantise(mapPixel, 0, blueOffset, blueBits) | (Quantise(mapPixel, 1, greenOffset, greenBits) << blueBits) |
-         (Quantise(mapPixel, 2, redOffset, redBits) << (blueBits + greenBits));
+  return Quantise(Lane(mapPixel, 0), blueOffset, blueBits) |
+         (Quantise(Lane(mapPixel, 1), greenOffset, greenBits) << blueBits) |
+         (Quantise(Lane(mapPixel, 2), redOffset, redBits) << (blueBits + greenBits));
 }
 
 bool MakeDisplaceIndexer(const int32_t* p, DisplaceIndexer& out) {
@@ -110,7 +150,13 @@ int FxDisplace(const BlitArgs& args) {
   if (!args.params || !args.sourceRect || !args.destRect) return 1;
   Displacement m{};
   m.entries = OpenParameterMap(args.params[0]);
-  if (!m.entries || !MakeDisplaceIndexer(args.params + 1, m.indexer)) return 1;
+  DisplaceIndexer indexer{};
+  if (!m.entries || !MakeDisplaceIndexer(args.params + 1, indexer)) return 1;
+  for (int value = 0; value < 256; ++value) {
+    m.blueIndex[value] = Quantise(value, indexer.blueOffset, indexer.blueBits);
+    m.greenIndex[value] = Quantise(value, indexer.greenOffset, indexer.greenBits) << indexer.blueBits;
+    m.redIndex[value] = Quantise(value, indexer.redOffset, indexer.redBits) << (indexer.blueBits + indexer.greenBits);
+  }
   // Source and map are read at the same coordinates: both bound them.
   const Rect& asked = *args.sourceRect;
   m.sourceRect = Intersect(Intersect(asked, SurfaceBounds(*source)), SurfaceBounds(*map));
@@ -123,7 +169,9 @@ int FxDisplace(const BlitArgs& args) {
   m.map = map;
   m.dest = dest;
   const PixelConstants c = MakePixelConstants(CurrentDrawObject(), args.colourAdd, args.colourKey);
-  kDisplaceRows[LoopIndex(c)](m, c);
+  const SimdConstants v = MakeSimdConstants(c);
+  // Pixels land one by one in the reference's order on either path.
+  (ActiveRenderPath() == RenderPath::kFast ? kDisplaceFastRows : kDisplaceRows)[LoopIndex(c)](m, c, v);
   return 1;
 }
 

@@ -75,8 +75,10 @@ int FxMosaic(const BlitArgs& args) {
   const MosaicParams p = ReadParams(args.params);
   // Sizes and steps divide or advance the walk: without them there is none.
   if (p.cellWidth <= 0 || p.cellHeight <= 0 || p.stepX <= 0 || p.stepY <= 0) return 1;
-  const bool fromDest = args.param0 == args.destSurface;
-  const SurfaceRecord* sampleSurface = fromDest ? dest : DrawableSurface(args.param0);
+  // The page numbers name the page as the composition resolved it.
+  const int sampleSlot = ResolvePageSlot(args.param0);
+  const bool fromDest = sampleSlot == args.destSurface;
+  const SurfaceRecord* sampleSurface = fromDest ? dest : DrawableSurface(sampleSlot);
   if (!sampleSurface) return 1;
   const SurfaceRecord* picture = DrawableSurface(args.sourceSurface);
   const Rect clip = Intersect(args.destClip ? *args.destClip : SurfaceBounds(*dest), SurfaceBounds(*dest));

@@ -135,5 +135,54 @@ TEST_F(PictureFastPathTest, PaletteRemapWithEveryWeight) {
   }
 }
 
+TEST_F(PictureFastPathTest, DisplacementInEveryLoop) {
+  std::mt19937 random(23);
+  MakeSurface(kSourceSlot, 30, 9, 0);
+  MakeSurface(kDestSlot, 34, 12, 0);
+  MakeSurface(13, 30, 9, 0);
+  uint8_t* map = TakeEffectSlot(4, 8 * 512, EffectSlotKind::kParameterMap);
+  for (int round = 0; round < 320; ++round) {
+    FillEdgy(kSourceSlot, random);
+    FillEdgy(13, random);
+    for (int i = 0; i < 8 * 512; ++i) map[i] = static_cast<uint8_t>(random());
+    for (int i = 0; i < 512; ++i) {
+      map[8 * i + 5] = random() % 2 ? 0 : 0xFF;  // moves of a few pixels either way
+      map[8 * i + 7] = random() % 2 ? 0 : 0xFF;
+      map[8 * i + 4] %= 4;
+      map[8 * i + 6] %= 4;
+      if (random() % 4 == 0) map[8 * i + 3] = 255;
+    }
+    const int loop = round % 32;
+    DrawObject object = Object(0, 255);
+    const int mode = (loop >> 1) & 3;
+    object.blendMode = mode;
+    object.alpha = mode == 0 ? 255 : Between(random, 0, 255);
+    if (mode == 1 && object.alpha == 255) object.alpha = 254;
+    object.toneLevel = (loop & 1) ? Between(random, 0, 254) : 255;
+    if (!(loop & 8)) object.drawFlags &= ~kConstantAlphaFlag;
+    const int32_t add[4] = {Between(random, 0, 255), Between(random, 0, 255), Between(random, 0, 255), 0};
+    int32_t params[18] = {4,
+                          Between(random, 0, 3),
+                          Between(random, 0, 3),
+                          Between(random, 0, 3),
+                          Between(random, -300, 300),
+                          Between(random, -30, 30),
+                          0};
+    Call call = CallFor({0, 0, 30, 9}, Between(random, -3, 6), Between(random, -2, 4));
+    call.params = params;
+    call.colourAdd = add;
+    call.key = (loop & 16) ? Pixels(kSourceSlot)[random() % 270] : kNoColourKey;
+    BlitArgs args = call.Args();
+    args.param0 = 13;
+    Compare(
+        random,
+        [&] {
+          CurrentDrawObject() = &object;
+          ASSERT_EQ(CallRenderEntry(kDisplaceEntry, args), 1);
+        },
+        "round " + std::to_string(round));
+  }
+}
+
 }  // namespace
 }  // namespace emaki::test
