@@ -199,7 +199,73 @@ void BothWaysRow(const BlurRow& r) {
   }
 }
 
+// Two rows at once, each chain of steps waiting only on itself. The buffers
+// hold twice the columns then; the second row's pixels are returned.
+// One-way layouts keep no accumulators: the second row's pixels go to the
+// backward buffer.
+template <int kDirection>
+const uint32_t* OneWayRowPair(const BlurRow& r, const uint32_t* second) {
+  const uint32_t* first = r.source;
+  uint32_t* firstOut = Blurred(r);
+  auto* secondOut = reinterpret_cast<uint32_t*>(r.backward);
+  const bool forward = kDirection > 0;
+  const SimdFilter f(forward ? r.forwardDecay : r.backwardDecay);
+  const int32_t start = forward ? 0 : r.width - 1;
+  __m128i a = SimdFilter::Start(first[start]), b = SimdFilter::Start(second[start]);
+  for (int32_t n = 0, i = start; n < r.width; ++n, i += kDirection) {
+    a = f.Step(a, first[i]);
+    b = f.Step(b, second[i]);
+    firstOut[i] = PackLanes(_mm_srli_epi32(a, kDecayBits));
+    secondOut[i] = PackLanes(_mm_srli_epi32(b, kDecayBits));
+  }
+  return secondOut;
+}
+
+// Both ways: four chains, the second row's entries a span further on.
+const uint32_t* BothWaysRowPair(const BlurRow& r, const uint32_t* second) {
+  const int32_t span = r.span, n = r.forwardLead, m = r.backwardLead;
+  const uint32_t* s[2] = {r.source, second};
+  int32_t* forward[2] = {r.forward, r.forward + 4 * static_cast<ptrdiff_t>(span)};
+  int32_t* backward[2] = {r.backward, r.backward + 4 * static_cast<ptrdiff_t>(span)};
+  auto store = [](int32_t* buffer, int32_t i, __m128i acc) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(Entry(buffer, i)), acc);
+  };
+  const SimdFilter f(r.forwardDecay), b(r.backwardDecay);
+  __m128i ahead[2], back[2];
+  for (int row = 0; row < 2; ++row) {
+    ahead[row] = SimdFilter::Start(s[row][0]);
+    back[row] = SimdFilter::Start(s[row][span - 1]);
+  }
+  int32_t j = n, k = span - 1 - m;
+  for (; j < span && k >= 0; ++j, --k) {
+    for (int row = 0; row < 2; ++row) {
+      store(forward[row], j - n, ahead[row] = f.Step(ahead[row], s[row][j]));
+      store(backward[row], k + m, back[row] = b.Step(back[row], s[row][k]));
+    }
+  }
+  for (; j < span; ++j)
+    for (int row = 0; row < 2; ++row) store(forward[row], j - n, ahead[row] = f.Step(ahead[row], s[row][j]));
+  for (; k >= 0; --k)
+    for (int row = 0; row < 2; ++row) store(backward[row], k + m, back[row] = b.Step(back[row], s[row][k]));
+  for (int32_t t = 0; t < n; ++t)
+    for (int row = 0; row < 2; ++row)
+      store(forward[row], span - n + t, ahead[row] = f.Step(ahead[row], s[row][span - 1]));
+  for (int32_t t = m - 1; t >= 0; --t)
+    for (int row = 0; row < 2; ++row) store(backward[row], t, back[row] = b.Step(back[row], s[row][0]));
+  for (int row = 0; row < 2; ++row) {
+    auto* out = reinterpret_cast<uint32_t*>(forward[row]);
+    for (int32_t i = 0; i < r.width; ++i) {
+      const __m128i sum = _mm_add_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(Entry(forward[row], i))),
+                                        _mm_loadu_si128(reinterpret_cast<const __m128i*>(Entry(backward[row], i))));
+      out[i] = PackLanes(_mm_srli_epi32(sum, kDecayBits + 1));
+    }
+  }
+  return reinterpret_cast<const uint32_t*>(forward[1]);
+}
+
 using RowFilter = void (*)(const BlurRow&);
+using RowPairFilter = const uint32_t* (*)(const BlurRow&, const uint32_t* second);
+constexpr RowPairFilter kPairFilters[3] = {&OneWayRowPair<1>, &OneWayRowPair<-1>, &BothWaysRowPair};
 constexpr RowFilter kFilters[2][3] = {{&ForwardRow<false>, &BackwardRow<false>, &BothWaysRow<false>},
                                       {&ForwardRow<true>, &BackwardRow<true>, &BothWaysRow<true>}};
 
@@ -333,10 +399,14 @@ int FxBlur(const BlitArgs& args) {
   const PixelConstants c = MakePixelConstants(CurrentDrawObject(), args.colourAdd, kNoColourKey);
   const SimdConstants v = MakeSimdConstants(c);
   const int32_t spanColumns = clip.right - clip.left;
-  auto* forward = static_cast<int32_t*>(std::calloc(static_cast<size_t>(spanColumns), 16));
+  const bool fast = ActiveRenderPath() == RenderPath::kFast;
+  // Rows in pairs read the next source row before this one is written.
+  const bool pairs = fast && source->pixels != dest->pixels;
+  const size_t columns = static_cast<size_t>(spanColumns) * (pairs ? 2 : 1);
+  auto* forward = static_cast<int32_t*>(std::calloc(columns, 16));
   if (!forward) return 0;
   const FreeOnExit freeForward{forward};
-  auto* backward = static_cast<int32_t*>(std::calloc(static_cast<size_t>(spanColumns), 16));
+  auto* backward = static_cast<int32_t*>(std::calloc(columns, 16));
   if (!backward) return 0;
   const FreeOnExit freeBackward{backward};
 
@@ -358,14 +428,21 @@ int FxBlur(const BlitArgs& args) {
     row.forwardLead = std::min(g_leadTable.leads[row.forwardDecay], row.span - 1);
     row.backwardLead = std::min(g_leadTable.leads[row.backwardDecay], row.span - 1);
   }
-  const bool fast = ActiveRenderPath() == RenderPath::kFast;
   const RowFilter filter = kFilters[fast ? 1 : 0][layout];
   const ComposeRow compose =
       (fast ? kFastCompose : kScalarCompose)[LoopIndex(false, c.constantAlpha, c.mode, c.toneOn)];
-  // Drawing a surface onto itself: the row is read whole before any of it
-  // is written, so both paths see the same pixels.
+  // Drawing a surface onto itself: each row is read whole before any of it
+  // is written, and rows go one at a time, so both paths see the same pixels.
+  auto sourceRow = [&](int32_t y) { return PixelAt(*source, sourceRect.left, sourceRect.top + (y - destRect.top)); };
   for (int32_t y = destRect.top; y < destRect.bottom; ++y) {
-    row.source = PixelAt(*source, sourceRect.left, sourceRect.top + (y - destRect.top));
+    row.source = sourceRow(y);
+    if (pairs && y + 1 < destRect.bottom) {
+      const uint32_t* second = kPairFilters[layout](row, sourceRow(y + 1));
+      compose(PixelAt(*dest, destRect.left, y), Blurred(row), width, c, v);
+      ++y;
+      compose(PixelAt(*dest, destRect.left, y), second, width, c, v);
+      continue;
+    }
     filter(row);
     compose(PixelAt(*dest, destRect.left, y), Blurred(row), width, c, v);
   }

@@ -103,6 +103,31 @@ TEST_F(PictureFastPathTest, BlurInEveryLayoutAndLoop) {
   }
 }
 
+TEST_F(PictureFastPathTest, BlurOfASurfaceOntoItself) {
+  std::mt19937 random(24);
+  MakeSurface(kSourceSlot, 4, 4, 0);
+  MakeSurface(kDestSlot, 40, 12, 0);
+  for (int round = 0; round < 60; ++round) {
+    DrawObject object = Object(round % 2 ? 1 : 0, 200, 255, round % 3 == 0);
+    int32_t params[18] = {0, round % 3 == 1 ? 0 : 1900, round % 3 == 2 ? 0 : 1500};
+    const int left = Between(random, 0, 8), top = Between(random, 0, 3);
+    // Rows one or two apart in one surface: a later row reads what an
+    // earlier one wrote.
+    Call call = CallFor({left, top, left + 30, top + 8}, Between(random, 0, 10), top + Between(random, -2, 2));
+    call.sourceClip = {0, 0, 40, 12};
+    call.params = params;
+    BlitArgs args = call.Args();
+    args.sourceSurface = kDestSlot;
+    Compare(
+        random,
+        [&] {
+          CurrentDrawObject() = &object;
+          ASSERT_EQ(CallRenderEntry(kBlurEntry, args), 1);
+        },
+        "round " + std::to_string(round));
+  }
+}
+
 TEST_F(PictureFastPathTest, PaletteRemapWithEveryWeight) {
   std::mt19937 random(22);
   MakeSurface(kSourceSlot, 45, 7, 0);
