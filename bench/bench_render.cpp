@@ -218,6 +218,64 @@ void AddEffectModes(std::vector<Mode>& modes) {
                    full});
 }
 
+constexpr int kPaletteSlot = 4;
+constexpr int kParameterMapSlot = 5;
+constexpr int kStampSlot = 6;
+
+// A 256-colour palette, a parameter map of 64 entries with small moves, and
+// twelve stamps of 200 x 200 covering the screen.
+void SetUpPictureData() {
+  uint8_t* palette = TakeEffectSlot(kPaletteSlot, 4 * 256, EffectSlotKind::kPalette);
+  for (int i = 0; i < 256; ++i) {
+    const uint32_t colour = 0xFF000000u | static_cast<uint32_t>(i) * 0x010307u;
+    std::memcpy(palette + 4 * i, &colour, 4);
+  }
+  uint8_t* map = TakeEffectSlot(kParameterMapSlot, 8 * 64, EffectSlotKind::kParameterMap);
+  for (int i = 0; i < 64; ++i) {
+    map[8 * i + 3] = static_cast<uint8_t>(255 - i);
+    PutWord(map + 8 * i + 4, i % 5 - 2);
+    PutWord(map + 8 * i + 6, i % 3 - 1);
+  }
+  uint8_t* stamps = TakeEffectSlot(kStampSlot, 44 * 12, EffectSlotKind::kLookupTable);
+  for (int i = 0; i < 12; ++i) {
+    const float entry[7] = {0, static_cast<float>(200 * (i % 4)), static_cast<float>(200 * (i / 4)), 0, 0, 1, 1};
+    std::memset(stamps + 44 * i, 0, 44);
+    std::memcpy(stamps + 44 * i, entry, sizeof entry);
+  }
+}
+
+void AddPictureModes(std::vector<Mode>& modes) {
+  SetUpPictureData();
+  const int64_t full = int64_t{kWidth} * kHeight;
+  const DrawObject perPixel = Object(0, 255, 255, false);
+  Draw blur = Effect(23, 0, {0, 2000, 1900});
+  blur.object = perPixel;
+  modes.push_back({"fx_blur_both_ways", blur, nullptr, full});
+  modes.push_back({"fx_blur_left_to_right", Effect(23, 0, {0, 1024, 0}), nullptr, full});
+  modes.push_back({"fx_palette_remap", Effect(19, 0, {kPaletteSlot, 256, 0xFF, 0, 0}), nullptr, full});
+  // Cells of 16 x 16, each picked among a 4 x 4 window sampled every 2.
+  Draw mosaic = Effect(20, kSource, {0, 0, 16, 16, 1, 0, -2, -2, 4, 4, 2, 2});
+  mosaic.object.srcWidth = kWidth;
+  mosaic.object.srcHeight = kHeight;
+  modes.push_back({"fx_mosaic_16", mosaic, nullptr, full});
+  // Two bits a channel of the mask picture choose among 64 entries.
+  Draw displace = Effect(18, kMask, {kParameterMapSlot, 2, 2, 2, 0, 0, 0});
+  displace.object = perPixel;
+  modes.push_back({"fx_displace", displace, nullptr, full});
+  Draw stamps = Effect(15, 0, {kStampSlot, 0, 12});
+  stamps.source = {0, 0, 200, 200};
+  stamps.object.srcWidth = stamps.object.srcHeight = 200;
+  stamps.object.scaleX = stamps.object.scaleY = 1.0f;
+  modes.push_back({"fx_stamp_12", stamps, nullptr, full});
+  // Twenty glyph cells of 40 x 600: the strip is the source's own width.
+  Draw number = Effect(29, 0, {20, 0, 0, -1, 0, 40, 1234567890, -1, -1, -1, -1});
+  number.source = {0, 0, 40, kHeight};
+  number.object.srcWidth = 40;
+  number.object.srcHeight = kHeight;
+  number.object.scaleX = number.object.scaleY = 1.0f;
+  modes.push_back({"fx_number_20", number, nullptr, full});
+}
+
 std::vector<Mode> Modes() {
   const Rect whole{0, 0, kWidth, kHeight};
   const int64_t full = int64_t{kWidth} * kHeight;
@@ -284,6 +342,7 @@ std::vector<Mode> Modes() {
                    full});
   AddEffectModes(modes);
   AddGeometryModes(modes);
+  AddPictureModes(modes);
   return modes;
 }
 
@@ -342,8 +401,8 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  // The geometry effects are also set against the per-pixel alpha blit of
-  // the same 800 x 600 area.
+  // The geometry and picture effects are also set against the per-pixel
+  // alpha blit of the same 800 x 600 area.
   const auto alphaBlit = reporter.seconds.find("ours/per_pixel_alpha");
   std::printf("\n%-18s %22s %22s %22s\n", "mode", "speed ours/pixman", "time ours/memcpy", "time ours/alpha blit");
   for (const Mode& mode : modes) {

@@ -1,5 +1,6 @@
 // The sample game: a title that fades in, then one scene in a room.
-// Registers: @50 the step reached (the tests read it), @51 the fade level.
+// Registers: @50 the step reached (the tests read it), @51 the fade level,
+// @52 the title's tile size, @53 the room's blur.
 :start
 // The window's caption names the game.
 RegSetStr 200, 16, "‹ó‚ÌŒ©‚¦‚é•”‰®"
@@ -62,11 +63,29 @@ CAlphaM 1, 256, 0
 @50 = 2
 // The title stays until a click or Return.
 :title
-KeyJump 0x10, 0, "room"
+KeyJump 0x10, 0, "dissolve"
 Wait 1
 Jump "title"
-:room
+// Then it breaks up into tiles that grow to 40 pixels, each the colour at
+// its centre (a one-pixel window of its own picture, every cell drawn).
+:dissolve
 {30 \e}
+CExtDraw 1, 20
+CExtPrm 1, 0, 1
+CExtPrm 1, 5, 1
+CExtPrm 1, 9, 1
+CExtPrm 1, 10, 1
+CExtPrm 1, 11, 1
+CExtPrm 1, 12, 1
+@52 = 4
+:tiles
+CExtPrm 1, 3, @52
+CExtPrm 1, 4, @52
+Wait 1
+@52 = @52 + 2
+Loop 19 "tiles"
+Wait 45
+:room
 
 // The room, the girl standing in it, the message window and its plate.
 LoadPic 2, "room"
@@ -76,6 +95,9 @@ LoadPic 5, "plate"
 CErase 1
 CMake 0, 2, 0, 0, 800, 600, 0, 0, 0, 0
 CShow 0, 1
+// It comes into focus: blurred both ways, easing off over the first ticks.
+CExtDraw 0, 23
+@53 = 2040
 // Depth 100 with a focal length of 100: her motions move her without scaling.
 CMake 10, 3, 0, 0, 240, 480, 280, 60, 100, 10
 CDrawMode 10, 2, 2
@@ -109,7 +131,13 @@ CShow 31, 1
 TSet 31, 7, 0, 0, 0, 1, 0, 0
 {31 \md 1 7 20 20 20 20;\ColF(0x200, -1)\e}
 // A moment in the quiet room first: the title's click must not hurry the text.
-Wait 20
+:focus
+CExtPrm 0, 2, @53
+CExtPrm 0, 3, @53
+Wait 1
+@53 = @53 - 102
+Loop 20 "focus"
+CExtDraw 0, -1
 @50 = 3
 
 // First page: the name on the plate, then the words typed one by one.

@@ -4,6 +4,8 @@
 
 #include "render/blit_scaled.h"
 #include "render/blit_unscaled.h"
+#include "render/fx_blur.h"
+#include "render/fx_displace.h"
 #include "render/fx_fill.h"
 #include "render/fx_half_size.h"
 #include "render/fx_line.h"
@@ -11,14 +13,15 @@
 #include "render/fx_mask_blend.h"
 #include "render/fx_mask_range.h"
 #include "render/fx_mesh_warp.h"
+#include "render/fx_mosaic.h"
+#include "render/fx_number.h"
+#include "render/fx_palette_remap.h"
 #include "render/fx_rotate.h"
+#include "render/fx_stamp.h"
 #include "render/fx_wave.h"
 
 namespace emaki {
 namespace {
-
-// Stands in for the effect renderers that are not built yet: draws nothing.
-int EffectNotBuilt(const BlitArgs&) { return 1; }
 
 struct RenderState {
   const DrawObject* current = nullptr;
@@ -39,17 +42,20 @@ constexpr std::array<Renderer, kRenderEntryCount> BuildRenderTable() {
   // Effects with renderers of their own: wave, mask blend, rotate, line,
   // polyline, stamp along map, half size, displace, palette remap, mosaic,
   // mesh warp, line shift, blur, number, mask range, mask blend with offset.
-  for (int effect : {15, 18, 19, 20, 23, 29}) {
-    table[kFirstEffectEntry + effect] = &EffectNotBuilt;
-  }
   table[kFirstEffectEntry + 1] = &FxWave;
   table[kFirstEffectEntry + 2] = &FxMaskBlend;
   table[kFirstEffectEntry + 3] = &FxRotate;
   table[kFirstEffectEntry + 6] = &FxLine;
   table[kFirstEffectEntry + 7] = &FxPolyline;
+  table[kFirstEffectEntry + 15] = &FxStampAlongMap;
   table[kFirstEffectEntry + 17] = &FxHalfSize;
+  table[kFirstEffectEntry + 18] = &FxDisplace;
+  table[kFirstEffectEntry + 19] = &FxPaletteRemap;
+  table[kFirstEffectEntry + 20] = &FxMosaic;
   table[kFirstEffectEntry + 21] = &FxMeshWarp;
   table[kFirstEffectEntry + 22] = &FxLineShift;
+  table[kFirstEffectEntry + 23] = &FxBlur;
+  table[kFirstEffectEntry + 29] = &FxNumber;
   table[kFirstEffectEntry + 34] = &FxMaskRange;
   table[kFirstEffectEntry + 35] = &FxMaskBlendOffset;
   return table;

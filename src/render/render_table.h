@@ -34,6 +34,9 @@ struct DrawObject {
   int32_t srcY = 0;
   int32_t srcWidth = 0;
   int32_t srcHeight = 0;
+  // For the effects that place cells or stamps by the object's origin.
+  int32_t originX = 0;
+  int32_t originY = 0;
 };
 
 // The 15 arguments of every renderer. The reserved words stay 0.

@@ -158,7 +158,9 @@ void DrawLayer(int destSurface, int objectIndex, const Rect* clip) {
                       (*object)[kSrcRectX],
                       (*object)[kSrcRectY],
                       (*object)[kSrcRectWidth],
-                      (*object)[kSrcRectHeight]};
+                      (*object)[kSrcRectHeight],
+                      (*object)[kOriginX],
+                      (*object)[kOriginY]};
   const BlitArgs args{plan.destSurface,
                       &plan.destRect,
                       &plan.destClip,

@@ -151,7 +151,8 @@ TEST(SampleGame, PlaysThroughFromTitleToEnd) {
   // The room: exactly the composite at the wall, the window, the floor, the
   // girl's head, dress and the transparent corner of her picture, the
   // frame's border and its see-through inside, the plate.
-  ASSERT_TRUE(game.RunUntil([] { return Step() == 3; }, 40));
+  // The title first breaks up into tiles and the room comes into focus.
+  ASSERT_TRUE(game.RunUntil([] { return Step() == 3; }, 100));
   ASSERT_TRUE(game.RunTicks(2));
   const std::pair<int, int> points[] = {{100, 100}, {524, 150}, {600, 150}, {10, 500},  {790, 595},
                                         {400, 140}, {330, 300}, {290, 70},  {329, 260}, {330, 260},

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Plays the sample game in a virtual X display as a newcomer would and checks
 # what the window shows: the game's caption, the title fading in and its
-# prompt until a click, then the room with typed text and the page-wait mark;
-# a click turns the page; a request to end closes it with status 32.
+# prompt until a click, its tiles, then the room with typed text and the
+# page-wait mark; a click turns the page; a request to end closes it with
+# status 32.
 # Usage: screen_check.sh PROGRAM SAMPLE_DIR WORK_DIR. Exits 77 (skipped) when
 # no X server can be started here.
 set -u
@@ -56,6 +57,9 @@ for _ in $(seq 1 40); do screen_shot && [ "$(white_pixels 240x30+290+476)" -gt 5
 [ "$(white_pixels 240x30+290+476)" -gt 50 ] || screen_fail "the title shows no prompt"
 echo "seen: the title's prompt"
 xdotool mousemove 400 500 click 1
+# The title breaks up into tiles of 40 pixels, each the colour at its centre
+# (120, 440) and (640, 120); then the room comes into focus.
+wait_shows "title in tiles" 100 450 "38,187,160" 139 421 "38,187,160" 650 120 "204,51,160"
 # The room: the wall, the sky in its window, the girl's dress.
 wait_shows "room and standing character" 100 100 "189,167,130" 600 150 "150,200,240" 330 300 "200,60,90"
 for _ in $(seq 1 120); do text_shown && break; sleep 0.25; done
