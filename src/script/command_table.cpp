@@ -424,9 +424,7 @@ constexpr CommandRecord kTable[kCommandCount + 1] = {
 };
 
 constexpr RowRange kAwaiting[] = {
-    {301, 301, "the movie command"},
-    {305, 305, "system voices"},
-    {312, 312, "popup menu requests"},
+    {301, 301, "the movie command"},      {305, 305, "system voices"}, {312, 312, "popup menu requests"},
 
     {373, 373, "the backlog screen"},
 
@@ -435,8 +433,6 @@ constexpr RowRange kAwaiting[] = {
     {390, 394, "chip particles"},
 
     {395, 396, "message-window buttons"},
-
-    {402, 402, "control windows"},
 
     {403, 403, "text-input fields"},
 
@@ -451,9 +447,9 @@ constexpr RowRange kAwaiting[] = {
 // registry, the history, the page cycle, the choices, the run modes, the
 // configuration and system commands by the services; AutoDBCtrl by the
 // motion tables, FreeDBCtrl by the data tables and SLGPrmCtrl by the
-// simulation parameters; GetAppInfo and SetAppInfo by the shell). Until
-// their module has bound them they still count as awaiting, so a program
-// without that module shows the gap.
+// simulation parameters; GetAppInfo and SetAppInfo by the shell; MenuCtrl
+// by the control windows). Until their module has bound them they still
+// count as awaiting, so a program without that module shows the gap.
 constexpr RowRange kBoundFromAbove[] = {
     {0, 2, "message output"},
     {52, 100, "message-text control sequences"},
@@ -493,6 +489,7 @@ constexpr RowRange kBoundFromAbove[] = {
     {405, 405, "sim: data tables"},
     {406, 406, "sim: motion programs"},
     {407, 407, "simulation: parameter table"},
+    {402, 402, "ui: control windows"},
 };
 
 // Rows that compile and run and do nothing in this system: the debug

@@ -70,6 +70,7 @@
 #include "text/message_window.h"
 #include "text/text_box.h"
 #include "text/text_line.h"
+#include "ui/control_windows.h"
 
 namespace emaki {
 
@@ -115,7 +116,8 @@ void MessageOffsetSum(int32_t* x, int32_t* y) {
 // The script rows of the scene, of message text, of the application info, of
 // the sound channels, of the registry, page table and global flags, of input
 // and the cursor, of the history, choices and run modes, of the motion
-// programs and data tables, of the simulation parameters and of the configuration.
+// programs and data tables, of the simulation parameters, of the configuration
+// and of the control windows.
 void BindCommands() {
   BindSceneCommands();
   BindTextHandlers();
@@ -136,6 +138,7 @@ void BindCommands() {
   BindDataTableCommands();
   BindSimParamCommands();
   BindConfigCommands();
+  BindControlWindowCommands();
 }
 
 // Every hook table of the program, field by field; the fields not listed
@@ -214,6 +217,8 @@ void InstallHooks() {
   SetHook(&DisplayHooks::pageMode, &GlobalPageMode());
 
   SetHook(&MovieHooks::masterVolume, MasterVolumeForMovie);
+
+  SetHook(&InputCommandHooks::retakeControlInput, TakeControlInput);
 }
 
 void MountPacks() { MountGamePacks(); }
