@@ -8,12 +8,15 @@
 #include <string>
 #include <vector>
 
+#include "audio/sound_fixtures.h"
+#include "audio/sound_table.h"
 #include "input/buttons.h"
 #include "input/key_state.h"
 #include "scene/scene_script_fixture.h"
 #include "script/fixed_math.h"
 #include "script/script_threads.h"
 #include "services/input_commands.h"
+#include "services/pcm_channels.h"
 #include "support/picture_fixtures.h"
 #include "ui/control_window_parts.h"
 
@@ -826,6 +829,84 @@ TEST_F(Cells, HidingPushesVisibilityAndShowingPopsIt) {
   EXPECT_EQ(Object(20)[kVisibilityStack], 0);
   EXPECT_EQ(State(0, 0) & kStateHidden, 0u);
   EXPECT_EQ(Object(10)[kVisible], 1);
+}
+
+// ---------------------------------------------------------------- interface sounds
+
+class ControlWindowSounds : public ControlWindows {
+ protected:
+  void SetUp() override {
+    ControlWindows::SetUp();
+    SetSoundPositionThreadEnabled(false);
+    ASSERT_TRUE(DSLcreate(&window_, kPrimary44100Stereo16));
+    ResetPcmChannels();
+    const std::vector<int16_t> samples(44100 * 2, 100);
+    const struct {
+      const char* name;
+      int channel;
+    } sounds[] = {{"SEcmove", 31}, {"SEok", 30}, {"SEcancel", 29}};
+    for (const auto& s : sounds) {
+      ASSERT_TRUE(runner().dir.Write(std::string("Sound/") + s.name + ".wav", PcmWav(2, 44100, 16, Pcm16(samples))));
+      ASSERT_EQ(LoadPcm(s.name, s.channel), kFormatWave);
+    }
+    Button(10, 5, 100, 100);
+    RunScript("MenuCtrl -1, 0, 0, 1, 3, 0, 0, 0, 0, 0\nMenuCtrl -1, 0, 4096, 0, 2, 0x70003, 10, 0, 0, 0, 0\n");
+    SetBinding(0, 0, 4, 0x1000000 | 1);
+    SetBinding(0, 0, 5, 0x1000000 | 2);
+  }
+  void TearDown() override {
+    ResetPcmChannels();
+    ResetSoundLayer();
+    ControlWindows::TearDown();
+  }
+  static bool Playing(int channel) {
+    uint32_t flags = 0;
+    DSLgetStatus(channel, &flags);
+    return (flags & kSoundPlaying) != 0;
+  }
+  static void StopAll() {
+    for (int c : {29, 30, 31}) DSLstop(c);
+  }
+  int window_ = 1;
+};
+
+TEST_F(ControlWindowSounds, TheMoveSoundPlaysWhenTheItemComesUnderTheMouse) {
+  const struct {
+    int x;
+    bool plays;
+  } ticks[] = {{300, false}, {110, true}, {115, false}, {300, false}, {112, true}};
+  for (const auto& t : ticks) {
+    StopAll();
+    SetCursorPosValue({t.x, 105});
+    UpdateControlWindows();
+    EXPECT_EQ(Playing(31), t.plays) << t.x;
+  }
+  Item(0, 0)[kItemFlags] = 0x30003;
+  SetCursorPosValue({300, 105});
+  UpdateControlWindows();
+  StopAll();
+  SetCursorPosValue({110, 105});
+  UpdateControlWindows();
+  EXPECT_FALSE(Playing(31)) << "only with flags 0x40000";
+}
+
+TEST_F(ControlWindowSounds, DecideAndCancelPlayTheirSoundsWhenTheFlagsAsk) {
+  const struct {
+    uint32_t flags, buttons;
+    bool ok, cancel;
+  } cases[] = {
+      {0x70003, kDecide, true, false},
+      {0x70003, kCancel, false, true},
+      {0x40003, kDecide | kCancel, false, false},
+  };
+  for (const auto& c : cases) {
+    Item(0, 0)[kItemFlags] = static_cast<int32_t>(c.flags);
+    StopAll();
+    Press(c.buttons);
+    UpdateControlWindows();
+    EXPECT_EQ(Playing(30), c.ok) << std::hex << c.flags << " " << c.buttons;
+    EXPECT_EQ(Playing(29), c.cancel) << std::hex << c.flags << " " << c.buttons;
+  }
 }
 
 }  // namespace
