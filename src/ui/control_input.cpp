@@ -30,16 +30,26 @@ int32_t ClampToInt(int64_t v) {
       std::clamp<int64_t>(v, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
 }
 
-// (to x a + from x b) / divisor on each axis.
-CursorPosition Blend(CursorPosition from, CursorPosition to, int64_t a, int64_t b, int64_t divisor) {
-  return {ClampToInt((to.x * a + from.x * b) / divisor), ClampToInt((to.y * a + from.y * b) / divisor)};
+// Wide enough for a coordinate times a distance between any two points.
+using Wide = __int128;
+
+int32_t Blended(int32_t from, int32_t to, int64_t a, int64_t b, int64_t divisor) {
+  const Wide v = (Wide{to} * a + Wide{from} * b) / divisor;
+  return ClampToInt(static_cast<int64_t>(v));
 }
 
+// (to x a + from x b) / divisor on each axis.
+CursorPosition Blend(CursorPosition from, CursorPosition to, int64_t a, int64_t b, int64_t divisor) {
+  return {Blended(from.x, to.x, a, b, divisor), Blended(from.y, to.y, a, b, divisor)};
+}
+
+// The distance rounded down.
 int64_t IntegerDistance(CursorPosition from, CursorPosition to) {
-  const int64_t dx = int64_t{to.x} - from.x, dy = int64_t{to.y} - from.y;
-  auto d = static_cast<int64_t>(std::sqrt(static_cast<double>(dx * dx + dy * dy)));
-  while (d * d > dx * dx + dy * dy) --d;
-  while ((d + 1) * (d + 1) <= dx * dx + dy * dy) ++d;
+  const Wide dx = Wide{to.x} - from.x, dy = Wide{to.y} - from.y;
+  const Wide square = dx * dx + dy * dy;
+  auto d = static_cast<int64_t>(std::sqrt(static_cast<long double>(square)));
+  while (Wide{d} * d > square) --d;
+  while (Wide{d + 1} * (d + 1) <= square) ++d;
   return d;
 }
 

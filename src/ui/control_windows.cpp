@@ -153,6 +153,8 @@ void StartItemTick(ControlWindow& win, std::array<bool, kControlItemCount>& wasU
   }
 }
 
+int32_t WrapToInt(int64_t v) { return static_cast<int32_t>(static_cast<uint32_t>(v)); }
+
 int32_t TruncToInt(double v) {
   const double t = std::trunc(v);
   if (!(t >= INT32_MIN && t <= INT32_MAX)) return INT32_MIN;
@@ -196,8 +198,8 @@ void RecordHit(const int32_t* item, int32_t* values, uint32_t hit) {
     const ObjectRecord& o = *DisplayObject(item[kItemObject]);
     const CursorPosition mouse = GetCursorPos();
     const double scale = o.Float(kPositionScale);
-    values[kItemHitX] = mouse.x - TruncToInt(o[kPosX] * scale);
-    values[kItemHitX + 1] = mouse.y - TruncToInt(o[kPosY] * scale);
+    values[kItemHitX] = WrapToInt(int64_t{mouse.x} - TruncToInt(o[kPosX] * scale));
+    values[kItemHitX + 1] = WrapToInt(int64_t{mouse.y} - TruncToInt(o[kPosY] * scale));
   } else {
     if (flags & kItemHitBlue) values[kItemHitX] = static_cast<int32_t>(hit & 0xFF);
     if (flags & kItemHitGreen) values[kItemHitX + 1] = static_cast<int32_t>((hit >> 8) & 0xFF);
@@ -339,7 +341,9 @@ const int32_t* TakeCellEntry(ControlWindow& win, int i, const int32_t* looks, in
     entry = cells + row * 4;
   }
   if (entry[2] <= 0) return entry;
-  if (++timer >= entry[2]) {
+  // A timer a script set past the duration is due now.
+  timer = timer >= 0 && timer < entry[2] ? timer + 1 : entry[2];
+  if (timer >= entry[2]) {
     timer = 0;
     const int64_t next = int64_t{step} + entry[3] + 1;
     step = next >= 0 && next < kCellEntries - row ? static_cast<int32_t>(next) : 0;

@@ -336,6 +336,25 @@ TEST_F(ControlWindows, AConstantSpeedMoveGoesItsPixelsPerTick) {
   EXPECT_FALSE(CursorMoveRunning());
 }
 
+TEST_F(ControlWindows, AMoveAcrossTheWholePlaneKeepsItsArithmetic) {
+  CursorMove& m = EditCursorMove();
+  m.on = true;
+  m.word = kMoveConstantSpeed;
+  m.start = {INT32_MIN, INT32_MIN};
+  m.target = {INT32_MAX, INT32_MAX};
+  m.length = 1 << 30;
+  // The distance is about 6.07e9: five steps of 2^30 fall short, the sixth arrives.
+  int32_t last = INT32_MIN;
+  for (int tick = 1; tick <= 6; ++tick) {
+    UpdateControlWindows();
+    EXPECT_GT(Mouse().x, last) << tick;
+    EXPECT_EQ(Mouse().x, Mouse().y) << tick;
+    EXPECT_EQ(CursorMoveRunning(), tick < 6) << tick;
+    last = Mouse().x;
+  }
+  EXPECT_EQ(Mouse().x, INT32_MAX);
+}
+
 TEST_F(ControlWindows, TheMoveWaitHoldsTheScriptUntilTheMoveEnds) {
   SetCursorPosValue({0, 0});
   RunScript("MenuCtrl -1, 0, 8192, 1, 0\nMenuCtrl -1, 0, 8208, 1, 20, 0, 2\nMenuCtrl -1, 0, 8210\n@100 = 1\n");
@@ -773,6 +792,13 @@ TEST_F(Cells, AStepOutsideTheTableStartsTheSequenceAgain) {
   Item(0, 0)[kItemCellStep] = -5;
   UpdateControlWindows();
   EXPECT_EQ(Item(0, 0)[kItemCellStep], 0);
+}
+
+TEST_F(Cells, ATimerSetPastItsDurationIsDueAtOnce) {
+  Item(0, 0)[kItemCellTimer] = INT32_MAX;
+  UpdateControlWindows();
+  EXPECT_EQ(Item(0, 0)[kItemCellStep], 1);
+  EXPECT_EQ(Item(0, 0)[kItemCellTimer], 0);
 }
 
 TEST_F(Cells, CodesBelowZeroShowWithoutACell) {
