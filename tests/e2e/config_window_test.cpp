@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "game_session.h"
+#include "input/buttons.h"
 #include "script/register_file.h"
 #include "services/global_save.h"
 #include "services/sound_config.h"
@@ -72,6 +73,20 @@ TEST_F(ConfigWindow, TheSwitchTogglesAGlobalValueAndItsLooks) {
   session->RunTicks(2);
   EXPECT_EQ(GetGlobalValue(50), 0);
   EXPECT_EQ(session->ShownPixel(330, 335), kSwitchOff);
+}
+
+// The window's own thread moves the mouse and clicks by scripted input
+// while the real mouse stays where it is.
+TEST_F(ConfigWindow, ADemoThreadClicksTheSwitchByScriptedInput) {
+  SetRegister(60, 1);
+  ASSERT_TRUE(session->RunUntil([] { return GetRegister(61) == 1; }, 200));
+  session->RunTicks(2);
+  EXPECT_EQ(GetGlobalValue(50), 1);
+  EXPECT_EQ(GetCursorPos().x, 330);
+  EXPECT_EQ(GetCursorPos().y, 335);
+  EXPECT_EQ(EditCursorMove().word, 0x10001u);
+  EXPECT_EQ(GetKeyCursorWord() & 0x80000000u, 0u) << "the move switch is off again";
+  EXPECT_EQ(session->ShownPixel(330, 335), kSwitchOn);
 }
 
 // The real start-up wires MenuCtrl and the per-tick update: the window's

@@ -1,7 +1,9 @@
 // A configuration screen run by a control window: a music volume slider
 // (click the track, or the minus and plus buttons) and an on/off switch
 // that keeps its state in global value 50.
-// Registers: @50 1 once the window is up, @100 the volume applied, @101 the switch.
+// Registers: @50 1 once the window is up, @100 the volume applied, @101 the
+// switch; @60 = 1 asks for the demo (the window's thread moves the mouse onto
+// the switch and clicks it by scripted input), which sets @61 when done.
 :start
 // The start-up's catch-up burst first.
 Wait 70
@@ -54,6 +56,7 @@ MenuCtrl -1, 0, 4113, 3, 387, 4, 0x1010001, 0, 0, 0
 MenuCtrl -1, 0, 4112, 3, 110, 7, 0
 MenuCtrl -1, 0, 4113, 3, 239, 1, 1
 MenuCtrl -1, 0, 4113, 3, 271, 1, 1
+MenuCtrl -1, 0, 3, 0, "demo"
 
 @100 = 60
 BgmMVol 60, 60
@@ -64,6 +67,10 @@ EndIf
 @50 = 1
 
 :loop
+If2 @60 == 1
+  @60 = 0
+  MenuCtrl -1, 0, 16, 75, 0x800000, 1
+EndIf
 MenuCtrl 110, 0, 4112, 0, 84, 0, 99
 If2 @110 & 1
   MenuCtrl 111, 0, 4112, 0, 85, 0, 99
@@ -94,6 +101,19 @@ If2 @113 & 1
 EndIf
 Wait 1
 Jump "loop"
+
+:demo
+MenuCtrl -1, 0, 8192, 1, 1
+MenuCtrl -1, 0, 8208, 1, 330, 335, 10
+MenuCtrl -1, 0, 8210
+// A click: pressed after a tick, held two ticks.
+MenuCtrl -1, 0, 8224, 7, -1, 0x10, 2, 1, 2, 0, 0, 0, 0
+MenuCtrl -1, 0, 8226
+MenuCtrl -1, 0, 8192, 0, 0
+@61 = 1
+:idle
+Wait 1000
+Jump "idle"
 
 :cells
 CellI 0, 0, 60, 30, 0, 0
