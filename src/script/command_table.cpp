@@ -432,8 +432,6 @@ constexpr RowRange kAwaiting[] = {
 
     {395, 396, "message-window buttons"},
 
-    {402, 402, "control windows"},
-
 };
 
 // Rows that modules above the script engine bind at start-up (FontCtrl, the
@@ -445,9 +443,9 @@ constexpr RowRange kAwaiting[] = {
 // configuration and system commands by the services; AutoDBCtrl by the
 // motion tables, FreeDBCtrl by the data tables, SLGPrmCtrl by the
 // simulation parameters and EvtCtrl by the event scheduler; ExCmdCtrl by the
-// popup menus; GetAppInfo and SetAppInfo by the shell). Until their module
-// has bound them they still count as awaiting, so a program without that
-// module shows the gap.
+// popup menus; MenuCtrl by the control windows; GetAppInfo and SetAppInfo by
+// the shell). Until their module has bound them they still count as
+// awaiting, so a program without that module shows the gap.
 constexpr RowRange kBoundFromAbove[] = {
     {0, 2, "message output"},
     {52, 100, "message-text control sequences"},
@@ -492,6 +490,7 @@ constexpr RowRange kBoundFromAbove[] = {
     {406, 406, "sim: motion programs"},
     {407, 407, "simulation: parameter table"},
     {404, 404, "sim: event scheduler"},
+    {402, 402, "ui: control windows"},
 };
 
 // Rows that compile and run and do nothing in this system: the debug

@@ -12,6 +12,14 @@
 #include "services/cursor.h"
 
 namespace emaki {
+
+template <>
+InputCommandHooks& HookStorage<InputCommandHooks>() {
+  static InputCommandHooks hooks;
+  return hooks;
+}
+const InputCommandHooks& InputCommandHooksTable() { return HookStorage<InputCommandHooks>(); }
+
 namespace {
 
 constexpr int32_t kForceCursor = 255;
@@ -79,8 +87,7 @@ void KeyReset(OperandCursor*) {
   if (ReplayGateClosed()) return;
   ResetKeyRepeat();
   ResetInputState(true, true, true, true);
-  // The control windows would take their input copy again here; they are
-  // not built yet.
+  if (const auto retake = InputCommandHooksTable().retakeControlInput) retake();
 }
 
 void Mouse(OperandCursor* cursor) {

@@ -2,7 +2,18 @@
 // KeyMouse, KeyReset, Mouse, MPos, MClip, MouseReset and CurCtrl.
 #pragma once
 
+#include "platform/hook_table.h"
+
 namespace emaki {
+
+// What KeyReset asks of the control windows above.
+struct InputCommandHooks {
+  // The control windows take their input copy again.
+  void (*retakeControlInput)() = nullptr;
+};
+template <>
+InputCommandHooks& HookStorage<InputCommandHooks>();
+const InputCommandHooks& InputCommandHooksTable();
 
 // CurCtrl's operations.
 inline constexpr int kCurCtrlSheet = 257;

@@ -22,7 +22,6 @@ struct PendingService {
   const char* standIn;  // what it does meanwhile
 };
 inline constexpr PendingService kPendingServices[] = {
-    {"ui/control_windows", "control windows: none"},
     {"shell (StepChips)", "the chip particles: nothing to step"},
 };
 

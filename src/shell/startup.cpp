@@ -75,6 +75,7 @@
 #include "text/text_line.h"
 #include "ui/popup_menus.h"
 #include "ui/text_input_fields.h"
+#include "ui/control_windows.h"
 
 namespace emaki {
 
@@ -121,8 +122,8 @@ void MessageOffsetSum(int32_t* x, int32_t* y) {
 // the sound channels, system voices and movies, of the registry, page table
 // and global flags, of input and the cursor, of the history, choices and run
 // modes, of the motion programs and data tables, of the simulation
-// parameters, of the configuration, of the popup menus and of the text-input
-// fields.
+// parameters, of the configuration, of the popup menus, of the text-input
+// fields and of the control windows.
 void BindCommands() {
   BindSceneCommands();
   BindTextHandlers();
@@ -147,6 +148,7 @@ void BindCommands() {
   BindConfigCommands();
   BindPopupCommands();
   BindTextInputCommands();
+  BindControlWindowCommands();
 }
 
 // Every hook table of the program, field by field; the fields not listed
@@ -228,6 +230,8 @@ void InstallHooks() {
   SetHook(&DisplayHooks::pageMode, &GlobalPageMode());
 
   SetHook(&MovieHooks::masterVolume, MasterVolumeForMovie);
+
+  SetHook(&InputCommandHooks::retakeControlInput, TakeControlInput);
 }
 
 void MountPacks() { MountGamePacks(); }

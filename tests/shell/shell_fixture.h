@@ -33,6 +33,7 @@
 #include "services/file_registry.h"
 #include "services/global_save.h"
 #include "services/history.h"
+#include "services/input_commands.h"
 #include "services/page_cycle.h"
 #include "services/page_snapshot.h"
 #include "services/page_table.h"
@@ -57,6 +58,7 @@
 #include "support/temp_game_dir.h"
 #include "text/message_hooks.h"
 #include "text/text_box.h"
+#include "ui/control_windows.h"
 #include "ui/popup_menus.h"
 
 namespace emaki::test {
@@ -74,6 +76,7 @@ inline void ResetEverything() {
   ResetSoundConfig();
   ResetPopupMenus();
   ResetSystemVoices();
+  ResetControlWindows();
   ResetCursor();
   ResetRunModes();
   ResetHistory();
@@ -105,6 +108,7 @@ inline void ResetEverything() {
   ClearHooks<ConfigHooks>();
   ClearHooks<MovieHooks>();
   ClearHooks<PageSnapshotHooks>();
+  ClearHooks<InputCommandHooks>();
   ResetPageSnapshot();
   ResetSaveFiles();
   ResetRewindRing();

@@ -20,6 +20,7 @@
 #include "script/script_threads.h"
 #include "services/choice_marks.h"
 #include "services/config_commands.h"
+#include "services/input_commands.h"
 #include "services/page_cycle.h"
 #include "services/page_snapshot.h"
 #include "services/read_marks.h"
@@ -61,6 +62,7 @@ static_assert(FieldCount<SceneHooks>(6));
 static_assert(FieldCount<DisplayHooks>(3));
 static_assert(FieldCount<MovieHooks>(1));
 static_assert(FieldCount<PageSnapshotHooks>(7));
+static_assert(FieldCount<InputCommandHooks>(1));
 
 const ScriptInputReaders& ScriptInputReadersTable() { return HookStorage<ScriptInputReaders>(); }
 
@@ -129,6 +131,7 @@ std::vector<HookField> EveryHook() {
       EMAKI_HOOK(PageSnapshotHooks, saveSchedule),
       EMAKI_HOOK(PageSnapshotHooks, checkSchedule),
       EMAKI_HOOK(PageSnapshotHooks, restoreSchedule),
+      EMAKI_HOOK(InputCommandHooks, retakeControlInput),
   };
 }
 
