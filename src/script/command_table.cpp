@@ -424,17 +424,9 @@ constexpr CommandRecord kTable[kCommandCount + 1] = {
 };
 
 constexpr RowRange kAwaiting[] = {
-    {301, 301, "the movie command"},
-    {305, 305, "system voices"},
-    {312, 312, "popup menu requests"},
-
-    {373, 373, "the backlog screen"},
-
-    {374, 388, "selection menus"},
+    {301, 301, "the movie command"},   {305, 305, "system voices"}, {312, 312, "popup menu requests"},
 
     {390, 394, "chip particles"},
-
-    {395, 396, "message-window buttons"},
 
     {402, 402, "control windows"},
 
@@ -451,9 +443,10 @@ constexpr RowRange kAwaiting[] = {
 // registry, the history, the page cycle, the choices, the run modes, the
 // configuration and system commands by the services; AutoDBCtrl by the
 // motion tables, FreeDBCtrl by the data tables and SLGPrmCtrl by the
-// simulation parameters; GetAppInfo and SetAppInfo by the shell). Until
-// their module has bound them they still count as awaiting, so a program
-// without that module shows the gap.
+// simulation parameters; GetAppInfo and SetAppInfo by the shell; the
+// backlog screen, the selection menus and the window buttons by the user
+// interface). Until their module has bound them they still count as
+// awaiting, so a program without that module shows the gap.
 constexpr RowRange kBoundFromAbove[] = {
     {0, 2, "message output"},
     {52, 100, "message-text control sequences"},
@@ -493,6 +486,9 @@ constexpr RowRange kBoundFromAbove[] = {
     {405, 405, "sim: data tables"},
     {406, 406, "sim: motion programs"},
     {407, 407, "simulation: parameter table"},
+    {373, 373, "ui: the backlog screen"},
+    {374, 388, "ui: selection menus"},
+    {395, 396, "ui: message-window buttons"},
 };
 
 // Rows that compile and run and do nothing in this system: the debug

@@ -128,6 +128,10 @@ struct PageSnapshotHooks {
   void (*restoreMotion)(const uint8_t* in) = nullptr;
   // The end of a restore: holding programs done, then one runner pass.
   void (*finishMotion)() = nullptr;
+  // The 532 bytes of the Menu family (selection menus): record, check, restore.
+  void (*saveMenus)(uint8_t* out) = nullptr;
+  bool (*checkMenus)(const uint8_t* in) = nullptr;
+  void (*restoreMenus)(const uint8_t* in) = nullptr;
 };
 template <>
 PageSnapshotHooks& HookStorage<PageSnapshotHooks>();

@@ -70,6 +70,9 @@
 #include "text/message_window.h"
 #include "text/text_box.h"
 #include "text/text_line.h"
+#include "ui/backlog_screen.h"
+#include "ui/selection_menus.h"
+#include "ui/window_buttons.h"
 
 namespace emaki {
 
@@ -115,7 +118,8 @@ void MessageOffsetSum(int32_t* x, int32_t* y) {
 // The script rows of the scene, of message text, of the application info, of
 // the sound channels, of the registry, page table and global flags, of input
 // and the cursor, of the history, choices and run modes, of the motion
-// programs and data tables, of the simulation parameters and of the configuration.
+// programs and data tables, of the simulation parameters, of the configuration,
+// and of the selection menus, the window buttons and the backlog screen.
 void BindCommands() {
   BindSceneCommands();
   BindTextHandlers();
@@ -136,6 +140,9 @@ void BindCommands() {
   BindDataTableCommands();
   BindSimParamCommands();
   BindConfigCommands();
+  BindSelectionMenuCommands();
+  BindWindowButtonCommands();
+  BindBacklogCommands();
 }
 
 // Every hook table of the program, field by field; the fields not listed
@@ -184,6 +191,9 @@ void InstallHooks() {
   SetHook(&PageSnapshotHooks::checkMotion, CheckMotionSnapshot);
   SetHook(&PageSnapshotHooks::restoreMotion, RestoreMotionSnapshot);
   SetHook(&PageSnapshotHooks::finishMotion, FinishRestoredMotions);
+  SetHook(&PageSnapshotHooks::saveMenus, SaveMenuSnapshot);
+  SetHook(&PageSnapshotHooks::checkMenus, CheckMenuSnapshot);
+  SetHook(&PageSnapshotHooks::restoreMenus, RestoreMenuSnapshot);
 
   SetHook(&ChoiceHistoryHooks::newestPage, HistoryNewestPage);
   SetHook(&ChoiceHistoryHooks::setNewestChoice, SetHistoryNewestChoice);

@@ -53,7 +53,10 @@
 #include "support/temp_game_dir.h"
 #include "text/message_hooks.h"
 #include "text/text_box.h"
+#include "ui/backlog_screen.h"
 #include "ui/popup_menus.h"
+#include "ui/selection_menus.h"
+#include "ui/window_buttons.h"
 
 namespace emaki::test {
 
@@ -69,6 +72,9 @@ inline void ResetEverything() {
   ClearHooks<DisplayHooks>();
   ResetSoundConfig();
   ResetPopupMenus();
+  ResetSelectionMenus();
+  ResetWindowButtons();
+  ResetBacklogScreen();
   ResetCursor();
   ResetRunModes();
   ResetHistory();

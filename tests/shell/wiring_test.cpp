@@ -60,7 +60,7 @@ static_assert(FieldCount<ConfigHooks>(6));
 static_assert(FieldCount<SceneHooks>(6));
 static_assert(FieldCount<DisplayHooks>(3));
 static_assert(FieldCount<MovieHooks>(1));
-static_assert(FieldCount<PageSnapshotHooks>(4));
+static_assert(FieldCount<PageSnapshotHooks>(7));
 
 const ScriptInputReaders& ScriptInputReadersTable() { return HookStorage<ScriptInputReaders>(); }
 
@@ -126,6 +126,9 @@ std::vector<HookField> EveryHook() {
       EMAKI_HOOK(PageSnapshotHooks, checkMotion),
       EMAKI_HOOK(PageSnapshotHooks, restoreMotion),
       EMAKI_HOOK(PageSnapshotHooks, finishMotion),
+      EMAKI_HOOK(PageSnapshotHooks, saveMenus),
+      EMAKI_HOOK(PageSnapshotHooks, checkMenus),
+      EMAKI_HOOK(PageSnapshotHooks, restoreMenus),
   };
 }
 
