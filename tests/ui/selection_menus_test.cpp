@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "services/page_snapshot.h"
 #include "ui_fixture.h"
 
 namespace emaki::test {
@@ -416,6 +417,31 @@ TEST_F(MenuTest, TheSnapshotBlockKeepsTheMenuFamily) {
   block[384] = 0xFF;
   block[387] = 0xFF;
   EXPECT_FALSE(CheckMenuSnapshot(block.data()));
+}
+
+}  // namespace
+}  // namespace emaki::test
+
+namespace emaki::test {
+namespace {
+
+// Through the page snapshot's own record and check, with the hooks the
+// start-up installs.
+TEST_F(MenuTest, APageSnapshotWithTooManyCompanionsIsRefused) {
+  SetHook(&PageSnapshotHooks::saveMenus, SaveMenuSnapshot);
+  SetHook(&PageSnapshotHooks::checkMenus, CheckMenuSnapshot);
+  SetHook(&PageSnapshotHooks::restoreMenus, RestoreMenuSnapshot);
+  Start("SetMenu 5, 77, 1\nMenuCSet 3\nMenuCSet 4");
+  Tick(0, 0);
+  RecordPageSnapshot(false);
+  PageSnapshotImage image = PageSnapshot();
+  EXPECT_EQ(image[kSnapshotMenu + 5 * 4], 77);
+  EXPECT_EQ(image[kSnapshotMenu + 384], 2);
+  EXPECT_TRUE(CheckPageSnapshot(image));
+  image[kSnapshotMenu + 384] = 17;
+  EXPECT_FALSE(CheckPageSnapshot(image));
+  ClearHooks<PageSnapshotHooks>();
+  ResetPageSnapshot();
 }
 
 }  // namespace
