@@ -51,6 +51,17 @@ int RightmostInk(const GameSession& s) {
   return -1;
 }
 
+// The first column and row with a white letter pixel.
+void FirstInk(const GameSession& s, int* column, int* row) {
+  *column = *row = -1;
+  for (int y = 0; y < kTextHeight; ++y)
+    for (int x = 0; x < kTextWidth; ++x)
+      if (Rgb(s.SurfacePixel(kTextSurface, x, y)) == 0xFFFFFF) {
+        if (*column < 0 || x < *column) *column = x;
+        if (*row < 0) *row = y;
+      }
+}
+
 class BacklogGame : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -111,23 +122,29 @@ TEST_F(BacklogGame, TheWindowButtonOpensTheBacklogWhichScrollsBackTwoPages) {
   EXPECT_EQ(GetRegister(kRegPage), 3) << "the click was the button's, not the page's";
   EXPECT_EQ(GetRegister(kRegShownEntry), 2) << "it opens at the newest page";
   EXPECT_EQ(Rgb(session->ShownPixel(kPanelX + 10, kPanelY + 200)), kPanel);
-  const int pageThree = RightmostInk(*session);
+  const int pageThree = RightmostInk(*session) - kReplayOffsetX + 1;
 
   session->PressKey(kKeyUp);
   session->RunTicks(2);
   EXPECT_EQ(GetRegister(kRegShownEntry), 1);
-  const int pageTwo = RightmostInk(*session);
+  const int pageTwo = RightmostInk(*session) - kReplayOffsetX + 1;
   session->PressKey(kKeyUp);
   session->RunTicks(2);
   EXPECT_EQ(GetRegister(kRegShownEntry), 0);
-  const int pageOne = RightmostInk(*session);
-  // 10, 20 and 1 letters of the same width.
+  const int pageOne = RightmostInk(*session) - kReplayOffsetX + 1;
+  // The backlog's text offset reached the replayed page through its start.
+  int column = 0, row = 0;
+  FirstInk(*session, &column, &row);
+  EXPECT_GE(column, kReplayOffsetX);
+  EXPECT_LT(column, kReplayOffsetX + 6);
+  EXPECT_GE(row, kReplayOffsetY);
+  // The widths of 10, 20 and 1 letters from the offset on.
   EXPECT_GT(pageOne, 0);
   EXPECT_GT(pageThree, pageOne * 5);
   EXPECT_GT(pageTwo, pageThree + pageThree / 2);
   // What the surface holds is on the screen, in the text window.
   bool shown = false;
-  for (int x = 0; x <= pageOne && !shown; ++x)
+  for (int x = kReplayOffsetX; x < kReplayOffsetX + pageOne && !shown; ++x)
     for (int y = 0; y < kTextHeight && !shown; ++y)
       shown = Rgb(session->ShownPixel(kTextX + x, kTextY + y)) == 0xFFFFFF;
   EXPECT_TRUE(shown) << "the first page's letter in white on the screen";

@@ -62,8 +62,10 @@ xdotool mousemove 670 106 click 1
 sleep 0.5
 xdotool click 1
 wait_shows "the first page in the backlog" 670 150 "$thumb" 670 400 "$panel"
-[ "$(white_pixels 200x160+130+120)" -eq 0 ] || screen_fail "more than the first page's letter in the backlog"
-[ "$(white_pixels 10x160+120+120)" -gt 0 ] || screen_fail "the first page's letter is missing"
+# The backlog puts the replayed text 30 pixels in and 8 down.
+[ "$(white_pixels 30x160+120+120)" -eq 0 ] || screen_fail "text left of where the backlog puts it"
+[ "$(white_pixels 200x160+160+120)" -eq 0 ] || screen_fail "more than the first page's letter in the backlog"
+[ "$(white_pixels 10x40+150+120)" -gt 0 ] || screen_fail "the first page's letter is missing"
 echo "seen: the first page's text"
 
 # The right button closes it.

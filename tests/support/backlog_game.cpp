@@ -159,6 +159,8 @@ std::string Script() {
        ":blshow\n"
        "@112 = @181\n"
        "IHistGet @181, 201, 202\n"
+       // The replayed text starts 30 pixels in and 8 down.
+       "HistoryCtrl 128, 300, 30, 8\n"
        "IMsgDisp @201, 40\n"
        // One update a tick: the replay came back within this one.
        "Wait 1\n"

@@ -31,6 +31,9 @@ inline constexpr int kTextX = 120;
 inline constexpr int kTextY = 120;
 inline constexpr int kTextWidth = 520;
 inline constexpr int kTextHeight = 160;
+// Where the backlog puts the replayed text in its window (HistoryCtrl 128).
+inline constexpr int kReplayOffsetX = 30;
+inline constexpr int kReplayOffsetY = 8;
 inline constexpr int kTrackX = 660;
 inline constexpr int kTrackY = 120;
 inline constexpr int kTrackHeight = 320;
