@@ -424,13 +424,7 @@ constexpr CommandRecord kTable[kCommandCount + 1] = {
 };
 
 constexpr RowRange kAwaiting[] = {
-    {373, 373, "the backlog screen"},
-
-    {374, 388, "selection menus"},
-
     {390, 394, "chip particles"},
-
-    {395, 396, "message-window buttons"},
 
 };
 
@@ -443,9 +437,10 @@ constexpr RowRange kAwaiting[] = {
 // configuration and system commands by the services; AutoDBCtrl by the
 // motion tables, FreeDBCtrl by the data tables, SLGPrmCtrl by the
 // simulation parameters and EvtCtrl by the event scheduler; ExCmdCtrl by the
-// popup menus; MenuCtrl by the control windows; GetAppInfo and SetAppInfo by
-// the shell). Until their module has bound them they still count as
-// awaiting, so a program without that module shows the gap.
+// popup menus, MenuCtrl by the control windows, and the backlog screen, the
+// selection menus and the window buttons by the user interface; GetAppInfo
+// and SetAppInfo by the shell). Until their module has bound them they still
+// count as awaiting, so a program without that module shows the gap.
 constexpr RowRange kBoundFromAbove[] = {
     {0, 2, "message output"},
     {52, 100, "message-text control sequences"},
@@ -491,6 +486,9 @@ constexpr RowRange kBoundFromAbove[] = {
     {407, 407, "simulation: parameter table"},
     {404, 404, "sim: event scheduler"},
     {402, 402, "ui: control windows"},
+    {373, 373, "ui: the backlog screen"},
+    {374, 388, "ui: selection menus"},
+    {395, 396, "ui: message-window buttons"},
 };
 
 // Rows that compile and run and do nothing in this system: the debug

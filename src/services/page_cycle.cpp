@@ -59,7 +59,10 @@ void PageStartTextState(int32_t page) {
     words.pageStartFlags = (words.pageStartFlags & ~0xFF) | (words.pageStartFlags & 0x1F) | 0x10;
   } else {
     words.pageStartFlags = 1;
-    words.messageOffsets.fill(0);
+    // Only the name plate's pair: the first pair is where the backlog put
+    // a replayed page's text, and the replay runs through this start.
+    words.messageOffsets[2] = 0;
+    words.messageOffsets[3] = 0;
   }
   LastVoice().recorded = 0;
 }

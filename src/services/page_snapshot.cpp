@@ -190,8 +190,11 @@ void RecordWindowsAndMenus(uint8_t* p) {
   const auto& plates = NamePlateRecords();
   for (size_t r = 0; r < 2; ++r)
     for (size_t w = 0; w < 6; ++w) PutWord(p, kSnapshotPlateWords + 24 * r + 4 * w, plates[r][w]);
-  // The selection menus are not built: their block stays zero.
-  std::memset(p + kSnapshotMenu, 0, kSnapshotCursorName - kSnapshotMenu);
+  if (State().hooks.saveMenus) {
+    State().hooks.saveMenus(p + kSnapshotMenu);
+  } else {
+    std::memset(p + kSnapshotMenu, 0, kSnapshotCursorName - kSnapshotMenu);
+  }
   PutName(p + kSnapshotCursorName, kCursorFileNameSize, CursorFileName());
   PutWord(p, kSnapshotCursorShown, CursorShownFlag());
   PutWord(p, kSnapshotCursorForced, CursorForcedFlag());
@@ -526,6 +529,7 @@ void RestoreBlocks(const uint8_t* p) {
   auto& plates = NamePlateRecords();
   for (size_t r = 0; r < 2; ++r)
     for (size_t w = 0; w < 6; ++w) plates[r][w] = Word(p, kSnapshotPlateWords + 24 * r + 4 * w);
+  if (State().hooks.restoreMenus) State().hooks.restoreMenus(p + kSnapshotMenu);
   CursorShownFlag() = Word(p, kSnapshotCursorShown);
   CursorForcedFlag() = Word(p, kSnapshotCursorForced);
   OverlayOffFlag() = Word(p, kSnapshotOverlayOff);
@@ -754,6 +758,7 @@ bool CheckPageSnapshot(SnapshotView image) {
   const uint8_t* p = image.data();
   if (!CheckCounts(p) || !CheckNames(p)) return false;
   const PageSnapshotHooks& hooks = State().hooks;
+  if (hooks.checkMenus && !hooks.checkMenus(p + kSnapshotMenu)) return false;
   if (hooks.checkMotion && !hooks.checkMotion(p + kSnapshotMotion)) return false;
   return !hooks.checkSchedule || hooks.checkSchedule(p + kSnapshotScheduleEvents);
 }

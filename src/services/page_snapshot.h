@@ -134,6 +134,10 @@ struct PageSnapshotHooks {
   void (*saveSchedule)(uint8_t* out) = nullptr;
   bool (*checkSchedule)(const uint8_t* in) = nullptr;
   void (*restoreSchedule)(const uint8_t* in) = nullptr;
+  // The 532 bytes of the Menu family (selection menus): record, check, restore.
+  void (*saveMenus)(uint8_t* out) = nullptr;
+  bool (*checkMenus)(const uint8_t* in) = nullptr;
+  void (*restoreMenus)(const uint8_t* in) = nullptr;
 };
 template <>
 PageSnapshotHooks& HookStorage<PageSnapshotHooks>();

@@ -76,6 +76,9 @@
 #include "ui/popup_menus.h"
 #include "ui/text_input_fields.h"
 #include "ui/control_windows.h"
+#include "ui/backlog_screen.h"
+#include "ui/selection_menus.h"
+#include "ui/window_buttons.h"
 
 namespace emaki {
 
@@ -122,8 +125,9 @@ void MessageOffsetSum(int32_t* x, int32_t* y) {
 // the sound channels, system voices and movies, of the registry, page table
 // and global flags, of input and the cursor, of the history, choices and run
 // modes, of the motion programs and data tables, of the simulation
-// parameters, of the configuration, of the popup menus, of the text-input
-// fields and of the control windows.
+// parameters, of the configuration, and of the user interface: popup menus,
+// text-input fields, control windows, selection menus, window buttons and the
+// backlog screen.
 void BindCommands() {
   BindSceneCommands();
   BindTextHandlers();
@@ -149,6 +153,9 @@ void BindCommands() {
   BindPopupCommands();
   BindTextInputCommands();
   BindControlWindowCommands();
+  BindSelectionMenuCommands();
+  BindWindowButtonCommands();
+  BindBacklogCommands();
 }
 
 // Every hook table of the program, field by field; the fields not listed
@@ -200,6 +207,9 @@ void InstallHooks() {
   SetHook(&PageSnapshotHooks::saveSchedule, SaveScheduleSnapshot);
   SetHook(&PageSnapshotHooks::checkSchedule, CheckScheduleSnapshot);
   SetHook(&PageSnapshotHooks::restoreSchedule, RestoreScheduleSnapshot);
+  SetHook(&PageSnapshotHooks::saveMenus, SaveMenuSnapshot);
+  SetHook(&PageSnapshotHooks::checkMenus, CheckMenuSnapshot);
+  SetHook(&PageSnapshotHooks::restoreMenus, RestoreMenuSnapshot);
 
   SetHook(&ChoiceHistoryHooks::newestPage, HistoryNewestPage);
   SetHook(&ChoiceHistoryHooks::setNewestChoice, SetHistoryNewestChoice);

@@ -1,5 +1,6 @@
 // IPageStart: the page words, history entry, read state, skip stop,
 // snapshot and rewind requests and the page-start hook.
+#include <array>
 #include <string>
 #include <vector>
 
@@ -55,8 +56,10 @@ TEST_F(PageCycleTest, TextStateAtPageStartFollowsTheContinuationBit) {
     StartMain("IPageStart 5, 0");
     runner.Tick();
     EXPECT_EQ(MessagePage().pageStartFlags, c.after) << c.tableFlags;
-    EXPECT_EQ(MessagePage().messageOffsets[0], c.offsetAfter) << c.tableFlags;
-    EXPECT_EQ(MessagePage().messageOffsets[1], c.offsetAfter) << c.tableFlags;
+    // The first pair is the backlog's (HistoryCtrl 128), which a replayed
+    // page keeps; the second is the name plate's indent and line advance.
+    EXPECT_EQ(MessagePage().messageOffsets, (std::array<int32_t, 4>{9, 9, c.offsetAfter, c.offsetAfter}))
+        << c.tableFlags;
     EXPECT_EQ(LastVoice().recorded, 0) << c.tableFlags;
   }
 }

@@ -59,7 +59,10 @@
 #include "text/message_hooks.h"
 #include "text/text_box.h"
 #include "ui/control_windows.h"
+#include "ui/backlog_screen.h"
 #include "ui/popup_menus.h"
+#include "ui/selection_menus.h"
+#include "ui/window_buttons.h"
 
 namespace emaki::test {
 
@@ -77,6 +80,9 @@ inline void ResetEverything() {
   ResetPopupMenus();
   ResetSystemVoices();
   ResetControlWindows();
+  ResetSelectionMenus();
+  ResetWindowButtons();
+  ResetBacklogScreen();
   ResetCursor();
   ResetRunModes();
   ResetHistory();

@@ -61,7 +61,7 @@ static_assert(FieldCount<ConfigHooks>(6));
 static_assert(FieldCount<SceneHooks>(6));
 static_assert(FieldCount<DisplayHooks>(3));
 static_assert(FieldCount<MovieHooks>(1));
-static_assert(FieldCount<PageSnapshotHooks>(7));
+static_assert(FieldCount<PageSnapshotHooks>(10));
 static_assert(FieldCount<InputCommandHooks>(1));
 
 const ScriptInputReaders& ScriptInputReadersTable() { return HookStorage<ScriptInputReaders>(); }
@@ -132,6 +132,9 @@ std::vector<HookField> EveryHook() {
       EMAKI_HOOK(PageSnapshotHooks, checkSchedule),
       EMAKI_HOOK(PageSnapshotHooks, restoreSchedule),
       EMAKI_HOOK(InputCommandHooks, retakeControlInput),
+      EMAKI_HOOK(PageSnapshotHooks, saveMenus),
+      EMAKI_HOOK(PageSnapshotHooks, checkMenus),
+      EMAKI_HOOK(PageSnapshotHooks, restoreMenus),
   };
 }
 
