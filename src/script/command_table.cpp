@@ -424,15 +424,11 @@ constexpr CommandRecord kTable[kCommandCount + 1] = {
 };
 
 constexpr RowRange kAwaiting[] = {
-    {301, 301, "the movie command"},
-    {305, 305, "system voices"},
-    {312, 312, "popup menu requests"},
+    {301, 301, "the movie command"},      {305, 305, "system voices"}, {312, 312, "popup menu requests"},
 
     {373, 373, "the backlog screen"},
 
     {374, 388, "selection menus"},
-
-    {390, 394, "chip particles"},
 
     {395, 396, "message-window buttons"},
 
@@ -488,6 +484,7 @@ constexpr RowRange kBoundFromAbove[] = {
     {372, 372, "services: save files"},
     {397, 397, "services: thumbnails"},
     {389, 389, "services: voice channels"},
+    {390, 394, "scene: chip particles"},
     {398, 399, "scene: image filters"},
     {400, 401, "shell: application info"},
     {405, 405, "sim: data tables"},

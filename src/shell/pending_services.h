@@ -25,9 +25,6 @@ inline constexpr PendingService kPendingServices[] = {
     {"services/system_voice", "system voice sets: none registered, nothing plays"},
     {"ui/popup_menus", "popup menus: none defined or open, the queue only collects"},
     {"ui/control_windows", "control windows: none"},
-    {"shell (StepChips)", "the chip particles: nothing to step"},
 };
-
-void StepChips();
 
 }  // namespace emaki

@@ -24,6 +24,7 @@
 #include "platform/log.h"
 #include "platform/process.h"
 #include "render/render_table.h"
+#include "scene/chips.h"
 #include "scene/frame_words.h"
 #include "scene/particle_camera.h"
 #include "scene/scene_commands.h"
@@ -118,6 +119,7 @@ void MessageOffsetSum(int32_t* x, int32_t* y) {
 // programs and data tables, of the simulation parameters and of the configuration.
 void BindCommands() {
   BindSceneCommands();
+  BindChipCommands();
   BindTextHandlers();
   BindAppInfoCommands();
   BindPcmCommands();
