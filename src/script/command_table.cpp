@@ -424,7 +424,9 @@ constexpr CommandRecord kTable[kCommandCount + 1] = {
 };
 
 constexpr RowRange kAwaiting[] = {
-    {301, 301, "the movie command"},      {305, 305, "system voices"}, {312, 312, "popup menu requests"},
+    {301, 301, "the movie command"},
+    {305, 305, "system voices"},
+    {312, 312, "popup menu requests"},
 
     {373, 373, "the backlog screen"},
 
