@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "game_session.h"
+#include "input/input_codes.h"
 #include "scene/chips.h"
 #include "script/fixed_math.h"
 #include "script/object_table.h"
@@ -206,6 +207,44 @@ TEST_F(ChipsGame, FallingPicturesAfterSixtyTicksMatchTheirModel) {
   // The first picture has fallen for sixty ticks; the newest has just come.
   EXPECT_GT(model.front().pos[1], -1536 + 60 * 6);
   EXPECT_LT(model.back().pos[1], -1536 + 12);
+}
+
+// The sample's snow: flakes on objects 700 to 759 that show only within
+// x 140 to 260 and y 130 to 390 (their pictures reach 4 pixels past), and
+// move there from one frame to the next while the room stands still.
+TEST(SampleSnow, FallsWithinItsAreaOfTheRoom) {
+  GameSession game(EMAKI_SAMPLE_DIR);
+  ASSERT_EQ(game.Start(), 0);
+  ASSERT_TRUE(game.RunUntil([] { return GetRegister(50) == 2; }, 400));
+  game.PressKey(kKeyReturn);
+  ASSERT_TRUE(game.RunUntil([] { return GetRegister(50) == 3; }, 60));
+  ASSERT_TRUE(game.RunTicks(200));
+  const int emitter = GetRegister(70);
+  ASSERT_GT(emitter, 0);
+  ASSERT_EQ(ChipAt(emitter)[kChipParent], emitter);
+  std::vector<uint32_t> before(800 * 600);
+  for (int y = 0; y < 600; ++y)
+    for (int x = 0; x < 800; ++x) before[static_cast<size_t>(y * 800 + x)] = game.ShownPixel(x, y);
+  int shown = 0;
+  for (int o = 700; o < 760; ++o) {
+    const ObjectRecord* object = GetObject(o);
+    if (!object || !(*object)[kVisible]) continue;
+    ++shown;
+    EXPECT_TRUE((*object)[kPosX] >= 140 && (*object)[kPosX] <= 260) << o << " at x " << (*object)[kPosX];
+    EXPECT_TRUE((*object)[kPosY] >= 130 && (*object)[kPosY] <= 390) << o << " at y " << (*object)[kPosY];
+  }
+  EXPECT_GT(shown, 20);
+  ASSERT_TRUE(game.RunTicks(10));
+  int inside = 0, outside = 0;
+  for (int y = 0; y < 420; ++y) {
+    for (int x = 0; x < 800; ++x) {
+      if (game.ShownPixel(x, y) == before[static_cast<size_t>(y * 800 + x)]) continue;
+      const bool inArea = x >= 136 && x <= 264 && y >= 126 && y <= 394;
+      (inArea ? inside : outside) += 1;
+    }
+  }
+  EXPECT_GT(inside, 100);
+  EXPECT_EQ(outside, 0);
 }
 
 }  // namespace
