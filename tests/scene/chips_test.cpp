@@ -566,6 +566,17 @@ TEST_F(Chips, KindsOutsideTheTableDoNothing) {
   }
 }
 
+// An init that spawns again nests until the table is full; the innermost
+// spawn fails, and with it every one around it.
+TEST_F(Chips, AnInitThatSpawnsAgainUnwindsWhenTheTableIsFull) {
+  const int e = StillEmitter(100, 1, 200, {0, 0, 10 * kUnit});
+  Set(e, kChipInitKind, 1);
+  StepChips();
+  EXPECT_EQ(ChipLiveCount(), 1);
+  EXPECT_EQ(ChipFreeHint(), 2);
+  for (int o = 0; o < kMainContextObject; ++o) EXPECT_EQ(GetObject(o), nullptr) << o;
+}
+
 TEST_F(Chips, AFailedSpawnLeavesTheObjectsOfOtherParticles) {
   const int e = StillEmitter(100, 1, 200, {0, 0, 10 * kUnit});
   StepChips();
