@@ -477,6 +477,62 @@ TEST_F(Chips, NewLineDriftFollowsItsHeading) {
   EXPECT_EQ(signsSeen, 15);
 }
 
+TEST_F(Chips, SpawnShapesDrawTheirRandomsInTheirOwnOrder) {
+  const int32_t min[3] = {100, 200, 300};
+  const int32_t span[3] = {1000, 2000, 3000};
+  const auto r = [&](int axis) { return min[axis] + static_cast<int32_t>(Random(span[axis])); };
+  const auto mul = [](int32_t a, int32_t f) { return static_cast<int32_t>((int64_t{a} * f) >> 16); };
+  struct Case {
+    int32_t shape;
+    const char* what;
+  };
+  for (const Case c : {Case{0x111, "sphere"}, Case{0x211, "x-y circle"}, Case{0x110, "y-z circle"},
+                       Case{0x101, "z-x circle"}, Case{0x000, "box"}, Case{0x1011, "x-y circle"}}) {
+    ResetChips();
+    ResetObjectTable();
+    const int e = EmitterAboveItsParticles(0, 1);
+    Set(e, kChipSpawnShape, c.shape);
+    for (int i = 0; i < 3; ++i) {
+      Set(e, kChipSpawnMin + i, min[i]);
+      Set(e, kChipSpawnMax + i, min[i] + span[i]);
+    }
+    SetRandomState(0xC0FFEE);
+    int32_t want[3];
+    if (c.shape == 0x111) {
+      const int32_t x = r(0), y = r(1), z = r(2);
+      const int32_t a = static_cast<int32_t>(Random(65536)), b = static_cast<int32_t>(Random(65536));
+      want[0] = mul(mul(x, CosFixed(a)), CosFixed(b));
+      want[1] = mul(y, SinFixed(a));
+      want[2] = mul(z, SinFixed(b));
+    } else if ((c.shape & 0xFF) == 0x11) {
+      const int32_t x = r(0), y = r(1), a = static_cast<int32_t>(Random(65536));
+      want[0] = mul(x, CosFixed(a));
+      want[1] = mul(y, SinFixed(a));
+      want[2] = r(2);
+    } else if (c.shape == 0x110) {
+      const int32_t y = r(1), z = r(2), a = static_cast<int32_t>(Random(65536));
+      want[1] = mul(y, CosFixed(a));
+      want[2] = mul(z, SinFixed(a));
+      want[0] = r(0);
+    } else if (c.shape == 0x101) {
+      const int32_t z = r(2), x = r(0), a = static_cast<int32_t>(Random(65536));
+      want[2] = mul(z, CosFixed(a));
+      want[0] = mul(x, SinFixed(a));
+      want[1] = r(1);
+    } else {
+      for (int i = 0; i < 3; ++i) want[i] = r(i);
+    }
+    const uint32_t after = RandomState();
+    SetRandomState(0xC0FFEE);
+    StepChips();
+    ASSERT_TRUE(IsChipLive(1)) << c.what;
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(Word(1, kChipPosition + i), want[i]) << c.what << " axis " << i;
+    // Then the picture's roll, the one draw of its init.
+    SetRandomState(after);
+    EXPECT_EQ(Word(1, kChipAngle + 2), static_cast<int32_t>(Random(65536))) << c.what;
+  }
+}
+
 TEST_F(Chips, NewFlutterDriftFollowsItsHeading) {
   // The draws of one flutter particle: the z-x circle r(z), r(x), its angle
   // (r(y) spans nothing), then the heading, two speeds, a new roll and the
