@@ -2,7 +2,9 @@
 // milliseconds per frame (median of the repetitions), beside memcpy of the
 // bytes the draws write; and compositions of many sprites (200 and 1499,
 // 64 x 64 with per-pixel alpha or 128 x 128 at alpha 128) beside pixman
-// doing the same over-compositing onto the page. The scene: an opaque 800 x 600 background, three
+// doing the same over-compositing onto the page; and a scene of 1000 live
+// chip particles (500 additive pictures, 500 line trails) over a background,
+// its chip step alone, its composition alone and both, per frame. The scene: an opaque 800 x 600 background, three
 // 400 x 600 per-pixel-alpha standing pictures (one at alpha 128, one scaled
 // 1.1 times), a 780 x 180 message window at alpha 192 and a 1560 x 360 text
 // object drawn through the half-size effect.
@@ -18,6 +20,7 @@
 #include "platform/backend.h"
 #include "platform/display_window.h"
 #include "render/render_table.h"
+#include "scene/chips.h"
 #include "scene/compose_frame.h"
 #include "scene/frame_words.h"
 #include "script/object_table.h"
@@ -199,5 +202,60 @@ BENCHMARK(BM_PixmanSprites)
     ->Args({200, 0})
     ->Args({1499, 0})
     ->Unit(benchmark::kMillisecond);
+
+// 500 falling pictures (16 x 16, additive, scaled by depth) and 500 falling
+// lines, each over 500 objects of its own: both emitters run full, each
+// particle that leaves the kill box making room for a new one.
+constexpr int kChipPicture = 52;
+constexpr int kChipRangeSize = 500;
+
+void SetUpChips() {
+  platform::InitPlatform(platform::BackendKind::kNull);
+  platform::CreateGameWindow({});
+  CreateDisplay(800, 600, 32, 0x300);
+  for (int i = 0; i < kMainContextObject; ++i) FreeObject(i);
+  ResetChips();
+  std::mt19937 random(13);
+  Fill(kSpriteBackground, 800, 600, random, true);
+  Fill(kChipPicture, 16, 16, random, true);
+  Place(0, kSpriteBackground, 0, 0, 0);
+  CreateChipEmitter(0, 1, 1, 1 + kChipRangeSize, kChipPicture, 8 * 65536);
+  CreateChipEmitter(1, 1 + kChipRangeSize, 1, 1 + 2 * kChipRangeSize, 0, 0);
+  for (int i = 0; i < 400; ++i) StepChips();
+  FullRedrawRequest() = 1;
+  ComposeFrame();
+}
+
+void CountParticles(benchmark::State& state) { state.counters["particles"] = static_cast<double>(ChipLiveCount() - 2); }
+
+void BM_StepChips(benchmark::State& state) {
+  SetUpChips();
+  for (auto _ : state) benchmark::DoNotOptimize(StepChips());
+  CountParticles(state);
+}
+BENCHMARK(BM_StepChips)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
+// What the particles' changed objects cost to draw after a step.
+void BM_ComposeChips(benchmark::State& state) {
+  SetUpChips();
+  for (auto _ : state) {
+    state.PauseTiming();
+    StepChips();
+    state.ResumeTiming();
+    benchmark::DoNotOptimize(ComposeFrame());
+  }
+  CountParticles(state);
+}
+BENCHMARK(BM_ComposeChips)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
+void BM_ChipsFrame(benchmark::State& state) {
+  SetUpChips();
+  for (auto _ : state) {
+    StepChips();
+    benchmark::DoNotOptimize(ComposeFrame());
+  }
+  CountParticles(state);
+}
+BENCHMARK(BM_ChipsFrame)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
 }  // namespace

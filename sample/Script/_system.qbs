@@ -118,6 +118,34 @@ CMake 21, 5, 0, 0, 220, 44, 40, 392, 0, 25
 CDrawMode 21, 2, 2
 CShow 21, 1
 
+// Snow on the wall left of her: chips over objects 700 to 759, a flake
+// every third tick falling 10 units away in a box at x -4.5 to -2.5, kept
+// on screen to x 140 to 260 and y 130 to 390. @70 is the emitter.
+SMake 40, 8, 8, 0
+SFillR 40, 0, 0, 8, 8, 0
+SFillR 40, 3, 1, 2, 6, 0xFF909090
+SFillR 40, 1, 3, 6, 2, 0xFF909090
+ChipAlloc 70, 0, 700, 1, 760, 40, 884736
+ChipPrm @70, 3, 3, 0
+ChipPrm @70, 5, 1, 0
+ChipPrm @70, 32, 0, 0
+ChipPrm @70, 33, -1152, 0
+ChipPrm @70, 36, -640, 0
+ChipPrm @70, 34, -768, 0
+ChipPrm @70, 37, -742, 0
+ChipPrm @70, 35, 2560, 0
+ChipPrm @70, 38, 2563, 0
+ChipPrm @70, 22, 140, 0
+ChipPrm @70, 23, 260, 0
+ChipPrm @70, 24, 130, 0
+ChipPrm @70, 25, 390, 0
+ChipPrm @70, 26, -1536, 0
+ChipPrm @70, 27, -256, 0
+ChipPrm @70, 28, -1024, 0
+ChipPrm @70, 29, 384, 0
+ChipPrm @70, 30, 1280, 0
+ChipPrm @70, 31, 3840, 0
+
 // A quiet loop of the room's air, and the start-up's "ok" sound.
 PcmPlay 5, "bgm01", 0, -1, 60, 60
 PcmLPlay 30, "SEok", -1, -1, 100, 100

@@ -423,10 +423,8 @@ constexpr CommandRecord kTable[kCommandCount + 1] = {
     {nullptr, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
 };
 
-constexpr RowRange kAwaiting[] = {
-    {390, 394, "chip particles"},
-
-};
+// Rows no module binds yet: none now; a row that waits for its owner goes here.
+constexpr std::array<RowRange, 0> kAwaiting{};
 
 // Rows that modules above the script engine bind at start-up (FontCtrl, the
 // message commands and the message-text sequences by the text module; the
@@ -478,6 +476,7 @@ constexpr RowRange kBoundFromAbove[] = {
     {301, 301, "services: the movie command"},
     {305, 305, "services: system voices"},
     {312, 312, "ui: popup menu requests"},
+    {390, 394, "scene: chip particles"},
     {398, 399, "scene: image filters"},
     {400, 401, "shell: application info"},
     {403, 403, "ui: text-input fields"},

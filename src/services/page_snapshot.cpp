@@ -14,6 +14,7 @@
 #include "files/path_names.h"
 #include "platform/log.h"
 #include "render/effect_param_slots.h"
+#include "scene/chips.h"
 #include "scene/frame_words.h"
 #include "scene/image_filters.h"
 #include "scene/surface_commands.h"
@@ -224,8 +225,7 @@ void RecordBeforeHistory(uint8_t* p) {
   RecordMusic(p);
   RecordSurfaceHistory(p);
   RecordObjects(p);
-  // No chip emitter exists yet: the empty record.
-  std::memset(p + kSnapshotChip, 0, kSnapshotChipSize);
+  RecordChipEmitter(p + kSnapshotChip);
 }
 
 void RecordAfterHistory(uint8_t* p) {
@@ -384,6 +384,7 @@ void FreeUnkept() {
     if (!ListHolds(State().keepSurfaces, s) && SurfaceSlot(s)) FreeSurfaceSlot(s);
   for (int o = 0; o < kDisplayObjects; ++o)
     if (!ListHolds(State().keepObjects, o) && GetObject(o)) FreeObject(o);
+  FreeChip(0);
 }
 
 void RestoreMusic(const uint8_t* p) {
@@ -780,7 +781,7 @@ int RestorePageSnapshot(SnapshotView image) {
   RestoreMusic(p);
   RestoreSurfaces(p);
   RestoreObjects(p);
-  // No chip emitters yet: nothing takes the record.
+  RestoreChipEmitter(p + kSnapshotChip);
   RestoreHistory(p);
   RestoreBlocks(p);
   RestartLoopingSound();

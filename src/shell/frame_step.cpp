@@ -3,6 +3,7 @@
 #include "display/display.h"
 #include "input/buttons.h"
 #include "input/ime.h"
+#include "scene/chips.h"
 #include "scene/compose_frame.h"
 #include "scene/cursor_layer.h"
 #include "script/interpreter.h"

@@ -21,10 +21,7 @@ struct PendingService {
   const char* module;
   const char* standIn;  // what it does meanwhile
 };
-inline constexpr PendingService kPendingServices[] = {
-    {"shell (StepChips)", "the chip particles: nothing to step"},
-};
-
-void StepChips();
+// Every service is built now; one that stands in for its owner goes here.
+inline constexpr std::array<PendingService, 0> kPendingServices{};
 
 }  // namespace emaki

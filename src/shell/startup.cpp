@@ -24,6 +24,7 @@
 #include "platform/log.h"
 #include "platform/process.h"
 #include "render/render_table.h"
+#include "scene/chips.h"
 #include "scene/frame_words.h"
 #include "scene/particle_camera.h"
 #include "scene/scene_commands.h"
@@ -130,6 +131,7 @@ void MessageOffsetSum(int32_t* x, int32_t* y) {
 // backlog screen.
 void BindCommands() {
   BindSceneCommands();
+  BindChipCommands();
   BindTextHandlers();
   BindAppInfoCommands();
   BindPcmCommands();

@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Plays the sample game in a virtual X display as a newcomer would and checks
 # what the window shows: the game's caption, the title fading in and its
-# prompt until a click, its tiles, then the room with typed text and the
-# page-wait mark; a click turns the page; a request to end closes it with
-# status 32.
+# prompt until a click, its tiles, then the room with typed text, snow
+# falling on its wall and the page-wait mark; a click turns the page; a
+# request to end closes it with status 32.
 # Usage: screen_check.sh PROGRAM SAMPLE_DIR WORK_DIR. Exits 77 (skipped) when
 # no X server can be started here.
 set -u
@@ -88,6 +88,26 @@ for _ in $(seq 1 40); do
 done
 [ "$mark" -gt 20 ] || screen_fail "no page-wait mark at the page's end"
 echo "seen: the page-wait mark"
+
+# While the page waits, snow falls on the wall left of the girl: pixels
+# change between two screenshots where the flakes fall (x 136 to 264, y 126
+# to 394) and nowhere else above the message window.
+changed_pixels() {
+  convert "$work/snow-a.png" -crop "$1" +repage "$work/snow-ca.png"
+  convert "$work/snow-b.png" -crop "$1" +repage "$work/snow-cb.png"
+  printf '%.0f' "$(compare -metric AE "$work/snow-ca.png" "$work/snow-cb.png" null: 2>&1)"
+}
+screen_shot && cp "$work/shot.png" "$work/snow-a.png"
+sleep 0.5
+screen_shot && cp "$work/shot.png" "$work/snow-b.png"
+snow=$(changed_pixels 129x269+136+126)
+[ "$snow" -gt 20 ] || screen_fail "no snow falls on the wall ($snow pixels changed)"
+still=0
+for area in 800x126+0+0 136x294+0+126 535x294+265+126 129x25+136+395; do
+  still=$((still + $(changed_pixels $area)))
+done
+[ "$still" -eq 0 ] || screen_fail "$still pixels changed outside the snow"
+echo "seen: snow falling on the wall ($snow pixels changed), nowhere else"
 sleep 0.5
 xdotool mousemove 400 500 click 1
 for _ in $(seq 1 120); do

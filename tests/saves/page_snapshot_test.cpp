@@ -99,7 +99,7 @@ TEST_F(SavesTest, RestoreReentersThePageAndTheSecondTakeIsIdentical) {
   runner.Tick();
   EXPECT_EQ(runner.Reg(100), 8);
   EXPECT_EQ(runner.Reg(101), 1);  // the page ran again from its start
-  EXPECT_TRUE(SameBytes(Snapshot(), first));
+  EXPECT_TRUE(SameBytes(Snapshot(), WithQuietEmitter(first)));
 }
 
 TEST_F(SavesTest, KeepListsSurviveAndObjectsOnBothListsAreRebuilt) {

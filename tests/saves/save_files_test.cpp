@@ -161,7 +161,7 @@ TEST_F(SavesTest, SavingMidPageAndLoadingResumesAtThePageStartAndEmptiesTheRing)
   EXPECT_EQ(runner.Reg(100), 8);   // 7 at the page start, then the page again
   EXPECT_EQ(runner.Reg(2100), 2);  // past the saved registers: kept
   EXPECT_EQ(RewindRing().count, 0);
-  EXPECT_TRUE(SameBytes(Snapshot(), taken));
+  EXPECT_TRUE(SameBytes(Snapshot(), WithQuietEmitter(taken)));
 }
 
 // Each spoiled file: no load, the slot reads empty, nothing changes, and

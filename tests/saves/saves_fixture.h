@@ -13,6 +13,7 @@
 #include "files/scrambler.h"
 #include "pagecycle/page_cycle_fixture.h"
 #include "render/effect_param_slots.h"
+#include "scene/chips.h"
 #include "scene/surface_commands.h"
 #include "script/command_table.h"
 #include "script/script_slots.h"
@@ -37,6 +38,7 @@ inline void ResetSaveModules() {
   ResetMotionTables();
   ResetEventScheduler();
   ResetSurfaceCommands();
+  ResetChips();
 }
 
 class SavesTest : public PageCycleTest {
@@ -98,6 +100,12 @@ class SavesTest : public PageCycleTest {
     ScriptLogLines().clear();
   }
   static std::vector<uint8_t> Snapshot() { return {PageSnapshot().begin(), PageSnapshot().end()}; }
+  // A take after restoring `image` taken without a chip emitter: the restore
+  // made the quiet emitter of the empty block, chip 1, which the take records.
+  static std::vector<uint8_t> WithQuietEmitter(std::vector<uint8_t> image) {
+    for (size_t word : {0, 1}) image[kSnapshotChip + 4 * word] = 1;
+    return image;
+  }
   // Host path of a slot's file as the names stand.
   std::string SlotPath(int slot) const {
     std::string path = BuildSaveFileName(slot, nullptr, false);

@@ -18,6 +18,7 @@
 #include "platform/clock.h"
 #include "platform/display_window.h"
 #include "platform/input_events.h"
+#include "scene/chips.h"
 #include "scene/compose_frame.h"
 #include "scene/frame_words.h"
 #include "scene/particle_camera.h"
@@ -101,6 +102,7 @@ inline void ResetEverything() {
   ResetIme();
   ResetScene();
   ResetParticleCamera();
+  ResetChips();
   ResetFrameWords();
   ClearHooks<SceneHooks>();
   ResetSceneCommands();

@@ -1,7 +1,0 @@
-#include "shell/pending_services.h"
-
-namespace emaki {
-
-void StepChips() {}
-
-}  // namespace emaki
