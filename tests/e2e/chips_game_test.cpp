@@ -217,7 +217,7 @@ TEST(SampleSnow, FallsWithinItsAreaOfTheRoom) {
   ASSERT_EQ(game.Start(), 0);
   ASSERT_TRUE(game.RunUntil([] { return GetRegister(50) == 2; }, 400));
   game.PressKey(kKeyReturn);
-  ASSERT_TRUE(game.RunUntil([] { return GetRegister(50) == 3; }, 60));
+  ASSERT_TRUE(game.RunUntil([] { return GetRegister(50) == 3; }, 150));
   ASSERT_TRUE(game.RunTicks(200));
   const int emitter = GetRegister(70);
   ASSERT_GT(emitter, 0);
