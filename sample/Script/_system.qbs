@@ -28,6 +28,7 @@ CurCtrl 0, 515, 1, 1
 // frames shown, not by ticks.
 Wait 1
 RedrawWait
+ExtCall "movie", "opening"
 // Pages keep what was drawn: the fade needs black beneath it.
 SMake 9, 800, 600, 0
 SFillR 9, 0, 0, 800, 600, 0xFF000000
@@ -180,7 +181,9 @@ Wait 1
 {30 \e\TextWait(48)\StandS(30, 0, 399, 1001)\StandW()\StandM(20, 0, 1002, 1101)\StandW()\v 0 14;「さあ、出かけよう！」\p}
 @50 = 5
 
-// The end: the sounds stop and the program closes.
+// One day of the simulation, then the end: the sounds stop and the
+// program closes.
+ExtCall "day", "run"
 PcmStop -1
 @10 = 1
 Wait 100

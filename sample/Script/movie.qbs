@@ -1,0 +1,3 @@
+// The opening movie, before the title.
+:opening
+Return
