@@ -18,6 +18,7 @@
 #include "services/global_save.h"
 #include "services/pcm_channels.h"
 #include "services/run_modes.h"
+#include "services/system_sounds.h"
 #include "sim/event_scheduler.h"
 
 namespace emaki {
@@ -45,7 +46,6 @@ constexpr int32_t kLeavingStepsPerTick = 2;
 constexpr int32_t kRiseTicks = 15;
 constexpr int32_t kSinkTicks = 8;
 constexpr int32_t kIconHitBase = 100;
-constexpr int kCursorMoveChannel = 31;
 constexpr uint32_t kClickButton = 0x10;  // logical button 4
 constexpr int32_t kClickControl = 256;
 constexpr int kSkipValue = 25;  // global value: below 1 skips the map's timed states
@@ -367,7 +367,7 @@ void MoveMarkers(int32_t hovered) {
       arriving->step = 0;
       arriving->event = icon.event;
       arriving->place = icon.place;
-      PlayLoadedPcm("SEcmove", kCursorMoveChannel, -1, -1, 100, 100);
+      PlayCursorMoveSound();
       continue;
     }
     icon.frameSet = 0;

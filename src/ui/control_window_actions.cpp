@@ -6,6 +6,7 @@
 #include "script/register_file.h"
 #include "services/cursor.h"
 #include "services/pcm_channels.h"
+#include "services/system_sounds.h"
 #include "ui/control_window_parts.h"
 
 namespace emaki {
@@ -24,8 +25,6 @@ constexpr int kKindCopiesHover = 99;
 constexpr int64_t kWrapPenalty = 0x40000000;
 
 int32_t Arg(std::span<const int32_t> args, size_t n) { return n < args.size() ? args[n] : 0; }
-
-void PlayUiSound(const char* name, int channel) { PlayLoadedPcm(name, channel, -1, -1, 100, 100); }
 
 // Codes 17 to 68 with n = code >> 4: 1 lower, 2 raise the word 84 + n
 // (values from the hover), 3 lower, 4 raise the word 79 + n.
@@ -163,12 +162,12 @@ int ControlItemAction(int window, int item, int32_t code, std::span<const int32_
   const int32_t a = Arg(args, 0);
   if (code == kActionDecide) {
     SetBits(own[kItemState], kStateDecided);
-    if (HasBits(own[kItemFlags], kItemSoundOk)) PlayUiSound("SEok", 30);
+    if (HasBits(own[kItemFlags], kItemSoundOk)) PlayDecideSound();
     return 1;
   }
   if (code == kActionCancel) {
     SetBits(own[kItemState], kStateCancelled);
-    if (HasBits(own[kItemFlags], kItemSoundCancel)) PlayUiSound("SEcancel", 29);
+    if (HasBits(own[kItemFlags], kItemSoundCancel)) PlayCancelSound();
     return 1;
   }
   if (code == kActionNothing) return 1;

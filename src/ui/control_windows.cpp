@@ -12,6 +12,7 @@
 #include "script/object_table.h"
 #include "script/script_threads.h"
 #include "services/pcm_channels.h"
+#include "services/system_sounds.h"
 #include "ui/control_window_parts.h"
 
 namespace emaki {
@@ -213,7 +214,7 @@ void MarkUnderMouse(ControlWindow& win, int i, bool wasUnder) {
   if (LightsUp(kind)) {
     SetBits(item[kItemState], kStateUnderMouse);
     SetBits(LooksRecord(win, i)[kItemState], kStateUnderMouse);
-    if (HasBits(item[kItemFlags], kItemSoundMove) && !wasUnder) PlayLoadedPcm("SEcmove", 31, -1, -1, 100, 100);
+    if (HasBits(item[kItemFlags], kItemSoundMove) && !wasUnder) PlayCursorMoveSound();
     return;
   }
   if (kind != kKindCopiesHover) return;

@@ -18,6 +18,7 @@
 #include "services/global_save.h"
 #include "services/pcm_channels.h"
 #include "services/save_files.h"
+#include "services/system_sounds.h"
 #include "services/system_voice.h"
 #include "services/thumbnails.h"
 #include "text/message_window.h"
@@ -408,8 +409,6 @@ uint32_t LightItems(const PopupMenu& m, bool noHover) {
   return lit;
 }
 
-void PlaySystemSound(const char* name, int channel) { PlayLoadedPcm(name, channel, -1, -1, 100, 100); }
-
 // A decision or a cancel queues its request first among the menu's own.
 void Answer(int menu, int requestWord, int voiceWord) {
   PopupMenu& m = Menu(menu);
@@ -448,16 +447,16 @@ void RunOpenMenu(int menu, Above* above) {
   const ButtonMaskWords& buttons = GetButtonMasks().words;
   const uint32_t answer = (flags & kPopupOnPress) ? buttons.pressed : buttons.released;
   if ((answer & kDecideButton) && lit != 0) {
-    if (flags & kPopupSoundOk) PlaySystemSound("SEok", 30);
+    if (flags & kPopupSoundOk) PlayDecideSound();
     const int j = std::countr_zero(lit);
     Answer(menu, kItemRequestWord + 2 * j, kItemRequestWord + 2 * j + 1);
   } else if (answer & kCancelButton) {
-    if (flags & kPopupSoundCancel) PlaySystemSound("SEcancel", 29);
+    if (flags & kPopupSoundCancel) PlayCancelSound();
     Answer(menu, kCancelRequestWord, kCancelVoiceWord);
   } else {
     MoveByKeys(m, lit, buttons.repeat);
   }
-  if ((flags & kPopupSoundMove) && lit != before && lit != 0) PlaySystemSound("SEcmove", 31);
+  if ((flags & kPopupSoundMove) && lit != before && lit != 0) PlayCursorMoveSound();
   if (flags & kPopupNoHoverAbove) above->noHover = true;
   if (flags & kPopupHideAbove) above->hidden = true;
 }

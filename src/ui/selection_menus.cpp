@@ -11,9 +11,9 @@
 #include "script/object_table.h"
 #include "script/register_file.h"
 #include "services/cursor.h"
+#include "services/system_sounds.h"
 #include "text/message_window.h"
 #include "text/text_line.h"
-#include "ui/ui_sounds.h"
 
 namespace emaki {
 namespace {

@@ -9,7 +9,7 @@
 #include "script/interpreter.h"
 #include "script/object_table.h"
 #include "script/register_file.h"
-#include "ui/ui_sounds.h"
+#include "services/system_sounds.h"
 
 namespace emaki {
 namespace {

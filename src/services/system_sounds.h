@@ -1,6 +1,6 @@
-// The system sound effects the menus, window buttons and the backlog play:
-// preloaded at start-up into their PCM channels, played at full volume
-// without a loop.
+// The system sound effects the menus, window buttons, control windows, the
+// backlog and the map screen play: preloaded at start-up into their PCM
+// channels, played at full volume without a loop.
 #pragma once
 
 #include "services/pcm_channels.h"
