@@ -148,9 +148,11 @@ TEST(HostileGame, ScriptThatNeverWaitsEndsOnSigtermAsACloseWould) {
   }
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
   ASSERT_EQ(kill(run.pid, SIGTERM), 0);
+  // Within seconds even on a loaded machine; a script the close could not
+  // reach would run until the limit.
   std::chrono::milliseconds took{0};
   EXPECT_EQ(WaitFor(run, std::chrono::seconds(10), &took), kStatusClosed);
-  EXPECT_LT(took.count(), 1000);
+  EXPECT_LT(took.count(), 5000);
 }
 
 TEST(HostileGame, LinksOutOfTheFolderAreNotFollowed) {
