@@ -74,11 +74,11 @@
 #include "text/message_window.h"
 #include "text/text_box.h"
 #include "text/text_line.h"
-#include "ui/popup_menus.h"
-#include "ui/text_input_fields.h"
-#include "ui/control_windows.h"
 #include "ui/backlog_screen.h"
+#include "ui/control_windows.h"
+#include "ui/popup_menus.h"
 #include "ui/selection_menus.h"
+#include "ui/text_input_fields.h"
 #include "ui/window_buttons.h"
 
 namespace emaki {

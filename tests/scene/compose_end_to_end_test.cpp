@@ -5,10 +5,10 @@
 #include <png.h>
 
 #include "display/picture_cache.h"
-#include "support/picture_fixtures.h"
 #include "display/picture_loader.h"
 #include "scene_fixture.h"
 #include "script/headless_runner.h"
+#include "support/picture_fixtures.h"
 
 namespace emaki::test {
 namespace {
