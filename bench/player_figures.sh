@@ -72,13 +72,17 @@ EOF
 
 # Ticks of CPU (user + system, every thread) of a process.
 cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
+# Milliseconds on a CPU so far, every thread: on a loaded machine the wall
+# time to the first frame is mostly waiting for a turn, this is the work.
+cpu_ms() { cat /proc/"$1"/task/*/schedstat 2> /dev/null | awk '{ ns += $1 } END { printf "%.0f", ns / 1e6 }'; }
 
-# One run: prints "first_ms idle_cpu_percent peak_mb threads".
+# One run: prints "first_ms idle_cpu_percent peak_mb threads first_cpu_ms".
 measure() {
   local settle=$1 click=$2
   shift 2
-  local pid ms
+  local pid ms first_cpu
   read -r pid ms < <("$work/first_frame" "$@" 2>> "$work/log")
+  first_cpu=$(cpu_ms "$pid")
   sleep "$settle"
   if [ "$click" = 1 ]; then
     # Past the title, then the first page types and waits.
@@ -98,7 +102,7 @@ measure() {
   for _ in $(seq 100); do [ -e "/proc/$pid" ] || break; sleep 0.05; done
   sleep 0.5
   awk -v ms="$ms" -v d=$((t1 - t0)) -v hz="$hz" -v s="$idle_seconds" -v peak="$peak" -v th="$threads" \
-    'BEGIN { printf "%s %.2f %s %s\n", ms, 100 * d / hz / s, peak, th }'
+    -v fc="$first_cpu" 'BEGIN { printf "%s %.2f %s %s %s\n", ms, 100 * d / hz / s, peak, th, fc }'
 }
 
 report() {
@@ -106,7 +110,7 @@ report() {
   shift
   for run in $(seq "$runs"); do
     printf '%-34s run %d: ' "$label" "$run"
-    "$@" | awk '{ printf "first frame %6s ms  idle CPU %5s %%  peak %6s MB  threads %s\n", $1, $2, $3, $4 }'
+    "$@" | awk '{ printf "first frame %6s ms (CPU %4s ms)  idle CPU %5s %%  peak %6s MB  threads %s\n", $1, $5, $2, $3, $4 }'
   done
 }
 

@@ -73,11 +73,16 @@ void DSoundStreamSink::TakeDown() {
     started_ = false;
   }
   state_ = -1;
+  freeBlocks_.Wake();
 }
 
 void DSoundStreamSink::StopThread() {
   if (!thread_.joinable()) return;
-  stop_ = true;
+  {
+    // Under the lock, so the thread cannot miss it between its look and its wait.
+    std::lock_guard guard(playedLock_);
+    stop_ = true;
+  }
   playedCv_.notify_all();
   thread_.join();
 }
@@ -92,7 +97,8 @@ int DSoundStreamSink::Close() {
 
 int DSoundStreamSink::WriteBlock(const void* block, int bytes, int, int) {
   if (state_.load() != 0 || bytes <= 0) return 0;
-  while (!freeBlocks_.Acquire(kSoundThreadPollMs)) {
+  // Whoever sets one of the flags below wakes this wait.
+  while (!freeBlocks_.AcquireOrWake()) {
     if (cancel_.load() || state_.load() != 0) return 0;
     if (interrupt_.exchange(false)) return -1;
   }
@@ -151,6 +157,7 @@ int DSoundStreamSink::GetRingSample(int samples) {
 
 int DSoundStreamSink::SetLength(int samples) {
   SoundTableEntry(entry_).wrapLength = samples;
+  NudgeSoundPositions();
   return 1;
 }
 
@@ -158,6 +165,7 @@ int DSoundStreamSink::SetLoopPoints(int loopStart, int loopEnd) {
   SoundEntry& e = SoundTableEntry(entry_);
   e.wrapTarget = loopStart;
   e.wrapLimit = loopEnd;
+  NudgeSoundPositions();
   return 1;
 }
 
@@ -168,7 +176,15 @@ int DSoundStreamSink::SetEntryLoop(int loopStart, int loopEnd) {
   return 1;
 }
 
-void DSoundStreamSink::CancelWrites() { cancel_ = true; }
+void DSoundStreamSink::CancelWrites() {
+  cancel_ = true;
+  freeBlocks_.Wake();
+}
+
+void DSoundStreamSink::InterruptWrite() {
+  interrupt_ = true;
+  freeBlocks_.Wake();
+}
 
 bool DSoundStreamSink::Started() {
   std::lock_guard guard(ringLock_);
@@ -181,10 +197,8 @@ void DSoundStreamSink::ThreadMain() {
   while (true) {
     {
       std::unique_lock guard(playedLock_);
-      playedCv_.wait_for(guard, std::chrono::milliseconds(kSoundThreadPollMs),
-                         [&] { return playedBlocks_ > 0 || stop_.load(); });
+      playedCv_.wait(guard, [&] { return playedBlocks_ > 0 || stop_.load(); });
       if (stop_.load()) break;
-      if (playedBlocks_ == 0) continue;
       --playedBlocks_;
     }
     // Under the ring lock, so a block written right now is either counted

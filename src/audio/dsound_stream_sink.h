@@ -38,7 +38,7 @@ class DSoundStreamSink : public StreamSink {
   int SetLoopPoints(int loopStart, int loopEnd) override;
   int SetEntryLoop(int loopStart, int loopEnd) override;
   void CancelWrites() override;
-  void InterruptWrite() override { interrupt_ = true; }
+  void InterruptWrite() override;
 
   void SetEntry(int entry) { entry_ = entry; }
   int Entry() const { return entry_; }

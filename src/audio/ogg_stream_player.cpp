@@ -356,7 +356,8 @@ void OggStreamPlayer::HandleMessages() {
       std::unique_lock guard(queueLock_);
       if (queued_ == 0) {
         if (state_.load() != kStreamPaused) return;
-        queueCv_.wait_for(guard, std::chrono::milliseconds(kSoundThreadPollMs));
+        // Only a message changes the state; posting one notifies.
+        queueCv_.wait(guard, [&] { return queued_ > 0; });
         continue;
       }
       m = queue_[0];

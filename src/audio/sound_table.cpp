@@ -18,7 +18,9 @@ namespace emaki {
 
 namespace {
 
-// 8 ms: the position thread's period.
+// 8 ms: the longest a look may lag behind the cursor where a lag matters
+// (the loop-point thread jumps back from the last look), and the shortest
+// wait between two looks.
 constexpr int kPositionPeriodMs = 8;
 
 struct PrimaryRow {
@@ -59,6 +61,8 @@ struct Layer {
   std::mutex positionStopLock;
   std::condition_variable positionStopCv;
   bool positionStop = false;
+  bool positionNudged = false;  // something to track changed: look again
+  std::atomic<int> positionLooks{0};
   bool positionThreadEnabled = true;
 };
 
@@ -98,7 +102,9 @@ void LoopPointThread(int entry, LoopPoint* loop) {
   Layer& layer = L();
   SoundEntry& e = layer.table[static_cast<size_t>(entry)];
   while (!loop->stop.load()) {
-    if (!loop->event.Wait(kSoundThreadPollMs) || loop->stop.load()) continue;
+    // The stop flag is always followed by a signal.
+    loop->event.Wait();
+    if (loop->stop.load()) continue;
     std::lock_guard guard(layer.lock);
     if (e.buffer < 0) break;
     // Jump back by the loop's length from where the position thread last
@@ -110,6 +116,7 @@ void LoopPointThread(int entry, LoopPoint* loop) {
     e.played = position;
     loop->semaphore.Release();
     loop->jumps.fetch_add(1);
+    NudgeSoundPositions();
   }
 }
 
@@ -187,12 +194,69 @@ void StopPositionThread() {
   layer.positionThread.join();
 }
 
+int SamplesToMs(int64_t samples, uint32_t rate) { return static_cast<int>((samples * 1000 + rate - 1) / rate); }
+
+// How long the position thread may sleep before it must look at the entry
+// again, or -1 while the entry needs no look: its cursor cannot go round
+// unseen (two looks a round), played must not pass its wrap limit unseen,
+// and near a loop end the last look is at most 8 ms old when the jump comes.
+int NextLookMs(SoundEntry& e) {
+  if ((e.flags & kSoundPlaying) == 0) return -1;
+  std::lock_guard guard(L().lock);
+  const uint32_t align = e.format.blockAlign;
+  const uint32_t rate = e.format.samplesPerSecond;
+  if (e.buffer < 0 || align == 0 || rate == 0) return -1;
+  bool playing = false;
+  uint32_t cursor = 0;
+  // A stopped buffer's cursor stands still until DSLplay, which nudges.
+  if (!platform::GetSoundBufferPlaying(e.buffer, &playing) || !playing) return -1;
+  if (!platform::GetSoundBufferCursors(e.buffer, &cursor, nullptr)) return -1;
+  const int64_t round = e.dataSize / align;
+  const int64_t position = cursor / align;
+  int64_t moved = position - e.lastPosition;
+  if (moved < 0) moved += round;
+  int wait = SamplesToMs(std::max<int64_t>(round / 2, 1), rate);
+  const int32_t wrapLimit = e.wrapLimit;
+  if (wrapLimit >= 0) {
+    const int64_t toLimit = int64_t{wrapLimit} - e.played - moved;
+    wait = std::min(wait, SamplesToMs(std::max<int64_t>(toLimit, 0), rate));
+  }
+  const int32_t loopEnd = e.loopEnd;
+  if (loopEnd > 0 && position < loopEnd) {
+    const int toEnd = SamplesToMs(loopEnd - 1 - position, rate);
+    wait = std::min(wait, toEnd > kPositionPeriodMs ? toEnd - kPositionPeriodMs : kPositionPeriodMs);
+  }
+  return std::max(wait, kPositionPeriodMs);
+}
+
+int NextLookMs() {
+  int next = -1;
+  for (SoundEntry& e : L().table) {
+    const int wait = NextLookMs(e);
+    if (wait >= 0 && (next < 0 || wait < next)) next = wait;
+  }
+  return next;
+}
+
+// Sleeps while nothing plays, and otherwise until the earliest look an entry
+// needs; DSLplay, a loop jump and new wrap points wake it early.
 void SoundPositionThread() {
   Layer& layer = L();
   std::unique_lock guard(layer.positionStopLock);
-  while (!layer.positionStopCv.wait_for(guard, std::chrono::milliseconds(kPositionPeriodMs),
-                                        [&] { return layer.positionStop; })) {
+  auto woken = [&] { return layer.positionStop || layer.positionNudged; };
+  while (!layer.positionStop) {
     guard.unlock();
+    const int waitMs = NextLookMs();
+    guard.lock();
+    if (waitMs < 0) {
+      layer.positionStopCv.wait(guard, woken);
+    } else {
+      layer.positionStopCv.wait_for(guard, std::chrono::milliseconds(waitMs), woken);
+    }
+    layer.positionNudged = false;
+    if (layer.positionStop) break;
+    guard.unlock();
+    layer.positionLooks.fetch_add(1);
     UpdateSoundPositions();
     guard.lock();
   }
@@ -233,6 +297,7 @@ bool DSLcreate(const void* window, uint32_t type) {
     return false;
   }
   for (size_t n = 0; n < layer.table.size(); ++n) ClearEntry(layer.table[n]);
+  layer.positionLooks = 0;
   if (layer.positionThreadEnabled) layer.positionThread = std::thread(SoundPositionThread);
   layer.available = true;
   return true;
@@ -329,6 +394,7 @@ bool DSLplay(int entry, int loop) {
     return false;
   }
   e->flags |= kSoundPlaying;
+  NudgeSoundPositions();
   return true;
 }
 
@@ -387,28 +453,48 @@ int32_t DSLgetPos(int entry) {
   return static_cast<int32_t>(play / e->format.blockAlign);
 }
 
-void UpdateSoundPositions() {
+void LookAtSoundPosition(int entry) {
+  if (entry < 0 || entry >= kSoundEntryCount) return;
   Layer& layer = L();
-  for (int n = 0; n < kSoundEntryCount; ++n) {
-    SoundEntry& e = layer.table[static_cast<size_t>(n)];
-    if ((e.flags & kSoundPlaying) == 0) continue;
-    std::lock_guard guard(layer.lock);
-    int32_t p = DSLgetPos(n);
-    if (p < 0) continue;
-    int32_t last = e.lastPosition;
-    int32_t played = e.played;
-    // Behind the last look: the buffer went round once.
-    played += p >= last ? p - last : p + static_cast<int32_t>(e.dataSize / e.format.blockAlign) - last;
-    e.lastPosition = p;
-    int32_t wrapLength = e.wrapLength;
-    if (wrapLength > 0) played %= wrapLength;
-    int32_t wrapLimit = e.wrapLimit;
-    if (wrapLimit >= 0 && played >= wrapLimit) played += e.wrapTarget - wrapLimit;
-    e.played = played;
+  SoundEntry& e = layer.table[static_cast<size_t>(entry)];
+  if ((e.flags & kSoundPlaying) == 0) return;
+  std::lock_guard guard(layer.lock);
+  int32_t p = DSLgetPos(entry);
+  if (p < 0) return;
+  int32_t last = e.lastPosition;
+  int32_t played = e.played;
+  // Behind the last look: the buffer went round once.
+  played += p >= last ? p - last : p + static_cast<int32_t>(e.dataSize / e.format.blockAlign) - last;
+  e.lastPosition = p;
+  int32_t wrapLength = e.wrapLength;
+  if (wrapLength > 0) played %= wrapLength;
+  int32_t wrapLimit = e.wrapLimit;
+  if (wrapLimit >= 0 && played >= wrapLimit) played += e.wrapTarget - wrapLimit;
+  e.played = played;
+}
+
+int32_t SoundPlayedSamples(int entry) {
+  if (entry < 0 || entry >= kSoundEntryCount) return 0;
+  LookAtSoundPosition(entry);
+  return L().table[static_cast<size_t>(entry)].played;
+}
+
+void UpdateSoundPositions() {
+  for (int n = 0; n < kSoundEntryCount; ++n) LookAtSoundPosition(n);
+}
+
+void NudgeSoundPositions() {
+  Layer& layer = L();
+  {
+    std::lock_guard guard(layer.positionStopLock);
+    layer.positionNudged = true;
   }
+  layer.positionStopCv.notify_all();
 }
 
 void SetSoundPositionThreadEnabled(bool enabled) { L().positionThreadEnabled = enabled; }
+
+int SoundPositionLooks() { return L().positionLooks.load(); }
 
 bool HasLoopPointThread(int entry) {
   return entry >= 0 && entry < kSoundEntryCount && L().loops[static_cast<size_t>(entry)] != nullptr;

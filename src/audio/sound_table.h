@@ -1,6 +1,8 @@
 // The sound layer: the 32 sound entries, each a buffer of the sound device,
 // with a position thread that counts played samples and a loop-point thread
-// per looping entry. Entry n is also the output of stream channel n.
+// per looping entry. The position thread sleeps while nothing plays and
+// otherwise wakes only when a look is needed; readers of a position look
+// for themselves. Entry n is also the output of stream channel n.
 // Operations run on the main thread; every entry operation fails quietly
 // while SoundAvailable() is false, and the game then runs silent.
 #pragma once
@@ -81,10 +83,19 @@ void ReleaseAllSounds();
 
 // One look of the position thread at every playing entry.
 void UpdateSoundPositions();
+// One look at one entry, as the position thread takes it.
+void LookAtSoundPosition(int entry);
+// The entry's played samples as of a look taken now.
+int32_t SoundPlayedSamples(int entry);
+// Wakes the position thread to work out its next look again: the wrap or
+// loop points of a playing entry changed.
+void NudgeSoundPositions();
 
 // Tests: whether DSLcreate starts the position thread (they then call
 // UpdateSoundPositions themselves), and a release with the table cleared.
 void SetSoundPositionThreadEnabled(bool enabled);
+// Tests: the looks the position thread has taken since DSLcreate.
+int SoundPositionLooks();
 // Tests: whether the entry has a loop-point thread, and its jumps so far.
 bool HasLoopPointThread(int entry);
 int LoopPointJumps(int entry);

@@ -167,7 +167,7 @@ int32_t GetStreamPos(int channel) {
   if (!ValidChannel(channel)) return -1;
   OggStreamPlayer* player = M().players[static_cast<size_t>(channel)];
   if (player == nullptr || player->Tell() < 0) return -1;
-  return SoundTableEntry(channel).played;
+  return SoundPlayedSamples(channel);
 }
 
 int DecodeStreamStatic(int channel) {

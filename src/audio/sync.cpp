@@ -17,6 +17,12 @@ bool AutoResetEvent::Wait(int timeoutMs) {
   return true;
 }
 
+void AutoResetEvent::Wait() {
+  std::unique_lock guard(lock_);
+  cv_.wait(guard, [&] { return signalled_; });
+  signalled_ = false;
+}
+
 int CountingSemaphore::Release() {
   std::lock_guard guard(lock_);
   int before = count_;
@@ -30,6 +36,23 @@ bool CountingSemaphore::Acquire(int timeoutMs) {
   if (!cv_.wait_for(guard, std::chrono::milliseconds(timeoutMs), [&] { return count_ > 0; })) return false;
   --count_;
   return true;
+}
+
+bool CountingSemaphore::AcquireOrWake() {
+  std::unique_lock guard(lock_);
+  cv_.wait(guard, [&] { return count_ > 0 || woken_; });
+  if (count_ > 0) {
+    --count_;
+    return true;
+  }
+  woken_ = false;
+  return false;
+}
+
+void CountingSemaphore::Wake() {
+  std::lock_guard guard(lock_);
+  woken_ = true;
+  cv_.notify_all();
 }
 
 int CountingSemaphore::Count() {

@@ -1,5 +1,6 @@
-// The waiting objects of the sound threads. Every wait has a time-out so that
-// a waiter can look at its stop or cancel flag again; nothing waits forever.
+// The waiting objects of the sound threads. A waiter that must also see a
+// stop or cancel flag either waits with a time-out, or is woken by whoever
+// sets the flag (Wake), so that an idle thread costs nothing.
 #pragma once
 
 #include <chrono>
@@ -14,6 +15,8 @@ class AutoResetEvent {
   void Set();
   // True when the event was signalled within `timeoutMs` (and is reset again).
   bool Wait(int timeoutMs);
+  // Until the event is signalled.
+  void Wait();
 
  private:
   std::mutex lock_;
@@ -28,6 +31,10 @@ class CountingSemaphore {
   int Release();
   // True when a unit was taken within `timeoutMs`.
   bool Acquire(int timeoutMs);
+  // Waits for a unit or a Wake; true when a unit was taken. A Wake with no
+  // waiter is kept for the next call.
+  bool AcquireOrWake();
+  void Wake();
   int Count();
   void Reset(int count);
 
@@ -36,6 +43,7 @@ class CountingSemaphore {
   std::condition_variable cv_;
   int count_;
   int maximum_;
+  bool woken_ = false;
 };
 
 }  // namespace emaki

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdlib>
 
 #include "display/display_hooks.h"
 #include "display/picture_cache.h"
@@ -190,8 +191,9 @@ int EnterDisplayMode(int width, int height, int depth) {
 int CreatePrimarySurface(int width, int height) {
   // The screen texture is the 800 x 600 client area.
   if (width != platform::kScreenWidth || height != platform::kScreenHeight) return 0;
+  // Created black: new surfaces come zeroed, and a fill would only touch
+  // every page of the fresh block before anything is drawn.
   if (!CreateSurfaceSlot(kPrimarySurfaceSlot, width, height, kSurfaceHeap)) return 0;
-  FillSurface(kPrimarySurfaceSlot, nullptr, 0);
   if (!platform::OpenScreen() || !CreatePages(width, height)) {
     FreeSurfaceSlot(kPrimarySurfaceSlot);
     platform::CloseScreen();
@@ -206,9 +208,7 @@ int CreatePages(int width, int height) {
   FreeSurfaceSlot(kDrawPageSlot);
   if (!CreateSurfaceSlot(kDrawPageSlot, width, height, kSurfaceDib)) return 0;
   if (!CreateSurfaceSlot(kSecondPageSlot, width, height, kSurfaceDib)) return 0;
-  // A DIB section starts black.
-  FillSurface(1004, nullptr, 0);
-  FillSurface(1005, nullptr, 0);
+  // A DIB section starts black, as every new surface does.
   return 1;
 }
 
@@ -257,7 +257,7 @@ int RestoreSurfaces() {
     // The backup's rows are the kept size; a page of another size is not fed.
     if (live && live->width == kept.width && live->height == kept.height) {
       delete[] static_cast<uint8_t*>(live->systemHandle);
-      delete[] live->pixels;
+      std::free(live->pixels);  // the surface table's calloc
       live->pixels = nullptr;
       live->systemHandle = kept.backup;
       kept.backup = nullptr;

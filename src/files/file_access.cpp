@@ -123,9 +123,9 @@ bool IsDirectory(const std::string& path) {
   return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-// Pack paths are keyed with '\' separators.
-std::string PackKey(std::string_view path) {
-  std::string key(path);
+// Pack paths are keyed with '\' separators, folded for the slots' indexes.
+std::string FoldedPackKey(std::string_view path) {
+  std::string key = FoldedNoCase(path);
   size_t i = 0;
   while (i < key.size()) {
     if (i + 1 < key.size() && platform::IsCp932LeadByte(static_cast<uint8_t>(key[i]))) {
@@ -146,18 +146,63 @@ struct PackHit {
 
 // The first slot from `firstSlot` on that holds `path`.
 std::optional<PackHit> FindInPacks(std::string_view path, int firstSlot = 0) {
-  std::string key = PackKey(path);
-  for (int s = firstSlot; s < kPackSlotCount; ++s) {
-    auto index = FindPackEntry(key, s);
-    if (!index) continue;
-    const PackSlot* slot = GetPackSlot(s);
-    return PackHit{s, slot, &slot->directory[*index]};
+  for (const PackLocation& at : FindFoldedPackLocations(FoldedPackKey(path))) {
+    if (at.slot < firstSlot) continue;
+    const PackSlot* slot = GetPackSlot(at.slot);
+    return PackHit{at.slot, slot, &slot->directory[at.entry]};
   }
   return std::nullopt;
 }
 
+// The non-blocking descriptor of a regular file, or -1 (see OpenRegularFile).
+int OpenRegularNonBlocking(const std::string& host, uint64_t* outSize) {
+  // Non-blocking, so that a FIFO or a device named like a game file cannot
+  // stop the open; only regular files are read.
+  int fd = open(host.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) return -1;
+  struct stat st;
+  if (fstat(fd, &st) != 0) {
+    close(fd);
+    return -1;
+  }
+  if (!S_ISREG(st.st_mode)) {
+    // A folder is what a mere existence test often meets; not worth a line.
+    if (!S_ISDIR(st.st_mode)) {
+      platform::LogError("refused %s: not a regular file", host.c_str());
+      SpoilConsultedFolders();
+    }
+    close(fd);
+    return -1;
+  }
+  if (outSize) *outSize = static_cast<uint64_t>(st.st_size);
+  return fd;
+}
+
+// HostPathOf; with `mustExist` a last component its folder does not list
+// gives nullopt at once, before the costly look at where the links lead.
+std::optional<std::string> ResolveHostPath(std::string_view gamePath, bool mustExist) {
+  auto parts = SplitGamePath(gamePath);
+  if (!parts) return std::nullopt;
+  std::string host = ProgramDirectoryCopy();
+  for (size_t k = 0; k < parts->size(); ++k) {
+    const std::string& part = (*parts)[k];
+    if (part.empty()) break;  // a trailing separator names the folder itself
+    bool last = k + 1 == parts->size();
+    auto found = FindInDirectory(host, part);
+    if (!found && (!last || mustExist)) return std::nullopt;
+    host += "/" + (found ? *found : part);
+    if (!last && !IsDirectory(host)) return std::nullopt;
+  }
+  if (!InsideGameFolder(host)) {
+    platform::LogError("refused %s: it leads outside the game folder", host.c_str());
+    SpoilConsultedFolders();
+    return std::nullopt;
+  }
+  return host;
+}
+
 std::optional<GameFile> OpenLoose(std::string_view path) {
-  auto host = HostPathOf(path);
+  auto host = ResolveHostPath(path, true);
   if (!host || !FolderListsEntry(*host)) return std::nullopt;
   uint64_t size = 0;
   int fd = OpenRegularFile(*host, &size);
@@ -185,6 +230,35 @@ std::optional<GameFile> OpenOnce(std::string_view path, bool searchPacks) {
   auto file = OpenLoose(path);
   if (file) t_last_open = {false, false, 0};
   return file;
+}
+
+// Whether OpenOnce would open the file, without the calls that only a kept
+// descriptor needs: the resolver asks this of a dozen names per picture.
+bool ProbeOnce(std::string_view path, bool searchPacks) {
+  if (searchPacks) {
+    for (auto hit = FindInPacks(path); hit; hit = FindInPacks(path, hit->slotIndex + 1)) {
+      // A kept resolution must notice the pack file going.
+      NoteFolderOf(hit->slot->hostPath);
+      int fd = OpenRegularNonBlocking(hit->slot->hostPath, nullptr);
+      if (fd < 0) continue;
+      close(fd);
+      t_last_open = {true, hit->entry->Scrambled(), -1};
+      return true;
+    }
+  }
+  auto host = ResolveHostPath(path, true);
+  if (!host || !FolderListsEntry(*host)) return false;
+  uint64_t size = 0;
+  int fd = OpenRegularNonBlocking(*host, &size);
+  if (fd < 0) return false;
+  close(fd);
+  if (size > UINT32_MAX) {
+    platform::LogError("refused %s: larger than 4 GiB", host->c_str());
+    SpoilConsultedFolders();
+    return false;
+  }
+  t_last_open = {false, false, 0};
+  return true;
 }
 
 // A block of `count` bytes for a whole-file read, or false when the file is
@@ -292,45 +366,13 @@ void SetFileOpenBoxCaption(std::string captionSjis) {
   g_open_box_caption = std::move(captionSjis);
 }
 
-std::optional<std::string> HostPathOf(std::string_view gamePath) {
-  auto parts = SplitGamePath(gamePath);
-  if (!parts) return std::nullopt;
-  std::string host = ProgramDirectoryCopy();
-  for (size_t k = 0; k < parts->size(); ++k) {
-    const std::string& part = (*parts)[k];
-    if (part.empty()) break;  // a trailing separator names the folder itself
-    bool last = k + 1 == parts->size();
-    auto found = FindInDirectory(host, part);
-    if (!found && !last) return std::nullopt;
-    host += "/" + (found ? *found : part);
-    if (!last && !IsDirectory(host)) return std::nullopt;
-  }
-  if (!InsideGameFolder(host)) {
-    platform::LogError("refused %s: it leads outside the game folder", host.c_str());
-    return std::nullopt;
-  }
-  return host;
-}
+std::optional<std::string> HostPathOf(std::string_view gamePath) { return ResolveHostPath(gamePath, false); }
 
 int OpenRegularFile(const std::string& host, uint64_t* outSize) {
-  // Non-blocking, so that a FIFO or a device named like a game file cannot
-  // stop the open; only regular files are read.
-  int fd = open(host.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  int fd = OpenRegularNonBlocking(host, outSize);
   if (fd < 0) return -1;
-  struct stat st;
-  if (fstat(fd, &st) != 0) {
-    close(fd);
-    return -1;
-  }
-  if (!S_ISREG(st.st_mode)) {
-    // A folder is what a mere existence test often meets; not worth a line.
-    if (!S_ISDIR(st.st_mode)) platform::LogError("refused %s: not a regular file", host.c_str());
-    close(fd);
-    return -1;
-  }
   int flags = fcntl(fd, F_GETFL);
   if (flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
-  if (outSize) *outSize = static_cast<uint64_t>(st.st_size);
   return fd;
 }
 
@@ -455,8 +497,9 @@ bool DeleteGameFile(std::string_view path) {
   return unlink(host->c_str()) == 0;
 }
 
-bool FileExists(std::string_view path, bool searchPacks, bool searchAlternate) {
-  return OpenGameFile(path, searchPacks, searchAlternate, 0, false).has_value();
+bool FileExists(std::string_view path, bool searchPacks, bool /*searchAlternate*/) {
+  t_last_open = {};
+  return ProbeOnce(path, searchPacks);
 }
 
 bool GetFileWriteTime(int64_t* outTime, std::string_view path) {

@@ -48,6 +48,7 @@ Cache& TheCache() {
 
 thread_local uint64_t t_pass = 0;
 thread_local int t_passDepth = 0;
+thread_local ConsultedFolders* t_notes = nullptr;
 
 int64_t Ns(const timespec& t) { return int64_t{t.tv_sec} * 1'000'000'000 + t.tv_nsec; }
 
@@ -104,10 +105,71 @@ const Listing* CurrentListing(Cache& cache, const std::string& dir) {
 
 }  // namespace
 
+// Writes the notes of the lookups on this thread.
+struct FolderNotes {
+  static void Consulted(const std::string& dir, const Listing* listing) {
+    ConsultedFolders* notes = t_notes;
+    if (!notes) return;
+    if (!listing || !listing->settled) {
+      notes->keepable_ = false;
+      return;
+    }
+    for (const ConsultedFolders::Folder& f : notes->folders_) {
+      if (f.dir == dir) return;
+    }
+    const Stamp& s = listing->stamp;
+    notes->folders_.push_back(
+        {dir, static_cast<int64_t>(s.device), static_cast<int64_t>(s.inode), s.changedNs, s.modifiedNs});
+  }
+  static void Spoil(ConsultedFolders& notes) { notes.keepable_ = false; }
+  static bool Same(const ConsultedFolders::Folder& f, const Stamp& s) {
+    return f.device == static_cast<int64_t>(s.device) && f.inode == static_cast<int64_t>(s.inode) &&
+           f.changedNs == s.changedNs && f.modifiedNs == s.modifiedNs;
+  }
+};
+
+bool ConsultedFolders::Unchanged() const {
+  Cache& cache = TheCache();
+  std::lock_guard guard(cache.lock);
+  for (const Folder& f : folders_) {
+    const Listing* listing = CurrentListing(cache, f.dir);
+    if (!listing || !listing->settled || !FolderNotes::Same(f, listing->stamp)) return false;
+  }
+  return true;
+}
+
+void NoteFolderOf(const std::string& path) {
+  if (!t_notes) return;
+  const size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return;
+  const std::string dir = slash == 0 ? "/" : path.substr(0, slash);
+  Cache& cache = TheCache();
+  std::lock_guard guard(cache.lock);
+  FolderNotes::Consulted(dir, CurrentListing(cache, dir));
+}
+
+void SpoilConsultedFolders() {
+  if (t_notes) FolderNotes::Spoil(*t_notes);
+}
+
+void FolderListingPass::Note(ConsultedFolders* notes) {
+  if (!noting_) previousNotes_ = t_notes;
+  noting_ = true;
+  t_notes = notes;
+}
+
+void FolderListingPass::Unnote() {
+  if (!noting_) return;
+  t_notes = previousNotes_;
+  previousNotes_ = nullptr;
+  noting_ = false;
+}
+
 std::optional<std::string> FindFolderEntry(const std::string& dir, const std::string& name) {
   Cache& cache = TheCache();
   std::lock_guard guard(cache.lock);
   const Listing* listing = CurrentListing(cache, dir);
+  FolderNotes::Consulted(dir, listing);
   if (!listing) {
     // A folder that may be entered but not listed still opens exact names.
     struct stat st;
@@ -135,7 +197,10 @@ FolderListingPass::FolderListingPass() {
   t_pass = ++cache.lastPass;
 }
 
-FolderListingPass::~FolderListingPass() { --t_passDepth; }
+FolderListingPass::~FolderListingPass() {
+  Unnote();
+  --t_passDepth;
+}
 
 void ForgetFolderListings() {
   Cache& cache = TheCache();

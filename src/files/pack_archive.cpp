@@ -4,9 +4,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <unordered_map>
 
 #include "files/file_access.h"
 #include "files/game_settings.h"
@@ -17,6 +20,12 @@ namespace emaki {
 namespace {
 
 std::array<PackSlot, kPackSlotCount> g_slots;
+// Folded key (FoldedNoCase of prefix + name) -> where the ordered search of
+// each slot's directory finds it, rebuilt at every mount and unmount: a
+// lookup costs one hash instead of a binary search in every slot.
+std::unordered_map<std::string, std::vector<PackLocation>> g_index;
+int g_indexedSlots = 0;  // slots below this may be in the index
+std::atomic<uint64_t> g_generation{0};
 
 uint32_t Le32(const uint8_t* p) {
   return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
@@ -51,16 +60,6 @@ bool IsNestedPack(const PackEntry& entry) {
   return EqualsNoCase(name.substr(FindExtension(name)), "FPK");
 }
 
-void FillSlot(int slot, const std::string& path, const std::string& hostPath, PackDirectory&& directory,
-              const std::string& parentPrefix) {
-  PackSlot& s = g_slots[slot];
-  s.path = path;
-  s.hostPath = hostPath;
-  s.directory = std::move(directory.entries);
-  s.headerWord = directory.headerWord;
-  s.prefix = parentPrefix + directory.prefix;
-}
-
 // Compares the key prefix + name with `path` as one text, without building it.
 int CompareKey(std::string_view prefix, std::string_view name, std::string_view path) {
   if (prefix.size() > path.size()) {
@@ -70,6 +69,76 @@ int CompareKey(std::string_view prefix, std::string_view name, std::string_view 
   int c = CompareNoCase(prefix, path.substr(0, prefix.size()));
   if (c != 0) return c;
   return CompareNoCase(name, path.substr(prefix.size()));
+}
+
+// The binary search of the sorted directory; what a lookup answers.
+std::optional<uint32_t> OrderedSearch(const PackSlot& s, std::string_view path) {
+  if (s.directory.empty()) return std::nullopt;
+  auto compare = [&](uint32_t i) { return CompareKey(s.prefix, s.directory[i].Name(), path); };
+  uint32_t lo = 0;
+  uint32_t hi = static_cast<uint32_t>(s.directory.size() - 1);
+  uint32_t mid = hi / 2;
+  while (hi > 0 && lo < hi) {
+    int c = compare(mid);
+    if (c == 0) break;
+    if (c < 0) {
+      lo = mid + 1;
+    } else {
+      hi = mid;
+    }
+    mid = (lo + hi) / 2;
+  }
+  if (compare(mid) == 0) return mid;
+  return std::nullopt;
+}
+
+// Every key the ordered search finds, by its folded form. A path that
+// folds like an entry's key compares like it at every step, so it gets the
+// same answer; one that folds like no key can match none.
+void IndexSlot(int slot) {
+  const PackSlot& s = g_slots[slot];
+  for (const PackEntry& entry : s.directory) {
+    std::string key = s.prefix;
+    key += entry.Name();
+    const auto found = OrderedSearch(s, key);
+    if (!found) continue;
+    std::vector<PackLocation>& locations = g_index[FoldedNoCase(key)];
+    if (locations.empty() || locations.back().slot != slot) locations.push_back({slot, *found});
+  }
+}
+
+// Slots [from, to) were filled: appended to the index when they follow every
+// slot it holds (the start-up mounts), else the index is made again.
+void IndexSlots(int from, int to) {
+  if (from < g_indexedSlots) {
+    g_index.clear();
+    to = std::max(to, g_indexedSlots);
+    from = 0;
+  }
+  for (int slot = from; slot < to; ++slot) IndexSlot(slot);
+  g_indexedSlots = std::max(g_indexedSlots, to);
+  g_generation.fetch_add(1);
+}
+
+void RebuildIndex() {
+  int used = 0;
+  for (int slot = 0; slot < kPackSlotCount; ++slot) {
+    if (!g_slots[slot].directory.empty()) used = slot + 1;
+  }
+  g_index.clear();
+  g_indexedSlots = 0;
+  IndexSlots(0, used);
+  g_generation.fetch_add(1);
+}
+
+void FillSlot(int slot, const std::string& path, const std::string& hostPath, PackDirectory&& directory,
+              const std::string& parentPrefix) {
+  PackSlot& s = g_slots[slot];
+  s.path = path;
+  s.hostPath = hostPath;
+  s.directory = std::move(directory.entries);
+  s.headerWord = directory.headerWord;
+  s.prefix = parentPrefix + directory.prefix;
 }
 
 }  // namespace
@@ -157,6 +226,7 @@ int MountPack(std::string_view packPath, bool /*searchAlternate*/, int firstSlot
     }
   }
   close(fd);
+  IndexSlots(firstSlot, next);
   if (ok) return next - firstSlot;
   // No half-mounted pack: later lookups would find its stale slots.
   for (int s = firstSlot; s < next; ++s) UnmountPack(s);
@@ -166,33 +236,29 @@ int MountPack(std::string_view packPath, bool /*searchAlternate*/, int firstSlot
 void UnmountPack(int slot) {
   if (slot < 0 || slot >= kPackSlotCount) return;
   g_slots[slot] = PackSlot{};
+  RebuildIndex();
 }
 
 void UnmountAllPacks() {
-  for (int s = 0; s < kPackSlotCount; ++s) UnmountPack(s);
+  for (PackSlot& s : g_slots) s = PackSlot{};
+  RebuildIndex();
 }
 
 std::optional<uint32_t> FindPackEntry(std::string_view path, int slot) {
-  if (slot < 0 || slot >= kPackSlotCount) return std::nullopt;
-  const PackSlot& s = g_slots[slot];
-  if (s.directory.empty()) return std::nullopt;
-  auto compare = [&](uint32_t i) { return CompareKey(s.prefix, s.directory[i].Name(), path); };
-  uint32_t lo = 0;
-  uint32_t hi = static_cast<uint32_t>(s.directory.size() - 1);
-  uint32_t mid = hi / 2;
-  while (hi > 0 && lo < hi) {
-    int c = compare(mid);
-    if (c == 0) break;
-    if (c < 0) {
-      lo = mid + 1;
-    } else {
-      hi = mid;
-    }
-    mid = (lo + hi) / 2;
+  if (slot < 0 || slot >= kPackSlotCount || g_slots[slot].directory.empty()) return std::nullopt;
+  for (const PackLocation& at : FindFoldedPackLocations(FoldedNoCase(path))) {
+    if (at.slot == slot) return at.entry;
   }
-  if (compare(mid) == 0) return mid;
   return std::nullopt;
 }
+
+std::span<const PackLocation> FindFoldedPackLocations(const std::string& foldedPath) {
+  auto it = g_index.find(foldedPath);
+  if (it == g_index.end()) return {};
+  return it->second;
+}
+
+uint64_t PackMountGeneration() { return g_generation.load(); }
 
 const PackSlot* GetPackSlot(int slot) {
   if (slot < 0 || slot >= kPackSlotCount) return nullptr;

@@ -37,6 +37,12 @@ struct PackSlot {
   std::string prefix;  // parent prefix followed by the pack's own name prefix
 };
 
+// A name's entry in one slot.
+struct PackLocation {
+  int slot;
+  uint32_t entry;
+};
+
 // The parsed header and directory of one pack. `data` starts at the pack's
 // header and holds at least the header and the directory; `packSize` is the
 // extent of the pack (the file size, or a nested pack's entry size), and
@@ -63,7 +69,13 @@ void UnmountAllPacks();
 
 // The entry index of `path` in the slot (prefix + name, case-insensitive).
 std::optional<uint32_t> FindPackEntry(std::string_view path, int slot);
+// Every slot that holds a path already folded with FoldedNoCase, in slot
+// order, with the entry FindPackEntry gives there: one hash for all slots.
+// Valid until the next mount or unmount.
+std::span<const PackLocation> FindFoldedPackLocations(const std::string& foldedPath);
 const PackSlot* GetPackSlot(int slot);
+// Moves on at every mount and unmount.
+uint64_t PackMountGeneration();
 
 // Start-up: the add-on packs AD9 down to AD1, then Sys, Grp, Snd, Vo1, Bgm.
 // Returns the number of slots filled.

@@ -72,6 +72,12 @@ int CompareNoCase(std::string_view a, std::string_view b) {
   return a.size() < b.size() ? -1 : 1;
 }
 
+std::string FoldedNoCase(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) c = static_cast<char>(FoldCase(static_cast<uint8_t>(c)));
+  return out;
+}
+
 bool EqualsNoCase(std::string_view a, std::string_view b) { return a.size() == b.size() && CompareNoCase(a, b) == 0; }
 
 }  // namespace emaki

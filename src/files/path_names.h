@@ -35,5 +35,8 @@ void FixPathSeparators(std::string& path);
 // then compared unsigned), the order of pack directories.
 int CompareNoCase(std::string_view a, std::string_view b);
 bool EqualsNoCase(std::string_view a, std::string_view b);
+// The bytes with A to Z folded to lower case, as CompareNoCase sees them:
+// two texts compare equal exactly when their folded forms are the same.
+std::string FoldedNoCase(std::string_view text);
 
 }  // namespace emaki

@@ -1,7 +1,12 @@
 #include "files/resource_resolver.h"
 
+#include <memory>
+#include <mutex>
+#include <unordered_map>
+
 #include "files/file_access.h"
 #include "files/folder_listing.h"
+#include "files/pack_archive.h"
 #include "files/path_names.h"
 #include "platform/text_encoding.h"
 
@@ -90,6 +95,15 @@ class Search {
     return true;
   }
 
+  // A result worked out before.
+  bool Replay(const std::string& candidate, uint32_t bits, bool found) {
+    last_ = candidate;
+    Store(bits);
+    return found;
+  }
+  const std::string& Last() const { return last_; }
+  uint32_t Bits() const { return bits_; }
+
   // Not found: the out path holds the last candidate built.
   bool Fail() {
     Store(0);
@@ -103,6 +117,7 @@ class Search {
  private:
   void Store(uint32_t bits) {
     *out_ = last_.substr(0, platform::Cp932CutLength(last_, out_size_ - 1));
+    bits_ = bits;
     if (found_where_) *found_where_ = bits;
   }
 
@@ -111,15 +126,59 @@ class Search {
   uint32_t* found_where_;
   uint32_t flags_;
   std::string last_;
+  uint32_t bits_ = 0;
 };
 
-}  // namespace
+// Resolutions kept for the next request of the same name: a game asks for
+// the same pictures, sounds and scripts again and again, and each asking
+// tries a dozen names. One is given again only while the packs are as they
+// were and every folder its lookups consulted is unchanged, so it is the
+// answer the lookups would give.
+struct KeptResolution {
+  std::string path;
+  uint32_t bits = 0;
+  bool found = false;
+  uint64_t packGeneration = 0;
+  std::string programDirectory;
+  ConsultedFolders folders;
+};
 
-bool ResolveResourcePath(std::string* outPath, size_t outSize, uint32_t* foundWhere, std::string_view request,
-                         std::string_view kind, uint32_t flags) {
-  if (!outPath || outSize < 1 || request.empty()) return false;
-  const FolderListingPass pass;
-  Search search(outPath, outSize, foundWhere, flags);
+// Far more names than a game uses; reaching it starts the keeping afresh.
+constexpr size_t kKeptResolutionLimit = 8192;
+
+std::mutex g_keptLock;
+std::unordered_map<std::string, std::shared_ptr<const KeptResolution>> g_kept;
+
+std::string KeptKey(std::string_view request, std::string_view kind, uint32_t flags) {
+  std::string key(reinterpret_cast<const char*>(&flags), sizeof flags);
+  key += kind;
+  key += '\0';
+  key += request;
+  return key;
+}
+
+std::shared_ptr<const KeptResolution> FindKept(const std::string& key) {
+  std::shared_ptr<const KeptResolution> kept;
+  {
+    std::lock_guard guard(g_keptLock);
+    auto it = g_kept.find(key);
+    if (it == g_kept.end()) return nullptr;
+    kept = it->second;
+  }
+  if (kept->packGeneration != PackMountGeneration() || kept->programDirectory != ProgramDirectory() ||
+      !kept->folders.Unchanged()) {
+    return nullptr;
+  }
+  return kept;
+}
+
+void Keep(const std::string& key, KeptResolution kept) {
+  std::lock_guard guard(g_keptLock);
+  if (g_kept.size() >= kKeptResolutionLimit) g_kept.clear();
+  g_kept.insert_or_assign(key, std::make_shared<const KeptResolution>(std::move(kept)));
+}
+
+bool Resolve(Search& search, std::string_view request, std::string_view kind) {
   RequestParts parts = SplitRequest(request);
 
   // Names are resolved under the program directory only: a drive or a
@@ -140,6 +199,30 @@ bool ResolveResourcePath(std::string* outPath, size_t outSize, uint32_t* foundWh
     }
   }
   return search.Fail();
+}
+
+}  // namespace
+
+bool ResolveResourcePath(std::string* outPath, size_t outSize, uint32_t* foundWhere, std::string_view request,
+                         std::string_view kind, uint32_t flags) {
+  if (!outPath || outSize < 1 || request.empty()) return false;
+  FolderListingPass pass;
+  Search search(outPath, outSize, foundWhere, flags);
+  const std::string key = KeptKey(request, kind, flags);
+  if (auto kept = FindKept(key)) return search.Replay(kept->path, kept->bits, kept->found);
+
+  KeptResolution kept;
+  kept.packGeneration = PackMountGeneration();
+  kept.programDirectory = ProgramDirectory();
+  pass.Note(&kept.folders);
+  const bool found = Resolve(search, request, kind);
+  pass.Unnote();
+  if (!kept.folders.Keepable() || kept.packGeneration != PackMountGeneration()) return found;
+  kept.found = found;
+  kept.path = search.Last();
+  kept.bits = search.Bits();
+  Keep(key, std::move(kept));
+  return found;
 }
 
 }  // namespace emaki

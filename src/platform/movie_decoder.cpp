@@ -10,12 +10,15 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include <dlfcn.h>
+
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <deque>
-#include <mutex>
 
 #include "platform/clock.h"
+#include "platform/log.h"
 #include "platform/sound_device.h"
 
 namespace emaki::platform {
@@ -66,10 +69,140 @@ int64_t SeekMemory(void* opaque, int64_t offset, int whence) {
   return target;
 }
 
-void QuietLibraries() {
-  static std::once_flag once;
-  std::call_once(once, [] { av_log_set_level(AV_LOG_QUIET); });
+// FFmpeg is opened at the first movie, not at start-up: its libraries and
+// theirs are most of what the program would otherwise map before its first
+// frame. The names are those the build was made against.
+struct FfmpegCalls {
+  decltype(&::av_log_set_level) av_log_set_level = nullptr;
+  decltype(&::av_find_best_stream) av_find_best_stream = nullptr;
+  decltype(&::av_find_input_format) av_find_input_format = nullptr;
+  decltype(&::av_frame_alloc) av_frame_alloc = nullptr;
+  decltype(&::av_frame_clone) av_frame_clone = nullptr;
+  decltype(&::av_frame_free) av_frame_free = nullptr;
+  decltype(&::av_frame_unref) av_frame_unref = nullptr;
+  decltype(&::av_free) av_free = nullptr;
+  decltype(&::av_freep) av_freep = nullptr;
+  decltype(&::av_malloc) av_malloc = nullptr;
+  decltype(&::av_packet_alloc) av_packet_alloc = nullptr;
+  decltype(&::av_packet_free) av_packet_free = nullptr;
+  decltype(&::av_packet_unref) av_packet_unref = nullptr;
+  decltype(&::av_read_frame) av_read_frame = nullptr;
+  decltype(&::av_rescale) av_rescale = nullptr;
+  decltype(&::av_rescale_q) av_rescale_q = nullptr;
+  decltype(&::av_seek_frame) av_seek_frame = nullptr;
+  decltype(&::avcodec_find_decoder) avcodec_find_decoder = nullptr;
+  decltype(&::avcodec_flush_buffers) avcodec_flush_buffers = nullptr;
+  decltype(&::avcodec_free_context) avcodec_free_context = nullptr;
+  decltype(&::avcodec_parameters_to_context) avcodec_parameters_to_context = nullptr;
+  decltype(&::avcodec_receive_frame) avcodec_receive_frame = nullptr;
+  decltype(&::avcodec_send_packet) avcodec_send_packet = nullptr;
+  decltype(&::avcodec_alloc_context3) avcodec_alloc_context3 = nullptr;
+  decltype(&::avcodec_open2) avcodec_open2 = nullptr;
+  decltype(&::avformat_alloc_context) avformat_alloc_context = nullptr;
+  decltype(&::avformat_close_input) avformat_close_input = nullptr;
+  decltype(&::avformat_find_stream_info) avformat_find_stream_info = nullptr;
+  decltype(&::avformat_free_context) avformat_free_context = nullptr;
+  decltype(&::avformat_open_input) avformat_open_input = nullptr;
+  decltype(&::avio_alloc_context) avio_alloc_context = nullptr;
+  decltype(&::avio_context_free) avio_context_free = nullptr;
+  decltype(&::swr_alloc_set_opts2) swr_alloc_set_opts2 = nullptr;
+  decltype(&::swr_convert) swr_convert = nullptr;
+  decltype(&::swr_free) swr_free = nullptr;
+  decltype(&::swr_get_out_samples) swr_get_out_samples = nullptr;
+  decltype(&::swr_init) swr_init = nullptr;
+  decltype(&::sws_freeContext) sws_freeContext = nullptr;
+  decltype(&::sws_getContext) sws_getContext = nullptr;
+  decltype(&::sws_isSupportedInput) sws_isSupportedInput = nullptr;
+  decltype(&::sws_scale) sws_scale = nullptr;
+};
+
+std::vector<std::string>& LibraryNames() {
+  static std::vector<std::string> names = {
+      "libavformat.so." AV_STRINGIFY(LIBAVFORMAT_VERSION_MAJOR),
+      "libavcodec.so." AV_STRINGIFY(LIBAVCODEC_VERSION_MAJOR),
+      "libswscale.so." AV_STRINGIFY(LIBSWSCALE_VERSION_MAJOR),
+      "libswresample.so." AV_STRINGIFY(LIBSWRESAMPLE_VERSION_MAJOR),
+      "libavutil.so." AV_STRINGIFY(LIBAVUTIL_VERSION_MAJOR),
+  };
+  return names;
 }
+
+template <typename Fn>
+bool Bind(const std::vector<void*>& handles, const char* name, Fn* out) {
+  for (void* handle : handles) {
+    if (void* symbol = dlsym(handle, name)) {
+      *out = reinterpret_cast<Fn>(symbol);
+      return true;
+    }
+  }
+  LogError("movies cannot play: no %s in the FFmpeg libraries", name);
+  return false;
+}
+
+bool BindAll(const std::vector<void*>& handles, FfmpegCalls& calls) {
+  return Bind(handles, "av_log_set_level", &calls.av_log_set_level) &&
+         Bind(handles, "av_find_best_stream", &calls.av_find_best_stream) &&
+         Bind(handles, "av_find_input_format", &calls.av_find_input_format) &&
+         Bind(handles, "av_frame_alloc", &calls.av_frame_alloc) &&
+         Bind(handles, "av_frame_clone", &calls.av_frame_clone) &&
+         Bind(handles, "av_frame_free", &calls.av_frame_free) &&
+         Bind(handles, "av_frame_unref", &calls.av_frame_unref) && Bind(handles, "av_free", &calls.av_free) &&
+         Bind(handles, "av_freep", &calls.av_freep) && Bind(handles, "av_malloc", &calls.av_malloc) &&
+         Bind(handles, "av_packet_alloc", &calls.av_packet_alloc) &&
+         Bind(handles, "av_packet_free", &calls.av_packet_free) &&
+         Bind(handles, "av_packet_unref", &calls.av_packet_unref) &&
+         Bind(handles, "av_read_frame", &calls.av_read_frame) && Bind(handles, "av_rescale", &calls.av_rescale) &&
+         Bind(handles, "av_rescale_q", &calls.av_rescale_q) && Bind(handles, "av_seek_frame", &calls.av_seek_frame) &&
+         Bind(handles, "avcodec_find_decoder", &calls.avcodec_find_decoder) &&
+         Bind(handles, "avcodec_flush_buffers", &calls.avcodec_flush_buffers) &&
+         Bind(handles, "avcodec_free_context", &calls.avcodec_free_context) &&
+         Bind(handles, "avcodec_parameters_to_context", &calls.avcodec_parameters_to_context) &&
+         Bind(handles, "avcodec_receive_frame", &calls.avcodec_receive_frame) &&
+         Bind(handles, "avcodec_send_packet", &calls.avcodec_send_packet) &&
+         Bind(handles, "avcodec_alloc_context3", &calls.avcodec_alloc_context3) &&
+         Bind(handles, "avcodec_open2", &calls.avcodec_open2) &&
+         Bind(handles, "avformat_alloc_context", &calls.avformat_alloc_context) &&
+         Bind(handles, "avformat_close_input", &calls.avformat_close_input) &&
+         Bind(handles, "avformat_find_stream_info", &calls.avformat_find_stream_info) &&
+         Bind(handles, "avformat_free_context", &calls.avformat_free_context) &&
+         Bind(handles, "avformat_open_input", &calls.avformat_open_input) &&
+         Bind(handles, "avio_alloc_context", &calls.avio_alloc_context) &&
+         Bind(handles, "avio_context_free", &calls.avio_context_free) &&
+         Bind(handles, "swr_alloc_set_opts2", &calls.swr_alloc_set_opts2) &&
+         Bind(handles, "swr_convert", &calls.swr_convert) && Bind(handles, "swr_free", &calls.swr_free) &&
+         Bind(handles, "swr_get_out_samples", &calls.swr_get_out_samples) &&
+         Bind(handles, "swr_init", &calls.swr_init) && Bind(handles, "sws_freeContext", &calls.sws_freeContext) &&
+         Bind(handles, "sws_getContext", &calls.sws_getContext) &&
+         Bind(handles, "sws_isSupportedInput", &calls.sws_isSupportedInput) &&
+         Bind(handles, "sws_scale", &calls.sws_scale);
+}
+
+std::atomic<const FfmpegCalls*> g_calls{nullptr};
+
+// The calls, or null when a library is missing (said once).
+const FfmpegCalls* LoadFfmpeg() {
+  static const FfmpegCalls* loaded = []() -> const FfmpegCalls* {
+    std::vector<void*> handles;
+    for (const std::string& name : LibraryNames()) {
+      void* handle = dlopen(name.c_str(), RTLD_NOW | RTLD_LOCAL);
+      if (!handle) {
+        LogError("movies cannot play: %s", dlerror());
+        return nullptr;
+      }
+      handles.push_back(handle);
+    }
+    // Kept open for the rest of the run: decoders live until shutdown.
+    static FfmpegCalls calls;
+    if (!BindAll(handles, calls)) return nullptr;
+    calls.av_log_set_level(AV_LOG_QUIET);
+    g_calls = &calls;
+    return &calls;
+  }();
+  return loaded;
+}
+
+// Only reached once LoadFfmpeg has succeeded.
+const FfmpegCalls& Ff() { return *g_calls.load(std::memory_order_relaxed); }
 
 struct QueuedPicture {
   AVFrame* frame;
@@ -123,34 +256,36 @@ struct MovieDecoder::Impl {
   ~Impl() { Close(); }
 
   void Close() {
-    for (QueuedPicture& q : pictures) av_frame_free(&q.frame);
+    // Nothing was made without the libraries.
+    if (!MovieLibrariesLoaded()) return;
+    for (QueuedPicture& q : pictures) Ff().av_frame_free(&q.frame);
     pictures.clear();
     if (buffer >= 0) ReleaseSoundBuffer(buffer);
     buffer = -1;
-    sws_freeContext(scaler);
+    Ff().sws_freeContext(scaler);
     scaler = nullptr;
     scalerWidth = scalerHeight = 0;
     scalerFormat = AV_PIX_FMT_NONE;
-    swr_free(&resampler);
-    avcodec_free_context(&video);
-    avcodec_free_context(&audio);
-    av_packet_free(&packet);
-    av_frame_free(&decoded);
-    avformat_close_input(&format);
+    Ff().swr_free(&resampler);
+    Ff().avcodec_free_context(&video);
+    Ff().avcodec_free_context(&audio);
+    Ff().av_packet_free(&packet);
+    Ff().av_frame_free(&decoded);
+    Ff().avformat_close_input(&format);
     if (io) {
-      av_freep(&io->buffer);
-      avio_context_free(&io);
+      Ff().av_freep(&io->buffer);
+      Ff().avio_context_free(&io);
     }
     width = height = 0;
   }
 
   bool OpenCodec(int stream, AVCodecContext** out) {
     const AVCodecParameters* par = format->streams[stream]->codecpar;
-    const AVCodec* codec = avcodec_find_decoder(par->codec_id);
+    const AVCodec* codec = Ff().avcodec_find_decoder(par->codec_id);
     if (!codec) return false;
-    AVCodecContext* c = avcodec_alloc_context3(codec);
-    if (!c || avcodec_parameters_to_context(c, par) < 0 || avcodec_open2(c, codec, nullptr) < 0) {
-      avcodec_free_context(&c);
+    AVCodecContext* c = Ff().avcodec_alloc_context3(codec);
+    if (!c || Ff().avcodec_parameters_to_context(c, par) < 0 || Ff().avcodec_open2(c, codec, nullptr) < 0) {
+      Ff().avcodec_free_context(&c);
       return false;
     }
     *out = c;
@@ -159,9 +294,9 @@ struct MovieDecoder::Impl {
 
   bool OpenSound() {
     AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
-    if (swr_alloc_set_opts2(&resampler, &stereo, AV_SAMPLE_FMT_S16, kDeviceRate, &audio->ch_layout, audio->sample_fmt,
-                            audio->sample_rate, 0, nullptr) < 0 ||
-        swr_init(resampler) < 0) {
+    if (Ff().swr_alloc_set_opts2(&resampler, &stereo, AV_SAMPLE_FMT_S16, kDeviceRate, &audio->ch_layout,
+                                 audio->sample_fmt, audio->sample_rate, 0, nullptr) < 0 ||
+        Ff().swr_init(resampler) < 0) {
       return false;
     }
     buffer = CreateSoundBuffer({2, kDeviceRate, 16, kBytesPerFrame}, kRingBytes);
@@ -170,12 +305,11 @@ struct MovieDecoder::Impl {
 
   // Opens what `format` was allocated for (its pb set for memory).
   bool Open(const char* url) {
-    QuietLibraries();
-    const AVInputFormat* mpeg = av_find_input_format("mpeg");
-    if (avformat_open_input(&format, url, mpeg, nullptr) < 0) return false;
-    if (avformat_find_stream_info(format, nullptr) < 0) return false;
-    videoStream = av_find_best_stream(format, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
-    audioStream = av_find_best_stream(format, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
+    const AVInputFormat* mpeg = Ff().av_find_input_format("mpeg");
+    if (Ff().avformat_open_input(&format, url, mpeg, nullptr) < 0) return false;
+    if (Ff().avformat_find_stream_info(format, nullptr) < 0) return false;
+    videoStream = Ff().av_find_best_stream(format, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+    audioStream = Ff().av_find_best_stream(format, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
     if (videoStream < 0 || !OpenCodec(videoStream, &video)) return false;
     // A damaged stream can open without a size or a pixel format; the
     // scaler must never be made for either.
@@ -187,17 +321,18 @@ struct MovieDecoder::Impl {
     width = video->width;
     height = video->height;
     if (!ScalerFor(width, height, video->pix_fmt)) return false;
-    packet = av_packet_alloc();
-    decoded = av_frame_alloc();
+    packet = Ff().av_packet_alloc();
+    decoded = Ff().av_frame_alloc();
     if (!scaler || !packet || !decoded) return false;
     const AVStream* stream = format->streams[videoStream];
     if (stream->start_time != AV_NOPTS_VALUE) {
-      startUs = av_rescale_q(stream->start_time, stream->time_base, AVRational{1, 1000000});
+      startUs = Ff().av_rescale_q(stream->start_time, stream->time_base, AVRational{1, 1000000});
     } else if (format->start_time != AV_NOPTS_VALUE) {
       startUs = format->start_time;
     }
     if (stream->avg_frame_rate.num > 0 && stream->avg_frame_rate.den > 0) {
-      pictureStepMs = std::max<int64_t>(1, av_rescale(1000, stream->avg_frame_rate.den, stream->avg_frame_rate.num));
+      pictureStepMs =
+          std::max<int64_t>(1, Ff().av_rescale(1000, stream->avg_frame_rate.den, stream->avg_frame_rate.num));
     }
     picture.assign(static_cast<size_t>(width) * height, 0);
     baseWallMs = NowMs();
@@ -207,15 +342,15 @@ struct MovieDecoder::Impl {
   bool IsOpen() const { return width > 0; }
 
   static bool UsablePixelFormat(AVPixelFormat format) {
-    return format != AV_PIX_FMT_NONE && sws_isSupportedInput(format) > 0;
+    return format != AV_PIX_FMT_NONE && Ff().sws_isSupportedInput(format) > 0;
   }
 
   // The scaler from a w x h picture of `format` to the movie's BGRA size.
   bool ScalerFor(int w, int h, AVPixelFormat format) {
     if (w <= 0 || h <= 0 || w > kMaxMovieSide || h > kMaxMovieSide || !UsablePixelFormat(format)) return false;
     if (scaler && w == scalerWidth && h == scalerHeight && format == scalerFormat) return true;
-    sws_freeContext(scaler);
-    scaler = sws_getContext(w, h, format, width, height, AV_PIX_FMT_BGRA, SWS_POINT, nullptr, nullptr, nullptr);
+    Ff().sws_freeContext(scaler);
+    scaler = Ff().sws_getContext(w, h, format, width, height, AV_PIX_FMT_BGRA, SWS_POINT, nullptr, nullptr, nullptr);
     if (!scaler) return false;
     scalerWidth = w;
     scalerHeight = h;
@@ -226,16 +361,16 @@ struct MovieDecoder::Impl {
   bool ScaleInto(const AVFrame* frame) {
     uint8_t* planes[4] = {reinterpret_cast<uint8_t*>(picture.data()), nullptr, nullptr, nullptr};
     int pitches[4] = {width * 4, 0, 0, 0};
-    return sws_scale(scaler, frame->data, frame->linesize, 0, frame->height, planes, pitches) == height;
+    return Ff().sws_scale(scaler, frame->data, frame->linesize, 0, frame->height, planes, pitches) == height;
   }
 
   int64_t TimeMs(int64_t pts, AVRational base) const {
     if (pts == AV_NOPTS_VALUE) return 0;
-    return av_rescale_q(pts, base, AVRational{1, 1000}) - startUs / 1000;
+    return Ff().av_rescale_q(pts, base, AVRational{1, 1000}) - startUs / 1000;
   }
 
   void TakePictures() {
-    while (avcodec_receive_frame(video, decoded) >= 0) {
+    while (Ff().avcodec_receive_frame(video, decoded) >= 0) {
       const int64_t stamp = decoded->best_effort_timestamp;
       // The pictures flushed at the end may come without a stamp.
       const int64_t ms = stamp == AV_NOPTS_VALUE ? lastPictureMs + pictureStepMs
@@ -243,49 +378,49 @@ struct MovieDecoder::Impl {
       lastPictureMs = ms;
       // 40 ms: the picture just before the seek target still shows at it.
       if (ms + 40 < dropBeforeMs) {
-        av_frame_unref(decoded);
+        Ff().av_frame_unref(decoded);
         continue;
       }
-      if (AVFrame* kept = av_frame_clone(decoded)) pictures.push_back({kept, ms});
-      av_frame_unref(decoded);
+      if (AVFrame* kept = Ff().av_frame_clone(decoded)) pictures.push_back({kept, ms});
+      Ff().av_frame_unref(decoded);
     }
   }
 
   void AppendSound(const uint8_t** input, int inputSamples) {
-    const int room = swr_get_out_samples(resampler, inputSamples);
+    const int room = Ff().swr_get_out_samples(resampler, inputSamples);
     if (room <= 0) return;
     const size_t at = pendingSound.size();
     pendingSound.resize(at + static_cast<size_t>(room) * kBytesPerFrame);
     uint8_t* out = pendingSound.data() + at;
-    const int made = swr_convert(resampler, &out, room, input, inputSamples);
+    const int made = Ff().swr_convert(resampler, &out, room, input, inputSamples);
     pendingSound.resize(at + static_cast<size_t>(std::max(made, 0)) * kBytesPerFrame);
   }
 
   void TakeSound() {
-    while (avcodec_receive_frame(audio, decoded) >= 0) {
+    while (Ff().avcodec_receive_frame(audio, decoded) >= 0) {
       if (buffer >= 0) AppendSound(const_cast<const uint8_t**>(decoded->extended_data), decoded->nb_samples);
-      av_frame_unref(decoded);
+      Ff().av_frame_unref(decoded);
     }
   }
 
   void ReadOnePacket() {
-    if (av_read_frame(format, packet) < 0) {
+    if (Ff().av_read_frame(format, packet) < 0) {
       demuxEnded = true;
-      avcodec_send_packet(video, nullptr);
+      Ff().avcodec_send_packet(video, nullptr);
       TakePictures();
       if (audio) {
-        avcodec_send_packet(audio, nullptr);
+        Ff().avcodec_send_packet(audio, nullptr);
         TakeSound();
         if (buffer >= 0) AppendSound(nullptr, 0);
       }
       return;
     }
     if (packet->stream_index == videoStream) {
-      if (avcodec_send_packet(video, packet) >= 0) TakePictures();
+      if (Ff().avcodec_send_packet(video, packet) >= 0) TakePictures();
     } else if (audio && packet->stream_index == audioStream) {
-      if (avcodec_send_packet(audio, packet) >= 0) TakeSound();
+      if (Ff().avcodec_send_packet(audio, packet) >= 0) TakeSound();
     }
-    av_packet_unref(packet);
+    Ff().av_packet_unref(packet);
   }
 
   void UpdatePlayed() {
@@ -342,7 +477,7 @@ struct MovieDecoder::Impl {
     int64_t dueMs = 0;
     // Before the first picture is shown the first one is due at once.
     while (!pictures.empty() && (pictures.front().timeMs <= now || (!hasPicture && !due))) {
-      av_frame_free(&due);
+      Ff().av_frame_free(&due);
       due = pictures.front().frame;
       dueMs = pictures.front().timeMs;
       pictures.pop_front();
@@ -352,7 +487,7 @@ struct MovieDecoder::Impl {
     // for gets a scaler of its own (to the movie's size); one that cannot
     // be scaled is dropped.
     const bool scaled = ScalerFor(due->width, due->height, static_cast<AVPixelFormat>(due->format)) && ScaleInto(due);
-    av_frame_free(&due);
+    Ff().av_frame_free(&due);
     if (!scaled) return false;
     hasPicture = true;
     pictureMs = dueMs;
@@ -370,13 +505,13 @@ struct MovieDecoder::Impl {
     const int64_t target = startUs + ms * 1000;
     // The start by its byte position: a seek by time stamp may land past
     // the first key picture of a short stream.
-    if (ms == 0 ? av_seek_frame(format, -1, 0, AVSEEK_FLAG_BYTE) < 0
-                : av_seek_frame(format, -1, target, AVSEEK_FLAG_BACKWARD) < 0) {
+    if (ms == 0 ? Ff().av_seek_frame(format, -1, 0, AVSEEK_FLAG_BYTE) < 0
+                : Ff().av_seek_frame(format, -1, target, AVSEEK_FLAG_BACKWARD) < 0) {
       return false;
     }
-    avcodec_flush_buffers(video);
-    if (audio) avcodec_flush_buffers(audio);
-    for (QueuedPicture& q : pictures) av_frame_free(&q.frame);
+    Ff().avcodec_flush_buffers(video);
+    if (audio) Ff().avcodec_flush_buffers(audio);
+    for (QueuedPicture& q : pictures) Ff().av_frame_free(&q.frame);
     pictures.clear();
     pendingSound.clear();
     demuxEnded = false;
@@ -393,10 +528,15 @@ struct MovieDecoder::Impl {
   }
 };
 
+bool MovieLibrariesLoaded() { return g_calls.load() != nullptr; }
+
+void SetMovieLibraryNames(std::vector<std::string> names) { LibraryNames() = std::move(names); }
+
 MovieDecoder::MovieDecoder() : impl_(std::make_unique<Impl>()) {}
 MovieDecoder::~MovieDecoder() = default;
 
 bool MovieDecoder::OpenFile(const std::string& hostPath) {
+  if (!LoadFfmpeg()) return false;
   impl_->Close();
   if (impl_->Open(hostPath.c_str())) return true;
   impl_->Close();
@@ -404,16 +544,17 @@ bool MovieDecoder::OpenFile(const std::string& hostPath) {
 }
 
 bool MovieDecoder::OpenMemory(std::vector<uint8_t> bytes) {
+  if (!LoadFfmpeg()) return false;
   impl_->Close();
   impl_->memory = {std::move(bytes), 0};
-  auto* ioBuffer = static_cast<uint8_t*>(av_malloc(kIoBufferBytes));
-  impl_->format = avformat_alloc_context();
+  auto* ioBuffer = static_cast<uint8_t*>(Ff().av_malloc(kIoBufferBytes));
+  impl_->format = Ff().avformat_alloc_context();
   if (ioBuffer) {
-    impl_->io = avio_alloc_context(ioBuffer, kIoBufferBytes, 0, &impl_->memory, ReadMemory, nullptr, SeekMemory);
+    impl_->io = Ff().avio_alloc_context(ioBuffer, kIoBufferBytes, 0, &impl_->memory, ReadMemory, nullptr, SeekMemory);
   }
   if (!impl_->io || !impl_->format) {
-    if (!impl_->io) av_free(ioBuffer);
-    avformat_free_context(impl_->format);
+    if (!impl_->io) Ff().av_free(ioBuffer);
+    Ff().avformat_free_context(impl_->format);
     impl_->format = nullptr;
     impl_->Close();
     return false;

@@ -3,7 +3,8 @@
 // looping buffer of the software mixer. Pictures follow the sound clock (the
 // bytes the mixer has played), so a test that pulls the mixer by hand moves
 // the movie exactly as far; without sound (no audio stream, or the device is
-// closed) they follow NowMs().
+// closed) they follow NowMs(). FFmpeg is loaded at the first open; without
+// its libraries (said once in the log) every open fails.
 #pragma once
 
 #include <cstdint>
@@ -12,6 +13,11 @@
 #include <vector>
 
 namespace emaki::platform {
+
+// True once a movie has loaded the FFmpeg libraries.
+bool MovieLibrariesLoaded();
+// Tests: the libraries the first open loads, in place of the build's own.
+void SetMovieLibraryNames(std::vector<std::string> names);
 
 class MovieDecoder {
  public:

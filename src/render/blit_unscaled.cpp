@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "render/pixel_pipeline.h"
+#include "render/pixel_pipeline_wide.h"
 
 namespace emaki {
 namespace {
@@ -56,6 +57,28 @@ void FastRow(uint32_t* dest, const uint32_t* source, int32_t width, const PixelC
   }
 }
 
+// The untoned loops again with eight pixels a register where the processor
+// has AVX2 (pixel_pipeline_wide.h).
+template <int kLoop>
+EMAKI_AVX2 void WideRow(uint32_t* dest, const uint32_t* source, int32_t width, const PixelConstants& c,
+                        const SimdConstants& v) {
+  using T = LoopTraits<kLoop>;
+  int32_t x = 0;
+  if constexpr (!T::kTone && !(!T::kKeyed && T::kConstantAlpha && T::kMode == kBlendOpaque)) {
+    const WideConstants w = Widen(v);
+    for (; x + 8 <= width; x += 8) {
+      const __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(source + x));
+      const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dest + x));
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(dest + x),
+                          BlendPixels8<T::kKeyed, T::kConstantAlpha, T::kMode>(s, d, w));
+    }
+    // The SSE2 code after this (the tail, the other renderers) must not pay
+    // for upper halves left in use.
+    _mm256_zeroupper();
+  }
+  FastRow<kLoop>(dest + x, source + x, width - x, c, v);
+}
+
 template <size_t... kLoops>
 constexpr std::array<RowLoop, sizeof...(kLoops)> ScalarLoops(std::index_sequence<kLoops...>) {
   return {&ScalarRow<kLoops>...};
@@ -65,8 +88,14 @@ constexpr std::array<RowLoop, sizeof...(kLoops)> FastLoops(std::index_sequence<k
   return {&FastRow<kLoops>...};
 }
 
+template <size_t... kLoops>
+constexpr std::array<RowLoop, sizeof...(kLoops)> WideLoops(std::index_sequence<kLoops...>) {
+  return {&WideRow<kLoops>...};
+}
+
 constexpr auto kScalarLoops = ScalarLoops(std::make_index_sequence<32>{});
 constexpr auto kFastLoops = FastLoops(std::make_index_sequence<32>{});
+constexpr auto kWideLoops = WideLoops(std::make_index_sequence<32>{});
 
 // Additive and subtractive at constant alpha 255 without tone, unkeyed and
 // keyed.
@@ -96,6 +125,7 @@ UnscaledRow ChooseUnscaledRow(const PixelConstants& c, bool fast) {
   if (!fast) return kScalarLoops[LoopIndex(c)];
   const bool saturating = c.constantAlpha && !c.toneOn && c.alpha == 255 && c.mode >= kBlendAdd;
   if (saturating) return kSaturatingLoops[c.keyed][c.mode == kBlendSubtract];
+  if (!c.toneOn && HasAvx2()) return kWideLoops[LoopIndex(c)];
   return kFastLoops[LoopIndex(c)];
 }
 

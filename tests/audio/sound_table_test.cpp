@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/backend.h"
@@ -261,6 +263,43 @@ TEST_F(SoundLayer, PositionThreadCountsOnItsOwn) {
   ASSERT_TRUE(DSLplay(0, 1));
   Pull(300);
   ASSERT_TRUE(test::WaitUntil([] { return SoundTableEntry(0).played.load() == 300; }));
+}
+
+// The thread sleeps with nothing to track; with a one-second looping buffer
+// whose cursor stands still it needs a look only every half round, where it
+// once looked every 8 ms (25 times in 200 ms).
+TEST_F(SoundLayer, PositionThreadWakesOnlyWhenALookIsNeeded) {
+  ResetSoundLayer();
+  SetSoundPositionThreadEnabled(true);
+  ASSERT_TRUE(DSLcreate(&kWindow, kPrimary44100Stereo16));
+  WriteRamp("a.wav", 44100);
+  ASSERT_TRUE(DSLloadTable(0, "a.wav"));
+  SoundTableEntry(0).wrapLimit = -1;
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  EXPECT_EQ(SoundPositionLooks(), 0);
+  ASSERT_TRUE(DSLplay(0, 1));
+  // DSLplay wakes it for one look at once.
+  ASSERT_TRUE(test::WaitUntil([] { return SoundPositionLooks() >= 1; }));
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  EXPECT_LE(SoundPositionLooks(), 2);
+  Pull(1000);
+  EXPECT_EQ(SoundPlayedSamples(0), 1000);  // a reader looks for itself
+}
+
+// A wrap limit a few samples ahead: the thread looks as soon as it is due,
+// without a reader asking.
+TEST_F(SoundLayer, PositionThreadLooksWhenTheWrapLimitIsDue) {
+  ResetSoundLayer();
+  SetSoundPositionThreadEnabled(true);
+  ASSERT_TRUE(DSLcreate(&kWindow, kPrimary44100Stereo16));
+  WriteRamp("a.wav", 44100);
+  ASSERT_TRUE(DSLloadTable(0, "a.wav"));
+  SoundEntry& e = SoundTableEntry(0);
+  e.wrapTarget = 100;
+  e.wrapLimit = 400;
+  ASSERT_TRUE(DSLplay(0, 1));
+  Pull(450);
+  ASSERT_TRUE(test::WaitUntil([&] { return e.played.load() == 150; }));
 }
 
 TEST_F(SoundLayer, PreparedBufferTakesWrites) {

@@ -87,6 +87,18 @@ TEST_F(StreamManager, StreamPositionFollowsTheLoop) {
   EXPECT_EQ(GetStreamPos(0), -1);
 }
 
+// The position a script reads is the one played now, not the position
+// thread's last look.
+TEST_F(StreamManager, StreamPositionIsCurrentWithoutTheThread) {
+  ASSERT_TRUE(OpenStream(0, "Sound\\bgm01.ogg"));
+  ASSERT_TRUE(PlayStream(0, "bgm01", 1000, 5000, 100, 100));
+  Pull(3000);
+  EXPECT_EQ(GetStreamPos(0), 3000);
+  Pull(2000);
+  EXPECT_EQ(GetStreamPos(0), 1000);
+  EXPECT_TRUE(StopStream(0));
+}
+
 TEST_F(StreamManager, StreamsThatCannotPlayFailWithoutHanging) {
   dir_.Write("Sound\\junk.ogg", std::vector<uint8_t>(5000, 0x4F));
   EXPECT_FALSE(OpenStream(1, "Sound\\junk.ogg"));

@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <utility>
+
 #include "files/file_access.h"
+#include "files/path_names.h"
 #include "support/pack_writer.h"
 #include "support/temp_game_dir.h"
 
@@ -173,6 +177,67 @@ TEST(PackArchive, AMissingPackUsesNoSlot) {
   EXPECT_EQ(MountPack("none.fpk", false, 0), 0);
   EXPECT_EQ(MountGamePacks(), 0);
   EXPECT_FALSE(FindPackEntry("a", 0));
+}
+
+}  // namespace
+}  // namespace emaki
+
+namespace emaki {
+namespace {
+
+// The directory's own binary search, as the lookup has always answered, for
+// directories that are not in order or hold one name twice.
+std::optional<uint32_t> ReferenceSearch(const PackSlot& slot, const std::string& path) {
+  auto compare = [&](uint32_t i) { return CompareNoCase(slot.prefix + std::string(slot.directory[i].Name()), path); };
+  uint32_t lo = 0, hi = static_cast<uint32_t>(slot.directory.size() - 1), mid = hi / 2;
+  while (hi > 0 && lo < hi) {
+    const int c = compare(mid);
+    if (c == 0) break;
+    if (c < 0)
+      lo = mid + 1;
+    else
+      hi = mid;
+    mid = (lo + hi) / 2;
+  }
+  if (compare(mid) == 0) return mid;
+  return std::nullopt;
+}
+
+void SwapRecords(std::vector<uint8_t>& pack, size_t a, size_t b) {
+  const size_t header = GetLe32(pack, 8);
+  for (size_t k = 0; k < kPackEntrySize; ++k)
+    std::swap(pack[header + a * kPackEntrySize + k], pack[header + b * kPackEntrySize + k]);
+}
+
+TEST(PackArchive, LookupsAnswerAsTheDirectorySearchForDisorderAndTwins) {
+  struct Case {
+    const char* why;
+    std::vector<std::string> names;
+    std::vector<std::pair<size_t, size_t>> swaps;
+  };
+  const Case cases[] = {
+      {"in order", {"a.txt", "b.txt", "c.txt", "d.txt", "e.txt"}, {}},
+      {"first and last swapped: both unreachable", {"a.txt", "b.txt", "c.txt", "d.txt", "e.txt"}, {{0, 4}}},
+      {"one name in two cases", {"a.txt", "m.txt", "M.TXT", "m.TXT", "z.txt"}, {}},
+      {"twins out of order", {"a.txt", "q.txt", "Q.txt", "b.txt"}, {{1, 3}}},
+  };
+  const std::vector<std::string> queries = {"a.txt", "B.TXT", "c.txt", "d.TXT", "e.txt", "m.txt",
+                                            "Q.TXT", "q.txt", "z.txt", "x.txt", "",      "a.tx"};
+  for (const Case& c : cases) {
+    TempGameDir dir;
+    PackWriter writer("Sub\\");
+    for (const std::string& name : c.names) writer.Add(name, name);
+    std::vector<uint8_t> bytes = writer.Build();
+    for (auto [a, b] : c.swaps) SwapRecords(bytes, a, b);
+    ASSERT_TRUE(test::WriteHostFile(dir / "p.fpk", bytes));
+    ASSERT_EQ(MountPack("p.fpk", false, 0), 1) << c.why;
+    const PackSlot& slot = *GetPackSlot(0);
+    for (const std::string& name : queries) {
+      const std::string path = "sub\\" + name;
+      EXPECT_EQ(FindPackEntry(path, 0), ReferenceSearch(slot, path)) << c.why << ": " << path;
+    }
+    UnmountAllPacks();
+  }
 }
 
 }  // namespace

@@ -5,8 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+
 #include "movie_fixtures.h"
 #include "platform/backend.h"
+#include "platform/log.h"
 #include "platform/sound_device.h"
 #include "support/damaged_movies.h"
 #include "support/pack_writer.h"
@@ -138,6 +144,54 @@ TEST_F(MovieDecoderTest, VolumeAndPanGoToItsMixerBuffer) {
   ASSERT_TRUE(platform::GetSoundBufferVolumePan(d.SoundBuffer(), &volume, &pan));
   EXPECT_EQ(volume, -300);
   EXPECT_EQ(pan, -5000);
+}
+
+// Whether the process has mapped the FFmpeg demuxer library.
+bool DemuxerMapped() {
+  std::ifstream maps("/proc/self/maps");
+  std::stringstream text;
+  text << maps.rdbuf();
+  return text.str().find("libavformat") != std::string::npos;
+}
+
+// In a fresh process each (the libraries stay loaded once opened): nothing
+// of FFmpeg is mapped until the first movie opens.
+TEST(MovieLibrariesDeathTest, LoadedAtTheFirstMovieOnly) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        platform::InitPlatform(platform::BackendKind::kNull);
+        if (DemuxerMapped() || platform::MovieLibrariesLoaded()) std::_Exit(2);
+        MovieDecoder d;
+        if (!d.OpenMemory(test::PatternMovie())) std::_Exit(3);
+        std::_Exit(DemuxerMapped() && platform::MovieLibrariesLoaded() ? 0 : 4);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
+// Without the libraries every open fails as for an unplayable file, and
+// the log says why once.
+TEST(MovieLibrariesDeathTest, MissingLibrariesFailEveryOpenWithOneLine) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        platform::InitPlatform(platform::BackendKind::kNull);
+        int lines = 0;
+        bool named = false;
+        platform::SetLogCapture([&](uint32_t, const std::string& line) {
+          ++lines;
+          named = line.rfind("movies cannot play: ", 0) == 0 &&
+                  line.find("libemaki-no-such-demuxer.so") != std::string::npos;
+        });
+        platform::SetMovieLibraryNames({"libemaki-no-such-demuxer.so"});
+        MovieDecoder d;
+        const bool opened = d.OpenMemory(test::PatternMovie());
+        const bool openedAgain = d.OpenFile("/nonexistent.mpg");
+        platform::SetLogCapture(nullptr);
+        std::_Exit(
+            !opened && !openedAgain && !d.IsOpen() && !platform::MovieLibrariesLoaded() && lines == 1 && named ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

@@ -119,6 +119,32 @@ TEST_F(FxHalfSizeTest, RandomPicturesWithKeyMatchTheModel) {
   EXPECT_TRUE(SamePixels(expected, Snapshot(kDestSlot), 32));
 }
 
+// Rows of every width around the four-pixel step of the fast loop, with
+// keyed pixels and a key whose alpha no forced pixel can have, both paths.
+TEST_F(FxHalfSizeTest, EveryRowWidthMatchesTheModelOnBothPaths) {
+  std::mt19937 random(1217);
+  for (RenderPath path : {RenderPath::kFast, RenderPath::kScalar}) {
+    ActiveRenderPath() = path;
+    for (int halfWidth = 1; halfWidth <= 13; ++halfWidth) {
+      for (uint32_t key : {kGreenKey, 0x0000FF00u, kNoColourKey}) {
+        MakeSurface(kSourceSlot, 2 * halfWidth + 3, 8, 0);
+        FillRandom(kSourceSlot, random);
+        for (int i = 0; i < halfWidth * 3; ++i)
+          PixelOf(kSourceSlot, random() % (2 * halfWidth + 3), random() % 8) = key;
+        MakeSurface(kDestSlot, halfWidth + 4, 5, 0);
+        FillRandom(kDestSlot, random);
+        const Rect source{1, 1, 1 + 2 * halfWidth, 7};
+        const std::vector<uint32_t> expected = ModelDraw(source, 2, 1, {2, 1, 2 + halfWidth, 4}, key);
+        EXPECT_EQ(Draw(source, 2, 1, nullptr, nullptr, key), 1);
+        ASSERT_TRUE(SamePixels(expected, Snapshot(kDestSlot), halfWidth + 4))
+            << "half width " << halfWidth << " key " << std::hex << key
+            << (path == RenderPath::kFast ? " fast" : " scalar");
+      }
+    }
+  }
+  ActiveRenderPath() = RenderPath::kFast;
+}
+
 TEST_F(FxHalfSizeTest, DestinationClipMovesTheBlocks) {
   std::mt19937 random(3);
   MakeSurface(kSourceSlot, 20, 20, 0);

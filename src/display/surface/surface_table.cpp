@@ -4,6 +4,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 
@@ -62,7 +63,9 @@ SurfaceRecord* CreateSurfaceRecord(int32_t width, int32_t height, uint32_t flags
   SurfaceRecord* record = AllocSurfaceRecord();
   if (!record) return nullptr;
   // Zero-filled whatever the kind: nothing of a freed surface shows through.
-  record->pixels = new (std::nothrow) uint8_t[static_cast<size_t>(byteSize)]();
+  // calloc, so a large block comes as fresh zero pages, touched only when
+  // drawn: start-up makes several page-sized surfaces before its first frame.
+  record->pixels = static_cast<uint8_t*>(std::calloc(static_cast<size_t>(byteSize), 1));
   if (!record->pixels) {
     delete record;
     return nullptr;
@@ -84,7 +87,7 @@ int FreeSurfaceRecord(SurfaceRecord* record) {
   if (!record) return 0;
   if (record->ownerFlags & kOwnsCells) delete[] record->cells;
   FreeBackup(*record);
-  delete[] record->pixels;
+  std::free(record->pixels);
   delete record;
   return 1;
 }
@@ -256,7 +259,7 @@ int BackupSurface(int slot) {
   }
   FreeBackup(record);
   BackupOf(record) = backup;
-  delete[] record.pixels;
+  std::free(record.pixels);
   record.pixels = nullptr;
   return 1;
 }
