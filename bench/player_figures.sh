@@ -6,8 +6,9 @@
 #
 #   bench/player_figures.sh [BUILD_DIR] [RUNS]     (defaults: build/release 3)
 #
-# Needs Xvfb, xdotool, a C compiler with the X11 and Xdamage headers, and for
-# the peer ONScripter (/usr/games/onscripter), sox and oggenc. Not part of
+# Needs Xvfb, xdotool, a C compiler with the X11 and Xdamage headers, sox and
+# oggenc (the tiny game's music), and for the peer ONScripter
+# (/usr/games/onscripter). Not part of
 # `make test`: the figures depend on the machine and its load, which is
 # printed with them.
 set -euo pipefail
@@ -70,6 +71,53 @@ EOF
     > "$game/0.txt"
 }
 
+# The same tiny game for this program, from the peer's pictures and music:
+# the sample animates its page waits (snow, the mark), this one stands still.
+make_emaki_game() {
+  local game=$work/emaki-tiny
+  mkdir -p "$game/Graph" "$game/Sound" "$game/Script" "$game/ScrBin"
+  cp "$work/peer/bg.bmp" "$game/Graph/bg.bmp"
+  cp "$work/peer/music.ogg" "$game/Sound/music.ogg"
+  python3 - "$game" << 'EOF'
+import struct, sys
+game = sys.argv[1]
+w, h = 240, 480
+pad = b"\0" * ((4 - w * 3 % 4) % 4)
+data = b"".join(b"".join(struct.pack("<BBB", 160, 180, 200) for x in range(w)) + pad for y in range(h))
+head = struct.pack("<2sIHHI", b"BM", 54 + len(data), 0, 0, 54)
+info = struct.pack("<IiiHHIIiiII", 40, w, h, 1, 24, 0, len(data), 2835, 2835, 0, 0)
+open(game + "/Graph/sprite.bmp", "wb").write(head + info + data)
+bs = "\\"
+script = f""":start
+FontCtrl 0, 273, 0, 1
+FontCtrl 0, 274, 0, "IPAゴシック"
+FontCtrl 0, 289, 0, 24, 12, 400
+FontCtrl 0, 305, 18, 0, 0
+FontCtrl 0, 0
+LoadPic 1, "bg"
+CMake 0, 1, 0, 0, 800, 600, 0, 0, 0, 0
+CShow 0, 1
+LoadPic 2, "sprite"
+CMake 1, 2, 0, 0, 240, 480, 280, 60, 0, 10
+CShow 1, 1
+PcmPlay 5, "music", 0, -1, 100, 100
+SMake 10, 1440, 288, 0
+CMake 30, 10, 0, 0, 1440, 288, 40, 438, 0, 30
+CCKey 30, 0xFF00FF00
+CExtDraw 30, 17
+CShow 30, 1
+TSet 30, 18, 0, 0, 0, 1, 0, 0
+{{30 {bs}md 1 18 24 36 24 36;{bs}e}}
+{{30 おはよう。{bs}p}}
+@10 = 1
+Wait 100
+"""
+open(game + "/Script/_system.qbs", "wb").write(script.replace("\n", "\r\n").encode("cp932"))
+EOF
+  # Compiled ahead, as a shipped game is.
+  "$build_dir/tools/qbsc" -o "$game/ScrBin/" "$game/Script/_system.qbs" 2>> "$work/log" || true
+}
+
 # Ticks of CPU (user + system, every thread) of a process.
 cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
 # Milliseconds on a CPU so far, every thread: on a loaded machine the wall
@@ -117,8 +165,10 @@ report() {
 echo "load before: $(cut -d' ' -f1-3 /proc/loadavg)   cores: $(nproc)"
 report "emaki, sample" measure 2.5 1 "$emaki" "$sample"
 report "emaki, sample, no sound device" measure 2.5 1 env -u SDL_AUDIODRIVER "$emaki" "$sample"
+make_peer_game
+make_emaki_game
+report "emaki, tiny game" measure 3 0 "$emaki" "$work/emaki-tiny"
 if [ -n "$peer" ]; then
-  make_peer_game
   report "ONScripter, tiny game" measure 3 0 "$peer" -r "$work/peer"
 else
   echo "ONScripter is not installed: the peer is skipped."
