@@ -14,6 +14,8 @@ bool MakeSamplePartGame(const TempGameDir& game, const std::string& startScript)
   for (const char* pack : {"KZ7V_Grp.fpk", "KZ7V_Snd.fpk"}) fs::copy_file(sample / pack, to / pack, ec);
   if (ec) return false;
   for (const char* folder : {"Graph", "Sound", "Movie"}) {
+    // No movie without ffmpeg at build time: the movie's tests say so.
+    if (!fs::exists(sample / folder)) continue;
     fs::copy(sample / folder, to / folder, fs::copy_options::recursive, ec);
     if (ec) return false;
   }
