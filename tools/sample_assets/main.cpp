@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "day_art.h"
 #include "support/fbx_encoder.h"
 #include "support/picture_fixtures.h"
 
@@ -261,5 +262,6 @@ int main(int argc, char** argv) {
   ok = Save(dir / "SEcancel.wav", Blip(440)) && ok;
   ok = Save(dir / "SEcmove.wav", Blip(660)) && ok;
   ok = Save(dir / "bgm01.ogg", chord) && ok;
+  ok = sample_assets::WriteDayArt(dir) && ok;
   return ok ? 0 : 1;
 }
