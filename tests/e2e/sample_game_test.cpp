@@ -259,8 +259,16 @@ TEST(SampleGame, PlaysThroughFromTitleToEnd) {
   EXPECT_EQ(Step(), 4);
   game.PressKey(kKeyReturn);
 
+  // One day of the simulation: the map's icons rise (its step register 610
+  // reaches 4), a click anywhere picks a place and its event is told (5),
+  // the next click ends the day.
+  ASSERT_TRUE(game.RunUntil([] { return GetRegister(610) == 4; }, 400));
+  game.ClickMouse(400, 300);
+  ASSERT_TRUE(game.RunUntil([] { return GetRegister(610) == 5; }, 400));
+  game.ClickMouse(400, 300);
+
   // The end: register 10 closes the window and the loop; status 0x20.
-  ASSERT_TRUE(game.RunUntil([&] { return game.ended(); }, 200));
+  ASSERT_TRUE(game.RunUntil([&] { return game.ended(); }, 400));
   EXPECT_EQ(Step(), 5);
   EXPECT_EQ(PcmChannelRecord(5)->format, 0);
   EXPECT_EQ(game.exitStatus(), 0x20);
