@@ -216,7 +216,9 @@ TEST(SampleSnow, FallsWithinItsAreaOfTheRoom) {
   GameSession game(EMAKI_SAMPLE_DIR);
   ASSERT_EQ(game.Start(), 0);
   ASSERT_TRUE(game.RunUntil([] { return GetRegister(50) == 2; }, 400));
-  game.PressKey(kKeyReturn);
+  ASSERT_TRUE(game.RunTicks(1));
+  // The title menu's first item, "start".
+  game.ClickMouse(400, 480);
   ASSERT_TRUE(game.RunUntil([] { return GetRegister(50) == 3; }, 150));
   ASSERT_TRUE(game.RunTicks(200));
   const int emitter = GetRegister(70);

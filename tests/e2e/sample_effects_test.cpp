@@ -26,7 +26,8 @@ TEST(SampleEffects, TheTitleTurnsToTilesAndTheRoomComesIntoFocus) {
   ASSERT_EQ(game.Start(), 0);
   ASSERT_TRUE(game.RunUntil([] { return GetRegister(50) == 2; }, 400));
   ASSERT_TRUE(game.RunTicks(1));
-  game.PressKey(kKeyReturn);
+  // The title menu's first item, "start".
+  game.ClickMouse(400, 480);
 
   // The last tile size is drawn and held.
   ASSERT_TRUE(game.RunUntil([] { return GetRegister(52) == 42; }, 60));

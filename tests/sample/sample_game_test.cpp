@@ -114,6 +114,8 @@ TEST_F(SampleGameTest, EachAssetResolvesFromItsPackOrBesideIt) {
       {"ch_pos", "Dat", "Dat\\ch_pos.TXT", kLoose},
       {"msgwin", "Graph", "Graph\\msgwin.PNG", kPacked},
       {"cur.fbx", "Graph", "Graph\\cur.fbx", kPacked},
+      {"menu", "Graph", "Graph\\menu.PNG", kPacked},
+      {"menuitem", "Graph", "Graph\\menuitem.PNG", kPacked},
       {"plate", "Graph", "Graph\\plate.PNG", kLoose},
       {"SEok", "SE", "Sound\\SEok.WAV", kPacked},
       {"SEcancel", "SE", "Sound\\SEcancel.WAV", kPacked},

@@ -90,6 +90,25 @@ std::function<Rgba(int, int)> Framed(int width, int height, int border, Rgba edg
   };
 }
 
+// The menus' frame: opaque, a light border round a dark blue inside.
+Rgba MenuFrame(int x, int y) {
+  if (x < 3 || x >= 197 || y < 3 || y >= 117) return {230, 230, 255};
+  return {30, 40, 90};
+}
+
+// The menus' item sheet, 160x40 cells: normal looks on the left, lit on the
+// right. Rows 0 and 1 are plain bars the title's labels are typed over; row
+// 2 holds a ring (yes) and row 3 a cross (no), white on the bar.
+Rgba MenuItems(int x, int y) {
+  const bool lit = x >= 160;
+  const int cx = x % 160 - 80, cy = y % 40 - 20, row = y / 40;
+  const Rgba bar = lit ? Rgba{200, 140, 50} : Rgba{60, 70, 130};
+  const int r2 = cx * cx + cy * cy;
+  if (row == 2 && r2 >= 10 * 10 && r2 <= 14 * 14) return {255, 255, 255};
+  if (row == 3 && std::abs(cx) <= 13 && std::abs(std::abs(cx) - std::abs(cy)) <= 2) return {255, 255, 255};
+  return bar;
+}
+
 // The cursor sheet: two 32x32 cells on the cursor key green, a pointer
 // arrow on the left and the page-wait mark (a downward triangle) on the
 // right, white with a black edge.
@@ -257,6 +276,8 @@ int main(int argc, char** argv) {
   ok = Save(dir / "msgwin.png", Picture(760, 170, true, Framed(760, 170, 4, {230, 230, 255}, {20, 30, 60, 192}))) && ok;
   ok = Save(dir / "plate.png", Picture(220, 44, true, Framed(220, 44, 2, {255, 255, 255}, {60, 40, 80, 224}))) && ok;
   ok = Save(dir / "cur.fbx", CursorSheet()) && ok;
+  ok = Save(dir / "menu.png", Picture(200, 120, false, MenuFrame)) && ok;
+  ok = Save(dir / "menuitem.png", Picture(320, 160, false, MenuItems)) && ok;
   ok = Save(dir / "SEok.wav", Blip(880)) && ok;
   ok = Save(dir / "SEcancel.wav", Blip(440)) && ok;
   ok = Save(dir / "SEcmove.wav", Blip(660)) && ok;
