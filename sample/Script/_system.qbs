@@ -22,6 +22,11 @@ FontCtrl 0, 0
 CurCtrl 0, 259, 1, 0, 32, 0, 32, 32, 16, 0, 20, 0
 CurCtrl 0, 259, 1, 1, 32, 0, 32, 32, 16, -4, 20, -2
 CurCtrl 0, 515, 1, 1
+// Her voice: character 1 speaks on PCM channel 8 while global flag 350 is
+// on; the text waits for no voice.
+SEKWaitSet 0, 0, 8, -1, -1, -1
+VoiceChrSet 1, 350, 0, -1, -1, -1, -1, "", "", "", "", "", "", "", ""
+IGblFlgSet 350, 1
 @50 = 1
 
 // The quit menu (popup menu 1), which the close box opens at any time: a
@@ -173,8 +178,9 @@ ChipPrm @70, 29, 384, 0
 ChipPrm @70, 30, 1280, 0
 ChipPrm @70, 31, 3840, 0
 
-// A quiet loop of the room's air, and the start-up's "ok" sound.
-PcmPlay 5, "bgm01", 0, -1, 60, 60
+// A quiet loop of the room's air, going back to 1 s in (sample 44100)
+// after each pass, and the start-up's "ok" sound.
+PcmPlay 5, "bgm01", 44100, -1, 60, 60
 PcmLPlay 30, "SEok", -1, -1, 100, 100
 
 // The name plate's text object.
@@ -197,7 +203,7 @@ CExtDraw 0, -1
 
 // First page: the name on the plate, then the words typed one by one.
 {31 \v 8 4;美咲}
-{30 \TextWait(48)\v 0 14;「おはよう。今日は\R("空", "そら")がとても\Col(2)青い\Col(1)ね。」\n「窓の外を見てごらん。」\p}
+{30 \TextWait(48)\Voice(0, 1, 1, 100)\v 0 14;「おはよう。今日は\R("空", "そら")がとても\Col(2)青い\Col(1)ね。」\n「窓の外を見てごらん。」\p}
 @50 = 4
 
 // Her question's two answers are lines of the window, each lit by a bar
@@ -221,10 +227,10 @@ CErase 821
 // and show it at once, fade and all.
 Wait 1
 If @54 == 1, "snowy"
-{30 \e\TextWait(48)\StandS(30, 0, 399, 1001)\StandW()\StandM(20, 0, 1002, 1101)\StandW()\v 0 14;「さあ、出かけよう！」\p}
+{30 \e\TextWait(48)\StandS(30, 0, 399, 1001)\StandW()\StandM(20, 0, 1002, 1101)\StandW()\Voice(0, 1, 2, 100)\v 0 14;「さあ、出かけよう！」\p}
 Jump "went"
 :snowy
-{30 \e\TextWait(48)\StandS(30, 0, 399, 1001)\StandW()\StandM(20, 0, 1002, 1101)\StandW()\v 0 14;「うん、雪を見に行こう！」\p}
+{30 \e\TextWait(48)\StandS(30, 0, 399, 1001)\StandW()\StandM(20, 0, 1002, 1101)\StandW()\Voice(0, 1, 2, 100)\v 0 14;「うん、雪を見に行こう！」\p}
 :went
 @50 = 5
 

@@ -225,12 +225,21 @@ TEST(SampleGame, PlaysThroughFromTitleToEnd) {
   EXPECT_EQ(PcmChannelRecord(5)->name, "Sound\\bgm01.ogg");
   EXPECT_EQ(PcmChannelRecord(5)->format, 3);
   EXPECT_EQ(PcmChannelRecord(30)->format, 3);
+  // After each pass the loop goes back to 1 s in, to its end.
+  EXPECT_EQ(PcmChannelRecord(5)->params[3].loopStart, 44100);
+  EXPECT_EQ(PcmChannelRecord(5)->params[3].loopEnd, -1);
 
   // The name on the plate came at once; the words come one by one.
   EXPECT_GT(Ink(game, kNameSurface, 16, 0, 96, 64), 40);
   EXPECT_EQ(Ink(game, kNameSurface, 100, 0, 400, 64), 0);
   ASSERT_TRUE(game.RunTicks(6));
   const int early = TypedCells(game, 0);
+  // Her voice speaks the line on channel 8, once, at full volume.
+  ASSERT_NE(PcmChannelRecord(8), nullptr);
+  EXPECT_EQ(PcmChannelRecord(8)->name, "Sound\\01_00001.WAV");
+  EXPECT_EQ(PcmChannelRecord(8)->format, 3);
+  EXPECT_EQ(PcmChannelRecord(8)->params[3].loopStart, -1);
+  EXPECT_EQ(PcmChannelRecord(8)->params[3].left, 100);
   EXPECT_GE(early, 1);
   EXPECT_LT(early, 19);
   EXPECT_TRUE(EmptyFrom(game, 0, early));
@@ -336,6 +345,8 @@ TEST(SampleGame, PlaysThroughFromTitleToEnd) {
   EXPECT_TRUE(EmptyFrom(game, 0, 0));
   // The second page starts on an empty window and waits for Return.
   ASSERT_TRUE(game.RunUntil([] { return MessageWindowTable()[0].waitStarted == 1; }, 400));
+  // Her second line's voice came with the words.
+  EXPECT_EQ(PcmChannelRecord(8)->name, "Sound\\01_00002.WAV");
   // Its words follow the answer: 「うん、雪を見に行こう！」 has 13 cells.
   EXPECT_EQ(TypedCells(game, 0), 13);
   EXPECT_TRUE(EmptyFrom(game, 0, 13));

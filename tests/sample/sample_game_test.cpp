@@ -120,6 +120,8 @@ TEST_F(SampleGameTest, EachAssetResolvesFromItsPackOrBesideIt) {
       {"SEok", "SE", "Sound\\SEok.WAV", kPacked},
       {"SEcancel", "SE", "Sound\\SEcancel.WAV", kPacked},
       {"SEcmove", "Sound", "Sound\\SEcmove.WAV", kPacked},
+      {"01_00001", "Voice", "Sound\\01_00001.WAV", kPacked},
+      {"01_00002", "Voice", "Sound\\01_00002.WAV", kPacked},
       {"bgm01", "BGM", "Sound\\bgm01.OGG", kLoose},
   };
   for (const auto& c : cases) {

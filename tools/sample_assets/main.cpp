@@ -146,17 +146,8 @@ void PutLe(Bytes& out, uint32_t value, int bytes) {
   for (int i = 0; i < bytes; ++i) out.push_back(static_cast<uint8_t>(value >> (8 * i)));
 }
 
-// 0.12 s of a sine at `hz`, amplitude 8000, faded in and out over 5 ms,
-// as a 16-bit mono PCM WAV.
-Bytes Blip(double hz) {
-  const int frames = kRate * 12 / 100;
-  const int fade = kRate * 5 / 1000;
-  Bytes samples;
-  for (int i = 0; i < frames; ++i) {
-    const double ramp = std::min({1.0, static_cast<double>(i) / fade, static_cast<double>(frames - 1 - i) / fade});
-    const double value = 8000.0 * ramp * std::sin(2.0 * std::numbers::pi * hz * i / kRate);
-    PutLe(samples, static_cast<uint16_t>(static_cast<int16_t>(std::lround(value))), 2);
-  }
+// 16-bit mono PCM samples as a WAV file.
+Bytes Wav(const Bytes& samples) {
   Bytes wav;
   wav.insert(wav.end(), {'R', 'I', 'F', 'F'});
   PutLe(wav, static_cast<uint32_t>(36 + samples.size()), 4);
@@ -172,6 +163,39 @@ Bytes Blip(double hz) {
   PutLe(wav, static_cast<uint32_t>(samples.size()), 4);
   wav.insert(wav.end(), samples.begin(), samples.end());
   return wav;
+}
+
+// 0.12 s of a sine at `hz`, amplitude 8000, faded in and out over 5 ms,
+// as a 16-bit mono PCM WAV.
+Bytes Blip(double hz) {
+  const int frames = kRate * 12 / 100;
+  const int fade = kRate * 5 / 1000;
+  Bytes samples;
+  for (int i = 0; i < frames; ++i) {
+    const double ramp = std::min({1.0, static_cast<double>(i) / fade, static_cast<double>(frames - 1 - i) / fade});
+    const double value = 8000.0 * ramp * std::sin(2.0 * std::numbers::pi * hz * i / kRate);
+    PutLe(samples, static_cast<uint16_t>(static_cast<int16_t>(std::lround(value))), 2);
+  }
+  return Wav(samples);
+}
+
+// A spoken line's stand-in: `syllables` hums of 0.18 s each, a voice-like
+// pitch (from `hz`, falling a little in each) with two overtones, rising
+// and falling in loudness, as a 16-bit mono PCM WAV.
+Bytes Hum(double hz, int syllables) {
+  const int each = kRate * 18 / 100;
+  Bytes samples;
+  double phase = 0;
+  for (int i = 0; i < each * syllables; ++i) {
+    const int syllable = i / each;
+    const double t = static_cast<double>(i % each) / each;
+    const double pitch = hz * (1.0 + 0.08 * ((syllable * 5) % 3)) * (1.0 - 0.1 * t);
+    phase += 2.0 * std::numbers::pi * pitch / kRate;
+    const double shape = std::sin(std::numbers::pi * t);
+    const double value = 6000.0 * shape * (std::sin(phase) + 0.5 * std::sin(2 * phase) + 0.25 * std::sin(3 * phase));
+    PutLe(samples, static_cast<uint16_t>(static_cast<int16_t>(std::lround(value))), 2);
+  }
+  return Wav(samples);
 }
 
 void AppendPage(Bytes& out, const ogg_page& page) {
@@ -281,6 +305,8 @@ int main(int argc, char** argv) {
   ok = Save(dir / "SEok.wav", Blip(880)) && ok;
   ok = Save(dir / "SEcancel.wav", Blip(440)) && ok;
   ok = Save(dir / "SEcmove.wav", Blip(660)) && ok;
+  ok = Save(dir / "01_00001.wav", Hum(330, 6)) && ok;
+  ok = Save(dir / "01_00002.wav", Hum(360, 4)) && ok;
   ok = Save(dir / "bgm01.ogg", chord) && ok;
   return ok ? 0 : 1;
 }
