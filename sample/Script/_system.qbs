@@ -1,7 +1,8 @@
 // The sample game: a title that fades in, then one scene in a room.
 // Registers: @50 the step reached (the tests read it), @51 the fade level,
 // @52 the title's tile size, @53 the room's blur, @54 the answer chosen
-// (0 or 1), @55 the title menu's last request.
+// (0 or 1), @55 the title menu's last request, @56 what ended the name
+// entry; the player's name is text from @300 on.
 :start
 // The window's caption names the game.
 RegSetStr 200, 16, "空の見える部屋"
@@ -117,6 +118,42 @@ Wait 1
 @52 = @52 + 2
 Loop 19 "tiles"
 Wait 45
+
+// The player's name, typed into a field (object 32, surface 15) framed by
+// object 33 (surface 16) on black, until Return; the unconverted input in
+// gold. An empty name is "ハル".
+CErase 1
+SMake 16, 500, 60, 0
+SFillR 16, 0, 0, 500, 60, 0xFFE6E6FF
+SFillR 16, 2, 2, 496, 56, 0xFF1E285A
+CMake 33, 16, 0, 0, 500, 60, 150, 340, 0, 35
+CShow 33, 1
+SMake 15, 480, 48, 0
+CMake 32, 15, 0, 0, 480, 48, 160, 346, 0, 36
+CCKey 32, 0xFF00FF00
+CShow 32, 1
+{30 \e\TextWait(0)\v 264 14;あなたの名前は？\v 192 50;入力して Return で決まります}
+IMMCtrl -1, 128, 0, 32, 16, 20, 18, 0, 0, 24, 24, 0, 0, 0, 0, 0
+IMMCtrl -1, 129, 0, 7, 1, -1, -1, 0, -1
+IMMCtrl -1, 129, 0, 3, 2, -1, -1, 0, -1
+IMMCtrl -1, 17, 1
+IMMCtrl -1, 49, 1
+IMMCtrl -1, 145, 0
+@50 = 7
+:naming
+IMMCtrl 56, 146, 0x10, -1, -1
+If @56 "named"
+Wait 1
+Jump "naming"
+:named
+IMMCtrl -1, 147
+IMMCtrl -1, 148, 300, 0
+If @300 != 0, "keepname"
+RegSetStr 300, 16, "ハル"
+:keepname
+{30 \e}
+CErase 32
+CErase 33
 :room
 
 // The room, the girl standing in it, the message window and its plate.
@@ -227,10 +264,10 @@ CErase 821
 // and show it at once, fade and all.
 Wait 1
 If @54 == 1, "snowy"
-{30 \e\TextWait(48)\StandS(30, 0, 399, 1001)\StandW()\StandM(20, 0, 1002, 1101)\StandW()\Voice(0, 1, 2, 100)\v 0 14;「さあ、出かけよう！」\p}
+{30 \e\TextWait(48)\StandS(30, 0, 399, 1001)\StandW()\StandM(20, 0, 1002, 1101)\StandW()\Voice(0, 1, 2, 100)\v 0 14;「さあ、\$ 300;、出かけよう！」\p}
 Jump "went"
 :snowy
-{30 \e\TextWait(48)\StandS(30, 0, 399, 1001)\StandW()\StandM(20, 0, 1002, 1101)\StandW()\Voice(0, 1, 2, 100)\v 0 14;「うん、雪を見に行こう！」\p}
+{30 \e\TextWait(48)\StandS(30, 0, 399, 1001)\StandW()\StandM(20, 0, 1002, 1101)\StandW()\Voice(0, 1, 2, 100)\v 0 14;「うん、\$ 300;、雪を見に行こう！」\p}
 :went
 @50 = 5
 

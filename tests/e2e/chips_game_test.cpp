@@ -219,6 +219,10 @@ TEST(SampleSnow, FallsWithinItsAreaOfTheRoom) {
   ASSERT_TRUE(game.RunTicks(1));
   // The title menu's first item, "start".
   game.ClickMouse(400, 480);
+  // The name entry, left empty.
+  ASSERT_TRUE(game.RunUntil([] { return GetRegister(50) == 7; }, 150));
+  ASSERT_TRUE(game.RunTicks(2));
+  game.PressKey(kKeyReturn);
   ASSERT_TRUE(game.RunUntil([] { return GetRegister(50) == 3; }, 150));
   ASSERT_TRUE(game.RunTicks(200));
   const int emitter = GetRegister(70);

@@ -208,6 +208,31 @@ TEST(SampleGame, PlaysThroughFromTitleToEnd) {
   EXPECT_EQ(Step(), 2);
   game.ClickMouse(400, 480);
 
+  // Then the player's name, on black: the question and how to answer typed
+  // below an empty framed field; what the input method commits shows in it,
+  // and Return takes it.
+  ASSERT_TRUE(game.RunUntil([] { return Step() == 7; }, 200));
+  ASSERT_TRUE(game.RunTicks(2));
+  EXPECT_EQ(ToRgb(game.ShownPixel(150, 340)), (Rgb{230, 230, 255}));
+  EXPECT_EQ(ToRgb(game.ShownPixel(649, 399)), (Rgb{230, 230, 255}));
+  EXPECT_EQ(ToRgb(game.ShownPixel(152, 342)), (Rgb{30, 40, 90}));
+  EXPECT_EQ(ToRgb(game.ShownPixel(149, 340)), (Rgb{0, 0, 0}));
+  EXPECT_EQ(ToRgb(game.ShownPixel(100, 100)), (Rgb{0, 0, 0}));
+  EXPECT_GT(WhiteShown(game, 304, 452, 496, 476), 100) << "あなたの名前は？";
+  EXPECT_GT(WhiteShown(game, 232, 488, 568, 512), 100);
+  EXPECT_EQ(WhiteShown(game, 160, 346, 640, 394), 0) << "the field starts empty";
+  platform::InputEvent typed;
+  typed.kind = platform::InputEventKind::kTextInput;
+  typed.text = "太郎";
+  platform::PushInputEvent(typed);
+  ASSERT_TRUE(game.RunTicks(2));
+  EXPECT_GT(WhiteShown(game, 160, 346, 208, 394), 30) << "the name in the field";
+  EXPECT_EQ(WhiteShown(game, 210, 346, 640, 394), 0);
+  game.PressKey(kKeyReturn);
+  EXPECT_EQ(GetRegister(56), 16) << "Return ended the input";
+  ASSERT_TRUE(game.RunUntil([] { return Step() == 3; }, 100));
+  EXPECT_STREQ(RegisterText(300), "\x91\xBE\x98\x59");  // 太郎 in Shift-JIS
+
   // The room: exactly the composite at the wall, the window, the floor, the
   // girl's head, dress and the transparent corner of her picture, the
   // frame's border and its see-through inside, the plate.
@@ -347,9 +372,10 @@ TEST(SampleGame, PlaysThroughFromTitleToEnd) {
   ASSERT_TRUE(game.RunUntil([] { return MessageWindowTable()[0].waitStarted == 1; }, 400));
   // Her second line's voice came with the words.
   EXPECT_EQ(PcmChannelRecord(8)->name, "Sound\\01_00002.WAV");
-  // Its words follow the answer: 「うん、雪を見に行こう！」 has 13 cells.
-  EXPECT_EQ(TypedCells(game, 0), 13);
-  EXPECT_TRUE(EmptyFrom(game, 0, 13));
+  // Its words follow the answer and the name: 「うん、太郎、雪を見に行こう！」
+  // has 16 cells.
+  EXPECT_EQ(TypedCells(game, 0), 16);
+  EXPECT_TRUE(EmptyFrom(game, 0, 16));
   EXPECT_TRUE(EmptyFrom(game, 1, 0));
   for (auto [x, y] : {std::pair{330, 300}, {369, 300}, {370, 300}, {509, 300}, {510, 300}, {440, 140}, {440, 220}})
     EXPECT_EQ(ToRgb(game.ShownPixel(x, y)), RoomScene(x, y, CharaTurned, 320)) << x << ", " << y;

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Plays the sample game in a virtual X display as a newcomer would and checks
 # what the window shows: the game's caption, the title fading in and its
-# menu, its tiles once "start" is clicked, then the room with typed text,
+# menu, its tiles once "start" is clicked, a name typed into a field, then
+# the room with typed text,
 # snow falling on its wall and the page-wait mark; a click turns the page to
 # a choice of two answers; the answer chosen leads to the second page; a
 # request to end opens the quit menu, whose "yes" closes it with status 32.
@@ -66,6 +67,23 @@ xdotool click 1
 # The title breaks up into tiles of 40 pixels, each the colour at its centre
 # (120, 440) and (640, 120); then the room comes into focus.
 wait_shows "title in tiles" 100 450 "38,187,160" 139 421 "38,187,160" 650 120 "204,51,160"
+# Then the player's name on black: a framed field, empty, with the question
+# below; typed letters show in it and Return takes them.
+wait_shows "name entry" 150 340 "230,230,255" 152 342 "30,40,90" 100 100 "0,0,0"
+[ "$(white_pixels 192x24+304+452)" -gt 100 ] || screen_fail "the name entry asks nothing"
+[ "$(white_pixels 480x48+160+346)" -eq 0 ] || screen_fail "the name field does not start empty"
+xdotool type --delay 50 "Sora"
+named=0
+for _ in $(seq 1 40); do
+  screen_shot
+  named=$(white_pixels 480x48+160+346)
+  [ "$named" -gt 30 ] && break
+  sleep 0.25
+done
+[ "$named" -gt 30 ] || screen_fail "the typed name does not show in the field"
+echo "seen: the typed name in the field"
+cp "$work/shot.png" "$work/name-entry.png"
+xdotool key Return
 # The room: the wall, the sky in its window, the girl's dress.
 wait_shows "room and standing character" 100 100 "189,167,130" 600 150 "150,200,240" 330 300 "200,60,90"
 for _ in $(seq 1 120); do text_shown && break; sleep 0.25; done
