@@ -134,6 +134,8 @@ CCKey 32, 0xFF00FF00
 CShow 32, 1
 {30 \e\TextWait(0)\v 264 14;‚ ‚È‚½‚Ì–¼‘O‚ÍH\v 192 50;“ü—Í‚µ‚Ä Return ‚ÅŒˆ‚Ü‚è‚Ü‚·}
 IMMCtrl -1, 128, 0, 32, 16, 20, 18, 0, 0, 24, 24, 0, 0, 0, 0, 0
+// It starts empty, whatever the field held before.
+IMMCtrl -1, 144, 0, ""
 IMMCtrl -1, 129, 0, 7, 1, -1, -1, 0, -1
 IMMCtrl -1, 129, 0, 3, 2, -1, -1, 0, -1
 IMMCtrl -1, 17, 1

@@ -390,6 +390,32 @@ TEST(SampleGame, PlaysThroughFromTitleToEnd) {
   EXPECT_EQ(game.exitStatus(), 0x20);
 }
 
+// The other way through: no name given, so she says "ハル", and the first
+// answer, so her second line is 「さあ、ハル、出かけよう！」 (14 cells).
+TEST(SampleGame, TheFirstAnswerWithNoNameGivesOtherWords) {
+  GameSession game(EMAKI_SAMPLE_DIR);
+  ASSERT_EQ(game.Start(), 0);
+  ASSERT_TRUE(game.RunUntil([] { return Step() == 2 && MenuOpen(2); }, 600));
+  ASSERT_TRUE(game.RunTicks(1));
+  game.ClickMouse(400, 480);
+  ASSERT_TRUE(game.RunUntil([] { return Step() == 7; }, 200));
+  ASSERT_TRUE(game.RunTicks(2));
+  game.PressKey(kKeyReturn);
+  ASSERT_TRUE(game.RunUntil([] { return Step() == 3; }, 100));
+  EXPECT_STREQ(RegisterText(300), "\x83\x6E\x83\x8B");  // ハル in Shift-JIS
+  ASSERT_TRUE(game.RunUntil([] { return MessageWindowTable()[0].waitStarted == 1; }, 400));
+  game.ClickMouse(400, 500);
+  ASSERT_TRUE(game.RunUntil([] { return Step() == 4; }, 10));
+  ASSERT_TRUE(game.RunUntil([&] { return CellInk(game, 1, 12) > 0; }, 400));
+  game.ClickMouse(200, 500);
+  ASSERT_TRUE(game.RunUntil([] { return Step() == 6; }, 10));
+  EXPECT_EQ(GetRegister(54), 0);
+  ASSERT_TRUE(game.RunUntil([] { return MessageWindowTable()[0].waitStarted == 1; }, 600));
+  EXPECT_EQ(TypedCells(game, 0), 14);
+  EXPECT_TRUE(EmptyFrom(game, 0, 14));
+  EXPECT_TRUE(EmptyFrom(game, 1, 0));
+}
+
 // The title menu's "quit" asks first: the quit menu's cross closes it and
 // the title menu is there again; the close box asks the same, and its ring
 // ends the game.
