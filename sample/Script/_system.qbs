@@ -1,6 +1,8 @@
 // The sample game: a title that fades in, then one scene in a room.
 // Registers: @50 the step reached (the tests read it), @51 the fade level,
-// @52 the title's tile size, @53 the room's blur.
+// @52 the title's tile size, @53 the room's blur, @54 the answer chosen
+// (0 or 1), @55 the title menu's last request, @56 what ended the name
+// entry; the player's name is text from @300 on.
 :start
 // The window's caption names the game.
 RegSetStr 200, 16, "空の見える部屋"
@@ -21,7 +23,24 @@ FontCtrl 0, 0
 CurCtrl 0, 259, 1, 0, 32, 0, 32, 32, 16, 0, 20, 0
 CurCtrl 0, 259, 1, 1, 32, 0, 32, 32, 16, -4, 20, -2
 CurCtrl 0, 515, 1, 1
+// Her voice: character 1 speaks on PCM channel 8 while global flag 350 is
+// on; the text waits for no voice.
+SEKWaitSet 0, 0, 8, -1, -1, -1
+VoiceChrSet 1, 350, 0, -1, -1, -1, -1, "", "", "", "", "", "", "", ""
+IGblFlgSet 350, 1
 @50 = 1
+
+// The quit menu (popup menu 1), which the close box opens at any time: a
+// ring for yes, which ends the game, and a cross for no. Objects 810 to
+// 812, in front of everything; surfaces 12 (frame) and 13 (item sheet).
+LoadPic 12, "menu"
+LoadPic 13, "menuitem"
+ExCmdCtrl -1, 1, 1, 0, 0x82500000, 2, 0, 0, 0x100, 0, 0x1FF, 0, 0x100
+ExCmdCtrl -1, 1, 1, 1, 12, -1, 810, 0, 0, 200, 120, 0, 0, 300, 240, 0, 900
+ExCmdCtrl -1, 1, 1, 2, 13, -1, 811, 0, 80, 160, 40, -20, -20, 0, 0, 0, 901
+ExCmdCtrl -1, 1, 1, 3, 13, -1, 0, 160, 80, 160, 40, -20, -20
+ExCmdCtrl -1, 1, 1, 4, 13, -1, 812, 0, 120, 160, 40, -20, -70, 0, 0, 0, 902
+ExCmdCtrl -1, 1, 1, 5, 13, -1, 0, 160, 120, 160, 40, -20, -70
 
 // Start-up runs a burst of ticks before the first frame is shown, and again
 // when the window gets the focus: what the player must see is timed by
@@ -59,13 +78,26 @@ Wait 1
 RedrawWait
 Loop 127 "fade"
 CAlphaM 1, 256, 0
-// The prompt, at once.
-{30 \w\v 252 40;クリックで始まります}
-@50 = 2
-// The title stays until a click or Return.
-:title
-KeyJump 0x10, 0, "dissolve"
+// The title menu (popup menu 2) under its labels, which the text object
+// types at once in front of it: "start" closes it, "quit" opens the quit
+// menu over it. Objects 800 to 802, beneath the text object.
+{30 \w\v 300 30;はじめから\v 324 80;おわる}
 Wait 1
+RedrawWait
+ExCmdCtrl -1, 1, 2, 0, 0x82500000, 2, 0, 0, 0, 0, 0x10200, 0, 0x20101
+ExCmdCtrl -1, 1, 2, 1, 12, -1, 800, 0, 0, 200, 120, 0, 0, 300, 440, 0, 26
+ExCmdCtrl -1, 1, 2, 2, 13, -1, 801, 0, 0, 160, 40, -20, -20, 0, 0, 0, 27
+ExCmdCtrl -1, 1, 2, 3, 13, -1, 0, 160, 0, 160, 40, -20, -20
+ExCmdCtrl -1, 1, 2, 4, 13, -1, 802, 0, 40, 160, 40, -20, -70, 0, 0, 0, 28
+ExCmdCtrl -1, 1, 2, 5, 13, -1, 0, 160, 40, 160, 40, -20, -70
+ExCmdCtrl -1, 19, -1, 16, 0x201
+@50 = 2
+// The menu holds the script while it is open; "start" leaves its request
+// in word 31.
+:title
+Wait 1
+ExCmdCtrl 55, 2, 2, 0, 31
+If @55 == 0x10200, "dissolve"
 Jump "title"
 // Then it breaks up into tiles that grow to 40 pixels, each the colour at
 // its centre (a one-pixel window of its own picture, every cell drawn).
@@ -86,6 +118,44 @@ Wait 1
 @52 = @52 + 2
 Loop 19 "tiles"
 Wait 45
+
+// The player's name, typed into a field (object 32, surface 15) framed by
+// object 33 (surface 16) on black, until Return; the unconverted input in
+// gold. An empty name is "ハル".
+CErase 1
+SMake 16, 500, 60, 0
+SFillR 16, 0, 0, 500, 60, 0xFFE6E6FF
+SFillR 16, 2, 2, 496, 56, 0xFF1E285A
+CMake 33, 16, 0, 0, 500, 60, 150, 340, 0, 35
+CShow 33, 1
+SMake 15, 480, 48, 0
+CMake 32, 15, 0, 0, 480, 48, 160, 346, 0, 36
+CCKey 32, 0xFF00FF00
+CShow 32, 1
+{30 \e\TextWait(0)\v 264 14;あなたの名前は？\v 192 50;入力して Return で決まります}
+IMMCtrl -1, 128, 0, 32, 16, 20, 18, 0, 0, 24, 24, 0, 0, 0, 0, 0
+// It starts empty, whatever the field held before.
+IMMCtrl -1, 144, 0, ""
+IMMCtrl -1, 129, 0, 7, 1, -1, -1, 0, -1
+IMMCtrl -1, 129, 0, 3, 2, -1, -1, 0, -1
+IMMCtrl -1, 17, 1
+IMMCtrl -1, 49, 1
+IMMCtrl -1, 145, 0
+@50 = 7
+:naming
+IMMCtrl 56, 146, 0x10, -1, -1
+If @56 "named"
+Wait 1
+Jump "naming"
+:named
+IMMCtrl -1, 147
+IMMCtrl -1, 148, 300, 0
+If @300 != 0, "keepname"
+RegSetStr 300, 16, "ハル"
+:keepname
+{30 \e}
+CErase 32
+CErase 33
 :room
 
 // The room, the girl standing in it, the message window and its plate.
@@ -147,8 +217,9 @@ ChipPrm @70, 29, 384, 0
 ChipPrm @70, 30, 1280, 0
 ChipPrm @70, 31, 3840, 0
 
-// A quiet loop of the room's air, and the start-up's "ok" sound.
-PcmPlay 5, "bgm01", 0, -1, 60, 60
+// A quiet loop of the room's air, going back to 1 s in (sample 44100)
+// after each pass, and the start-up's "ok" sound.
+PcmPlay 5, "bgm01", 44100, -1, 60, 60
 PcmLPlay 30, "SEok", -1, -1, 100, 100
 
 // The name plate's text object.
@@ -171,14 +242,35 @@ CExtDraw 0, -1
 
 // First page: the name on the plate, then the words typed one by one.
 {31 \v 8 4;美咲}
-{30 \TextWait(48)\v 0 14;「おはよう。今日は\R("空", "そら")がとても\Col(2)青い\Col(1)ね。」\n「窓の外を見てごらん。」\p}
+{30 \TextWait(48)\Voice(0, 1, 1, 100)\v 0 14;「おはよう。今日は\R("空", "そら")がとても\Col(2)青い\Col(1)ね。」\n「窓の外を見てごらん。」\p}
 @50 = 4
+
+// Her question's two answers are lines of the window, each lit by a bar
+// beneath it (objects 820 and 821, surface 14, also the hit picture).
+SMake 14, 340, 72, 0
+SFillR 14, 0, 0, 340, 36, 0xFF806020
+SFillR 14, 0, 36, 340, 36, 0xFF208060
+CMake 820, 14, 0, 0, 340, 36, 56, 482, 0, 27
+CMake 821, 14, 0, 36, 340, 36, 56, 518, 0, 27
+{30 \e\v 0 14;（どう答えよう？）\v 24 50;「本当だ、きれいな空。」\v 24 86;「あれ、雪が降ってる？」}
+MenuInit
+SetMenu 0, 820, 1
+SetMenu 1, 821, 1
+Menu 2, 54, 0x03, 14
+CErase 820
+CErase 821
+@50 = 6
 
 // Second page: she turns to the window and steps toward it, and the words
 // wait for both motions. A tick after the click, which would hurry the text
 // and show it at once, fade and all.
 Wait 1
-{30 \e\TextWait(48)\StandS(30, 0, 399, 1001)\StandW()\StandM(20, 0, 1002, 1101)\StandW()\v 0 14;「さあ、出かけよう！」\p}
+If @54 == 1, "snowy"
+{30 \e\TextWait(48)\StandS(30, 0, 399, 1001)\StandW()\StandM(20, 0, 1002, 1101)\StandW()\Voice(0, 1, 2, 100)\v 0 14;「さあ、\$ 300;、出かけよう！」\p}
+Jump "went"
+:snowy
+{30 \e\TextWait(48)\StandS(30, 0, 399, 1001)\StandW()\StandM(20, 0, 1002, 1101)\StandW()\Voice(0, 1, 2, 100)\v 0 14;「うん、\$ 300;、雪を見に行こう！」\p}
+:went
 @50 = 5
 
 // One day of the simulation, then the end: the sounds stop and the

@@ -216,6 +216,12 @@ TEST(SampleSnow, FallsWithinItsAreaOfTheRoom) {
   GameSession game(EMAKI_SAMPLE_DIR);
   ASSERT_EQ(game.Start(), 0);
   ASSERT_TRUE(game.RunUntil([] { return GetRegister(50) == 2; }, 400));
+  ASSERT_TRUE(game.RunTicks(1));
+  // The title menu's first item, "start".
+  game.ClickMouse(400, 480);
+  // The name entry, left empty.
+  ASSERT_TRUE(game.RunUntil([] { return GetRegister(50) == 7; }, 150));
+  ASSERT_TRUE(game.RunTicks(2));
   game.PressKey(kKeyReturn);
   ASSERT_TRUE(game.RunUntil([] { return GetRegister(50) == 3; }, 150));
   ASSERT_TRUE(game.RunTicks(200));

@@ -26,7 +26,8 @@ TEST(SampleEffects, TheTitleTurnsToTilesAndTheRoomComesIntoFocus) {
   ASSERT_EQ(game.Start(), 0);
   ASSERT_TRUE(game.RunUntil([] { return GetRegister(50) == 2; }, 400));
   ASSERT_TRUE(game.RunTicks(1));
-  game.PressKey(kKeyReturn);
+  // The title menu's first item, "start".
+  game.ClickMouse(400, 480);
 
   // The last tile size is drawn and held.
   ASSERT_TRUE(game.RunUntil([] { return GetRegister(52) == 42; }, 60));
@@ -42,9 +43,15 @@ TEST(SampleEffects, TheTitleTurnsToTilesAndTheRoomComesIntoFocus) {
   EXPECT_EQ(game.ShownPixel(100, 450), game.ShownPixel(139, 421));
   EXPECT_NE(game.SurfacePixel(kTitleSurface, 100, 450), game.SurfacePixel(kTitleSurface, 139, 421));
 
-  // The room's first frame is blurred along its rows: the dark window frame
-  // smears into the wall beside it; a tick after the focus ends it is sharp.
-  ASSERT_TRUE(game.RunUntil([] { return GetRegister(53) == 1938; }, 60));
+  // The name entry, left empty.
+  ASSERT_TRUE(game.RunUntil([] { return GetRegister(50) == 7; }, 100));
+  ASSERT_TRUE(game.RunTicks(2));
+  game.PressKey(kKeyReturn);
+
+  // The room's first frames are blurred along their rows: the dark window
+  // frame smears into the wall beside it; a tick after the focus ends it is
+  // sharp.
+  ASSERT_TRUE(game.RunUntil([] { return GetRegister(53) < 2040 && GetRegister(53) >= 1020; }, 60));
   ASSERT_TRUE(game.RunTicks(0));
   const uint32_t blurred = Rgb(game.ShownPixel(705, 150));
   EXPECT_LT(blurred >> 16, kSharpWall >> 16);

@@ -9,10 +9,13 @@
 
 #include "game_session.h"
 #include "input/input_codes.h"
+#include "platform/input_events.h"
 #include "script/object_table.h"
 #include "script/register_file.h"
 #include "services/pcm_channels.h"
+#include "shell/window_proc.h"
 #include "text/message_window.h"
+#include "ui/popup_menus.h"
 
 namespace emaki::test {
 namespace {
@@ -127,6 +130,50 @@ bool EmptyFrom(const GameSession& game, int line, int cell) {
 
 int32_t Step() { return GetRegister(kStepRegister); }
 
+// The menus' frame (200x120) and items (160x40, 20 right of the frame and
+// 20 and 70 below its top), as the generator draws them.
+Rgb MenuFrame(int x, int y) {
+  if (x < 3 || x >= 197 || y < 3 || y >= 117) return {230, 230, 255};
+  return {30, 40, 90};
+}
+constexpr Rgb kItemBar{60, 70, 130};
+constexpr Rgb kItemLit{200, 140, 50};
+constexpr int kTitleMenuX = 300, kTitleMenuY = 440;
+constexpr int kQuitMenuX = 300, kQuitMenuY = 240;
+
+void MoveMouse(int x, int y) {
+  platform::InputEvent event;
+  event.kind = platform::InputEventKind::kMouseMotion;
+  event.x = x;
+  event.y = y;
+  platform::PushInputEvent(event);
+}
+bool MenuOpen(int menu) { return (PopupMenuView(menu)->at(0) & kPopupOpenBit) != 0; }
+
+// White pixels shown in a box.
+int WhiteShown(const GameSession& game, int left, int top, int right, int bottom) {
+  int count = 0;
+  for (int y = top; y < bottom; ++y)
+    for (int x = left; x < right; ++x) count += (game.ShownPixel(x, y) & 0xFFFFFF) == 0xFFFFFF ? 1 : 0;
+  return count;
+}
+
+// A menu's frame corners and its items' corners (clear of their labels and
+// marks), the item `lit` lit; `behind` is what is shown around the frame.
+void ExpectMenu(const GameSession& game, int mx, int my, int lit, Rgb (*behind)(int, int)) {
+  for (auto [x, y] : {std::pair{0, 0}, {199, 0}, {0, 119}, {199, 119}, {10, 60}})
+    EXPECT_EQ(ToRgb(game.ShownPixel(mx + x, my + y)), MenuFrame(x, y)) << x << ", " << y;
+  EXPECT_EQ(ToRgb(game.ShownPixel(mx - 1, my)), behind(mx - 1, my));
+  EXPECT_EQ(ToRgb(game.ShownPixel(mx + 200, my + 119)), behind(mx + 200, my + 119));
+  for (int j = 0; j < 2; ++j) {
+    const int x = mx + 20, y = my + 20 + 50 * j;
+    const Rgb want = j == lit ? kItemLit : kItemBar;
+    EXPECT_EQ(ToRgb(game.ShownPixel(x, y)), want) << "item " << j;
+    EXPECT_EQ(ToRgb(game.ShownPixel(x + 159, y + 39)), want) << "item " << j;
+    EXPECT_EQ(ToRgb(game.ShownPixel(x - 1, y)), MenuFrame(19, 20 + 50 * j)) << "item " << j;
+  }
+}
+
 TEST(SampleGame, PlaysThroughFromTitleToEnd) {
   GameSession game(EMAKI_SAMPLE_DIR);
   ASSERT_EQ(game.Start(), 0);
@@ -143,10 +190,48 @@ TEST(SampleGame, PlaysThroughFromTitleToEnd) {
   for (auto [x, y] : {std::pair{0, 0}, {799, 599}, {100, 450}, {650, 120}, {400, 300}, {300, 300}}) {
     EXPECT_EQ(ToRgb(game.ShownPixel(x, y)), Title(x, y)) << x << ", " << y;
   }
-  // The title waits for a click or Return.
+  // The title menu opens below the disc, its labels typed in white over its
+  // items; the item under the mouse lights, and the menu holds the title.
+  ASSERT_TRUE(game.RunUntil([] { return MenuOpen(2); }, 20));
+  MoveMouse(20, 20);
+  ASSERT_TRUE(game.RunTicks(2));
+  ExpectMenu(game, kTitleMenuX, kTitleMenuY, -1, Title);
+  EXPECT_GT(WhiteShown(game, 340, 468, 460, 492), 60) << "はじめから";
+  EXPECT_GT(WhiteShown(game, 364, 518, 436, 542), 30) << "おわる";
+  EXPECT_EQ(WhiteShown(game, 320, 500, 480, 510), 0);
+  MoveMouse(400, 530);
+  ASSERT_TRUE(game.RunTicks(2));
+  ExpectMenu(game, kTitleMenuX, kTitleMenuY, 1, Title);
+  MoveMouse(400, 480);
   ASSERT_TRUE(game.RunTicks(120));
+  ExpectMenu(game, kTitleMenuX, kTitleMenuY, 0, Title);
   EXPECT_EQ(Step(), 2);
+  game.ClickMouse(400, 480);
+
+  // Then the player's name, on black: the question and how to answer typed
+  // below an empty framed field; what the input method commits shows in it,
+  // and Return takes it.
+  ASSERT_TRUE(game.RunUntil([] { return Step() == 7; }, 200));
+  ASSERT_TRUE(game.RunTicks(2));
+  EXPECT_EQ(ToRgb(game.ShownPixel(150, 340)), (Rgb{230, 230, 255}));
+  EXPECT_EQ(ToRgb(game.ShownPixel(649, 399)), (Rgb{230, 230, 255}));
+  EXPECT_EQ(ToRgb(game.ShownPixel(152, 342)), (Rgb{30, 40, 90}));
+  EXPECT_EQ(ToRgb(game.ShownPixel(149, 340)), (Rgb{0, 0, 0}));
+  EXPECT_EQ(ToRgb(game.ShownPixel(100, 100)), (Rgb{0, 0, 0}));
+  EXPECT_GT(WhiteShown(game, 304, 452, 496, 476), 100) << "あなたの名前は？";
+  EXPECT_GT(WhiteShown(game, 232, 488, 568, 512), 100);
+  EXPECT_EQ(WhiteShown(game, 160, 346, 640, 394), 0) << "the field starts empty";
+  platform::InputEvent typed;
+  typed.kind = platform::InputEventKind::kTextInput;
+  typed.text = "太郎";
+  platform::PushInputEvent(typed);
+  ASSERT_TRUE(game.RunTicks(2));
+  EXPECT_GT(WhiteShown(game, 160, 346, 208, 394), 30) << "the name in the field";
+  EXPECT_EQ(WhiteShown(game, 210, 346, 640, 394), 0);
   game.PressKey(kKeyReturn);
+  EXPECT_EQ(GetRegister(56), 16) << "Return ended the input";
+  ASSERT_TRUE(game.RunUntil([] { return Step() == 3; }, 100));
+  EXPECT_STREQ(RegisterText(300), "\x91\xBE\x98\x59");  // 太郎 in Shift-JIS
 
   // The room: exactly the composite at the wall, the window, the floor, the
   // girl's head, dress and the transparent corner of her picture, the
@@ -165,12 +250,21 @@ TEST(SampleGame, PlaysThroughFromTitleToEnd) {
   EXPECT_EQ(PcmChannelRecord(5)->name, "Sound\\bgm01.ogg");
   EXPECT_EQ(PcmChannelRecord(5)->format, 3);
   EXPECT_EQ(PcmChannelRecord(30)->format, 3);
+  // After each pass the loop goes back to 1 s in, to its end.
+  EXPECT_EQ(PcmChannelRecord(5)->params[3].loopStart, 44100);
+  EXPECT_EQ(PcmChannelRecord(5)->params[3].loopEnd, -1);
 
   // The name on the plate came at once; the words come one by one.
   EXPECT_GT(Ink(game, kNameSurface, 16, 0, 96, 64), 40);
   EXPECT_EQ(Ink(game, kNameSurface, 100, 0, 400, 64), 0);
   ASSERT_TRUE(game.RunTicks(6));
   const int early = TypedCells(game, 0);
+  // Her voice speaks the line on channel 8, once, at full volume.
+  ASSERT_NE(PcmChannelRecord(8), nullptr);
+  EXPECT_EQ(PcmChannelRecord(8)->name, "Sound\\01_00001.WAV");
+  EXPECT_EQ(PcmChannelRecord(8)->format, 3);
+  EXPECT_EQ(PcmChannelRecord(8)->params[3].loopStart, -1);
+  EXPECT_EQ(PcmChannelRecord(8)->params[3].left, 100);
   EXPECT_GE(early, 1);
   EXPECT_LT(early, 19);
   EXPECT_TRUE(EmptyFrom(game, 0, early));
@@ -214,6 +308,32 @@ TEST(SampleGame, PlaysThroughFromTitleToEnd) {
   game.ClickMouse(400, 500);
   ASSERT_TRUE(game.RunUntil([] { return Step() == 4; }, 10));
 
+  // Her question and its two answers, each on a line of its own: the
+  // answers from the second cell, the bar beneath the one under the mouse
+  // shown (its left edge, clear of the words), the other not.
+  ASSERT_TRUE(game.RunUntil(
+      [&] { return CellInk(game, 1, 12) > 0 && Ink(game, kTextSurface, 12 * kCell, 172, 13 * kCell, 220) > 0; }, 400));
+  ASSERT_TRUE(game.RunTicks(2));
+  EXPECT_EQ(TypedCells(game, 0), 9);
+  EXPECT_TRUE(EmptyFrom(game, 0, 9));
+  EXPECT_EQ(CellInk(game, 1, 0), 0);
+  EXPECT_TRUE(EmptyFrom(game, 1, 13));
+  EXPECT_EQ(Ink(game, kTextSurface, 0, 172, kCell, 220), 0);
+  EXPECT_EQ(Ink(game, kTextSurface, 13 * kCell, 172, kTextWidth, 220), 0);
+  MoveMouse(200, 538);
+  ASSERT_TRUE(game.RunTicks(2));
+  EXPECT_EQ(ToRgb(game.ShownPixel(58, 522)), (Rgb{32, 128, 96}));
+  EXPECT_EQ(ToRgb(game.ShownPixel(395, 553)), (Rgb{32, 128, 96}));
+  EXPECT_EQ(ToRgb(game.ShownPixel(58, 486)), RoomScene(58, 486));
+  MoveMouse(200, 500);
+  ASSERT_TRUE(game.RunTicks(2));
+  EXPECT_EQ(ToRgb(game.ShownPixel(58, 486)), (Rgb{128, 96, 32}));
+  EXPECT_EQ(ToRgb(game.ShownPixel(58, 522)), RoomScene(58, 522));
+  // The second answer: the snow.
+  game.ClickMouse(200, 538);
+  ASSERT_TRUE(game.RunUntil([] { return Step() == 6; }, 10));
+  EXPECT_EQ(GetRegister(54), 1);
+
   // Her second picture cross-fades in: the screen captured at the fade's
   // start (the first page) over the new one, at the fade's alpha, each lane
   // weighted as the renderer weighs constant alpha.
@@ -250,13 +370,17 @@ TEST(SampleGame, PlaysThroughFromTitleToEnd) {
   EXPECT_TRUE(EmptyFrom(game, 0, 0));
   // The second page starts on an empty window and waits for Return.
   ASSERT_TRUE(game.RunUntil([] { return MessageWindowTable()[0].waitStarted == 1; }, 400));
-  EXPECT_EQ(TypedCells(game, 0), 11);
-  EXPECT_TRUE(EmptyFrom(game, 0, 11));
+  // Her second line's voice came with the words.
+  EXPECT_EQ(PcmChannelRecord(8)->name, "Sound\\01_00002.WAV");
+  // Its words follow the answer and the name: 「うん、太郎、雪を見に行こう！」
+  // has 16 cells.
+  EXPECT_EQ(TypedCells(game, 0), 16);
+  EXPECT_TRUE(EmptyFrom(game, 0, 16));
   EXPECT_TRUE(EmptyFrom(game, 1, 0));
   for (auto [x, y] : {std::pair{330, 300}, {369, 300}, {370, 300}, {509, 300}, {510, 300}, {440, 140}, {440, 220}})
     EXPECT_EQ(ToRgb(game.ShownPixel(x, y)), RoomScene(x, y, CharaTurned, 320)) << x << ", " << y;
   ASSERT_TRUE(game.RunTicks(60));
-  EXPECT_EQ(Step(), 4);
+  EXPECT_EQ(Step(), 6);
   game.PressKey(kKeyReturn);
 
   // One day of the simulation: the map's icons rise (its step register 610
@@ -271,6 +395,65 @@ TEST(SampleGame, PlaysThroughFromTitleToEnd) {
   ASSERT_TRUE(game.RunUntil([&] { return game.ended(); }, 400));
   EXPECT_EQ(Step(), 5);
   EXPECT_EQ(PcmChannelRecord(5)->format, 0);
+  EXPECT_EQ(game.exitStatus(), 0x20);
+}
+
+// The other way through: no name given, so she says "ハル", and the first
+// answer, so her second line is 「さあ、ハル、出かけよう！」 (14 cells).
+TEST(SampleGame, TheFirstAnswerWithNoNameGivesOtherWords) {
+  GameSession game(EMAKI_SAMPLE_DIR);
+  ASSERT_EQ(game.Start(), 0);
+  ASSERT_TRUE(game.RunUntil([] { return Step() == 2 && MenuOpen(2); }, 600));
+  ASSERT_TRUE(game.RunTicks(1));
+  game.ClickMouse(400, 480);
+  ASSERT_TRUE(game.RunUntil([] { return Step() == 7; }, 200));
+  ASSERT_TRUE(game.RunTicks(2));
+  game.PressKey(kKeyReturn);
+  ASSERT_TRUE(game.RunUntil([] { return Step() == 3; }, 100));
+  EXPECT_STREQ(RegisterText(300), "\x83\x6E\x83\x8B");  // ハル in Shift-JIS
+  ASSERT_TRUE(game.RunUntil([] { return MessageWindowTable()[0].waitStarted == 1; }, 400));
+  game.ClickMouse(400, 500);
+  ASSERT_TRUE(game.RunUntil([] { return Step() == 4; }, 10));
+  ASSERT_TRUE(game.RunUntil([&] { return CellInk(game, 1, 12) > 0; }, 400));
+  game.ClickMouse(200, 500);
+  ASSERT_TRUE(game.RunUntil([] { return Step() == 6; }, 10));
+  EXPECT_EQ(GetRegister(54), 0);
+  ASSERT_TRUE(game.RunUntil([] { return MessageWindowTable()[0].waitStarted == 1; }, 600));
+  EXPECT_EQ(TypedCells(game, 0), 14);
+  EXPECT_TRUE(EmptyFrom(game, 0, 14));
+  EXPECT_TRUE(EmptyFrom(game, 1, 0));
+}
+
+// The title menu's "quit" asks first: the quit menu's cross closes it and
+// the title menu is there again; the close box asks the same, and its ring
+// ends the game.
+TEST(SampleGame, QuittingAsksFirst) {
+  GameSession game(EMAKI_SAMPLE_DIR);
+  ASSERT_EQ(game.Start(), 0);
+  ASSERT_TRUE(game.RunUntil([] { return Step() == 2 && MenuOpen(2); }, 600));
+  game.ClickMouse(400, 530);
+  ASSERT_TRUE(game.RunUntil([] { return MenuOpen(1); }, 20));
+  MoveMouse(20, 20);
+  ASSERT_TRUE(game.RunTicks(2));
+  // Over the title and its menu: a ring on the first item, a cross on the second.
+  ExpectMenu(game, kQuitMenuX, kQuitMenuY, -1, Title);
+  EXPECT_GT(WhiteShown(game, 386, 266, 414, 294), 40);
+  EXPECT_EQ(ToRgb(game.ShownPixel(400, 280)), kItemBar) << "the ring's hole";
+  EXPECT_EQ(ToRgb(game.ShownPixel(400, 330)), (Rgb{255, 255, 255})) << "the cross's middle";
+  EXPECT_EQ(ToRgb(game.ShownPixel(400, 320)), kItemBar);
+  game.ClickMouse(400, 330);
+  ASSERT_TRUE(game.RunUntil([] { return !MenuOpen(1); }, 20));
+  ASSERT_TRUE(game.RunTicks(2));
+  EXPECT_FALSE(game.ended());
+  EXPECT_TRUE(MenuOpen(2));
+  EXPECT_EQ(ToRgb(game.ShownPixel(kQuitMenuX, kQuitMenuY)), Title(kQuitMenuX, kQuitMenuY));
+  EXPECT_EQ(Step(), 2);
+
+  PostWindowMessage({WindowMessage::kSysCommand, kScClose});
+  ASSERT_TRUE(game.RunUntil([] { return MenuOpen(1); }, 20));
+  EXPECT_FALSE(game.ended());
+  game.ClickMouse(400, 280);
+  ASSERT_TRUE(game.RunUntil([&] { return game.ended(); }, 60));
   EXPECT_EQ(game.exitStatus(), 0x20);
 }
 

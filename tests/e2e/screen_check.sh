@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Plays the sample game in a virtual X display as a newcomer would and checks
 # what the window shows: the game's caption, the title fading in and its
-# prompt until a click, its tiles, then the room with typed text, snow
-# falling on its wall and the page-wait mark; a click turns the page; a
-# request to end closes it with status 32.
+# menu, its tiles once "start" is clicked, a name typed into a field, then
+# the room with typed text,
+# snow falling on its wall and the page-wait mark; a click turns the page to
+# a choice of two answers; the answer chosen leads to the second page; a
+# request to end opens the quit menu, whose "yes" closes it with status 32.
 # Usage: screen_check.sh PROGRAM SAMPLE_DIR WORK_DIR. Exits 77 (skipped) when
 # no X server can be started here.
 set -u
@@ -52,14 +54,36 @@ echo "seen: the title fading in ($first, then $second)"
 # The title's gradient (red across, green down) with its white disc; it
 # waits for a click.
 wait_shows "title" 100 450 "31,191,160" 400 300 "255,255,255" 650 120 "207,51,160"
-# With its prompt.
-for _ in $(seq 1 40); do screen_shot && [ "$(white_pixels 240x30+290+476)" -gt 50 ] && break; sleep 0.25; done
-[ "$(white_pixels 240x30+290+476)" -gt 50 ] || screen_fail "the title shows no prompt"
-echo "seen: the title's prompt"
-xdotool mousemove 400 500 click 1
+# With its menu: the frame's border, both items' bars and their white labels;
+# the item under the mouse lights.
+xdotool mousemove 20 20
+wait_shows "title menu" 300 440 "230,230,255" 320 460 "60,70,130" 320 510 "60,70,130"
+[ "$(white_pixels 120x24+340+468)" -gt 50 ] || screen_fail "the title menu's first item has no label"
+[ "$(white_pixels 72x24+364+518)" -gt 25 ] || screen_fail "the title menu's second item has no label"
+cp "$work/shot.png" "$work/title-menu.png"
+xdotool mousemove 400 480
+wait_shows "the title menu's start lit" 320 460 "200,140,50" 320 510 "60,70,130"
+xdotool click 1
 # The title breaks up into tiles of 40 pixels, each the colour at its centre
 # (120, 440) and (640, 120); then the room comes into focus.
 wait_shows "title in tiles" 100 450 "38,187,160" 139 421 "38,187,160" 650 120 "204,51,160"
+# Then the player's name on black: a framed field, empty, with the question
+# below; typed letters show in it and Return takes them.
+wait_shows "name entry" 150 340 "230,230,255" 152 342 "30,40,90" 100 100 "0,0,0"
+[ "$(white_pixels 192x24+304+452)" -gt 100 ] || screen_fail "the name entry asks nothing"
+[ "$(white_pixels 480x48+160+346)" -eq 0 ] || screen_fail "the name field does not start empty"
+xdotool type --delay 50 "Sora"
+named=0
+for _ in $(seq 1 40); do
+  screen_shot
+  named=$(white_pixels 480x48+160+346)
+  [ "$named" -gt 30 ] && break
+  sleep 0.25
+done
+[ "$named" -gt 30 ] || screen_fail "the typed name does not show in the field"
+echo "seen: the typed name in the field"
+cp "$work/shot.png" "$work/name-entry.png"
+xdotool key Return
 # The room: the wall, the sky in its window, the girl's dress.
 wait_shows "room and standing character" 100 100 "189,167,130" 600 150 "150,200,240" 330 300 "200,60,90"
 for _ in $(seq 1 120); do text_shown && break; sleep 0.25; done
@@ -117,10 +141,33 @@ for _ in $(seq 1 120); do
   sleep 0.25
 done
 [ "$late" -lt 5 ] || { echo "FAILED: the click did not turn the page"; exit 1; }
+# Her question and two answers; the answer under the mouse is lit by its bar.
+for _ in $(seq 1 120); do
+  screen_shot
+  [ "$(white_pixels 264x24+64+524)" -gt 100 ] && break
+  sleep 0.25
+done
+[ "$(white_pixels 264x24+64+524)" -gt 100 ] || screen_fail "the choice's second answer was never typed"
+[ "$(white_pixels 264x24+64+488)" -gt 100 ] || screen_fail "the choice's first answer is not there"
+xdotool mousemove 200 538
+wait_shows "the choice, its second answer lit" 58 522 "32,128,96" 395 553 "32,128,96"
+cp "$work/shot.png" "$work/choice.png"
+xdotool click 1
 # The second page's words wait for the standing character's pose change.
 for _ in $(seq 1 120); do text_shown && break; sleep 0.25; done
 text_shown || { echo "FAILED: the second page shows no text"; exit 1; }
 echo "seen: second page"
 
-# A request to end from outside goes the close box's way.
-screen_close_expect 32
+# A request to end from outside goes the close box's way: the quit menu, a
+# ring for yes and a cross for no, over the room; yes ends the game.
+kill -TERM $pid
+xdotool mousemove 20 20
+wait_shows "quit menu" 300 240 "230,230,255" 320 260 "60,70,130" 400 330 "255,255,255" 400 280 "60,70,130"
+cp "$work/shot.png" "$work/quit-menu.png"
+xdotool mousemove 400 280
+wait_shows "the quit menu's yes lit" 320 260 "200,140,50"
+xdotool click 1
+wait $pid
+status=$?
+[ $status -eq 32 ] || screen_fail "exit status $status, expected 32"
+echo "seen: closed with status 32"

@@ -114,10 +114,14 @@ TEST_F(SampleGameTest, EachAssetResolvesFromItsPackOrBesideIt) {
       {"ch_pos", "Dat", "Dat\\ch_pos.TXT", kLoose},
       {"msgwin", "Graph", "Graph\\msgwin.PNG", kPacked},
       {"cur.fbx", "Graph", "Graph\\cur.fbx", kPacked},
+      {"menu", "Graph", "Graph\\menu.PNG", kPacked},
+      {"menuitem", "Graph", "Graph\\menuitem.PNG", kPacked},
       {"plate", "Graph", "Graph\\plate.PNG", kLoose},
       {"SEok", "SE", "Sound\\SEok.WAV", kPacked},
       {"SEcancel", "SE", "Sound\\SEcancel.WAV", kPacked},
       {"SEcmove", "Sound", "Sound\\SEcmove.WAV", kPacked},
+      {"01_00001", "Voice", "Sound\\01_00001.WAV", kPacked},
+      {"01_00002", "Voice", "Sound\\01_00002.WAV", kPacked},
       {"bgm01", "BGM", "Sound\\bgm01.OGG", kLoose},
   };
   for (const auto& c : cases) {

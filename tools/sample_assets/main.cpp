@@ -91,6 +91,25 @@ std::function<Rgba(int, int)> Framed(int width, int height, int border, Rgba edg
   };
 }
 
+// The menus' frame: opaque, a light border round a dark blue inside.
+Rgba MenuFrame(int x, int y) {
+  if (x < 3 || x >= 197 || y < 3 || y >= 117) return {230, 230, 255};
+  return {30, 40, 90};
+}
+
+// The menus' item sheet, 160x40 cells: normal looks on the left, lit on the
+// right. Rows 0 and 1 are plain bars the title's labels are typed over; row
+// 2 holds a ring (yes) and row 3 a cross (no), white on the bar.
+Rgba MenuItems(int x, int y) {
+  const bool lit = x >= 160;
+  const int cx = x % 160 - 80, cy = y % 40 - 20, row = y / 40;
+  const Rgba bar = lit ? Rgba{200, 140, 50} : Rgba{60, 70, 130};
+  const int r2 = cx * cx + cy * cy;
+  if (row == 2 && r2 >= 10 * 10 && r2 <= 14 * 14) return {255, 255, 255};
+  if (row == 3 && std::abs(cx) <= 13 && std::abs(std::abs(cx) - std::abs(cy)) <= 2) return {255, 255, 255};
+  return bar;
+}
+
 // The cursor sheet: two 32x32 cells on the cursor key green, a pointer
 // arrow on the left and the page-wait mark (a downward triangle) on the
 // right, white with a black edge.
@@ -128,17 +147,8 @@ void PutLe(Bytes& out, uint32_t value, int bytes) {
   for (int i = 0; i < bytes; ++i) out.push_back(static_cast<uint8_t>(value >> (8 * i)));
 }
 
-// 0.12 s of a sine at `hz`, amplitude 8000, faded in and out over 5 ms,
-// as a 16-bit mono PCM WAV.
-Bytes Blip(double hz) {
-  const int frames = kRate * 12 / 100;
-  const int fade = kRate * 5 / 1000;
-  Bytes samples;
-  for (int i = 0; i < frames; ++i) {
-    const double ramp = std::min({1.0, static_cast<double>(i) / fade, static_cast<double>(frames - 1 - i) / fade});
-    const double value = 8000.0 * ramp * std::sin(2.0 * std::numbers::pi * hz * i / kRate);
-    PutLe(samples, static_cast<uint16_t>(static_cast<int16_t>(std::lround(value))), 2);
-  }
+// 16-bit mono PCM samples as a WAV file.
+Bytes Wav(const Bytes& samples) {
   Bytes wav;
   wav.insert(wav.end(), {'R', 'I', 'F', 'F'});
   PutLe(wav, static_cast<uint32_t>(36 + samples.size()), 4);
@@ -154,6 +164,39 @@ Bytes Blip(double hz) {
   PutLe(wav, static_cast<uint32_t>(samples.size()), 4);
   wav.insert(wav.end(), samples.begin(), samples.end());
   return wav;
+}
+
+// 0.12 s of a sine at `hz`, amplitude 8000, faded in and out over 5 ms,
+// as a 16-bit mono PCM WAV.
+Bytes Blip(double hz) {
+  const int frames = kRate * 12 / 100;
+  const int fade = kRate * 5 / 1000;
+  Bytes samples;
+  for (int i = 0; i < frames; ++i) {
+    const double ramp = std::min({1.0, static_cast<double>(i) / fade, static_cast<double>(frames - 1 - i) / fade});
+    const double value = 8000.0 * ramp * std::sin(2.0 * std::numbers::pi * hz * i / kRate);
+    PutLe(samples, static_cast<uint16_t>(static_cast<int16_t>(std::lround(value))), 2);
+  }
+  return Wav(samples);
+}
+
+// A spoken line's stand-in: `syllables` hums of 0.18 s each, a voice-like
+// pitch (from `hz`, falling a little in each) with two overtones, rising
+// and falling in loudness, as a 16-bit mono PCM WAV.
+Bytes Hum(double hz, int syllables) {
+  const int each = kRate * 18 / 100;
+  Bytes samples;
+  double phase = 0;
+  for (int i = 0; i < each * syllables; ++i) {
+    const int syllable = i / each;
+    const double t = static_cast<double>(i % each) / each;
+    const double pitch = hz * (1.0 + 0.08 * ((syllable * 5) % 3)) * (1.0 - 0.1 * t);
+    phase += 2.0 * std::numbers::pi * pitch / kRate;
+    const double shape = std::sin(std::numbers::pi * t);
+    const double value = 6000.0 * shape * (std::sin(phase) + 0.5 * std::sin(2 * phase) + 0.25 * std::sin(3 * phase));
+    PutLe(samples, static_cast<uint16_t>(static_cast<int16_t>(std::lround(value))), 2);
+  }
+  return Wav(samples);
 }
 
 void AppendPage(Bytes& out, const ogg_page& page) {
@@ -258,9 +301,13 @@ int main(int argc, char** argv) {
   ok = Save(dir / "msgwin.png", Picture(760, 170, true, Framed(760, 170, 4, {230, 230, 255}, {20, 30, 60, 192}))) && ok;
   ok = Save(dir / "plate.png", Picture(220, 44, true, Framed(220, 44, 2, {255, 255, 255}, {60, 40, 80, 224}))) && ok;
   ok = Save(dir / "cur.fbx", CursorSheet()) && ok;
+  ok = Save(dir / "menu.png", Picture(200, 120, false, MenuFrame)) && ok;
+  ok = Save(dir / "menuitem.png", Picture(320, 160, false, MenuItems)) && ok;
   ok = Save(dir / "SEok.wav", Blip(880)) && ok;
   ok = Save(dir / "SEcancel.wav", Blip(440)) && ok;
   ok = Save(dir / "SEcmove.wav", Blip(660)) && ok;
+  ok = Save(dir / "01_00001.wav", Hum(330, 6)) && ok;
+  ok = Save(dir / "01_00002.wav", Hum(360, 4)) && ok;
   ok = Save(dir / "bgm01.ogg", chord) && ok;
   ok = sample_assets::WriteDayArt(dir) && ok;
   return ok ? 0 : 1;
