@@ -7,21 +7,31 @@ last_seen=""
 # Captions are matched as UTF-8 text.
 export LC_ALL=C.UTF-8
 
-# Re-runs "$0" under xvfb-run (once), or returns inside the display.
+# Re-runs "$0" in a virtual display of its own (once), or returns inside it.
 screen_enter() {
   local work=$1
   shift
   screen_work=$work
   if [ -z "${SCREEN_CHECK_INNER:-}" ]; then
-    for tool in xvfb-run Xvfb xauth import convert xdotool; do
+    for tool in Xvfb import convert xdotool; do
       if ! command -v "$tool" >/dev/null 2>&1; then
         echo "SKIPPED: $tool is missing (scripts/setup installs it); no virtual X display here"
         exit 77
       fi
     done
     rm -rf "$work" && mkdir -p "$work"
-    SCREEN_CHECK_INNER=1 xvfb-run -a -s "-screen 0 800x600x24 -nolisten tcp" "$0" "$@"
-    local status=$?
+    # The server picks a free display itself and says which: checks that
+    # run side by side never share one.
+    Xvfb -displayfd 3 -screen 0 800x600x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+    local xvfb=$!
+    for _ in $(seq 1 100); do [ -s "$work/display" ] && break; sleep 0.1; done
+    local status=1
+    if [ -s "$work/display" ]; then
+      DISPLAY=":$(cat "$work/display")" SCREEN_CHECK_INNER=1 "$0" "$@"
+      status=$?
+    fi
+    kill $xvfb 2>/dev/null
+    wait $xvfb 2>/dev/null
     if [ ! -f "$work/inner-started" ] || [ -f "$work/no-server" ]; then
       echo "SKIPPED: the virtual X server did not start here"
       exit 77

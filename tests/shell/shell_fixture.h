@@ -63,6 +63,7 @@
 #include "ui/control_windows.h"
 #include "ui/popup_menus.h"
 #include "ui/selection_menus.h"
+#include "ui/text_input_fields.h"
 #include "ui/window_buttons.h"
 
 namespace emaki::test {
@@ -81,6 +82,7 @@ inline void ResetEverything() {
   ResetPopupMenus();
   ResetSystemVoices();
   ResetControlWindows();
+  ResetTextInputFields();
   ResetSelectionMenus();
   ResetWindowButtons();
   ResetBacklogScreen();
