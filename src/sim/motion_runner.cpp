@@ -281,7 +281,7 @@ void MoveToCurrent(const StepRun& r) {
   const int32_t focal = r.m.current[0];
   if (focal == 0) return;  // as at the capture: nothing to project through
   const int32_t R = r.duration;
-  int32_t v[4];
+  int32_t v[4] = {};  // the arc fills x and y itself
   for (int k = 0; k < 4; ++k) {
     const int64_t start = r.m.start[static_cast<size_t>(k)];
     const int64_t end = r.m.current[static_cast<size_t>(k) + 1];
