@@ -402,6 +402,16 @@ TEST(SampleGame, PlaysThroughFromTitleToEnd) {
   EXPECT_EQ(ToRgb(game.ShownPixel(21, 200)), (Rgb{230, 230, 255}));
   EXPECT_GT(Ink(game, 23, 0, 0, 1440, 288), 0);
   EXPECT_EQ(GetRegister(180), 2) << "the first page and this one";
+  EXPECT_EQ(GetRegister(181), 1);
+  // This page has one line; its up arrow scrolls back to the first page,
+  // which has two.
+  EXPECT_EQ(Ink(game, 23, 0, kLineTop[1], kTextWidth, kLineTop[1] + kCell), 0);
+  MoveMouse(760, 114);
+  ASSERT_TRUE(game.RunTicks(3));
+  game.ClickMouse(760, 114);
+  ASSERT_TRUE(game.RunTicks(3));
+  EXPECT_EQ(GetRegister(181), 0);
+  EXPECT_GT(Ink(game, 23, 0, kLineTop[1], kTextWidth, kLineTop[1] + kCell), 100);
   platform::InputEvent right;
   right.kind = platform::InputEventKind::kMouseButtonDown;
   right.code = 1;
