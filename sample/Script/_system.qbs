@@ -28,6 +28,9 @@ CurCtrl 0, 515, 1, 1
 SEKWaitSet 0, 0, 8, -1, -1, -1
 VoiceChrSet 1, 350, 0, -1, -1, -1, -1, "", "", "", "", "", "", "", ""
 IGblFlgSet 350, 1
+// The pages' script is registered, so the pages enter the history.
+IFileSet 0, "_system.qbs"
+IPageInit
 @50 = 1
 
 // The quit menu (popup menu 1), which the close box opens at any time: a
@@ -60,14 +63,14 @@ CShow 1, 1
 
 // Text objects: keyed surfaces of twice the size the windows type into,
 // halved when drawn so the text comes out smooth. The page-wait mark
-// stands 4 pixels right of where the text stops.
+// stands 4 pixels right of where the text stops (the rule IPageEnd reads).
 SMake 10, 1440, 288, 0
 CMake 30, 10, 0, 0, 1440, 288, 40, 438, 0, 30
 CCKey 30, 0xFF00FF00
 CExtDraw 30, 17
 CShow 30, 1
 TSet 30, 18, 0, 0, 0, 1, 0, 0
-{30 \FontCol(1, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF)\FontCol(2, 0xFFFFC040, 0xFFFFC040, 0xFFFFC040, 0xFFFFC040, 0xFFFFC040, 0xFFFFC040, 0xFFFFC040)\md 1 18 24 36 24 36;\mdr 1 6 12 12 12 12;\ColF(0x200, -1)\WaitPos(0x0606, 4, 0)\e}
+{30 \FontCol(1, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF)\FontCol(2, 0xFFFFC040, 0xFFFFC040, 0xFFFFC040, 0xFFFFC040, 0xFFFFC040, 0xFFFFC040, 0xFFFFC040)\md 1 18 24 36 24 36;\mdr 1 6 12 12 12 12;\ColF(0x200, -1)\WaitPos(0x0101, 4, 0)\e}
 
 // Two seconds of fade, a step per frame shown.
 @51 = 0
@@ -189,6 +192,115 @@ CMake 21, 5, 0, 0, 220, 44, 40, 392, 0, 25
 CDrawMode 21, 2, 2
 CShow 21, 1
 
+// The message window's button row: the backlog button (object 850, surface
+// 20, cells 2 and 3 for normal and pointed at) over its hit map (object
+// 851, surface 21). Object 852's thread looks after it every tick (@900 on).
+LoadPic 20, "mwbt"
+CellTSet 20, "mwbtcells"
+CMake 850, 20, 120, 0, 60, 24, 700, 558, 0, 40
+CShow 850, 1
+LoadPic 21, "mwbthit"
+CMake 851, 21, 0, 0, 60, 24, 700, 558, 0, 0
+MWBTSet 0, 850, 0, 851
+@90 = 1
+// The backlog screen over the room: the panel (object 855), its text object
+// (853, surface 23, typed like the window's), the scroll thumb on its track
+// (854), the close button (856) and the up and down arrows (857, 858).
+LoadPic 22, "blpanel"
+CMake 855, 22, 0, 0, 760, 330, 20, 60, 0, 50
+SMake 23, 1440, 288, 0
+CMake 853, 23, 0, 0, 1440, 288, 40, 100, 0, 60
+CCKey 853, 0xFF00FF00
+CExtDraw 853, 17
+TSet 853, 18, 0, 0, 0, 1, 0, 0
+{853 \FontCol(1, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF)\FontCol(2, 0xFFFFC040, 0xFFFFC040, 0xFFFFC040, 0xFFFFC040, 0xFFFFC040, 0xFFFFC040, 0xFFFFC040)\md 1 18 24 36 24 36;\mdr 1 6 12 12 12 12;\e}
+LoadPic 24, "blparts"
+CellTSet 24, "blcells"
+CMake 854, 24, 0, 0, 20, 40, 750, 130, 0, 70
+CMake 856, 24, 0, 330, 24, 24, 740, 66, 0, 70
+CMake 857, 24, 0, 360, 24, 24, 748, 102, 0, 70
+CMake 858, 24, 0, 390, 24, 24, 748, 334, 0, 70
+HistoryCtrl 0, 930
+HistoryCtrl 1, 930, 0, 0xB11, 854, -1, -1, 24, 0
+HistoryCtrl 1, 930, 2, 0x131, 856, 24, 1
+HistoryCtrl 1, 930, 4, 0x131, 857, 24, 6
+HistoryCtrl 1, 930, 5, 0x131, 858, 24, 11
+CMake 852, 20, 0, 0, 1, 1, 0, 0, 0, 0
+@900 = 1
+CAnime 852 "mwbt"
+Jump "rowready"
+
+// The button row's thread: each tick it lights the button pointed at, and
+// a click on the backlog button opens the backlog, which starts at the
+// newest page; the page keys rest meanwhile.
+:mwbt
+If @900 == 0, "mwbtrest"
+MWBTUpdate 1, 0, 1, 0, 0, 0
+If @94, "mwbthover"
+:mwbtrest
+Wait 1
+Jump "mwbt"
+:mwbthover
+KeyJump 0x10, 0, "blopen"
+Wait 1
+Jump "mwbt"
+:blopen
+@901 = @901 + 1
+MsgKeySts 0x02, 2
+IHistCntGet 180
+@181 = @180 - 1
+CShow 855, 1
+CShow 853, 1
+HistoryCtrl 15, 930
+HistoryCtrl 16, 930
+:blshow
+@902 = @181
+IHistGet @181, 903, 904
+HistoryCtrl 128, 930, 0, 0
+IMsgDisp @903, 853
+Wait 1
+:blloop
+HistoryCtrl 64, 930
+@905 = @930 & 0x10000
+If @905, "blclose"
+If @181 != @902, "blshow"
+Wait 1
+Jump "blloop"
+:blclose
+HistoryCtrl 32, 930
+CShow 855, 0
+CShow 853, 0
+MsgKeySts 0x02, 1
+Wait 1
+Jump "mwbt"
+
+// The cell tables.
+:mwbtcells
+CellI 0, 0, 60, 24, 0, 0
+CellI 60, 0, 60, 24, 0, 0
+CellI 120, 0, 60, 24, 0, 0
+CellI 180, 0, 60, 24, 0, 0
+CellI 0, 0, 0, 0, 0, 0
+:blcells
+CellI 750, 130, 20, 200, 0, 0
+CellI 0, 330, 24, 24, 0, 0
+CellI 30, 330, 24, 24, 0, 0
+CellI 60, 330, 24, 24, 0, 0
+CellI 90, 330, 24, 24, 0, 0
+CellI 120, 330, 24, 24, 0, 0
+CellI 0, 360, 24, 24, 0, 0
+CellI 30, 360, 24, 24, 0, 0
+CellI 60, 360, 24, 24, 0, 0
+CellI 90, 360, 24, 24, 0, 0
+CellI 120, 360, 24, 24, 0, 0
+CellI 0, 390, 24, 24, 0, 0
+CellI 30, 390, 24, 24, 0, 0
+CellI 60, 390, 24, 24, 0, 0
+CellI 90, 390, 24, 24, 0, 0
+CellI 120, 390, 24, 24, 0, 0
+CellI 0, 0, 0, 0, 0, 0
+:rowready
+
 // Snow on the wall left of her: chips over objects 700 to 759, a flake
 // every third tick falling 10 units away in a box at x -4.5 to -2.5, kept
 // on screen to x 140 to 260 and y 130 to 390. @70 is the emitter.
@@ -242,7 +354,9 @@ CExtDraw 0, -1
 
 // First page: the name on the plate, then the words typed one by one.
 {31 \v 8 4;美咲}
-{30 \TextWait(48)\Voice(0, 1, 1, 100)\v 0 14;「おはよう。今日は\R("空", "そら")がとても\Col(2)青い\Col(1)ね。」\n「窓の外を見てごらん。」\p}
+IPageStart 1
+{30 \TextWait(48)\Voice(0, 1, 1, 100)\v 0 14;「おはよう。今日は\R("空", "そら")がとても\Col(2)青い\Col(1)ね。」\n「窓の外を見てごらん。」}
+IPageEnd 30
 @50 = 4
 
 // Her question's two answers are lines of the window, each lit by a bar
@@ -265,16 +379,22 @@ CErase 821
 // wait for both motions. A tick after the click, which would hurry the text
 // and show it at once, fade and all.
 Wait 1
+IPageStart 2
 If @54 == 1, "snowy"
-{30 \e\TextWait(48)\StandS(30, 0, 399, 1001)\StandW()\StandM(20, 0, 1002, 1101)\StandW()\Voice(0, 1, 2, 100)\v 0 14;「さあ、\$ 300;、出かけよう！」\p}
+{30 \e\TextWait(48)\StandS(30, 0, 399, 1001)\StandW()\StandM(20, 0, 1002, 1101)\StandW()\Voice(0, 1, 2, 100)\v 0 14;「さあ、\$ 300;、出かけよう！」}
 Jump "went"
 :snowy
-{30 \e\TextWait(48)\StandS(30, 0, 399, 1001)\StandW()\StandM(20, 0, 1002, 1101)\StandW()\Voice(0, 1, 2, 100)\v 0 14;「うん、\$ 300;、雪を見に行こう！」\p}
+{30 \e\TextWait(48)\StandS(30, 0, 399, 1001)\StandW()\StandM(20, 0, 1002, 1101)\StandW()\Voice(0, 1, 2, 100)\v 0 14;「うん、\$ 300;、雪を見に行こう！」}
 :went
+IPageEnd 30
 @50 = 5
 
 // One day of the simulation, then the end: the sounds stop and the
 // program closes.
+// The day has its own screen: the button row rests and goes.
+@900 = 0
+@90 = 0
+CShow 850, 0
 ExtCall "day", "run"
 PcmStop -1
 @10 = 1

@@ -89,6 +89,13 @@ Rgb RoomScene(int x, int y, Rgba (*girl)(int, int) = Chara, int girlX = 280) {
   if (x >= girlX && x < girlX + 240 && y >= 60 && y < 540) p = Over(girl(x - girlX, y - 60), p);
   if (x >= 20 && x < 780 && y >= 420 && y < 590) p = Over(MessageFrame(x - 20, y - 420), p);
   if (x >= 40 && x < 260 && y >= 392 && y < 436) p = Over(Plate(x - 40, y - 392), p);
+  // The backlog button at (700, 558): a 60 x 24 bar, its 2 x 2 corners
+  // clear, three white lines in its middle.
+  const int bx = x - 700, by = y - 558;
+  if (bx >= 0 && bx < 60 && by >= 0 && by < 24 && !((bx < 2 || bx >= 58) && (by < 2 || by >= 22))) {
+    const bool line = bx >= 18 && bx < 42 && (by == 6 || by == 7 || by == 11 || by == 12 || by == 16 || by == 17);
+    p = line ? Rgb{255, 255, 255} : Rgb{60, 80, 150};
+  }
   return p;
 }
 
@@ -381,6 +388,44 @@ TEST(SampleGame, PlaysThroughFromTitleToEnd) {
     EXPECT_EQ(ToRgb(game.ShownPixel(x, y)), RoomScene(x, y, CharaTurned, 320)) << x << ", " << y;
   ASSERT_TRUE(game.RunTicks(60));
   EXPECT_EQ(Step(), 6);
+
+  // The backlog button on the window's button row, lit under the mouse,
+  // opens the backlog over the room at the newest of the two pages: its
+  // panel's edge shown, the page's words replayed into its text surface. A
+  // right click closes it and the page waits on.
+  MoveMouse(730, 570);
+  ASSERT_TRUE(game.RunTicks(3));
+  EXPECT_EQ(ToRgb(game.ShownPixel(704, 562)), (Rgb{210, 150, 60}));
+  game.ClickMouse(730, 570);
+  ASSERT_TRUE(game.RunUntil([] { return GetRegister(901) == 1; }, 10));
+  ASSERT_TRUE(game.RunTicks(3));
+  EXPECT_EQ(ToRgb(game.ShownPixel(21, 200)), (Rgb{230, 230, 255}));
+  EXPECT_GT(Ink(game, 23, 0, 0, 1440, 288), 0);
+  EXPECT_EQ(GetRegister(180), 2) << "the first page and this one";
+  EXPECT_EQ(GetRegister(181), 1);
+  // This page has one line; its up arrow scrolls back to the first page,
+  // which has two.
+  EXPECT_EQ(Ink(game, 23, 0, kLineTop[1], kTextWidth, kLineTop[1] + kCell), 0);
+  MoveMouse(760, 114);
+  ASSERT_TRUE(game.RunTicks(3));
+  game.ClickMouse(760, 114);
+  ASSERT_TRUE(game.RunTicks(3));
+  EXPECT_EQ(GetRegister(181), 0);
+  EXPECT_GT(Ink(game, 23, 0, kLineTop[1], kTextWidth, kLineTop[1] + kCell), 100);
+  platform::InputEvent right;
+  right.kind = platform::InputEventKind::kMouseButtonDown;
+  right.code = 1;
+  right.x = 400;
+  right.y = 300;
+  platform::PushInputEvent(right);
+  ASSERT_TRUE(game.RunTicks(3));
+  right.kind = platform::InputEventKind::kMouseButtonUp;
+  platform::PushInputEvent(right);
+  ASSERT_TRUE(game.RunTicks(3));
+  EXPECT_EQ(ToRgb(game.ShownPixel(21, 200)), RoomScene(21, 200, CharaTurned, 320));
+  EXPECT_EQ(Step(), 6);
+  EXPECT_EQ(MessageWindowTable()[0].waitStarted, 1);
+  EXPECT_EQ(TypedCells(game, 0), 16);
   game.PressKey(kKeyReturn);
 
   // One day of the simulation: the map's icons rise (its step register 610

@@ -90,6 +90,9 @@ for _ in $(seq 1 120); do text_shown && break; sleep 0.25; done
 text_shown || { echo "FAILED: no typed text in the message window"; exit 1; }
 echo "seen: typed text"
 cp "$work/shot.png" "$work/first-page.png"
+# The message window's button row: the backlog button, a blue bar with
+# white lines, at its bottom right.
+wait_shows "the message window's button row" 704 562 "60,80,150" 720 564 "255,255,255" 720 566 "60,80,150"
 
 # Once the first page is typed (the closing bracket of its second line is
 # there), a click turns the page: the second page has one short line, so

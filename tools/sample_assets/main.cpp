@@ -110,6 +110,36 @@ Rgba MenuItems(int x, int y) {
   return bar;
 }
 
+// The message window's button sheet, 60x24 cells: off (0), off and
+// pointed at (1), normal (2) and pointed at (3). The backlog button shows
+// three lines of text on a rounded bar.
+Rgba WindowButtons(int x, int y) {
+  const int cell = x / 60, cx = x % 60;
+  const bool corner = (cx < 2 || cx >= 58) && (y < 2 || y >= 22);
+  if (corner) return {0, 0, 0, 0};
+  const Rgba bar = cell < 2 ? Rgba{70, 70, 80} : cell == 2 ? Rgba{60, 80, 150} : Rgba{210, 150, 60};
+  const bool line = cx >= 18 && cx < 42 && (y == 6 || y == 7 || y == 11 || y == 12 || y == 16 || y == 17);
+  return line ? Rgba{255, 255, 255} : bar;
+}
+
+// The backlog's parts sheet: the scroll thumb (20x320 at the top left),
+// then 24x24 state cells s = 0 to 4 at (30 s, row): the close button's cross
+// in row 330, the up and down arrows in rows 360 and 390.
+Rgba BacklogParts(int x, int y) {
+  if (x < 20 && y < 320) return {200, 200, 230};
+  if (y < 330 || x % 30 >= 24 || x / 30 > 4) return {0, 0, 0};
+  const int row = (y - 330) / 30, cy = (y - 330) % 30, cx = x % 30, state = x / 30;
+  if (row > 2 || cy >= 24) return {0, 0, 0};
+  const bool lit = state == 2 || state == 4;
+  const Rgba bar = state == 0 ? Rgba{80, 80, 80} : lit ? Rgba{220, 160, 70} : Rgba{70, 90, 160};
+  const int dx = cx - 12, dy = cy - 12;
+  bool mark = false;
+  if (row == 0) mark = std::abs(dx) <= 7 && std::abs(std::abs(dx) - std::abs(dy)) <= 1;
+  if (row == 1) mark = dy >= -5 && dy <= 5 && std::abs(dx) <= (dy + 5);
+  if (row == 2) mark = dy >= -5 && dy <= 5 && std::abs(dx) <= (5 - dy);
+  return mark ? Rgba{255, 255, 255} : bar;
+}
+
 // The cursor sheet: two 32x32 cells on the cursor key green, a pointer
 // arrow on the left and the page-wait mark (a downward triangle) on the
 // right, white with a black edge.
@@ -301,6 +331,12 @@ int main(int argc, char** argv) {
   ok = Save(dir / "msgwin.png", Picture(760, 170, true, Framed(760, 170, 4, {230, 230, 255}, {20, 30, 60, 192}))) && ok;
   ok = Save(dir / "plate.png", Picture(220, 44, true, Framed(220, 44, 2, {255, 255, 255}, {60, 40, 80, 224}))) && ok;
   ok = Save(dir / "cur.fbx", CursorSheet()) && ok;
+  ok = Save(dir / "mwbt.png", Picture(240, 24, true, WindowButtons)) && ok;
+  // The buttons' hit map: every pixel names button 0 (id 1).
+  ok = Save(dir / "mwbthit.png", Picture(60, 24, false, [](int, int) { return Rgba{0, 0, 4}; })) && ok;
+  ok =
+      Save(dir / "blpanel.png", Picture(760, 330, true, Framed(760, 330, 3, {230, 230, 255}, {15, 20, 45, 235}))) && ok;
+  ok = Save(dir / "blparts.png", Picture(200, 420, false, BacklogParts)) && ok;
   ok = Save(dir / "menu.png", Picture(200, 120, false, MenuFrame)) && ok;
   ok = Save(dir / "menuitem.png", Picture(320, 160, false, MenuItems)) && ok;
   ok = Save(dir / "SEok.wav", Blip(880)) && ok;
