@@ -205,13 +205,26 @@ int SpawnChipParticle(int emitterId) {
   return 1;
 }
 
-int InitImageParticle(int id) {
-  ChipRecord& r = Rec(id);
+// A picture particle's object: the emitter's picture, added at full alpha.
+ObjectRecord* TakePictureObject(ChipRecord& r) {
   ObjectRecord* o = TakeParticleObject(r);
-  if (!o) return 0;
+  if (!o) return nullptr;
   SetParticlePicture(r, *o, r[kChipObject]);
   (*o)[kBlendMode] = kAdditiveBlend;
   (*o)[kAlpha] = 255;
+  return o;
+}
+
+// The magnitude of the particle's speed word (word 57), as unsigned.
+uint32_t SpeedMagnitude(const ChipRecord& r) {
+  const uint32_t n = static_cast<uint32_t>(r[kChipVelocity + 1]);
+  return static_cast<int32_t>(n) < 0 ? 0u - n : n;
+}
+
+int InitImageParticle(int id) {
+  ChipRecord& r = Rec(id);
+  ObjectRecord* o = TakePictureObject(r);
+  if (!o) return 0;
   r[kChipAngle + 2] = RandomAngle();
   PlaceAtPosition(r);
   ChipDepthFade(*o, ProjectChipObjects(r));
@@ -239,8 +252,7 @@ int InitTrailParticle(int id) {
   ApplyEffectParamOp(slot, 8, 0, kSetParamOp);
   const int32_t a = RandomAngle();
   r[kChipAngle + 2] = a;
-  const uint32_t n = static_cast<uint32_t>(r[kChipVelocity + 1]);
-  const uint32_t speed = static_cast<int32_t>(n) < 0 ? 0u - n : n;
+  const uint32_t speed = SpeedMagnitude(r);
   r[kChipVelocity] = FixedProduct(Draw(speed) >> 3, CosFixed(a));
   r[kChipVelocity + 2] = FixedProduct(Draw(speed) >> 3, SinFixed(a));
   PlaceAtPosition(r);
@@ -254,15 +266,10 @@ int InitTrailParticle(int id) {
 
 int InitFlutterParticle(int id) {
   ChipRecord& r = Rec(id);
-  ObjectRecord* o = TakeParticleObject(r);
-  if (!o) return 0;
-  SetParticlePicture(r, *o, r[kChipObject]);
-  (*o)[kBlendMode] = kAdditiveBlend;
-  (*o)[kAlpha] = 255;
+  if (!TakePictureObject(r)) return 0;
   const int32_t a = RandomAngle();
   r[kChipAngle + 2] = a;
-  const uint32_t n = static_cast<uint32_t>(r[kChipVelocity + 1]);
-  const uint32_t speed = static_cast<int32_t>(n) < 0 ? 0u - n : n;
+  const uint32_t speed = SpeedMagnitude(r);
   r[kChipVelocity] = Wrap((int64_t{Draw(speed)} * CosFixed(a) * 2) >> 16);
   r[kChipVelocity + 2] = Wrap((int64_t{Draw(speed)} * SinFixed(a) * 2) >> 16);
   r[kChipAngle + 2] = RandomAngle();
