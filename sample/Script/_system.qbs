@@ -2,7 +2,8 @@
 // Registers: @50 the step reached (the tests read it), @51 the fade level,
 // @52 the title's tile size, @53 the room's blur, @54 the answer chosen
 // (0 or 1), @55 the title menu's last request, @56 what ended the name
-// entry; the player's name is text from @300 on.
+// entry, @57 the frames the tiles are held; the player's name is text from
+// @300 on.
 :start
 // The window's caption names the game.
 RegSetStr 200, 16, "‹ó‚ÌŒ©‚¦‚é•”‰®"
@@ -118,9 +119,16 @@ CExtPrm 1, 12, 1
 CExtPrm 1, 3, @52
 CExtPrm 1, 4, @52
 Wait 1
+RedrawWait
 @52 = @52 + 2
 Loop 19 "tiles"
-Wait 45
+// Held for 45 frames shown, however many ticks a slow machine runs.
+@57 = 0
+:hold
+Wait 1
+RedrawWait
+@57 = @57 + 1
+If @57 < 45, "hold"
 
 // The player's name, typed into a field (object 32, surface 15) framed by
 // object 33 (surface 16) on black, until Return; the unconverted input in
@@ -347,6 +355,7 @@ TSet 31, 7, 0, 0, 0, 1, 0, 0
 CExtPrm 0, 2, @53
 CExtPrm 0, 3, @53
 Wait 1
+RedrawWait
 @53 = @53 - 102
 Loop 20 "focus"
 CExtDraw 0, -1
