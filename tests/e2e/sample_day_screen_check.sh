@@ -19,7 +19,8 @@ mkdir -p "$game/Script"
 cp "$sample/KZ7V_Grp.fpk" "$sample/KZ7V_Snd.fpk" "$game/"
 cp -r "$sample/Graph" "$sample/Sound" "$game/"
 cp "$sample/Script/day.qbs" "$game/Script/"
-# The room: a brown wall and a blue square at the story's highest priority.
+# The room: a brown wall and a blue square at the story's highest priority,
+# until a click.
 iconv -f UTF-8 -t CP932 >"$game/Script/_system.qbs" <<'GAME'
 :start
 FontCtrl 0, 273, 0, 1
@@ -35,8 +36,13 @@ SMake 8, 100, 100, 0
 SFillR 8, 0, 0, 100, 100, 0xFF3060A0
 CMake 31, 8, 0, 0, 100, 100, 350, 250, 0, 35
 CShow 31, 1
+// The room stays until a click, so that the check sees it however slow
+// the machine.
+:room
 Wait 1
-RedrawWait
+KeyJump 0x10, 0, "day"
+Jump "room"
+:day
 ExtCall "day", "run"
 :idle
 Wait 1
@@ -62,11 +68,11 @@ pixel() {
 
 screen_launch "$program" "$game"
 wait_shows "the room" 20 100 "128,96,64" 400 300 "48,96,160"
+xdotool mousemove 20 590 click 1
 wait_shows "the town map over the room" 20 100 "120,180,90" 400 300 "200,190,170" 700 500 "60,120,200" \
   180 240 "230,200,160" 600 220 "110,170,80" 190 440 "220,180,200" 610 430 "250,235,180"
 
 # The mouse rests in the shopping street's region, which lights its icon.
-xdotool mousemove 20 590
 lighter() {
   local c1 c2 c3
   IFS=, read -r c1 c2 c3 <<<"$1"
