@@ -1,0 +1,3 @@
+// The configuration screen, over the title.
+:run
+Return
