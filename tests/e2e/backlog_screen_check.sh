@@ -28,13 +28,7 @@ xdotool click 1
 # (ten); a letter is 6 pixels wide.
 sleep 0.5
 xdotool mousemove 400 100 click 1
-for _ in $(seq 1 120); do
-  screen_shot
-  [ "$(white_pixels 40x20+80+442)" -gt 5 ] && break
-  sleep 0.25
-done
-[ "$(white_pixels 40x20+80+442)" -gt 5 ] || screen_fail "page 2 shows no text where its letters run"
-echo "seen: page 2"
+wait_white "page 2" 40x20+80+442 -gt 5
 sleep 0.5
 xdotool click 1
 for _ in $(seq 1 120); do

@@ -72,14 +72,7 @@ screen_shot
 xdotool mousemove 400 300 click 1
 sleep 0.5
 xdotool type --delay 80 "Emaki"
-typed=0
-for _ in $(seq 1 120); do
-  screen_shot
-  typed=$(white_pixels 480x48+100+200)
-  [ "$typed" -gt 100 ] && break
-  sleep 0.25
-done
-[ "$typed" -gt 100 ] || screen_fail "the typed name does not show in the field ($typed white pixels)"
+wait_white "letters in the field" 480x48+100+200 -gt 100
 # The last letters may still be on their way.
 sleep 1
 screen_shot

@@ -107,13 +107,7 @@ xdotool mousemove 600 180
 wait_shows "the park's marker" 600 110 "110,170,80" 542 110 "255,255,255"
 xdotool click 1
 wait_shows "the line's panel" 21 511 "230,230,255" 30 570 "20,30,60"
-told=0
-for _ in $(seq 1 80); do
-  screen_shot && [ "$(white_pixels 720x40+40+524)" -gt 50 ] && told=1 && break
-  sleep 0.25
-done
-[ $told -eq 1 ] || screen_fail "no line told on the panel"
-echo "seen: the park's event told"
+wait_white "the park's event told" 720x40+40+524 -gt 50 80
 cp "$work/shot.png" "$work/event-line.png"
 sleep 0.5
 xdotool click 1

@@ -16,12 +16,6 @@ source "$(dirname "$0")/screen_lib.sh"
 screen_enter "$work" "$@"
 screen_launch "$program" "$sample"
 
-# Whether any pixel of the first text line is white (typed text).
-text_shown() {
-  screen_shot || return 1
-  [ "$(white_pixels 460x40+40+450)" -gt 50 ]
-}
-
 # The game names itself in the caption.
 caption=$(window_caption "空の見える部屋")
 if [ "$caption" != "空の見える部屋" ]; then
@@ -74,22 +68,13 @@ wait_shows "name entry" 150 340 "230,230,255" 152 342 "30,40,90" 100 100 "0,0,0"
 [ "$(white_pixels 192x24+304+452)" -gt 100 ] || screen_fail "the name entry asks nothing"
 [ "$(white_pixels 480x48+160+346)" -eq 0 ] || screen_fail "the name field does not start empty"
 xdotool type --delay 50 "Sora"
-named=0
-for _ in $(seq 1 40); do
-  screen_shot
-  named=$(white_pixels 480x48+160+346)
-  [ "$named" -gt 30 ] && break
-  sleep 0.25
-done
-[ "$named" -gt 30 ] || screen_fail "the typed name does not show in the field"
-echo "seen: the typed name in the field"
+wait_white "the typed name in the field" 480x48+160+346 -gt 30 40
 cp "$work/shot.png" "$work/name-entry.png"
 xdotool key Return
 # The room: the wall, the sky in its window, the girl's dress.
 wait_shows "room and standing character" 100 100 "189,167,130" 600 150 "150,200,240" 330 300 "200,60,90"
-for _ in $(seq 1 120); do text_shown && break; sleep 0.25; done
-text_shown || { echo "FAILED: no typed text in the message window"; exit 1; }
-echo "seen: typed text"
+# Typed text: white pixels on the first line.
+wait_white "typed text" 460x40+40+450 -gt 50
 cp "$work/shot.png" "$work/first-page.png"
 # The message window's button row: the backlog button, a blue bar with
 # white lines, at its bottom right.
@@ -98,24 +83,9 @@ wait_shows "the message window's button row" 704 562 "60,80,150" 720 564 "255,25
 # Once the first page is typed (the closing bracket of its second line is
 # there), a click turns the page: the second page has one short line, so
 # where the first line ended is empty.
-typed=0
-for _ in $(seq 1 240); do
-  screen_shot
-  typed=$(white_pixels 24x30+304+485)
-  [ "$typed" -gt 5 ] && break
-  sleep 0.25
-done
-[ "$typed" -gt 5 ] || { echo "FAILED: the first page was not typed to its end"; exit 1; }
+wait_white "the first page typed to its end" 24x30+304+485 -gt 5 240
 # The page-wait mark stands after the last line's closing bracket.
-mark=0
-for _ in $(seq 1 40); do
-  screen_shot
-  mark=$(white_pixels 40x40+328+470)
-  [ "$mark" -gt 20 ] && break
-  sleep 0.1
-done
-[ "$mark" -gt 20 ] || screen_fail "no page-wait mark at the page's end"
-echo "seen: the page-wait mark"
+wait_white "the page-wait mark" 40x40+328+470 -gt 20 40 0.1
 
 # While the page waits, snow falls on the wall left of the girl: pixels
 # change between two screenshots where the flakes fall (x 136 to 264, y 126
@@ -138,29 +108,16 @@ done
 echo "seen: snow falling on the wall ($snow pixels changed), nowhere else"
 sleep 0.5
 xdotool mousemove 400 500 click 1
-for _ in $(seq 1 120); do
-  screen_shot
-  late=$(white_pixels 120x40+380+450)
-  [ "$late" -lt 5 ] && break
-  sleep 0.25
-done
-[ "$late" -lt 5 ] || { echo "FAILED: the click did not turn the page"; exit 1; }
+wait_white "the page turned" 120x40+380+450 -lt 5
 # Her question and two answers; the answer under the mouse is lit by its bar.
-for _ in $(seq 1 120); do
-  screen_shot
-  [ "$(white_pixels 264x24+64+524)" -gt 100 ] && break
-  sleep 0.25
-done
-[ "$(white_pixels 264x24+64+524)" -gt 100 ] || screen_fail "the choice's second answer was never typed"
+wait_white "the choice's second answer" 264x24+64+524 -gt 100
 [ "$(white_pixels 264x24+64+488)" -gt 100 ] || screen_fail "the choice's first answer is not there"
 xdotool mousemove 200 538
 wait_shows "the choice, its second answer lit" 58 522 "32,128,96" 395 553 "32,128,96"
 cp "$work/shot.png" "$work/choice.png"
 xdotool click 1
 # The second page's words wait for the standing character's pose change.
-for _ in $(seq 1 120); do text_shown && break; sleep 0.25; done
-text_shown || { echo "FAILED: the second page shows no text"; exit 1; }
-echo "seen: second page"
+wait_white "second page" 460x40+40+450 -gt 50
 
 # The window's button row, auto to the backlog; the backlog button opens
 # the backlog over the room with this page's words; the right button closes it.
@@ -170,15 +127,7 @@ xdotool mousemove 730 570
 wait_shows "the backlog button lit" 704 561 "210,150,60"
 xdotool click 1
 wait_shows "the backlog" 21 200 "230,230,255" 400 61 "230,230,255"
-lines=0
-for _ in $(seq 1 40); do
-  screen_shot
-  lines=$(white_pixels 700x120+40+100)
-  [ "$lines" -gt 100 ] && break
-  sleep 0.25
-done
-[ "$lines" -gt 100 ] || screen_fail "the backlog shows no words"
-echo "seen: the page's words in the backlog"
+wait_white "the page's words in the backlog" 700x120+40+100 -gt 100 40
 cp "$work/shot.png" "$work/backlog.png"
 xdotool mousemove 400 300 click 3
 wait_shows "the room again" 21 200 "199,174,130"

@@ -95,6 +95,23 @@ white_pixels() {
     -format "%[fx:int(mean*w*h)]" info:
 }
 
+# Waits until the white pixels of the screen's area WxH+X+Y compare to N by
+# OP (-gt, -lt, -eq), taking a screenshot every PAUSE seconds (0.25) up to
+# TRIES times (120); fails saying WHAT otherwise. Leaves the count in white.
+wait_white() {
+  local what=$1 area=$2 op=$3 n=$4 tries=${5:-120} pause=${6:-0.25}
+  white=0
+  for _ in $(seq 1 "$tries"); do
+    if screen_shot; then
+      white=$(white_pixels "$area")
+      [ "$white" "$op" "$n" ] && { echo "seen: $what"; return 0; }
+    fi
+    kill -0 $pid 2>/dev/null || break
+    sleep "$pause"
+  done
+  screen_fail "$what: $white white pixels in $area"
+}
+
 # The caption of the program's window, waiting up to 30 s for one (or, when
 # given, for that one: a game sets its own once its script runs).
 window_caption() {
