@@ -33,7 +33,29 @@ VoiceChrSet 1, 350, 0, -1, -1, -1, -1, "", "", "", "", "", "", "", ""
 IGblFlgSet 350, 1
 // The pages' script is registered, so the pages enter the history.
 IFileSet 0, "_system.qbs"
+// Saves: a page's snapshot names its pictures by these registrations, so
+// they come in this order on every start, after the script.
+IFileSet 1, "room.png"
+IFileSet 2, "chara.png"
+IFileSet 3, "ch01001.png"
+IFileSet 4, "msgwin.png"
+IFileSet 5, "plate.png"
 IPageInit
+// A snapshot holds the room (surface 2, object 0), the girl (3, 10), the
+// message window (4, 20) and its plate (5, 21); the menus' pictures (12,
+// 13) outlive a load. A page's thumbnail is the screen as last drawn (page
+// 1001). What else the room needs is made again at "reload".
+ISurfSet 2
+ISurfSet 3
+ISurfSet 4
+ISurfSet 5
+IChrSet 0
+IChrSet 10
+IChrSet 20
+IChrSet 21
+ISSurfSet 12
+ISSurfSet 13
+ScrSnap 0, 1001
 @50 = 1
 
 // The quit menu (popup menu 1), which the close box opens at any time: a
@@ -64,16 +86,8 @@ CMake 1, 1, 0, 0, 800, 600, 0, 0, 0, 5
 CAlpha 1, 0
 CShow 1, 1
 
-// Text objects: keyed surfaces of twice the size the windows type into,
-// halved when drawn so the text comes out smooth. The page-wait mark
-// stands 4 pixels right of where the text stops (the rule IPageEnd reads).
-SMake 10, 1440, 288, 0
-CMake 30, 10, 0, 0, 1440, 288, 40, 438, 0, 30
-CCKey 30, 0xFF00FF00
-CExtDraw 30, 17
-CShow 30, 1
-TSet 30, 18, 0, 0, 0, 1, 0, 0
-{30 \FontCol(1, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF)\FontCol(2, 0xFFFFC040, 0xFFFFC040, 0xFFFFC040, 0xFFFFC040, 0xFFFFC040, 0xFFFFC040, 0xFFFFC040)\md 1 18 24 36 24 36;\mdr 1 6 12 12 12 12;\ColF(0x200, -1)\WaitPos(0x0101, 4, 0)\e}
+// The message window's text object ("windowtext", made again by a load).
+Call "windowtext"
 
 // Two seconds of fade, a step per frame shown.
 @51 = 0
@@ -215,15 +229,8 @@ CExtDraw 0, 23
 CMake 10, 3, 0, 0, 240, 480, 280, 60, 100, 10
 CDrawMode 10, 2, 2
 CShow 10, 1
-// She is stand character 0 (motion target 50). Pose 1001 puts her second
-// picture in place by the "ch_pos" table (data table slot 3), 1020
-// cross-fades to it from the screen as it was; pose 1002 and step 1901 ease
-// her 40 pixels toward the window.
-AutoDBCtrl -1, 256, 50, 16, 10
-AutoDBCtrl -1, 512, 1001, 0x2000, 0, 3, 0, 1001, -1
-AutoDBCtrl -1, 512, 1020, 0x1020, 0
-AutoDBCtrl -1, 512, 1002, 0x2010, 0, 100, -80, -240, 100, 10
-AutoDBCtrl -1, 512, 1901, 0x2011, 0, 1
+// Her poses and motions ("poses").
+Call "poses"
 CMake 20, 4, 0, 0, 760, 170, 20, 420, 0, 20
 CDrawMode 20, 2, 2
 CShow 20, 1
@@ -231,11 +238,16 @@ CMake 21, 5, 0, 0, 220, 44, 40, 392, 0, 25
 CDrawMode 21, 2, 2
 CShow 21, 1
 
+// The button row and the backlog screen ("buttonrow").
+Call "buttonrow"
+Jump "rowready"
+
 // The message window's button row, right to left: backlog (button 0,
 // object 850), load (1, 846), save (2, 847), skip (3, 848) and auto (4,
 // 849), each with six cells of surface 20 from cell 6 b (off, normal and
 // on, each also pointed at), over one hit map (object 851, surface 21).
 // Object 852's thread looks after them every tick (@900 on).
+:buttonrow
 LoadPic 20, "mwbt"
 CellTSet 20, "mwbtcells"
 LoadPic 21, "mwbthit"
@@ -286,7 +298,7 @@ HistoryCtrl 1, 930, 5, 0x131, 858, 24, 11
 CMake 852, 20, 0, 0, 1, 1, 0, 0, 0, 0
 @900 = 1
 CAnime 852 "mwbt"
-Jump "rowready"
+Return
 
 // The button row's thread: each tick it shows skip and auto on while their
 // modes run and lights the button pointed at; a click on it does the
@@ -423,15 +435,77 @@ CellI 60, 390, 24, 24, 0, 0
 CellI 90, 390, 24, 24, 0, 0
 CellI 120, 390, 24, 24, 0, 0
 CellI 0, 0, 0, 0, 0, 0
+
+// Text objects: keyed surfaces of twice the size the windows type into,
+// halved when drawn so the text comes out smooth. The page-wait mark
+// stands 4 pixels right of where the text stops (the rule IPageEnd reads).
+:windowtext
+SMake 10, 1440, 288, 0
+CMake 30, 10, 0, 0, 1440, 288, 40, 438, 0, 30
+CCKey 30, 0xFF00FF00
+CExtDraw 30, 17
+CShow 30, 1
+TSet 30, 18, 0, 0, 0, 1, 0, 0
+{30 \FontCol(1, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF)\FontCol(2, 0xFFFFC040, 0xFFFFC040, 0xFFFFC040, 0xFFFFC040, 0xFFFFC040, 0xFFFFC040, 0xFFFFC040)\md 1 18 24 36 24 36;\mdr 1 6 12 12 12 12;\ColF(0x200, -1)\WaitPos(0x0101, 4, 0)\e}
+Return
+// The name plate's text object.
+:platetext
+SMake 11, 400, 64, 0
+CMake 31, 11, 0, 0, 400, 64, 50, 398, 0, 35
+CCKey 31, 0xFF00FF00
+CExtDraw 31, 17
+CShow 31, 1
+TSet 31, 7, 0, 0, 0, 1, 0, 0
+{31 \md 1 7 20 20 20 20;\ColF(0x200, -1)\e}
+Return
+// She is stand character 0 (motion target 50). Pose 1001 puts her second
+// picture in place by the "ch_pos" table (data table slot 3), 1020
+// cross-fades to it from the screen as it was; pose 1002 and step 1901 ease
+// her 40 pixels toward the window.
+:poses
+AutoDBCtrl -1, 256, 50, 16, 10
+AutoDBCtrl -1, 512, 1001, 0x2000, 0, 3, 0, 1001, -1
+AutoDBCtrl -1, 512, 1020, 0x1020, 0
+AutoDBCtrl -1, 512, 1002, 0x2010, 0, 100, -80, -240, 100, 10
+AutoDBCtrl -1, 512, 1901, 0x2011, 0, 1
+Return
+// A snowflake, 8 x 8.
+:flake
+SMake 40, 8, 8, 0
+SFillR 40, 0, 0, 8, 8, 0
+SFillR 40, 3, 1, 2, 6, 0xFF909090
+SFillR 40, 1, 3, 6, 2, 0xFF909090
+Return
+
+// A load (saveload.qbs) comes here before its page starts again. The
+// snapshot brought back the room, the girl, the window and its plate, the
+// registers (the player's name among them), the history, the snow's
+// emitter and the motions running; the rest is made again as the start-up
+// made it. A load from the button row's screen never went back to the
+// row's thread, which had rested the page keys.
+:reload
+MsgKeySts 0x02, 1
+// The load cut short the wait the screen was in; what is left of it would
+// shorten the next one.
+Wait -1
+Call "windowtext"
+Call "platetext"
+{31 \v 8 4;î¸çÁ}
+Call "poses"
+Call "buttonrow"
+Call "flake"
+PcmPlay 5, "bgm01", 44100, -1, 60, 60
+// The page takes its thumbnail from the screen when it starts again: the
+// room, not the screen the load came from.
+Wait 1
+RedrawWait
+Return
 :rowready
 
 // Snow on the wall left of her: chips over objects 700 to 759, a flake
 // every third tick falling 10 units away in a box at x -4.5 to -2.5, kept
 // on screen to x 140 to 260 and y 130 to 390. @70 is the emitter.
-SMake 40, 8, 8, 0
-SFillR 40, 0, 0, 8, 8, 0
-SFillR 40, 3, 1, 2, 6, 0xFF909090
-SFillR 40, 1, 3, 6, 2, 0xFF909090
+Call "flake"
 ChipAlloc 70, 0, 700, 1, 760, 40, 884736
 ChipPrm @70, 3, 3, 0
 ChipPrm @70, 5, 1, 0
@@ -458,14 +532,8 @@ ChipPrm @70, 31, 3840, 0
 PcmPlay 5, "bgm01", 44100, -1, 60, 60
 PcmLPlay 30, "SEok", -1, -1, 100, 100
 
-// The name plate's text object.
-SMake 11, 400, 64, 0
-CMake 31, 11, 0, 0, 400, 64, 50, 398, 0, 35
-CCKey 31, 0xFF00FF00
-CExtDraw 31, 17
-CShow 31, 1
-TSet 31, 7, 0, 0, 0, 1, 0, 0
-{31 \md 1 7 20 20 20 20;\ColF(0x200, -1)\e}
+// The name plate's text object ("platetext").
+Call "platetext"
 // A moment in the quiet room first: the title's click must not hurry the text.
 :focus
 CExtPrm 0, 2, @53

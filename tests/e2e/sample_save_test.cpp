@@ -1,0 +1,465 @@
+// The bundled sample's save and load screen over two starts of the program
+// on one game folder. The first start walks the title and the name entry
+// to the first page, saves it into slot 1 from the message window's button
+// row (the slot then shows a thumbnail of the screen as the page began,
+// averaged here, and the date of the game's clock) and closes the screen
+// with the right button while the page waits on. The second start loads
+// slot 1 from the title's menu: the room, the girl, the window, the plate,
+// the name and the page come back, and the page, started again over the
+// rebuilt room, saves into slot 2 with that room for its thumbnail; from
+// the second page the row's load button brings the first page back once
+// more, and the game plays on to its end.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "game_session.h"
+#include "input/input_codes.h"
+#include "platform/display_window.h"
+#include "platform/input_events.h"
+#include "script/object_table.h"
+#include "script/register_file.h"
+#include "services/history.h"
+#include "services/pcm_channels.h"
+#include "shell/window_proc.h"
+#include "text/message_window.h"
+#include "ui/popup_menus.h"
+
+namespace emaki::test {
+namespace {
+
+constexpr int kStepRegister = 50;
+constexpr int kScreenStep = 951;  // 1 shown, 2 saved, 3 load asked, 4 closed
+constexpr int kScreenMode = 950;  // 0 save, 1 load
+constexpr int kUsedSlots = 958;   // bit k: slot k holds a save
+constexpr int kStampRegister = 990;
+constexpr int kDateText = 1100;  // slot k's words from 1100 + 20 (k - 1)
+constexpr int kPanel = 860;      // surface and object
+constexpr int kPanelX = 120, kPanelY = 40;
+constexpr int kTextSurface = 10;
+constexpr int kNameSurface = 11;
+constexpr uint32_t kTextKey = 0xFF00FF00;
+
+int32_t Step() { return GetRegister(kStepRegister); }
+int32_t ScreenStep() { return GetRegister(kScreenStep); }
+
+// Slot k (1 to 4): its box on the screen and its thumbnail on the panel.
+int SlotBoxTop(int k) { return 92 + 106 * (k - 1); }
+int ThumbLeft() { return 22; }
+int ThumbTop(int k) { return 57 + 106 * (k - 1); }
+constexpr int kThumbWidth = 120, kThumbHeight = 90;
+
+struct Rgb {
+  int r, g, b;
+  bool operator==(const Rgb&) const = default;
+};
+Rgb ToRgb(uint32_t p) {
+  return {static_cast<int>((p >> 16) & 0xFF), static_cast<int>((p >> 8) & 0xFF), static_cast<int>(p & 0xFF)};
+}
+std::ostream& operator<<(std::ostream& out, const Rgb& c) {
+  return out << "(" << c.r << ", " << c.g << ", " << c.b << ")";
+}
+
+// The room and the girl as the sample's generator draws them.
+Rgb Room(int x, int y) {
+  if (x >= 520 && x < 700 && y >= 80 && y < 260) {
+    if (x < 528 || x >= 692 || y < 88 || y >= 252) return {90, 70, 50};
+    return {150, 200, 240};
+  }
+  if (y < 420) return {180 + y * 40 / 420, 160 + y * 30 / 420, 130};
+  return {110, 80 + ((x / 40) % 2) * 20, 50};
+}
+struct Rgba {
+  Rgb c;
+  int a;
+};
+Rgba Chara(int x, int y) {
+  if ((x - 120) * (x - 120) + (y - 80) * (y - 80) <= 60 * 60) return {{240, 200, 170}, 255};
+  if (x >= 50 && x < 190 && y >= 140 && y < 480) return {{200, 60, 90}, 255};
+  return {{0, 0, 0}, 0};
+}
+int Weigh(int c, int w) { return c * ((w + 1) / 2) / 128; }
+Rgb Over(const Rgba& s, const Rgb& d) {
+  return {Weigh(s.c.r, s.a) + Weigh(d.r, 255 - s.a), Weigh(s.c.g, s.a) + Weigh(d.g, 255 - s.a),
+          Weigh(s.c.b, s.a) + Weigh(d.b, 255 - s.a)};
+}
+// Above the message window and away from the snow: the room with the girl
+// standing at x.
+Rgb RoomWithGirl(int x, int y, int girlX) {
+  const Rgb p = Room(x, y);
+  if (x >= girlX && x < girlX + 240 && y >= 60 && y < 540) return Over(Chara(x - girlX, y - 60), p);
+  return p;
+}
+// The message window's frame and its plate over the room.
+Rgba MessageFrame(int x, int y) {
+  if (x < 4 || x >= 756 || y < 4 || y >= 166) return {{230, 230, 255}, 255};
+  return {{20, 30, 60}, 192};
+}
+Rgba Plate(int x, int y) {
+  if (x < 2 || x >= 218 || y < 2 || y >= 42) return {{255, 255, 255}, 255};
+  return {{60, 40, 80}, 224};
+}
+Rgb WindowAndPlate(int x, int y) {
+  Rgb p = Room(x, y);
+  if (x >= 20 && x < 780 && y >= 420 && y < 590) p = Over(MessageFrame(x - 20, y - 420), p);
+  if (x >= 40 && x < 260 && y >= 392 && y < 436) p = Over(Plate(x - 40, y - 392), p);
+  return p;
+}
+// Clear of the words, the plate's name and the button row.
+constexpr std::pair<int, int> kFramePoints[] = {{22, 500}, {300, 580}, {777, 430}, {41, 393}, {250, 400}};
+constexpr std::pair<int, int> kRoomPoints[] = {{100, 100}, {524, 150}, {600, 150}, {330, 300}, {400, 140},
+                                               {290, 70},  {329, 260}, {760, 300}, {700, 80},  {10, 10}};
+
+using Screen = std::vector<uint32_t>;
+Screen Shown() {
+  const uint32_t* shown = platform::ShownScreen();
+  return {shown, shown + platform::kScreenWidth * platform::kScreenHeight};
+}
+
+// A thumbnail of a screen, as a save slot keeps it: 120 x 90 pixels, each
+// the mean of 2 x 2 of the 240 x 180 points spread evenly over the screen.
+using Thumb = std::array<Rgb, kThumbWidth * kThumbHeight>;
+int SampleAt(int k, int extent, int n) { return (k * extent + n / 2) / n; }
+Thumb Average(const Screen& screen) {
+  Thumb out{};
+  for (int j = 0; j < kThumbHeight; ++j) {
+    for (int i = 0; i < kThumbWidth; ++i) {
+      int r = 0, g = 0, b = 0;
+      for (int dy = 0; dy < 2; ++dy) {
+        for (int dx = 0; dx < 2; ++dx) {
+          const Rgb p =
+              ToRgb(screen[static_cast<size_t>(SampleAt(2 * j + dy, 600, 180) * 800 + SampleAt(2 * i + dx, 800, 240))]);
+          r += p.r;
+          g += p.g;
+          b += p.b;
+        }
+      }
+      out[static_cast<size_t>(j * kThumbWidth + i)] = {r / 4, g / 4, b / 4};
+    }
+  }
+  return out;
+}
+
+// Slot k's thumbnail on the panel's surface and on the screen.
+void ExpectThumbnail(const GameSession& game, int k, const Thumb& want) {
+  for (int j = 0; j < kThumbHeight; ++j) {
+    for (int i = 0; i < kThumbWidth; ++i) {
+      const Rgb w = want[static_cast<size_t>(j * kThumbWidth + i)];
+      ASSERT_EQ(ToRgb(game.SurfacePixel(kPanel, ThumbLeft() + i, ThumbTop(k) + j)), w)
+          << "slot " << k << " at " << i << ", " << j;
+      ASSERT_EQ(ToRgb(game.ShownPixel(kPanelX + ThumbLeft() + i, kPanelY + ThumbTop(k) + j)), w)
+          << "slot " << k << " shown at " << i << ", " << j;
+    }
+  }
+}
+
+// An empty slot: its thumbnail's place one dark grey.
+constexpr Rgb kEmptyThumb{60, 60, 70};
+void ExpectEmptySlot(const GameSession& game, int k) {
+  for (auto [i, j] : {std::pair{0, 0}, {119, 89}, {60, 45}, {5, 80}})
+    EXPECT_EQ(ToRgb(game.ShownPixel(kPanelX + ThumbLeft() + i, kPanelY + ThumbTop(k) + j)), kEmptyThumb)
+        << "slot " << k << " at " << i << ", " << j;
+  EXPECT_EQ((GetRegister(kUsedSlots) >> k) & 1, 0) << "slot " << k;
+}
+
+// A slot box's edge, gold while the ring marks it.
+constexpr Rgb kBoxEdge{90, 110, 160};
+constexpr Rgb kRing{255, 192, 64};
+Rgb SlotEdge(const GameSession& game, int k) { return ToRgb(game.ShownPixel(136, SlotBoxTop(k))); }
+
+// The panel's frame at its corners.
+bool PanelShown(const GameSession& game) {
+  return ToRgb(game.ShownPixel(kPanelX, kPanelY)) == Rgb{230, 230, 255} &&
+         ToRgb(game.ShownPixel(kPanelX + 559, kPanelY + 519)) == Rgb{230, 230, 255};
+}
+
+void ClickRight(GameSession& game, int x, int y) {
+  platform::InputEvent event;
+  event.kind = platform::InputEventKind::kMouseButtonDown;
+  event.code = 1;
+  event.x = x;
+  event.y = y;
+  platform::PushInputEvent(event);
+  game.RunTicks(3);
+  event.kind = platform::InputEventKind::kMouseButtonUp;
+  platform::PushInputEvent(event);
+  game.RunTicks(1);
+}
+void ClickSlot(GameSession& game, int k) { game.ClickMouse(400, SlotBoxTop(k) + 50); }
+void MoveMouse(int x, int y) {
+  platform::InputEvent event;
+  event.kind = platform::InputEventKind::kMouseMotion;
+  event.x = x;
+  event.y = y;
+  platform::PushInputEvent(event);
+}
+// A button of the row is clicked once the mouse rests on it: the page's
+// wait lets a click pass while the row has a button pointed at.
+void ClickButton(GameSession& game, std::pair<int, int> at) {
+  MoveMouse(at.first, at.second);
+  ASSERT_TRUE(game.RunTicks(3));
+  game.ClickMouse(at.first, at.second);
+}
+// Clicks slot k of the load screen; `shown` gets the frame shown last
+// before the loaded page started again, which its new thumbnail is made of.
+void ClickSlotUntilPageStart(GameSession& game, int k, Screen* shown) {
+  MoveMouse(400, SlotBoxTop(k) + 50);
+  ASSERT_TRUE(game.RunTicks(1));
+  platform::InputEvent event;
+  event.kind = platform::InputEventKind::kMouseButtonDown;
+  event.code = 0;
+  event.x = 400;
+  event.y = SlotBoxTop(k) + 50;
+  platform::PushInputEvent(event);
+  ASSERT_EQ(History().count, 0);
+  for (int tick = 0; tick < 100 && History().count == 0; ++tick) {
+    *shown = Shown();
+    ASSERT_TRUE(game.RunTicks(1));
+  }
+  ASSERT_EQ(History().count, 1);
+  event.kind = platform::InputEventKind::kMouseButtonUp;
+  platform::PushInputEvent(event);
+  ASSERT_TRUE(game.RunTicks(1));
+}
+
+bool MenuOpen(int menu) { return (PopupMenuView(menu)->at(0) & kPopupOpenBit) != 0; }
+
+// Pixels of a text surface's box that are not the key: ink.
+int Ink(const GameSession& game, int surface, int left, int top, int right, int bottom) {
+  int count = 0;
+  for (int y = top; y < bottom; ++y)
+    for (int x = left; x < right; ++x) count += game.SurfacePixel(surface, x, y) != kTextKey ? 1 : 0;
+  return count;
+}
+// The first page's words: 19 cells of 48 pixels on its first line.
+int TypedCells(const GameSession& game) {
+  int n = 0;
+  while (n < 30 && Ink(game, kTextSurface, n * 48, 28, (n + 1) * 48, 76) > 0) ++n;
+  return n;
+}
+bool PageWaits() { return MessageWindowTable()[0].waitStarted == 1; }
+// Flakes are chips on objects 700 to 759.
+bool SnowFalls() {
+  for (int o = 700; o < 760; ++o)
+    if (GetObject(o)) return true;
+  return false;
+}
+
+// The title menu's items (160 x 40, 50 apart, below the frame's top at
+// 375) and the message window's save and load buttons.
+void ChooseTitleItem(GameSession& game, int item) { game.ClickMouse(400, 415 + 50 * item); }
+constexpr int kTitleStart = 0, kTitleLoad = 1;
+constexpr std::pair<int, int> kSaveButton{602, 570}, kLoadButton{666, 570};
+
+// From the title to the first page's wait, naming the player.
+void WalkToFirstPage(GameSession& game, const char* name, Screen* pageStart) {
+  ASSERT_TRUE(game.RunUntil([] { return Step() == 2 && MenuOpen(2); }, 600));
+  ASSERT_TRUE(game.RunTicks(1));
+  ChooseTitleItem(game, kTitleStart);
+  ASSERT_TRUE(game.RunUntil([] { return Step() == 7; }, 200));
+  ASSERT_TRUE(game.RunTicks(2));
+  platform::InputEvent typed;
+  typed.kind = platform::InputEventKind::kTextInput;
+  typed.text = name;
+  platform::PushInputEvent(typed);
+  ASSERT_TRUE(game.RunTicks(2));
+  game.PressKey(kKeyReturn);
+  // The page's thumbnail is made at its start from the frame shown last.
+  Screen before = Shown();
+  for (int tick = 0; tick < 400 && History().count == 0; ++tick) {
+    before = Shown();
+    ASSERT_TRUE(game.RunTicks(1));
+  }
+  ASSERT_EQ(History().count, 1);
+  *pageStart = before;
+  ASSERT_TRUE(game.RunUntil(PageWaits, 400));
+}
+
+// The date the game's clock gives, as a slot shows it.
+const char kSavedDate[] = "2026/12/15  09:00:00";
+
+TEST(SampleSaves, ASaveOnOneRunLoadsOnTheNextAndFromAPage) {
+  auto first = std::make_unique<GameSession>(EMAKI_SAMPLE_DIR);
+  ASSERT_EQ(first->Start(), 0);
+  Screen pageStart;
+  WalkToFirstPage(*first, "太郎", &pageStart);
+  if (HasFatalFailure()) return;
+  const Thumb thumb = Average(pageStart);
+  // The average is of the room: its wall at the thumbnail's top left.
+  EXPECT_EQ(thumb[0], Room(3, 3));
+
+  // The row's save button opens the save screen over the page: four empty
+  // slots.
+  ClickButton(*first, kSaveButton);
+  ASSERT_TRUE(first->RunUntil([] { return ScreenStep() == 1; }, 20));
+  ASSERT_TRUE(first->RunTicks(2));
+  EXPECT_EQ(GetRegister(kScreenMode), 0);
+  EXPECT_TRUE(PanelShown(*first));
+  for (int k = 1; k <= 4; ++k) ExpectEmptySlot(*first, k);
+  EXPECT_STREQ(RegisterText(kDateText), "\x81\x5C\x81\x5C \x8B\xF3\x82\xAB \x81\x5C\x81\x5C");  // ―― 空き ――
+
+  // A click on slot 1 saves the page there: at once its thumbnail is the
+  // screen as the page began, its date the clock's.
+  ClickSlot(*first, 1);
+  ASSERT_TRUE(first->RunUntil([] { return ScreenStep() == 2; }, 10));
+  ASSERT_TRUE(first->RunTicks(2));
+  EXPECT_EQ(GetRegister(kUsedSlots), 1 << 1);
+  ExpectThumbnail(*first, 1, thumb);
+  EXPECT_STREQ(RegisterText(kDateText), kSavedDate);
+  EXPECT_EQ(SlotEdge(*first, 1), kRing);
+  EXPECT_EQ(SlotEdge(*first, 2), kBoxEdge);
+  EXPECT_EQ((std::array<int32_t, 6>{GetRegister(kStampRegister), GetRegister(kStampRegister + 1),
+                                    GetRegister(kStampRegister + 2), GetRegister(kStampRegister + 3),
+                                    GetRegister(kStampRegister + 4), GetRegister(kStampRegister + 5)}),
+            (std::array<int32_t, 6>{2026, 12, 15, 9, 0, 0}));
+  for (int k = 2; k <= 4; ++k) ExpectEmptySlot(*first, k);
+
+  // The right button closes it: the room again where the panel was, and the
+  // page still waits with its words.
+  ClickRight(*first, 400, 300);
+  ASSERT_TRUE(first->RunUntil([] { return ScreenStep() == 4; }, 10));
+  ASSERT_TRUE(first->RunTicks(3));
+  EXPECT_EQ(GetObject(kPanel), nullptr);
+  for (auto [x, y] : kRoomPoints) EXPECT_EQ(ToRgb(first->ShownPixel(x, y)), RoomWithGirl(x, y, 280)) << x << ", " << y;
+  ASSERT_TRUE(first->RunTicks(30));
+  EXPECT_EQ(Step(), 3);
+  EXPECT_TRUE(PageWaits());
+  EXPECT_EQ(TypedCells(*first), 19);
+
+  // The second start on the same folder: "load" on the title menu.
+  auto second = std::make_unique<GameSession>(first->path());
+  first.reset();
+  ASSERT_EQ(second->Start(), 0);
+  GameSession& game = *second;
+  ASSERT_TRUE(game.RunUntil([] { return Step() == 2 && MenuOpen(2); }, 600));
+  ASSERT_TRUE(game.RunTicks(1));
+  ChooseTitleItem(game, kTitleLoad);
+  ASSERT_TRUE(game.RunUntil([] { return ScreenStep() == 1; }, 20));
+  ASSERT_TRUE(game.RunTicks(2));
+  EXPECT_EQ(GetRegister(kScreenMode), 1);
+  EXPECT_EQ(GetRegister(kUsedSlots), 1 << 1);
+  ExpectThumbnail(game, 1, thumb);
+  EXPECT_STREQ(RegisterText(kDateText), kSavedDate);
+
+  // An empty slot does not load, nor is it ringed: the screen stays.
+  ClickSlot(game, 2);
+  ASSERT_TRUE(game.RunTicks(10));
+  EXPECT_EQ(SlotEdge(game, 2), kBoxEdge);
+  EXPECT_EQ(ScreenStep(), 1);
+  EXPECT_EQ(Step(), 2);
+  ExpectEmptySlot(game, 2);
+
+  // The right button closes it and the title menu comes back; "load"
+  // opens the screen again.
+  ClickRight(game, 400, 300);
+  ASSERT_TRUE(game.RunUntil([] { return ScreenStep() == 4 && MenuOpen(2); }, 20));
+  ASSERT_TRUE(game.RunTicks(2));
+  EXPECT_EQ(GetObject(kPanel), nullptr);
+  EXPECT_FALSE(PanelShown(game));
+  ChooseTitleItem(game, kTitleLoad);
+  ASSERT_TRUE(game.RunUntil([] { return ScreenStep() == 1; }, 20));
+  ASSERT_TRUE(game.RunTicks(2));
+
+  // Slot 1 loads: the first page again, over the room with the girl, the
+  // window, its plate with her name, the player's name from the first
+  // start, the words typed anew, the room's air and its snow. The page
+  // starts again once the room is drawn: its new thumbnail is of the room.
+  Screen reentered;
+  ClickSlotUntilPageStart(game, 1, &reentered);
+  if (HasFatalFailure()) return;
+  EXPECT_EQ(Step(), 3);
+  EXPECT_STREQ(RegisterText(300), "\x91\xBE\x98\x59");  // 太郎
+  ASSERT_TRUE(game.RunUntil(PageWaits, 400));
+  ASSERT_TRUE(game.RunTicks(2));
+  EXPECT_EQ(GetObject(kPanel), nullptr);
+  for (auto [x, y] : kRoomPoints) EXPECT_EQ(ToRgb(game.ShownPixel(x, y)), RoomWithGirl(x, y, 280)) << x << ", " << y;
+  for (auto [x, y] : kFramePoints) EXPECT_EQ(ToRgb(game.ShownPixel(x, y)), WindowAndPlate(x, y)) << x << ", " << y;
+  EXPECT_EQ(TypedCells(game), 19);
+  EXPECT_GT(Ink(game, kNameSurface, 16, 0, 96, 64), 40);
+  EXPECT_EQ(Ink(game, kNameSurface, 100, 0, 400, 64), 0);
+  EXPECT_EQ(History().count, 1);
+  ASSERT_NE(PcmChannelRecord(5), nullptr);
+  EXPECT_EQ(PcmChannelRecord(5)->name, "Sound\\bgm01.ogg");
+  ASSERT_TRUE(game.RunUntil(SnowFalls, 200));
+
+  // Saved again into slot 2, that page shows the room as it came back;
+  // slot 1 keeps its picture. The close button closes the screen and the
+  // page waits on.
+  ClickButton(game, kSaveButton);
+  ASSERT_TRUE(game.RunUntil([] { return ScreenStep() == 1; }, 20));
+  ClickSlot(game, 2);
+  ASSERT_TRUE(game.RunUntil([] { return ScreenStep() == 2; }, 10));
+  ASSERT_TRUE(game.RunTicks(2));
+  EXPECT_EQ(GetRegister(kUsedSlots), (1 << 1) | (1 << 2));
+  const Thumb again = Average(reentered);
+  EXPECT_EQ(again[0], Room(3, 3));
+  ExpectThumbnail(game, 2, again);
+  ExpectThumbnail(game, 1, thumb);
+  EXPECT_STREQ(RegisterText(kDateText + 20), kSavedDate);
+  game.ClickMouse(604, 535);
+  ASSERT_TRUE(game.RunUntil([] { return ScreenStep() == 4; }, 10));
+  ASSERT_TRUE(game.RunTicks(30));
+  EXPECT_EQ(GetObject(kPanel), nullptr);
+  EXPECT_EQ(Step(), 3);
+  EXPECT_TRUE(PageWaits());
+
+  // The menus' pictures outlived the load: the close box's quit menu shows
+  // its frame and items, and its cross closes it.
+  PostWindowMessage({WindowMessage::kSysCommand, kScClose});
+  ASSERT_TRUE(game.RunUntil([] { return MenuOpen(1); }, 20));
+  ASSERT_TRUE(game.RunTicks(2));
+  EXPECT_EQ(ToRgb(game.ShownPixel(300, 240)), (Rgb{230, 230, 255}));
+  EXPECT_EQ(ToRgb(game.ShownPixel(310, 300)), (Rgb{30, 40, 90}));
+  EXPECT_EQ(ToRgb(game.ShownPixel(320, 260)), (Rgb{60, 70, 130}));
+  game.ClickMouse(400, 330);
+  ASSERT_TRUE(game.RunUntil([] { return !MenuOpen(1); }, 20));
+  ASSERT_TRUE(game.RunTicks(2));
+  EXPECT_FALSE(game.ended());
+  EXPECT_EQ(Step(), 3);
+
+  // On through the question to the second page, where she has turned and
+  // stepped toward the window.
+  game.ClickMouse(400, 500);
+  ASSERT_TRUE(game.RunUntil([] { return Step() == 4; }, 10));
+  ASSERT_TRUE(game.RunUntil([&] { return Ink(game, kTextSurface, 12 * 48, 100, 13 * 48, 148) > 0; }, 400));
+  game.ClickMouse(200, 538);
+  ASSERT_TRUE(game.RunUntil([] { return Step() == 6; }, 10));
+  ASSERT_TRUE(game.RunUntil([] { return PageWaits() && GetObject(10) && (*GetObject(10))[kPosX] == 320; }, 600));
+
+  // The row's load button: slot 1 takes the game back to the first page.
+  ClickButton(game, kLoadButton);
+  ASSERT_TRUE(game.RunUntil([] { return ScreenStep() == 1; }, 20));
+  ASSERT_TRUE(game.RunTicks(2));
+  EXPECT_EQ(GetRegister(kScreenMode), 1);
+  ExpectThumbnail(game, 1, thumb);
+  ClickSlot(game, 1);
+  ASSERT_TRUE(game.RunUntil([] { return Step() == 3; }, 20));
+  ASSERT_TRUE(game.RunUntil(PageWaits, 400));
+  ASSERT_TRUE(game.RunTicks(2));
+  for (auto [x, y] : kRoomPoints) EXPECT_EQ(ToRgb(game.ShownPixel(x, y)), RoomWithGirl(x, y, 280)) << x << ", " << y;
+  EXPECT_EQ(TypedCells(game), 19);
+  EXPECT_EQ(History().count, 1);
+
+  // And on to the end: the page, the first answer, the second page, the day.
+  game.ClickMouse(400, 500);
+  ASSERT_TRUE(game.RunUntil([] { return Step() == 4; }, 10));
+  ASSERT_TRUE(game.RunUntil([&] { return Ink(game, kTextSurface, 12 * 48, 100, 13 * 48, 148) > 0; }, 400));
+  game.ClickMouse(200, 500);
+  ASSERT_TRUE(game.RunUntil([] { return Step() == 6; }, 10));
+  ASSERT_TRUE(game.RunUntil(PageWaits, 600));
+  game.PressKey(kKeyReturn);
+  ASSERT_TRUE(game.RunUntil([] { return GetRegister(610) == 4; }, 400));
+  game.ClickMouse(400, 300);
+  ASSERT_TRUE(game.RunUntil([] { return GetRegister(610) == 5; }, 400));
+  game.ClickMouse(400, 300);
+  ASSERT_TRUE(game.RunUntil([&] { return game.ended(); }, 400));
+  EXPECT_EQ(Step(), 5);
+  EXPECT_EQ(game.exitStatus(), 0x20);
+}
+
+}  // namespace
+}  // namespace emaki::test
