@@ -67,13 +67,15 @@ CShow 1, 1
 // Text objects: keyed surfaces of twice the size the windows type into,
 // halved when drawn so the text comes out smooth. The page-wait mark
 // stands 4 pixels right of where the text stops (the rule IPageEnd reads).
+// Her face goes on object 28 from the sheet in surface 19, 96 pixels a cell
+// and two to a row; with it the text keeps its place, colour and font.
 SMake 10, 1440, 288, 0
 CMake 30, 10, 0, 0, 1440, 288, 40, 438, 0, 30
 CCKey 30, 0xFF00FF00
 CExtDraw 30, 17
 CShow 30, 1
 TSet 30, 18, 0, 0, 0, 1, 0, 0
-{30 \FontCol(1, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF)\FontCol(2, 0xFFFFC040, 0xFFFFC040, 0xFFFFC040, 0xFFFFC040, 0xFFFFC040, 0xFFFFC040, 0xFFFFC040)\md 1 18 24 36 24 36;\mdr 1 6 12 12 12 12;\ColF(0x200, -1)\WaitPos(0x0101, 4, 0)\e}
+{30 \FontCol(1, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF)\FontCol(2, 0xFFFFC040, 0xFFFFC040, 0xFFFFC040, 0xFFFFC040, 0xFFFFC040, 0xFFFFC040, 0xFFFFC040)\md 1 18 24 36 24 36;\mdr 1 6 12 12 12 12;\ColF(0x200, -1)\WaitPos(0x0101, 4, 0)\FaceInit(1, 19, 28, 96, 96, 2, 0, 0, 0, 0, 1, 18, -1, -1, -1, -1, -1, -100, -1, -1, -1, -1, 0, 0, 0, 0, 0, -1, 7, -1, -1, -1, -1, 0)\e}
 
 // Two seconds of fade, a step per frame shown.
 @51 = 0
@@ -230,6 +232,10 @@ CShow 20, 1
 CMake 21, 5, 0, 0, 220, 44, 40, 392, 0, 25
 CDrawMode 21, 2, 2
 CShow 21, 1
+// Her face at the window's right, beside the words; \Face( picks the cell.
+LoadPic 19, "face01"
+CMake 28, 19, 0, 0, 96, 96, 668, 440, 0, 24
+CShow 28, 1
 
 // The message window's button row, right to left: backlog (button 0,
 // object 850), load (1, 846), save (2, 847), skip (3, 848) and auto (4,
@@ -271,7 +277,7 @@ CMake 853, 23, 0, 0, 1440, 288, 40, 100, 0, 60
 CCKey 853, 0xFF00FF00
 CExtDraw 853, 17
 TSet 853, 18, 0, 0, 0, 1, 0, 0
-{853 \FontCol(1, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF)\FontCol(2, 0xFFFFC040, 0xFFFFC040, 0xFFFFC040, 0xFFFFC040, 0xFFFFC040, 0xFFFFC040, 0xFFFFC040)\md 1 18 24 36 24 36;\mdr 1 6 12 12 12 12;\e}
+{853 \FontCol(1, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF)\FontCol(2, 0xFFFFC040, 0xFFFFC040, 0xFFFFC040, 0xFFFFC040, 0xFFFFC040, 0xFFFFC040, 0xFFFFC040)\md 1 18 24 36 24 36;\mdr 1 6 12 12 12 12;\FaceInit(1, -1, -1, 0, 0, 0, 0, 0, 0, 0, 1, 18, -1, -1, -1, -1, -1, -100, -1, -1, -1, -1, 0, 0, 0, 0, 0, -1, 7, -1, -1, -1, -1, 0)\e}
 LoadPic 24, "blparts"
 CellTSet 24, "blcells"
 CMake 854, 24, 0, 0, 20, 40, 750, 130, 0, 70
@@ -480,7 +486,7 @@ CExtDraw 0, -1
 // First page: the name on the plate, then the words typed one by one.
 {31 \v 8 4;美咲}
 IPageStart 1
-{30 \TextWait(48)\Voice(0, 1, 1, 100)\v 0 14;「おはよう。今日は\R("空", "そら")がとても\Col(2)青い\Col(1)ね。」\n「窓の外を見てごらん。」}
+{30 \TextWait(48)\Face(1, 0)\Voice(0, 1, 1, 100)\v 0 14;「おはよう。今日は\R("空", "そら")がとても\Col(2)青い\Col(1)ね。」\n「窓の外を見てごらん。」}
 IPageEnd 30
 @50 = 4
 
@@ -506,10 +512,10 @@ CErase 821
 Wait 1
 IPageStart 2
 If @54 == 1, "snowy"
-{30 \e\TextWait(48)\StandS(30, 0, 399, 1001)\StandW()\StandM(20, 0, 1002, 1101)\StandW()\Voice(0, 1, 2, 100)\v 0 14;「さあ、\$ 300;、出かけよう！」}
+{30 \e\TextWait(48)\Face(1, 0)\StandS(30, 0, 399, 1001)\StandW()\StandM(20, 0, 1002, 1101)\StandW()\Voice(0, 1, 2, 100)\v 0 14;「さあ、\$ 300;、出かけよう！」}
 Jump "went"
 :snowy
-{30 \e\TextWait(48)\StandS(30, 0, 399, 1001)\StandW()\StandM(20, 0, 1002, 1101)\StandW()\Voice(0, 1, 2, 100)\v 0 14;「うん、\$ 300;、雪を見に行こう！」}
+{30 \e\TextWait(48)\Face(1, 1)\StandS(30, 0, 399, 1001)\StandW()\StandM(20, 0, 1002, 1101)\StandW()\Voice(0, 1, 2, 100)\v 0 14;「うん、\$ 300;、雪を見に行こう！」}
 :went
 IPageEnd 30
 @50 = 5
@@ -524,6 +530,7 @@ CShow 846, 0
 CShow 847, 0
 CShow 848, 0
 CShow 849, 0
+CShow 28, 0
 ExtCall "day", "run"
 PcmStop -1
 @10 = 1

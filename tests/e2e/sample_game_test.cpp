@@ -188,6 +188,28 @@ void ExpectMenu(const GameSession& game, const MenuLayout& menu, int lit, Rgb (*
   }
 }
 
+// Her face at (668, 440), a 96 x 96 portrait framed in light blue: brown
+// hair, dark eyes 10 either side of x 48 at y 50; face 0 smiles (a dark arc
+// 8 to 10 below y 62), face 1 is surprised (a dark mouth of radius 4 at
+// y 68).
+void ExpectFace(const GameSession& game, int face) {
+  constexpr Rgb kSkin{240, 200, 170}, kDark{40, 30, 30};
+  const struct {
+    int x, y;
+    Rgb want;
+  } points[] = {{0, 0, {230, 230, 255}},
+                {95, 95, {230, 230, 255}},
+                {5, 5, {120, 90, 140}},
+                {48, 30, {90, 50, 40}},
+                {38, 50, kDark},
+                {58, 50, kDark},
+                {48, 52, kSkin},
+                {48, 68, face ? kDark : kSkin},
+                {55, 69, face ? kSkin : kDark}};
+  for (const auto& p : points)
+    EXPECT_EQ(ToRgb(game.ShownPixel(668 + p.x, 440 + p.y)), p.want) << "face " << face << " at " << p.x << ", " << p.y;
+}
+
 // A click on one of the window's buttons, and two ticks for its work.
 bool ClickButton(GameSession& game, int x, int y) {
   game.ClickMouse(x, y);
@@ -309,6 +331,7 @@ TEST(SampleGame, PlaysThroughFromTitleToEnd) {
   EXPECT_EQ(InkOf(game, 0xFFFFC040, 0, kLineTop[0], 14 * kCell, kTextHeight), 0);
   EXPECT_EQ(InkOf(game, 0xFFFFC040, 16 * kCell, 0, kTextWidth, kTextHeight), 0);
   EXPECT_GT(InkOf(game, 0xFFFFFFFF, 0, kLineTop[0], 14 * kCell, kLineTop[0] + kCell), 100);
+  ExpectFace(game, 0);
 
   // The page-wait mark: the cursor sheet's triangle, white inside, where the
   // second line stopped, bobbing by four pixels.
@@ -399,6 +422,7 @@ TEST(SampleGame, PlaysThroughFromTitleToEnd) {
   EXPECT_EQ(TypedCells(game, 0), 16);
   EXPECT_TRUE(EmptyFrom(game, 0, 16));
   EXPECT_TRUE(EmptyFrom(game, 1, 0));
+  ExpectFace(game, 1);
   for (auto [x, y] : {std::pair{330, 300}, {369, 300}, {370, 300}, {509, 300}, {510, 300}, {440, 140}, {440, 220}})
     EXPECT_EQ(ToRgb(game.ShownPixel(x, y)), RoomScene(x, y, CharaTurned, 320)) << x << ", " << y;
   ASSERT_TRUE(game.RunTicks(60));
