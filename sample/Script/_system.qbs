@@ -3,7 +3,9 @@
 // @52 the title's tile size, @53 the room's blur, @54 the answer chosen
 // (0 or 1), @55 the title menu's last request, @56 what ended the name
 // entry, @57 the frames the tiles are held; the player's name is text from
-// @300 on.
+// @300 on; @900 to @949 the message window's button row and the backlog.
+// The title menu leads to the load screen (saveload.qbs) and the
+// configuration screen (config.qbs); the day is day.qbs.
 :start
 // The window's caption names the game.
 RegSetStr 200, 16, "ãÛÇÃå©Ç¶ÇÈïîâÆ"
@@ -82,31 +84,60 @@ Wait 1
 RedrawWait
 Loop 127 "fade"
 CAlphaM 1, 256, 0
-// The title menu (popup menu 2) under its labels, which the text object
-// types at once in front of it: "start" closes it, "quit" opens the quit
-// menu over it. Objects 800 to 802, beneath the text object.
-{30 \w\v 300 30;ÇÕÇ∂ÇﬂÇ©ÇÁ\v 324 80;Ç®ÇÌÇÈ}
-Wait 1
-RedrawWait
-ExCmdCtrl -1, 1, 2, 0, 0x82500000, 2, 0, 0, 0, 0, 0x10200, 0, 0x20101
-ExCmdCtrl -1, 1, 2, 1, 12, -1, 800, 0, 0, 200, 120, 0, 0, 300, 440, 0, 26
+SMake 18, 1440, 480, 0
+CMake 29, 18, 0, 0, 1440, 480, 40, 375, 0, 30
+CCKey 29, 0xFF00FF00
+CExtDraw 29, 17
+CShow 29, 1
+TSet 29, 18, 0, 0, 0, 1, 0, 0
+{29 \FontCol(1, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF)\md 1 18 24 36 24 36;\ColF(0x200, -1)\e}
+// The title menu (popup menu 2, frame 300, 375 on surface 17): start, load
+// and configuration close it, each with its own mark in the request's top
+// bits; quit opens the quit menu over it. Objects 800 to 804.
+LoadPic 17, "menu4"
+ExCmdCtrl -1, 1, 2, 1, 17, -1, 800, 0, 0, 200, 220, 0, 0, 300, 375, 0, 26
 ExCmdCtrl -1, 1, 2, 2, 13, -1, 801, 0, 0, 160, 40, -20, -20, 0, 0, 0, 27
 ExCmdCtrl -1, 1, 2, 3, 13, -1, 0, 160, 0, 160, 40, -20, -20
-ExCmdCtrl -1, 1, 2, 4, 13, -1, 802, 0, 40, 160, 40, -20, -70, 0, 0, 0, 28
-ExCmdCtrl -1, 1, 2, 5, 13, -1, 0, 160, 40, 160, 40, -20, -70
+ExCmdCtrl -1, 1, 2, 4, 13, -1, 802, 0, 0, 160, 40, -20, -70, 0, 0, 0, 27
+ExCmdCtrl -1, 1, 2, 5, 13, -1, 0, 160, 0, 160, 40, -20, -70
+ExCmdCtrl -1, 1, 2, 6, 13, -1, 803, 0, 0, 160, 40, -20, -120, 0, 0, 0, 27
+ExCmdCtrl -1, 1, 2, 7, 13, -1, 0, 160, 0, 160, 40, -20, -120
+ExCmdCtrl -1, 1, 2, 8, 13, -1, 804, 0, 40, 160, 40, -20, -170, 0, 0, 0, 28
+ExCmdCtrl -1, 1, 2, 9, 13, -1, 0, 160, 40, 160, 40, -20, -170
+:titlemenu
+// A text object of its own (29, surface 18) types the items' labels at
+// once in front of them.
+{29 \e\w\v 300 30;ÇÕÇ∂ÇﬂÇ©ÇÁ\v 300 80;Ç¬Ç√Ç´Ç©ÇÁ\v 336 130;ê›íË\v 324 180;Ç®ÇÌÇÈ}
+Wait 1
+RedrawWait
+// Word 31 (the last request) starts clear each time the menu opens.
+ExCmdCtrl -1, 1, 2, 0, 0x82500000, 4, 0, 0, 0, 0, 0x10200, 0, 0x30200, 0, 0x40200, 0, 0x20101
 ExCmdCtrl -1, 19, -1, 16, 0x201
 @50 = 2
-// The menu holds the script while it is open; "start" leaves its request
-// in word 31.
+// The menu holds the script while it is open; the item chosen leaves its
+// request in word 31.
 :title
 Wait 1
 ExCmdCtrl 55, 2, 2, 0, 31
 If @55 == 0x10200, "dissolve"
+If @55 == 0x30200, "titleload"
+If @55 == 0x40200, "titleconfig"
 Jump "title"
+// Load and configuration have screens of their own over the title; the
+// menu comes back when they close.
+:titleload
+{29 \e}
+ExtCall "saveload", "load"
+Jump "titlemenu"
+:titleconfig
+{29 \e}
+ExtCall "config", "run"
+Jump "titlemenu"
 // Then it breaks up into tiles that grow to 40 pixels, each the colour at
 // its centre (a one-pixel window of its own picture, every cell drawn).
 :dissolve
-{30 \e}
+{29 \e}
+CErase 29
 CExtDraw 1, 20
 CExtPrm 1, 0, 1
 CExtPrm 1, 5, 1
@@ -200,17 +231,36 @@ CMake 21, 5, 0, 0, 220, 44, 40, 392, 0, 25
 CDrawMode 21, 2, 2
 CShow 21, 1
 
-// The message window's button row: the backlog button (object 850, surface
-// 20, cells 2 and 3 for normal and pointed at) over its hit map (object
-// 851, surface 21). Object 852's thread looks after it every tick (@900 on).
+// The message window's button row, right to left: backlog (button 0,
+// object 850), load (1, 846), save (2, 847), skip (3, 848) and auto (4,
+// 849), each with six cells of surface 20 from cell 6 b (off, normal and
+// on, each also pointed at), over one hit map (object 851, surface 21).
+// Object 852's thread looks after them every tick (@900 on).
 LoadPic 20, "mwbt"
 CellTSet 20, "mwbtcells"
-CMake 850, 20, 120, 0, 60, 24, 700, 558, 0, 40
-CShow 850, 1
 LoadPic 21, "mwbthit"
-CMake 851, 21, 0, 0, 60, 24, 700, 558, 0, 0
+CMake 851, 21, 0, 0, 316, 24, 444, 558, 0, 0
+CMake 850, 20, 120, 0, 60, 24, 700, 558, 0, 40
+CMake 846, 20, 120, 24, 60, 24, 636, 558, 0, 40
+CMake 847, 20, 120, 48, 60, 24, 572, 558, 0, 40
+CMake 848, 20, 120, 72, 60, 24, 508, 558, 0, 40
+CMake 849, 20, 120, 96, 60, 24, 444, 558, 0, 40
+CShow 850, 1
+CShow 846, 1
+CShow 847, 1
+CShow 848, 1
+CShow 849, 1
+CDrawMode 850, 2, 2
+CDrawMode 846, 2, 2
+CDrawMode 847, 2, 2
+CDrawMode 848, 2, 2
+CDrawMode 849, 2, 2
 MWBTSet 0, 850, 0, 851
-@90 = 1
+MWBTSet 1, 846, 6, 851
+MWBTSet 2, 847, 12, 851
+MWBTSet 3, 848, 18, 851
+MWBTSet 4, 849, 24, 851
+@90 = 0x1F
 // The backlog screen over the room: the panel (object 855), its text object
 // (853, surface 23, typed like the window's), the scroll thumb on its track
 // (854), the close button (856) and the up and down arrows (857, 858).
@@ -238,20 +288,60 @@ CMake 852, 20, 0, 0, 1, 1, 0, 0, 0, 0
 CAnime 852 "mwbt"
 Jump "rowready"
 
-// The button row's thread: each tick it lights the button pointed at, and
-// a click on the backlog button opens the backlog, which starts at the
-// newest page; the page keys rest meanwhile.
+// The button row's thread: each tick it shows skip and auto on while their
+// modes run and lights the button pointed at; a click on it does the
+// button's work.
 :mwbt
 If @900 == 0, "mwbtrest"
-MWBTUpdate 1, 0, 1, 0, 0, 0
+ISkipGet 906
+@97 = 0
+If (@906 & 0x400) == 0, "mwbtnoskip"
+@97 = 0x08
+:mwbtnoskip
+If (@906 & 0x4000000) == 0, "mwbtnoauto"
+@97 = @97 | 0x10
+:mwbtnoauto
+MWBTUpdate 5, 0, 0x1F, 0x1F, 0, 0
 If @94, "mwbthover"
 :mwbtrest
 Wait 1
 Jump "mwbt"
 :mwbthover
-KeyJump 0x10, 0, "blopen"
+KeyJump 0x10, 0, "mwbtclick"
 Wait 1
 Jump "mwbt"
+:mwbtclick
+If @94 == 0x01, "blopen"
+If @94 == 0x02, "mwload"
+If @94 == 0x04, "mwsave"
+If @94 == 0x08, "mwskip"
+// Auto turns the page by itself once its text and voice are done, skip
+// hurries through pages: each button turns its mode on, or off again.
+ISkipSet 0x4000000, 1
+If (@906 & 0x4000000) == 0, "mwbtdone"
+ISkipSet 0x4000000, 2
+Jump "mwbtdone"
+:mwskip
+ISkipSet 0x400, 1
+If (@906 & 0x400) == 0, "mwbtdone"
+ISkipSet 0x400, 2
+:mwbtdone
+Wait 1
+Jump "mwbt"
+// Save and load have a screen of their own over the page, which waits on.
+:mwsave
+MsgKeySts 0x02, 2
+ExtCall "saveload", "save"
+MsgKeySts 0x02, 1
+Wait 1
+Jump "mwbt"
+:mwload
+MsgKeySts 0x02, 2
+ExtCall "saveload", "load"
+MsgKeySts 0x02, 1
+Wait 1
+Jump "mwbt"
+// The backlog starts at the newest page; the page keys rest meanwhile.
 :blopen
 @901 = @901 + 1
 MsgKeySts 0x02, 2
@@ -288,6 +378,32 @@ CellI 0, 0, 60, 24, 0, 0
 CellI 60, 0, 60, 24, 0, 0
 CellI 120, 0, 60, 24, 0, 0
 CellI 180, 0, 60, 24, 0, 0
+CellI 240, 0, 60, 24, 0, 0
+CellI 300, 0, 60, 24, 0, 0
+CellI 0, 24, 60, 24, 0, 0
+CellI 60, 24, 60, 24, 0, 0
+CellI 120, 24, 60, 24, 0, 0
+CellI 180, 24, 60, 24, 0, 0
+CellI 240, 24, 60, 24, 0, 0
+CellI 300, 24, 60, 24, 0, 0
+CellI 0, 48, 60, 24, 0, 0
+CellI 60, 48, 60, 24, 0, 0
+CellI 120, 48, 60, 24, 0, 0
+CellI 180, 48, 60, 24, 0, 0
+CellI 240, 48, 60, 24, 0, 0
+CellI 300, 48, 60, 24, 0, 0
+CellI 0, 72, 60, 24, 0, 0
+CellI 60, 72, 60, 24, 0, 0
+CellI 120, 72, 60, 24, 0, 0
+CellI 180, 72, 60, 24, 0, 0
+CellI 240, 72, 60, 24, 0, 0
+CellI 300, 72, 60, 24, 0, 0
+CellI 0, 96, 60, 24, 0, 0
+CellI 60, 96, 60, 24, 0, 0
+CellI 120, 96, 60, 24, 0, 0
+CellI 180, 96, 60, 24, 0, 0
+CellI 240, 96, 60, 24, 0, 0
+CellI 300, 96, 60, 24, 0, 0
 CellI 0, 0, 0, 0, 0, 0
 :blcells
 CellI 750, 130, 20, 200, 0, 0
@@ -404,6 +520,10 @@ IPageEnd 30
 @900 = 0
 @90 = 0
 CShow 850, 0
+CShow 846, 0
+CShow 847, 0
+CShow 848, 0
+CShow 849, 0
 ExtCall "day", "run"
 PcmStop -1
 @10 = 1

@@ -218,7 +218,7 @@ TEST(SampleSnow, FallsWithinItsAreaOfTheRoom) {
   ASSERT_TRUE(game.RunUntil([] { return GetRegister(50) == 2; }, 400));
   ASSERT_TRUE(game.RunTicks(1));
   // The title menu's first item, "start".
-  game.ClickMouse(400, 480);
+  game.ClickMouse(400, 415);
   // The name entry, left empty.
   ASSERT_TRUE(game.RunUntil([] { return GetRegister(50) == 7; }, 150));
   ASSERT_TRUE(game.RunTicks(2));

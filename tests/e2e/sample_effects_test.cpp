@@ -27,7 +27,7 @@ TEST(SampleEffects, TheTitleTurnsToTilesAndTheRoomComesIntoFocus) {
   ASSERT_TRUE(game.RunUntil([] { return GetRegister(50) == 2; }, 400));
   ASSERT_TRUE(game.RunTicks(1));
   // The title menu's first item, "start".
-  game.ClickMouse(400, 480);
+  game.ClickMouse(400, 415);
 
   // The last tile size is drawn and held.
   ASSERT_TRUE(game.RunUntil([] { return GetRegister(52) == 42; }, 60));

@@ -10,6 +10,7 @@
 #include "game_session.h"
 #include "input/input_codes.h"
 #include "platform/input_events.h"
+#include "script/interpreter.h"
 #include "script/object_table.h"
 #include "script/register_file.h"
 #include "services/pcm_channels.h"
@@ -137,16 +138,21 @@ bool EmptyFrom(const GameSession& game, int line, int cell) {
 
 int32_t Step() { return GetRegister(kStepRegister); }
 
-// The menus' frame (200x120) and items (160x40, 20 right of the frame and
-// 20 and 70 below its top), as the generator draws them.
-Rgb MenuFrame(int x, int y) {
-  if (x < 3 || x >= 197 || y < 3 || y >= 117) return {230, 230, 255};
+// The menus' frames (200 wide) and items (160x40, 20 right of the frame
+// and 20, 70, 120 ... below its top), as the generator draws them.
+struct MenuLayout {
+  int x, y, height, items;
+};
+Rgb MenuFrame(const MenuLayout& menu, int x, int y) {
+  if (x < 3 || x >= 197 || y < 3 || y >= menu.height - 3) return {230, 230, 255};
   return {30, 40, 90};
 }
 constexpr Rgb kItemBar{60, 70, 130};
 constexpr Rgb kItemLit{200, 140, 50};
-constexpr int kTitleMenuX = 300, kTitleMenuY = 440;
-constexpr int kQuitMenuX = 300, kQuitMenuY = 240;
+constexpr MenuLayout kTitleMenu{300, 375, 220, 4};
+constexpr MenuLayout kQuitMenu{300, 240, 120, 2};
+// The title menu's items' centres: start, load, configuration, quit.
+constexpr std::pair<int, int> kTitleStart{400, 415}, kTitleLoad{400, 465}, kTitleQuit{400, 565};
 
 void MoveMouse(int x, int y) {
   platform::InputEvent event;
@@ -167,18 +173,25 @@ int WhiteShown(const GameSession& game, int left, int top, int right, int bottom
 
 // A menu's frame corners and its items' corners (clear of their labels and
 // marks), the item `lit` lit; `behind` is what is shown around the frame.
-void ExpectMenu(const GameSession& game, int mx, int my, int lit, Rgb (*behind)(int, int)) {
-  for (auto [x, y] : {std::pair{0, 0}, {199, 0}, {0, 119}, {199, 119}, {10, 60}})
-    EXPECT_EQ(ToRgb(game.ShownPixel(mx + x, my + y)), MenuFrame(x, y)) << x << ", " << y;
+void ExpectMenu(const GameSession& game, const MenuLayout& menu, int lit, Rgb (*behind)(int, int)) {
+  const int mx = menu.x, my = menu.y, bottom = menu.height - 1;
+  for (auto [x, y] : {std::pair{0, 0}, {199, 0}, {0, bottom}, {199, bottom}, {10, 60}})
+    EXPECT_EQ(ToRgb(game.ShownPixel(mx + x, my + y)), MenuFrame(menu, x, y)) << x << ", " << y;
   EXPECT_EQ(ToRgb(game.ShownPixel(mx - 1, my)), behind(mx - 1, my));
-  EXPECT_EQ(ToRgb(game.ShownPixel(mx + 200, my + 119)), behind(mx + 200, my + 119));
-  for (int j = 0; j < 2; ++j) {
+  EXPECT_EQ(ToRgb(game.ShownPixel(mx + 200, my + bottom)), behind(mx + 200, my + bottom));
+  for (int j = 0; j < menu.items; ++j) {
     const int x = mx + 20, y = my + 20 + 50 * j;
     const Rgb want = j == lit ? kItemLit : kItemBar;
     EXPECT_EQ(ToRgb(game.ShownPixel(x, y)), want) << "item " << j;
     EXPECT_EQ(ToRgb(game.ShownPixel(x + 159, y + 39)), want) << "item " << j;
-    EXPECT_EQ(ToRgb(game.ShownPixel(x - 1, y)), MenuFrame(19, 20 + 50 * j)) << "item " << j;
+    EXPECT_EQ(ToRgb(game.ShownPixel(x - 1, y)), MenuFrame(menu, 19, 20 + 50 * j)) << "item " << j;
   }
+}
+
+// A click on one of the window's buttons, and two ticks for its work.
+bool ClickButton(GameSession& game, int x, int y) {
+  game.ClickMouse(x, y);
+  return game.RunTicks(2);
 }
 
 TEST(SampleGame, PlaysThroughFromTitleToEnd) {
@@ -202,18 +215,20 @@ TEST(SampleGame, PlaysThroughFromTitleToEnd) {
   ASSERT_TRUE(game.RunUntil([] { return MenuOpen(2); }, 20));
   MoveMouse(20, 20);
   ASSERT_TRUE(game.RunTicks(2));
-  ExpectMenu(game, kTitleMenuX, kTitleMenuY, -1, Title);
-  EXPECT_GT(WhiteShown(game, 340, 468, 460, 492), 60) << "はじめから";
-  EXPECT_GT(WhiteShown(game, 364, 518, 436, 542), 30) << "おわる";
-  EXPECT_EQ(WhiteShown(game, 320, 500, 480, 510), 0);
-  MoveMouse(400, 530);
+  ExpectMenu(game, kTitleMenu, -1, Title);
+  EXPECT_GT(WhiteShown(game, 340, 405, 460, 429), 60) << "はじめから";
+  EXPECT_GT(WhiteShown(game, 340, 455, 460, 479), 60) << "つづきから";
+  EXPECT_GT(WhiteShown(game, 376, 505, 424, 529), 30) << "設定";
+  EXPECT_GT(WhiteShown(game, 364, 555, 436, 579), 30) << "おわる";
+  EXPECT_EQ(WhiteShown(game, 320, 436, 480, 444), 0);
+  MoveMouse(kTitleLoad.first, kTitleLoad.second);
   ASSERT_TRUE(game.RunTicks(2));
-  ExpectMenu(game, kTitleMenuX, kTitleMenuY, 1, Title);
-  MoveMouse(400, 480);
+  ExpectMenu(game, kTitleMenu, 1, Title);
+  MoveMouse(kTitleStart.first, kTitleStart.second);
   ASSERT_TRUE(game.RunTicks(120));
-  ExpectMenu(game, kTitleMenuX, kTitleMenuY, 0, Title);
+  ExpectMenu(game, kTitleMenu, 0, Title);
   EXPECT_EQ(Step(), 2);
-  game.ClickMouse(400, 480);
+  game.ClickMouse(kTitleStart.first, kTitleStart.second);
 
   // Then the player's name, on black: the question and how to answer typed
   // below an empty framed field; what the input method commits shows in it,
@@ -450,7 +465,7 @@ TEST(SampleGame, TheFirstAnswerWithNoNameGivesOtherWords) {
   ASSERT_EQ(game.Start(), 0);
   ASSERT_TRUE(game.RunUntil([] { return Step() == 2 && MenuOpen(2); }, 600));
   ASSERT_TRUE(game.RunTicks(1));
-  game.ClickMouse(400, 480);
+  game.ClickMouse(400, 415);
   ASSERT_TRUE(game.RunUntil([] { return Step() == 7; }, 200));
   ASSERT_TRUE(game.RunTicks(2));
   game.PressKey(kKeyReturn);
@@ -476,12 +491,12 @@ TEST(SampleGame, QuittingAsksFirst) {
   GameSession game(EMAKI_SAMPLE_DIR);
   ASSERT_EQ(game.Start(), 0);
   ASSERT_TRUE(game.RunUntil([] { return Step() == 2 && MenuOpen(2); }, 600));
-  game.ClickMouse(400, 530);
+  game.ClickMouse(kTitleQuit.first, kTitleQuit.second);
   ASSERT_TRUE(game.RunUntil([] { return MenuOpen(1); }, 20));
   MoveMouse(20, 20);
   ASSERT_TRUE(game.RunTicks(2));
   // Over the title and its menu: a ring on the first item, a cross on the second.
-  ExpectMenu(game, kQuitMenuX, kQuitMenuY, -1, Title);
+  ExpectMenu(game, kQuitMenu, -1, Title);
   EXPECT_GT(WhiteShown(game, 386, 266, 414, 294), 40);
   EXPECT_EQ(ToRgb(game.ShownPixel(400, 280)), kItemBar) << "the ring's hole";
   EXPECT_EQ(ToRgb(game.ShownPixel(400, 330)), (Rgb{255, 255, 255})) << "the cross's middle";
@@ -491,7 +506,7 @@ TEST(SampleGame, QuittingAsksFirst) {
   ASSERT_TRUE(game.RunTicks(2));
   EXPECT_FALSE(game.ended());
   EXPECT_TRUE(MenuOpen(2));
-  EXPECT_EQ(ToRgb(game.ShownPixel(kQuitMenuX, kQuitMenuY)), Title(kQuitMenuX, kQuitMenuY));
+  EXPECT_EQ(ToRgb(game.ShownPixel(kQuitMenu.x, kQuitMenu.y)), Title(kQuitMenu.x, kQuitMenu.y));
   EXPECT_EQ(Step(), 2);
 
   PostWindowMessage({WindowMessage::kSysCommand, kScClose});
@@ -500,6 +515,69 @@ TEST(SampleGame, QuittingAsksFirst) {
   game.ClickMouse(400, 280);
   ASSERT_TRUE(game.RunUntil([&] { return game.ended(); }, 60));
   EXPECT_EQ(game.exitStatus(), 0x20);
+}
+
+// The window's button row, right of the text: auto, skip, save, load and
+// the backlog, 64 pixels apart. Auto and skip turn their modes on and show
+// green while on; a second click turns skip off again; with auto on the
+// page turns by itself.
+TEST(SampleGame, TheAutoAndSkipButtonsTurnTheirModes) {
+  GameSession game(EMAKI_SAMPLE_DIR);
+  ASSERT_EQ(game.Start(), 0);
+  ASSERT_TRUE(game.RunUntil([] { return Step() == 2 && MenuOpen(2); }, 600));
+  ASSERT_TRUE(game.RunTicks(1));
+  game.ClickMouse(kTitleStart.first, kTitleStart.second);
+  ASSERT_TRUE(game.RunUntil([] { return Step() == 7; }, 200));
+  ASSERT_TRUE(game.RunTicks(2));
+  game.PressKey(kKeyReturn);
+  ASSERT_TRUE(game.RunUntil([] { return Step() == 3; }, 100));
+  MoveMouse(400, 300);
+  ASSERT_TRUE(game.RunTicks(2));
+  // Each button's blue bar, and at its middle its white sign.
+  constexpr int kAutoX = 444, kSkipX = 508, kSaveX = 572, kLoadX = 636, kRowY = 558;
+  for (int x : {kAutoX, kSkipX, kSaveX, kLoadX, 700}) {
+    EXPECT_EQ(ToRgb(game.ShownPixel(x + 4, kRowY + 3)), (Rgb{60, 80, 150})) << x;
+    EXPECT_EQ(ToRgb(game.ShownPixel(x + 30, kRowY + 12)), (Rgb{255, 255, 255})) << x;
+    EXPECT_EQ(ToRgb(game.ShownPixel(x + 58, kRowY)), RoomScene(x + 58, kRowY)) << "the corner " << x;
+  }
+  // Load's arrow points up, save's down.
+  EXPECT_EQ(ToRgb(game.ShownPixel(kLoadX + 30 - 4, kRowY + 12 - 3)), (Rgb{255, 255, 255}));
+  EXPECT_EQ(ToRgb(game.ShownPixel(kLoadX + 30 - 4, kRowY + 12 + 3)), (Rgb{60, 80, 150}));
+  EXPECT_EQ(ToRgb(game.ShownPixel(kSaveX + 30 - 4, kRowY + 12 + 3)), (Rgb{255, 255, 255}));
+  EXPECT_EQ(ToRgb(game.ShownPixel(kSaveX + 30 - 4, kRowY + 12 - 3)), (Rgb{60, 80, 150}));
+
+  const uint32_t kAuto = 0x4000000, kSkip = 0x400;
+  ASSERT_TRUE(game.RunUntil([] { return MessageWindowTable()[0].waitStarted == 1; }, 400));
+  EXPECT_EQ(ScriptRun().runModeFlags & (kAuto | kSkip), 0u);
+  // Skip on while the page waits: the page passes to the choice, which
+  // waits; skip shows green once the mouse leaves it, and goes off again.
+  MoveMouse(kSkipX + 10, kRowY + 10);
+  ASSERT_TRUE(game.RunTicks(3));
+  EXPECT_EQ(ToRgb(game.ShownPixel(kSkipX + 4, kRowY + 3)), (Rgb{210, 150, 60})) << "pointed at";
+  EXPECT_EQ(Step(), 3);
+  ASSERT_TRUE(ClickButton(game, kSkipX + 10, kRowY + 10));
+  EXPECT_EQ(ScriptRun().runModeFlags & kSkip, kSkip);
+  ASSERT_TRUE(game.RunUntil([] { return Step() == 4; }, 60)) << "skip passes the page";
+  MoveMouse(400, 300);
+  ASSERT_TRUE(game.RunTicks(3));
+  EXPECT_EQ(ToRgb(game.ShownPixel(kSkipX + 4, kRowY + 3)), (Rgb{60, 140, 90}));
+  ASSERT_TRUE(ClickButton(game, kSkipX + 10, kRowY + 10));
+  EXPECT_EQ(ScriptRun().runModeFlags & kSkip, 0u);
+  EXPECT_EQ(Step(), 4) << "a click on a button is no answer";
+  // Auto on at the answer's page: shown green, and the page turns by itself.
+  // The mouse leaves the row before the answer is clicked, as a player's
+  // would: the row's hover of the last tick holds a click back.
+  ASSERT_TRUE(game.RunUntil([&] { return CellInk(game, 1, 12) > 0; }, 400));
+  MoveMouse(200, 500);
+  ASSERT_TRUE(game.RunTicks(2));
+  game.ClickMouse(200, 500);
+  ASSERT_TRUE(game.RunUntil([] { return Step() == 6; }, 10));
+  ASSERT_TRUE(ClickButton(game, kAutoX + 10, kRowY + 10));
+  EXPECT_EQ(ScriptRun().runModeFlags & kAuto, kAuto);
+  MoveMouse(400, 300);
+  ASSERT_TRUE(game.RunTicks(3));
+  EXPECT_EQ(ToRgb(game.ShownPixel(kAutoX + 4, kRowY + 3)), (Rgb{60, 140, 90}));
+  ASSERT_TRUE(game.RunUntil([] { return Step() == 5; }, 1200)) << "auto turns the page";
 }
 
 }  // namespace

@@ -2,10 +2,10 @@
 # Plays the sample game in a virtual X display as a newcomer would and checks
 # what the window shows: the game's caption, the title fading in and its
 # menu, its tiles once "start" is clicked, a name typed into a field, then
-# the room with typed text,
-# snow falling on its wall and the page-wait mark; a click turns the page to
-# a choice of two answers; the answer chosen leads to the second page; a
-# request to end opens the quit menu, whose "yes" closes it with status 32.
+# the room with typed text, snow falling on its wall and the page-wait mark;
+# a click turns the page to a choice of two answers; the answer chosen leads
+# to the second page, whose button row opens the backlog; a request to end
+# opens the quit menu, whose "yes" closes it with status 32.
 # Usage: screen_check.sh PROGRAM SAMPLE_DIR WORK_DIR. Exits 77 (skipped) when
 # no X server can be started here.
 set -u
@@ -57,12 +57,13 @@ wait_shows "title" 100 450 "31,191,160" 400 300 "255,255,255" 650 120 "207,51,16
 # With its menu: the frame's border, both items' bars and their white labels;
 # the item under the mouse lights.
 xdotool mousemove 20 20
-wait_shows "title menu" 300 440 "230,230,255" 320 460 "60,70,130" 320 510 "60,70,130"
-[ "$(white_pixels 120x24+340+468)" -gt 50 ] || screen_fail "the title menu's first item has no label"
-[ "$(white_pixels 72x24+364+518)" -gt 25 ] || screen_fail "the title menu's second item has no label"
+wait_shows "title menu" 300 375 "230,230,255" 320 395 "60,70,130" 320 445 "60,70,130" 320 495 "60,70,130" \
+  320 545 "60,70,130"
+[ "$(white_pixels 120x24+340+405)" -gt 50 ] || screen_fail "the title menu's first item has no label"
+[ "$(white_pixels 72x24+364+555)" -gt 25 ] || screen_fail "the title menu's last item has no label"
 cp "$work/shot.png" "$work/title-menu.png"
-xdotool mousemove 400 480
-wait_shows "the title menu's start lit" 320 460 "200,140,50" 320 510 "60,70,130"
+xdotool mousemove 400 415
+wait_shows "the title menu's start lit" 320 395 "200,140,50" 320 445 "60,70,130"
 xdotool click 1
 # The title breaks up into tiles of 40 pixels, each the colour at its centre
 # (120, 440) and (640, 120); then the room comes into focus.
@@ -160,6 +161,27 @@ xdotool click 1
 for _ in $(seq 1 120); do text_shown && break; sleep 0.25; done
 text_shown || { echo "FAILED: the second page shows no text"; exit 1; }
 echo "seen: second page"
+
+# The window's button row, auto to the backlog; the backlog button opens
+# the backlog over the room with this page's words; the right button closes it.
+wait_shows "the button row" 448 561 "60,80,150" 512 561 "60,80,150" 576 561 "60,80,150" 640 561 "60,80,150" \
+  704 561 "60,80,150"
+xdotool mousemove 730 570
+wait_shows "the backlog button lit" 704 561 "210,150,60"
+xdotool click 1
+wait_shows "the backlog" 21 200 "230,230,255" 400 61 "230,230,255"
+lines=0
+for _ in $(seq 1 40); do
+  screen_shot
+  lines=$(white_pixels 700x120+40+100)
+  [ "$lines" -gt 100 ] && break
+  sleep 0.25
+done
+[ "$lines" -gt 100 ] || screen_fail "the backlog shows no words"
+echo "seen: the page's words in the backlog"
+cp "$work/shot.png" "$work/backlog.png"
+xdotool mousemove 400 300 click 3
+wait_shows "the room again" 21 200 "199,174,130"
 
 # A request to end from outside goes the close box's way: the quit menu, a
 # ring for yes and a cross for no, over the room; yes ends the game.

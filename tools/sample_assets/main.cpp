@@ -91,11 +91,8 @@ std::function<Rgba(int, int)> Framed(int width, int height, int border, Rgba edg
   };
 }
 
-// The menus' frame: opaque, a light border round a dark blue inside.
-Rgba MenuFrame(int x, int y) {
-  if (x < 3 || x >= 197 || y < 3 || y >= 117) return {230, 230, 255};
-  return {30, 40, 90};
-}
+// The menus' frames: opaque, a light border round a dark blue inside.
+std::function<Rgba(int, int)> MenuFrame(int height) { return Framed(200, height, 3, {230, 230, 255}, {30, 40, 90}); }
 
 // The menus' item sheet, 160x40 cells: normal looks on the left, lit on the
 // right. Rows 0 and 1 are plain bars the title's labels are typed over; row
@@ -110,16 +107,43 @@ Rgba MenuItems(int x, int y) {
   return bar;
 }
 
-// The message window's button sheet, 60x24 cells: off (0), off and
-// pointed at (1), normal (2) and pointed at (3). The backlog button shows
-// three lines of text on a rounded bar.
+// The message window's button sheet: a row of 60x24 cells per button (0
+// backlog, 1 load, 2 save, 3 skip, 4 auto), off (0), off and pointed at
+// (1), normal (2), pointed at (3), on (4) and on and pointed at (5). Each
+// shows its sign in white on a rounded bar: the backlog three lines of
+// text, load an arrow up, save an arrow down, skip two triangles, auto one.
+bool ButtonSign(int button, int x, int y) {
+  const int dx = x - 30, dy = y - 12;
+  switch (button) {
+    case 0: return x >= 18 && x < 42 && (y == 6 || y == 7 || y == 11 || y == 12 || y == 16 || y == 17);
+    case 1: return (std::abs(dx) <= 1 && dy >= -3 && dy <= 7) || (dy >= -7 && dy <= -2 && std::abs(dx) <= dy + 7);
+    case 2: return (std::abs(dx) <= 1 && dy >= -7 && dy <= 3) || (dy >= 2 && dy <= 7 && std::abs(dx) <= 7 - dy);
+    case 3: {
+      const int ex = dx < 0 ? dx + 6 : dx - 3;
+      return dx >= -9 && dx < 9 && ex >= -3 && ex <= 3 && std::abs(dy) <= 3 - ex;
+    }
+    default: return dx >= -4 && dx <= 4 && std::abs(dy) <= (4 - dx) * 3 / 4;
+  }
+}
+
 Rgba WindowButtons(int x, int y) {
-  const int cell = x / 60, cx = x % 60;
-  const bool corner = (cx < 2 || cx >= 58) && (y < 2 || y >= 22);
+  const int cell = x / 60, cx = x % 60, button = y / 24, cy = y % 24;
+  const bool corner = (cx < 2 || cx >= 58) && (cy < 2 || cy >= 22);
   if (corner) return {0, 0, 0, 0};
-  const Rgba bar = cell < 2 ? Rgba{70, 70, 80} : cell == 2 ? Rgba{60, 80, 150} : Rgba{210, 150, 60};
-  const bool line = cx >= 18 && cx < 42 && (y == 6 || y == 7 || y == 11 || y == 12 || y == 16 || y == 17);
-  return line ? Rgba{255, 255, 255} : bar;
+  const bool lit = cell % 2 == 1 && cell > 1;
+  const Rgba bar = cell < 2    ? Rgba{70, 70, 80}
+                   : lit       ? Rgba{210, 150, 60}
+                   : cell == 2 ? Rgba{60, 80, 150}
+                               : Rgba{60, 140, 90};
+  return ButtonSign(button, cx, cy) ? Rgba{255, 255, 255} : bar;
+}
+
+// The buttons' hit map, 316x24 from x 444: button k's 60 pixels from
+// 256 - 64 k have (pixel >> 2) = k + 1; the gaps name none.
+Rgba WindowButtonHits(int x, int) {
+  const int k = (316 - x) / 64, from = 256 - 64 * k;
+  if (k < 0 || k > 4 || x < from || x >= from + 60) return {0, 0, 0};
+  return {0, 0, static_cast<uint8_t>((k + 1) * 4)};
 }
 
 // The backlog's parts sheet: the scroll thumb (20x320 at the top left),
@@ -331,13 +355,13 @@ int main(int argc, char** argv) {
   ok = Save(dir / "msgwin.png", Picture(760, 170, true, Framed(760, 170, 4, {230, 230, 255}, {20, 30, 60, 192}))) && ok;
   ok = Save(dir / "plate.png", Picture(220, 44, true, Framed(220, 44, 2, {255, 255, 255}, {60, 40, 80, 224}))) && ok;
   ok = Save(dir / "cur.fbx", CursorSheet()) && ok;
-  ok = Save(dir / "mwbt.png", Picture(240, 24, true, WindowButtons)) && ok;
-  // The buttons' hit map: every pixel names button 0 (id 1).
-  ok = Save(dir / "mwbthit.png", Picture(60, 24, false, [](int, int) { return Rgba{0, 0, 4}; })) && ok;
+  ok = Save(dir / "mwbt.png", Picture(360, 120, true, WindowButtons)) && ok;
+  ok = Save(dir / "mwbthit.png", Picture(316, 24, false, WindowButtonHits)) && ok;
   ok =
       Save(dir / "blpanel.png", Picture(760, 330, true, Framed(760, 330, 3, {230, 230, 255}, {15, 20, 45, 235}))) && ok;
   ok = Save(dir / "blparts.png", Picture(200, 420, false, BacklogParts)) && ok;
-  ok = Save(dir / "menu.png", Picture(200, 120, false, MenuFrame)) && ok;
+  ok = Save(dir / "menu.png", Picture(200, 120, false, MenuFrame(120))) && ok;
+  ok = Save(dir / "menu4.png", Picture(200, 220, false, MenuFrame(220))) && ok;
   ok = Save(dir / "menuitem.png", Picture(320, 160, false, MenuItems)) && ok;
   ok = Save(dir / "SEok.wav", Blip(880)) && ok;
   ok = Save(dir / "SEcancel.wav", Blip(440)) && ok;

@@ -1,0 +1,5 @@
+// The save and load screens.
+:save
+Return
+:load
+Return
