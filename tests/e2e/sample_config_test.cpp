@@ -313,11 +313,13 @@ TEST_F(SampleConfig, EachSliderSetsItsSettingAndWhatIsHeard) {
   EXPECT_EQ(GetRegister(kStep), 1);
 }
 
+// It ends in a window: a game left in full screen changes how the next one
+// in this process shows its screen.
 TEST_F(SampleConfig, TheSwitchFlipsTheScreenMode) {
   GameSession game(dir_.path());
   OpenPanel(game);
   Settings s;
-  for (bool on : {true, false, true}) {
+  for (bool on : {true, false, true, false}) {
     SCOPED_TRACE(on ? "on" : "off");
     game.ClickMouse(410, 374);
     ASSERT_TRUE(game.RunTicks(3));
@@ -401,6 +403,12 @@ TEST_F(SampleConfig, TheSettingsComeBackAtTheNextStart) {
   ASSERT_TRUE(second->RunTicks(3));
   ExpectSettings(s);
   ExpectScreen(*second, s, false);
+  // Back to a window: the switch started on. (The next game in this process
+  // must not start from full screen.)
+  second->ClickMouse(410, 374);
+  ASSERT_TRUE(second->RunTicks(3));
+  s.fullScreen = false;
+  ExpectSettings(s);
 }
 
 }  // namespace
