@@ -21,6 +21,8 @@ FontCtrl 0, 305, 18, 0, 0
 FontCtrl 0, 305, 6, 0, 1
 FontCtrl 0, 305, 7, 0, 2
 FontCtrl 0, 0
+// The player's settings (text speed, volumes, full screen) into effect.
+ExtCall "config", "apply"
 // The page-wait mark (kind 0, animation 1): the cursor sheet's triangle,
 // bobbing by four pixels every 20 ticks.
 CurCtrl 0, 259, 1, 0, 32, 0, 32, 32, 16, 0, 20, 0
@@ -461,7 +463,7 @@ ChipPrm @70, 31, 3840, 0
 
 // A quiet loop of the room's air, going back to 1 s in (sample 44100)
 // after each pass, and the start-up's "ok" sound.
-PcmPlay 5, "bgm01", 44100, -1, 60, 60
+MPlay 5, "bgm01", 44100, -1, 60, 60
 PcmLPlay 30, "SEok", -1, -1, 100, 100
 
 // The name plate's text object.
@@ -484,9 +486,9 @@ CExtDraw 0, -1
 @50 = 3
 
 // First page: the name on the plate, then the words typed one by one.
-{31 \v 8 4;美咲}
+{31 \w\v 8 4;美咲}
 IPageStart 1
-{30 \TextWait(48)\Face(1, 0)\Voice(0, 1, 1, 100)\v 0 14;「おはよう。今日は\R("空", "そら")がとても\Col(2)青い\Col(1)ね。」\n「窓の外を見てごらん。」}
+{30 \Face(1, 0)\Voice(0, 1, 1, 100)\v 0 14;「おはよう。今日は\R("空", "そら")がとても\Col(2)青い\Col(1)ね。」\n「窓の外を見てごらん。」}
 IPageEnd 30
 @50 = 4
 
@@ -497,7 +499,7 @@ SFillR 14, 0, 0, 340, 36, 0xFF806020
 SFillR 14, 0, 36, 340, 36, 0xFF208060
 CMake 820, 14, 0, 0, 340, 36, 56, 482, 0, 27
 CMake 821, 14, 0, 36, 340, 36, 56, 518, 0, 27
-{30 \e\v 0 14;（どう答えよう？）\v 24 50;「本当だ、きれいな空。」\v 24 86;「あれ、雪が降ってる？」}
+{30 \e\w\v 0 14;（どう答えよう？）\v 24 50;「本当だ、きれいな空。」\v 24 86;「あれ、雪が降ってる？」}
 MenuInit
 SetMenu 0, 820, 1
 SetMenu 1, 821, 1
@@ -512,10 +514,10 @@ CErase 821
 Wait 1
 IPageStart 2
 If @54 == 1, "snowy"
-{30 \e\TextWait(48)\Face(1, 0)\StandS(30, 0, 399, 1001)\StandW()\StandM(20, 0, 1002, 1101)\StandW()\Voice(0, 1, 2, 100)\v 0 14;「さあ、\$ 300;、出かけよう！」}
+{30 \e\Face(1, 0)\StandS(30, 0, 399, 1001)\StandW()\StandM(20, 0, 1002, 1101)\StandW()\Voice(0, 1, 2, 100)\v 0 14;「さあ、\$ 300;、出かけよう！」}
 Jump "went"
 :snowy
-{30 \e\TextWait(48)\Face(1, 1)\StandS(30, 0, 399, 1001)\StandW()\StandM(20, 0, 1002, 1101)\StandW()\Voice(0, 1, 2, 100)\v 0 14;「うん、\$ 300;、雪を見に行こう！」}
+{30 \e\Face(1, 1)\StandS(30, 0, 399, 1001)\StandW()\StandM(20, 0, 1002, 1101)\StandW()\Voice(0, 1, 2, 100)\v 0 14;「うん、\$ 300;、雪を見に行こう！」}
 :went
 IPageEnd 30
 @50 = 5
@@ -532,6 +534,7 @@ CShow 848, 0
 CShow 849, 0
 CShow 28, 0
 ExtCall "day", "run"
+MStop 5
 PcmStop -1
 @10 = 1
 Wait 100

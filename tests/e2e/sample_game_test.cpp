@@ -13,6 +13,7 @@
 #include "script/interpreter.h"
 #include "script/object_table.h"
 #include "script/register_file.h"
+#include "services/music_channel.h"
 #include "services/pcm_channels.h"
 #include "shell/window_proc.h"
 #include "text/message_window.h"
@@ -288,15 +289,16 @@ TEST(SampleGame, PlaysThroughFromTitleToEnd) {
                                         {22, 500},  {600, 500}, {700, 560}, {41, 400},  {200, 430}};
   for (auto [x, y] : points) EXPECT_EQ(ToRgb(game.ShownPixel(x, y)), RoomScene(x, y)) << x << ", " << y;
 
-  // The room's loop plays from the loose Ogg, decoded whole into channel 5;
-  // the packed "ok" sound that start-up loaded plays in channel 30.
-  ASSERT_NE(PcmChannelRecord(5), nullptr);
-  EXPECT_EQ(PcmChannelRecord(5)->name, "Sound\\bgm01.ogg");
-  EXPECT_EQ(PcmChannelRecord(5)->format, 3);
+  // The room's loop is the music, from the loose Ogg on channel 5 (so the
+  // music volume governs it); the packed "ok" sound that start-up loaded
+  // plays in channel 30.
+  EXPECT_EQ(MusicRecord().path, "Sound\\bgm01.ogg");
+  EXPECT_EQ(MusicCurrentChannel(), 5);
+  ASSERT_GT(MusicRecord().format, 0);
   EXPECT_EQ(PcmChannelRecord(30)->format, 3);
   // After each pass the loop goes back to 1 s in, to its end.
-  EXPECT_EQ(PcmChannelRecord(5)->params[3].loopStart, 44100);
-  EXPECT_EQ(PcmChannelRecord(5)->params[3].loopEnd, -1);
+  EXPECT_EQ(MusicRecord().params[static_cast<size_t>(MusicRecord().format)].loopStart, 44100);
+  EXPECT_EQ(MusicRecord().params[static_cast<size_t>(MusicRecord().format)].loopEnd, -1);
 
   // The name on the plate came at once; the words come one by one.
   EXPECT_GT(Ink(game, kNameSurface, 16, 0, 96, 64), 40);
@@ -478,7 +480,7 @@ TEST(SampleGame, PlaysThroughFromTitleToEnd) {
   // The end: register 10 closes the window and the loop; status 0x20.
   ASSERT_TRUE(game.RunUntil([&] { return game.ended(); }, 400));
   EXPECT_EQ(Step(), 5);
-  EXPECT_EQ(PcmChannelRecord(5)->format, 0);
+  EXPECT_EQ(MusicCurrentChannel(), -1);
   EXPECT_EQ(game.exitStatus(), 0x20);
 }
 
