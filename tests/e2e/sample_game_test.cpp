@@ -153,7 +153,7 @@ constexpr Rgb kItemLit{200, 140, 50};
 constexpr MenuLayout kTitleMenu{300, 375, 220, 4};
 constexpr MenuLayout kQuitMenu{300, 240, 120, 2};
 // The title menu's items' centres: start, load, configuration, quit.
-constexpr std::pair<int, int> kTitleStart{400, 415}, kTitleLoad{400, 465}, kTitleQuit{400, 565};
+constexpr std::pair<int, int> kTitleStart{400, 415}, kTitleLoad{400, 465}, kTitleConfig{400, 515}, kTitleQuit{400, 565};
 
 void MoveMouse(int x, int y) {
   platform::InputEvent event;
@@ -604,6 +604,38 @@ TEST(SampleGame, TheAutoAndSkipButtonsTurnTheirModes) {
   ASSERT_TRUE(game.RunTicks(3));
   EXPECT_EQ(ToRgb(game.ShownPixel(kAutoX + 4, kRowY + 3)), (Rgb{60, 140, 90}));
   ASSERT_TRUE(game.RunUntil([] { return Step() == 5; }, 1200)) << "auto turns the page";
+}
+
+// "Configuration" on the title opens the settings' panel over the title;
+// the right button closes it and the title menu is back, and "start" plays on.
+TEST(SampleGame, TheTitleMenuOpensTheConfigurationAndComesBack) {
+  GameSession game(EMAKI_SAMPLE_DIR);
+  ASSERT_EQ(game.Start(), 0);
+  ASSERT_TRUE(game.RunUntil([] { return Step() == 2 && MenuOpen(2); }, 600));
+  ASSERT_TRUE(game.RunTicks(1));
+  game.ClickMouse(kTitleConfig.first, kTitleConfig.second);
+  ASSERT_TRUE(game.RunUntil([] { return GetRegister(705) == 1; }, 60)) << "the panel is up";
+  EXPECT_FALSE(MenuOpen(2));
+  // The panel's light frame at (160, 120), 480 x 360, over the title.
+  EXPECT_EQ(ToRgb(game.ShownPixel(160, 120)), (Rgb{230, 230, 255}));
+  EXPECT_EQ(ToRgb(game.ShownPixel(639, 479)), (Rgb{230, 230, 255}));
+  EXPECT_EQ(ToRgb(game.ShownPixel(159, 120)), Title(159, 120));
+  platform::InputEvent right;
+  right.kind = platform::InputEventKind::kMouseButtonDown;
+  right.code = 1;
+  right.x = 700;
+  right.y = 50;
+  platform::PushInputEvent(right);
+  ASSERT_TRUE(game.RunTicks(3));
+  right.kind = platform::InputEventKind::kMouseButtonUp;
+  platform::PushInputEvent(right);
+  ASSERT_TRUE(game.RunUntil([] { return MenuOpen(2); }, 60)) << "the title menu is back";
+  ASSERT_TRUE(game.RunTicks(2));
+  EXPECT_EQ(GetRegister(705), 2);
+  EXPECT_EQ(ToRgb(game.ShownPixel(160, 120)), Title(160, 120));
+  EXPECT_GT(WhiteShown(game, 376, 505, 424, 529), 30) << "設定, typed again";
+  game.ClickMouse(kTitleStart.first, kTitleStart.second);
+  ASSERT_TRUE(game.RunUntil([] { return Step() == 7; }, 200));
 }
 
 }  // namespace
