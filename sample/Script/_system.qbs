@@ -21,6 +21,8 @@ FontCtrl 0, 305, 18, 0, 0
 FontCtrl 0, 305, 6, 0, 1
 FontCtrl 0, 305, 7, 0, 2
 FontCtrl 0, 0
+// The player's settings (text speed, volumes, full screen) into effect.
+ExtCall "config", "apply"
 // The page-wait mark (kind 0, animation 1): the cursor sheet's triangle,
 // bobbing by four pixels every 20 ticks.
 CurCtrl 0, 259, 1, 0, 32, 0, 32, 32, 16, 0, 20, 0
@@ -40,19 +42,24 @@ IFileSet 2, "chara.png"
 IFileSet 3, "ch01001.png"
 IFileSet 4, "msgwin.png"
 IFileSet 5, "plate.png"
+IFileSet 6, "face01.fbx"
+IFileSet 7, "bgm01.ogg"
 IPageInit
 // A snapshot holds the room (surface 2, object 0), the girl (3, 10), the
-// message window (4, 20) and its plate (5, 21); the menus' pictures (12,
-// 13) outlive a load. A page's thumbnail is the screen as last drawn (page
-// 1001). What else the room needs is made again at "reload".
+// message window (4, 20), its plate (5, 21) and her face (19, 28), and the
+// music; the menus' pictures (12, 13) outlive a load. A page's thumbnail
+// is the screen as last drawn (page 1001). What else the room needs is
+// made again at "reload".
 ISurfSet 2
 ISurfSet 3
 ISurfSet 4
 ISurfSet 5
+ISurfSet 19
 IChrSet 0
 IChrSet 10
 IChrSet 20
 IChrSet 21
+IChrSet 28
 ISSurfSet 12
 ISSurfSet 13
 ScrSnap 0, 1001
@@ -237,6 +244,10 @@ CShow 20, 1
 CMake 21, 5, 0, 0, 220, 44, 40, 392, 0, 25
 CDrawMode 21, 2, 2
 CShow 21, 1
+// Her face at the window's right, beside the words; \Face( picks the cell.
+LoadPic 19, "face01"
+CMake 28, 19, 0, 0, 96, 96, 668, 440, 0, 24
+CShow 28, 1
 
 // The button row and the backlog screen ("buttonrow").
 Call "buttonrow"
@@ -283,7 +294,7 @@ CMake 853, 23, 0, 0, 1440, 288, 40, 100, 0, 60
 CCKey 853, 0xFF00FF00
 CExtDraw 853, 17
 TSet 853, 18, 0, 0, 0, 1, 0, 0
-{853 \FontCol(1, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF)\FontCol(2, 0xFFFFC040, 0xFFFFC040, 0xFFFFC040, 0xFFFFC040, 0xFFFFC040, 0xFFFFC040, 0xFFFFC040)\md 1 18 24 36 24 36;\mdr 1 6 12 12 12 12;\e}
+{853 \FontCol(1, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF)\FontCol(2, 0xFFFFC040, 0xFFFFC040, 0xFFFFC040, 0xFFFFC040, 0xFFFFC040, 0xFFFFC040, 0xFFFFC040)\md 1 18 24 36 24 36;\mdr 1 6 12 12 12 12;\FaceInit(1, -1, -1, 0, 0, 0, 0, 0, 0, 0, 1, 18, -1, -1, -1, -1, -1, -100, -1, -1, -1, -1, 0, 0, 0, 0, 0, -1, 7, -1, -1, -1, -1, 0)\e}
 LoadPic 24, "blparts"
 CellTSet 24, "blcells"
 CMake 854, 24, 0, 0, 20, 40, 750, 130, 0, 70
@@ -439,6 +450,8 @@ CellI 0, 0, 0, 0, 0, 0
 // Text objects: keyed surfaces of twice the size the windows type into,
 // halved when drawn so the text comes out smooth. The page-wait mark
 // stands 4 pixels right of where the text stops (the rule IPageEnd reads).
+// Her face goes on object 28 from the sheet in surface 19, 96 pixels a cell
+// and two to a row; with it the text keeps its place, colour and font.
 :windowtext
 SMake 10, 1440, 288, 0
 CMake 30, 10, 0, 0, 1440, 288, 40, 438, 0, 30
@@ -446,7 +459,7 @@ CCKey 30, 0xFF00FF00
 CExtDraw 30, 17
 CShow 30, 1
 TSet 30, 18, 0, 0, 0, 1, 0, 0
-{30 \FontCol(1, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF)\FontCol(2, 0xFFFFC040, 0xFFFFC040, 0xFFFFC040, 0xFFFFC040, 0xFFFFC040, 0xFFFFC040, 0xFFFFC040)\md 1 18 24 36 24 36;\mdr 1 6 12 12 12 12;\ColF(0x200, -1)\WaitPos(0x0101, 4, 0)\e}
+{30 \FontCol(1, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF)\FontCol(2, 0xFFFFC040, 0xFFFFC040, 0xFFFFC040, 0xFFFFC040, 0xFFFFC040, 0xFFFFC040, 0xFFFFC040)\md 1 18 24 36 24 36;\mdr 1 6 12 12 12 12;\ColF(0x200, -1)\WaitPos(0x0101, 4, 0)\FaceInit(1, 19, 28, 96, 96, 2, 0, 0, 0, 0, 1, 18, -1, -1, -1, -1, -1, -100, -1, -1, -1, -1, 0, 0, 0, 0, 0, -1, 7, -1, -1, -1, -1, 0)\e}
 Return
 // The name plate's text object.
 :platetext
@@ -478,11 +491,11 @@ SFillR 40, 1, 3, 6, 2, 0xFF909090
 Return
 
 // A load (saveload.qbs) comes here before its page starts again. The
-// snapshot brought back the room, the girl, the window and its plate, the
-// registers (the player's name among them), the history, the snow's
-// emitter and the motions running; the rest is made again as the start-up
-// made it. A load from the button row's screen never went back to the
-// row's thread, which had rested the page keys.
+// snapshot brought back the room, the girl, the window, its plate, her
+// face, the music, the registers (the player's name among them), the
+// history, the snow's emitter and the motions running; the rest is made
+// again as the start-up made it. A load from the button row's screen never
+// went back to the row's thread, which had rested the page keys.
 :reload
 MsgKeySts 0x02, 1
 // The load cut short the wait the screen was in; what is left of it would
@@ -490,11 +503,10 @@ MsgKeySts 0x02, 1
 Wait -1
 Call "windowtext"
 Call "platetext"
-{31 \v 8 4;美咲}
+{31 \w\v 8 4;美咲}
 Call "poses"
 Call "buttonrow"
 Call "flake"
-PcmPlay 5, "bgm01", 44100, -1, 60, 60
 // The page takes its thumbnail from the screen when it starts again: the
 // room, not the screen the load came from.
 Wait 1
@@ -529,7 +541,7 @@ ChipPrm @70, 31, 3840, 0
 
 // A quiet loop of the room's air, going back to 1 s in (sample 44100)
 // after each pass, and the start-up's "ok" sound.
-PcmPlay 5, "bgm01", 44100, -1, 60, 60
+MPlay 5, "bgm01", 44100, -1, 60, 60
 PcmLPlay 30, "SEok", -1, -1, 100, 100
 
 // The name plate's text object ("platetext").
@@ -546,9 +558,9 @@ CExtDraw 0, -1
 @50 = 3
 
 // First page: the name on the plate, then the words typed one by one.
-{31 \v 8 4;美咲}
+{31 \w\v 8 4;美咲}
 IPageStart 1
-{30 \TextWait(48)\Voice(0, 1, 1, 100)\v 0 14;「おはよう。今日は\R("空", "そら")がとても\Col(2)青い\Col(1)ね。」\n「窓の外を見てごらん。」}
+{30 \Face(1, 0)\Voice(0, 1, 1, 100)\v 0 14;「おはよう。今日は\R("空", "そら")がとても\Col(2)青い\Col(1)ね。」\n「窓の外を見てごらん。」}
 IPageEnd 30
 @50 = 4
 
@@ -559,7 +571,7 @@ SFillR 14, 0, 0, 340, 36, 0xFF806020
 SFillR 14, 0, 36, 340, 36, 0xFF208060
 CMake 820, 14, 0, 0, 340, 36, 56, 482, 0, 27
 CMake 821, 14, 0, 36, 340, 36, 56, 518, 0, 27
-{30 \e\v 0 14;（どう答えよう？）\v 24 50;「本当だ、きれいな空。」\v 24 86;「あれ、雪が降ってる？」}
+{30 \e\w\v 0 14;（どう答えよう？）\v 24 50;「本当だ、きれいな空。」\v 24 86;「あれ、雪が降ってる？」}
 MenuInit
 SetMenu 0, 820, 1
 SetMenu 1, 821, 1
@@ -574,10 +586,10 @@ CErase 821
 Wait 1
 IPageStart 2
 If @54 == 1, "snowy"
-{30 \e\TextWait(48)\StandS(30, 0, 399, 1001)\StandW()\StandM(20, 0, 1002, 1101)\StandW()\Voice(0, 1, 2, 100)\v 0 14;「さあ、\$ 300;、出かけよう！」}
+{30 \e\Face(1, 0)\StandS(30, 0, 399, 1001)\StandW()\StandM(20, 0, 1002, 1101)\StandW()\Voice(0, 1, 2, 100)\v 0 14;「さあ、\$ 300;、出かけよう！」}
 Jump "went"
 :snowy
-{30 \e\TextWait(48)\StandS(30, 0, 399, 1001)\StandW()\StandM(20, 0, 1002, 1101)\StandW()\Voice(0, 1, 2, 100)\v 0 14;「うん、\$ 300;、雪を見に行こう！」}
+{30 \e\Face(1, 1)\StandS(30, 0, 399, 1001)\StandW()\StandM(20, 0, 1002, 1101)\StandW()\Voice(0, 1, 2, 100)\v 0 14;「うん、\$ 300;、雪を見に行こう！」}
 :went
 IPageEnd 30
 @50 = 5
@@ -592,7 +604,9 @@ CShow 846, 0
 CShow 847, 0
 CShow 848, 0
 CShow 849, 0
+CShow 28, 0
 ExtCall "day", "run"
+MStop 5
 PcmStop -1
 @10 = 1
 Wait 100

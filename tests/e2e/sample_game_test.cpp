@@ -13,6 +13,7 @@
 #include "script/interpreter.h"
 #include "script/object_table.h"
 #include "script/register_file.h"
+#include "services/music_channel.h"
 #include "services/pcm_channels.h"
 #include "shell/window_proc.h"
 #include "text/message_window.h"
@@ -152,7 +153,7 @@ constexpr Rgb kItemLit{200, 140, 50};
 constexpr MenuLayout kTitleMenu{300, 375, 220, 4};
 constexpr MenuLayout kQuitMenu{300, 240, 120, 2};
 // The title menu's items' centres: start, load, configuration, quit.
-constexpr std::pair<int, int> kTitleStart{400, 415}, kTitleLoad{400, 465}, kTitleQuit{400, 565};
+constexpr std::pair<int, int> kTitleStart{400, 415}, kTitleLoad{400, 465}, kTitleConfig{400, 515}, kTitleQuit{400, 565};
 
 void MoveMouse(int x, int y) {
   platform::InputEvent event;
@@ -186,6 +187,28 @@ void ExpectMenu(const GameSession& game, const MenuLayout& menu, int lit, Rgb (*
     EXPECT_EQ(ToRgb(game.ShownPixel(x + 159, y + 39)), want) << "item " << j;
     EXPECT_EQ(ToRgb(game.ShownPixel(x - 1, y)), MenuFrame(menu, 19, 20 + 50 * j)) << "item " << j;
   }
+}
+
+// Her face at (668, 440), a 96 x 96 portrait framed in light blue: brown
+// hair, dark eyes 10 either side of x 48 at y 50; face 0 smiles (a dark arc
+// 8 to 10 below y 62), face 1 is surprised (a dark mouth of radius 4 at
+// y 68).
+void ExpectFace(const GameSession& game, int face) {
+  constexpr Rgb kSkin{240, 200, 170}, kDark{40, 30, 30};
+  const struct {
+    int x, y;
+    Rgb want;
+  } points[] = {{0, 0, {230, 230, 255}},
+                {95, 95, {230, 230, 255}},
+                {5, 5, {120, 90, 140}},
+                {48, 30, {90, 50, 40}},
+                {38, 50, kDark},
+                {58, 50, kDark},
+                {48, 52, kSkin},
+                {48, 68, face ? kDark : kSkin},
+                {55, 69, face ? kSkin : kDark}};
+  for (const auto& p : points)
+    EXPECT_EQ(ToRgb(game.ShownPixel(668 + p.x, 440 + p.y)), p.want) << "face " << face << " at " << p.x << ", " << p.y;
 }
 
 // A click on one of the window's buttons, and two ticks for its work.
@@ -266,15 +289,16 @@ TEST(SampleGame, PlaysThroughFromTitleToEnd) {
                                         {22, 500},  {600, 500}, {700, 560}, {41, 400},  {200, 430}};
   for (auto [x, y] : points) EXPECT_EQ(ToRgb(game.ShownPixel(x, y)), RoomScene(x, y)) << x << ", " << y;
 
-  // The room's loop plays from the loose Ogg, decoded whole into channel 5;
-  // the packed "ok" sound that start-up loaded plays in channel 30.
-  ASSERT_NE(PcmChannelRecord(5), nullptr);
-  EXPECT_EQ(PcmChannelRecord(5)->name, "Sound\\bgm01.ogg");
-  EXPECT_EQ(PcmChannelRecord(5)->format, 3);
+  // The room's loop is the music, from the loose Ogg on channel 5 (so the
+  // music volume governs it); the packed "ok" sound that start-up loaded
+  // plays in channel 30.
+  EXPECT_EQ(MusicRecord().path, "Sound\\bgm01.ogg");
+  EXPECT_EQ(MusicCurrentChannel(), 5);
+  ASSERT_GT(MusicRecord().format, 0);
   EXPECT_EQ(PcmChannelRecord(30)->format, 3);
   // After each pass the loop goes back to 1 s in, to its end.
-  EXPECT_EQ(PcmChannelRecord(5)->params[3].loopStart, 44100);
-  EXPECT_EQ(PcmChannelRecord(5)->params[3].loopEnd, -1);
+  EXPECT_EQ(MusicRecord().params[static_cast<size_t>(MusicRecord().format)].loopStart, 44100);
+  EXPECT_EQ(MusicRecord().params[static_cast<size_t>(MusicRecord().format)].loopEnd, -1);
 
   // The name on the plate came at once; the words come one by one.
   EXPECT_GT(Ink(game, kNameSurface, 16, 0, 96, 64), 40);
@@ -309,6 +333,7 @@ TEST(SampleGame, PlaysThroughFromTitleToEnd) {
   EXPECT_EQ(InkOf(game, 0xFFFFC040, 0, kLineTop[0], 14 * kCell, kTextHeight), 0);
   EXPECT_EQ(InkOf(game, 0xFFFFC040, 16 * kCell, 0, kTextWidth, kTextHeight), 0);
   EXPECT_GT(InkOf(game, 0xFFFFFFFF, 0, kLineTop[0], 14 * kCell, kLineTop[0] + kCell), 100);
+  ExpectFace(game, 0);
 
   // The page-wait mark: the cursor sheet's triangle, white inside, where the
   // second line stopped, bobbing by four pixels.
@@ -399,6 +424,7 @@ TEST(SampleGame, PlaysThroughFromTitleToEnd) {
   EXPECT_EQ(TypedCells(game, 0), 16);
   EXPECT_TRUE(EmptyFrom(game, 0, 16));
   EXPECT_TRUE(EmptyFrom(game, 1, 0));
+  ExpectFace(game, 1);
   for (auto [x, y] : {std::pair{330, 300}, {369, 300}, {370, 300}, {509, 300}, {510, 300}, {440, 140}, {440, 220}})
     EXPECT_EQ(ToRgb(game.ShownPixel(x, y)), RoomScene(x, y, CharaTurned, 320)) << x << ", " << y;
   ASSERT_TRUE(game.RunTicks(60));
@@ -454,7 +480,7 @@ TEST(SampleGame, PlaysThroughFromTitleToEnd) {
   // The end: register 10 closes the window and the loop; status 0x20.
   ASSERT_TRUE(game.RunUntil([&] { return game.ended(); }, 400));
   EXPECT_EQ(Step(), 5);
-  EXPECT_EQ(PcmChannelRecord(5)->format, 0);
+  EXPECT_EQ(MusicCurrentChannel(), -1);
   EXPECT_EQ(game.exitStatus(), 0x20);
 }
 
@@ -578,6 +604,38 @@ TEST(SampleGame, TheAutoAndSkipButtonsTurnTheirModes) {
   ASSERT_TRUE(game.RunTicks(3));
   EXPECT_EQ(ToRgb(game.ShownPixel(kAutoX + 4, kRowY + 3)), (Rgb{60, 140, 90}));
   ASSERT_TRUE(game.RunUntil([] { return Step() == 5; }, 1200)) << "auto turns the page";
+}
+
+// "Configuration" on the title opens the settings' panel over the title;
+// the right button closes it and the title menu is back, and "start" plays on.
+TEST(SampleGame, TheTitleMenuOpensTheConfigurationAndComesBack) {
+  GameSession game(EMAKI_SAMPLE_DIR);
+  ASSERT_EQ(game.Start(), 0);
+  ASSERT_TRUE(game.RunUntil([] { return Step() == 2 && MenuOpen(2); }, 600));
+  ASSERT_TRUE(game.RunTicks(1));
+  game.ClickMouse(kTitleConfig.first, kTitleConfig.second);
+  ASSERT_TRUE(game.RunUntil([] { return GetRegister(705) == 1; }, 60)) << "the panel is up";
+  EXPECT_FALSE(MenuOpen(2));
+  // The panel's light frame at (160, 120), 480 x 360, over the title.
+  EXPECT_EQ(ToRgb(game.ShownPixel(160, 120)), (Rgb{230, 230, 255}));
+  EXPECT_EQ(ToRgb(game.ShownPixel(639, 479)), (Rgb{230, 230, 255}));
+  EXPECT_EQ(ToRgb(game.ShownPixel(159, 120)), Title(159, 120));
+  platform::InputEvent right;
+  right.kind = platform::InputEventKind::kMouseButtonDown;
+  right.code = 1;
+  right.x = 700;
+  right.y = 50;
+  platform::PushInputEvent(right);
+  ASSERT_TRUE(game.RunTicks(3));
+  right.kind = platform::InputEventKind::kMouseButtonUp;
+  platform::PushInputEvent(right);
+  ASSERT_TRUE(game.RunUntil([] { return MenuOpen(2); }, 60)) << "the title menu is back";
+  ASSERT_TRUE(game.RunTicks(2));
+  EXPECT_EQ(GetRegister(705), 2);
+  EXPECT_EQ(ToRgb(game.ShownPixel(160, 120)), Title(160, 120));
+  EXPECT_GT(WhiteShown(game, 376, 505, 424, 529), 30) << "設定, typed again";
+  game.ClickMouse(kTitleStart.first, kTitleStart.second);
+  ASSERT_TRUE(game.RunUntil([] { return Step() == 7; }, 200));
 }
 
 }  // namespace

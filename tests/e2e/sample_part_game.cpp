@@ -20,7 +20,7 @@ bool MakeSamplePartGame(const TempGameDir& game, const std::string& startScript)
     if (ec) return false;
   }
   fs::create_directories(to / "Script", ec);
-  for (const char* script : {"day.qbs", "movie.qbs"}) {
+  for (const char* script : {"config.qbs", "day.qbs", "movie.qbs"}) {
     fs::copy_file(sample / "Script" / script, to / "Script" / script, ec);
     if (ec) return false;
   }

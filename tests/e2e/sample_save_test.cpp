@@ -24,7 +24,7 @@
 #include "script/object_table.h"
 #include "script/register_file.h"
 #include "services/history.h"
-#include "services/pcm_channels.h"
+#include "services/music_channel.h"
 #include "shell/window_proc.h"
 #include "text/message_window.h"
 #include "ui/popup_menus.h"
@@ -381,9 +381,14 @@ TEST(SampleSaves, ASaveOnOneRunLoadsOnTheNextAndFromAPage) {
   EXPECT_EQ(TypedCells(game), 19);
   EXPECT_GT(Ink(game, kNameSurface, 16, 0, 96, 64), 40);
   EXPECT_EQ(Ink(game, kNameSurface, 100, 0, 400, 64), 0);
+  // Her smiling face, the sheet's first cell, beside the words.
+  for (auto [x, y] : {std::pair{48, 48}, {20, 70}, {80, 30}})
+    EXPECT_EQ(ToRgb(game.ShownPixel(668 + x, 440 + y)), ToRgb(game.SurfacePixel(19, x, y))) << x << ", " << y;
   EXPECT_EQ(History().count, 1);
-  ASSERT_NE(PcmChannelRecord(5), nullptr);
-  EXPECT_EQ(PcmChannelRecord(5)->name, "Sound\\bgm01.ogg");
+  EXPECT_EQ(MusicRecord().path, "Sound\\bgm01.ogg");
+  EXPECT_EQ(MusicCurrentChannel(), 5);
+  ASSERT_GT(MusicRecord().format, 0);
+  EXPECT_EQ(MusicRecord().params[static_cast<size_t>(MusicRecord().format)].loopStart, 44100);
   ASSERT_TRUE(game.RunUntil(SnowFalls, 200));
 
   // Saved again into slot 2, that page shows the room as it came back;

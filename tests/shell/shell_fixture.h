@@ -35,6 +35,7 @@
 #include "services/global_save.h"
 #include "services/history.h"
 #include "services/input_commands.h"
+#include "services/music_channel.h"
 #include "services/page_cycle.h"
 #include "services/page_snapshot.h"
 #include "services/page_table.h"
@@ -75,6 +76,7 @@ inline void ResetEverything() {
   ResetRegisterFile();
   ResetGlobalSave();
   ResetPcmChannels();
+  ResetMusicChannel();
   ResetFileRegistry();
   ResetPageTable();
   ClearHooks<DisplayHooks>();

@@ -195,6 +195,38 @@ Bytes CursorSheet() {
   return emaki::EncodeFbx(emaki::test::WriteBmp(layout), "BMP");
 }
 
+// Her faces, 96x96 cells side by side (face01.fbx): a framed portrait,
+// smiling (0) and surprised, her mouth open (1).
+Rgba Face(int x, int y) {
+  const int n = x / 96, cx = x % 96;
+  if (cx < 2 || cx >= 94 || y < 2 || y >= 94) return {230, 230, 255};
+  const int dx = cx - 48, dy = y - 52;
+  if (dx * dx + dy * dy > 30 * 30)
+    return dy < 0 && dx * dx + dy * dy <= 34 * 34 ? Rgba{90, 50, 40} : Rgba{120, 90, 140};
+  if (dy < -12) return {90, 50, 40};
+  const int ex = std::abs(dx) - 10, ey = y - 50;
+  if (ex * ex + ey * ey <= 9) return {40, 30, 30};
+  const int m2 = dx * dx + (y - 62) * (y - 62), o2 = dx * dx + (y - 68) * (y - 68);
+  const bool mouth = n == 0 ? m2 >= 64 && m2 <= 100 && y > 64 : o2 <= 16;
+  return mouth ? Rgba{40, 30, 30} : Rgba{240, 200, 170};
+}
+
+Bytes FaceSheet() {
+  emaki::test::BmpLayout layout;
+  layout.width = 192;
+  layout.height = -96;  // top-down rows
+  layout.bitsPerPixel = 24;
+  for (int y = 0; y < 96; ++y) {
+    Bytes row;
+    for (int x = 0; x < 192; ++x) {
+      const Rgba c = Face(x, y);
+      row.insert(row.end(), {c.b, c.g, c.r});
+    }
+    layout.rows.push_back(std::move(row));
+  }
+  return emaki::EncodeFbx(emaki::test::WriteBmp(layout), "BMP");
+}
+
 constexpr int kRate = 44100;
 
 void PutLe(Bytes& out, uint32_t value, int bytes) {
@@ -355,6 +387,7 @@ int main(int argc, char** argv) {
   ok = Save(dir / "msgwin.png", Picture(760, 170, true, Framed(760, 170, 4, {230, 230, 255}, {20, 30, 60, 192}))) && ok;
   ok = Save(dir / "plate.png", Picture(220, 44, true, Framed(220, 44, 2, {255, 255, 255}, {60, 40, 80, 224}))) && ok;
   ok = Save(dir / "cur.fbx", CursorSheet()) && ok;
+  ok = Save(dir / "face01.fbx", FaceSheet()) && ok;
   ok = Save(dir / "mwbt.png", Picture(360, 120, true, WindowButtons)) && ok;
   ok = Save(dir / "mwbthit.png", Picture(316, 24, false, WindowButtonHits)) && ok;
   ok =
