@@ -466,5 +466,56 @@ TEST(SampleSaves, ASaveOnOneRunLoadsOnTheNextAndFromAPage) {
   EXPECT_EQ(game.exitStatus(), 0x20);
 }
 
+// A save on the second page, after the snowy answer, loaded on that page
+// from the row: she stands where the page began, in her first picture,
+// then turns and steps toward the window once more, and her words follow
+// the answer and the name; then the day and the end.
+TEST(SampleSaves, TheSecondPageLoadsWithItsAnswer) {
+  GameSession game(EMAKI_SAMPLE_DIR);
+  ASSERT_EQ(game.Start(), 0);
+  Screen pageStart;
+  WalkToFirstPage(game, "太郎", &pageStart);
+  if (HasFatalFailure()) return;
+  game.ClickMouse(400, 500);
+  ASSERT_TRUE(game.RunUntil([] { return Step() == 4; }, 10));
+  ASSERT_TRUE(game.RunUntil([&] { return Ink(game, kTextSurface, 12 * 48, 100, 13 * 48, 148) > 0; }, 400));
+  game.ClickMouse(200, 538);
+  ASSERT_TRUE(game.RunUntil([] { return Step() == 6; }, 10));
+  ASSERT_TRUE(game.RunUntil([] { return PageWaits() && GetObject(10) && (*GetObject(10))[kPosX] == 320; }, 600));
+  // 「うん、太郎、雪を見に行こう！」: 16 cells.
+  EXPECT_EQ(TypedCells(game), 16);
+  ClickButton(game, kSaveButton);
+  ASSERT_TRUE(game.RunUntil([] { return ScreenStep() == 1; }, 20));
+  ClickSlot(game, 3);
+  ASSERT_TRUE(game.RunUntil([] { return ScreenStep() == 2; }, 10));
+  EXPECT_EQ(GetRegister(kUsedSlots), 1 << 3);
+  ClickRight(game, 400, 300);
+  ASSERT_TRUE(game.RunUntil([] { return ScreenStep() == 4; }, 10));
+
+  ClickButton(game, kLoadButton);
+  ASSERT_TRUE(game.RunUntil([] { return ScreenStep() == 1; }, 20));
+  ASSERT_TRUE(game.RunTicks(2));
+  ClickSlot(game, 3);
+  ASSERT_TRUE(game.RunUntil([] { return GetObject(kPanel) == nullptr; }, 20));
+  ASSERT_TRUE(game.RunTicks(1));
+  EXPECT_EQ(Step(), 6);
+  EXPECT_EQ(GetRegister(54), 1);
+  EXPECT_EQ(History().count, 2);
+  ASSERT_NE(GetObject(10), nullptr);
+  EXPECT_EQ((*GetObject(10))[kPosX], 280);
+  ASSERT_TRUE(game.RunUntil([] { return PageWaits() && GetObject(10) && (*GetObject(10))[kPosX] == 320; }, 600));
+  EXPECT_EQ(TypedCells(game), 16);
+  EXPECT_EQ(Step(), 6);
+
+  game.PressKey(kKeyReturn);
+  ASSERT_TRUE(game.RunUntil([] { return GetRegister(610) == 4; }, 400));
+  game.ClickMouse(400, 300);
+  ASSERT_TRUE(game.RunUntil([] { return GetRegister(610) == 5; }, 400));
+  game.ClickMouse(400, 300);
+  ASSERT_TRUE(game.RunUntil([&] { return game.ended(); }, 400));
+  EXPECT_EQ(Step(), 5);
+  EXPECT_EQ(game.exitStatus(), 0x20);
+}
+
 }  // namespace
 }  // namespace emaki::test
