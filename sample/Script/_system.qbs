@@ -354,20 +354,35 @@ Jump "mwbt"
 // Save and load have a screen of their own over the page, which waits on.
 :mwsave
 MsgKeySts 0x02, 2
+Call "markhide"
 ExtCall "saveload", "save"
+Call "markshow"
 MsgKeySts 0x02, 1
 Wait 1
 Jump "mwbt"
 :mwload
 MsgKeySts 0x02, 2
+Call "markhide"
 ExtCall "saveload", "load"
+Call "markshow"
 MsgKeySts 0x02, 1
 Wait 1
 Jump "mwbt"
+// The page-wait mark (the second byte of the cursor-hide word) rests
+// while a screen is over the page.
+:markhide
+CurHideGet 907
+CurHideSet @907 | 0x100
+Return
+:markshow
+CurHideGet 907
+CurHideSet @907 & 0xFFFF00FF
+Return
 // The backlog starts at the newest page; the page keys rest meanwhile.
 :blopen
 @901 = @901 + 1
 MsgKeySts 0x02, 2
+Call "markhide"
 IHistCntGet 180
 @181 = @180 - 1
 CShow 855, 1
@@ -391,6 +406,7 @@ Jump "blloop"
 HistoryCtrl 32, 930
 CShow 855, 0
 CShow 853, 0
+Call "markshow"
 MsgKeySts 0x02, 1
 Wait 1
 Jump "mwbt"
@@ -498,6 +514,7 @@ Return
 // went back to the row's thread, which had rested the page keys.
 :reload
 MsgKeySts 0x02, 1
+Call "markshow"
 // The load cut short the wait the screen was in; what is left of it would
 // shorten the next one.
 Wait -1

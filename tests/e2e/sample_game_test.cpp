@@ -442,6 +442,9 @@ TEST(SampleGame, PlaysThroughFromTitleToEnd) {
   ASSERT_TRUE(game.RunTicks(3));
   EXPECT_EQ(ToRgb(game.ShownPixel(21, 200)), (Rgb{230, 230, 255}));
   EXPECT_GT(Ink(game, 23, 0, 0, 1440, 288), 0);
+  // The page-wait mark rests while the backlog is over the page.
+  const MessageWindow& waiting = MessageWindowTable()[0];
+  EXPECT_NE(ToRgb(game.ShownPixel(waiting.waitMarkX, waiting.waitMarkY + 14)), (Rgb{255, 255, 255}));
   EXPECT_EQ(GetRegister(180), 2) << "the first page and this one";
   EXPECT_EQ(GetRegister(181), 1);
   // This page has one line; its up arrow scrolls back to the first page,
@@ -464,6 +467,7 @@ TEST(SampleGame, PlaysThroughFromTitleToEnd) {
   platform::PushInputEvent(right);
   ASSERT_TRUE(game.RunTicks(3));
   EXPECT_EQ(ToRgb(game.ShownPixel(21, 200)), RoomScene(21, 200, CharaTurned, 320));
+  EXPECT_EQ(ToRgb(game.ShownPixel(waiting.waitMarkX, waiting.waitMarkY + 14)), (Rgb{255, 255, 255}));
   EXPECT_EQ(Step(), 6);
   EXPECT_EQ(MessageWindowTable()[0].waitStarted, 1);
   EXPECT_EQ(TypedCells(game, 0), 16);

@@ -73,13 +73,7 @@ xdotool mousemove 400 150 click 1
 # square. The ring marks the slot under the mouse.
 wait_shows "slot 1's thumbnail" 147 102 "128,96,64" 202 142 "48,96,160" 261 186 "128,96,64" \
   136 92 "255,192,64" 150 216 "60,60,70"
-dated=0
-for _ in $(seq 1 80); do
-  screen_shot && [ "$(white_pixels 64x24+456+152)" -gt 20 ] && dated=1 && break
-  sleep 0.25
-done
-[ $dated -eq 1 ] || screen_fail "no date typed beside slot 1's thumbnail"
-echo "seen: slot 1's date"
+wait_white "slot 1's date" 64x24+456+152 -gt 20 80
 cp "$work/shot.png" "$work/save-screen.png"
 xdotool click 3
 wait_shows "the room again" 120 40 "128,96,64" 202 142 "128,96,64" 400 300 "48,96,160" 600 540 "128,96,64"

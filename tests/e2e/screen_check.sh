@@ -4,7 +4,8 @@
 # menu, its tiles once "start" is clicked, a name typed into a field, then
 # the room with typed text, snow falling on its wall and the page-wait mark;
 # a click turns the page to a choice of two answers; the answer chosen leads
-# to the second page, whose button row opens the backlog; a request to end
+# to the second page, whose button row opens the backlog and the save
+# screen, where a save shows its thumbnail; a request to end
 # opens the quit menu, whose "yes" closes it with status 32.
 # Usage: screen_check.sh PROGRAM SAMPLE_DIR WORK_DIR. Exits 77 (skipped) when
 # no X server can be started here.
@@ -129,6 +130,20 @@ xdotool click 1
 wait_shows "the backlog" 21 200 "230,230,255" 400 61 "230,230,255"
 wait_white "the page's words in the backlog" 700x120+40+100 -gt 100 40
 cp "$work/shot.png" "$work/backlog.png"
+xdotool mousemove 400 300 click 3
+wait_shows "the room again" 21 200 "199,174,130"
+
+# The row's save button opens the save screen; a click on the first slot
+# saves there, and its thumbnail (no longer the empty slot's grey) and date
+# show; the right button goes back to the page.
+xdotool mousemove 600 570
+wait_shows "the save button lit" 576 561 "210,150,60"
+xdotool click 1
+wait_shows "the save screen" 120 40 "230,230,255" 679 559 "230,230,255" 150 110 "60,60,70"
+xdotool mousemove 400 150 click 1
+wait_white "slot 1's date" 64x24+456+152 -gt 20 80
+shows 150 110 "60,60,70" && screen_fail "slot 1 shows no thumbnail after the save"
+cp "$work/shot.png" "$work/save-screen.png"
 xdotool mousemove 400 300 click 3
 wait_shows "the room again" 21 200 "199,174,130"
 
