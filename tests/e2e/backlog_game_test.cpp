@@ -7,6 +7,7 @@
 
 #include "game_session.h"
 #include "platform/input_events.h"
+#include "sample_model.h"
 #include "script/register_file.h"
 #include "support/backlog_game.h"
 #include "support/temp_game_dir.h"
@@ -15,31 +16,12 @@ namespace emaki::test {
 namespace {
 
 using namespace backlog_game;
+// The backlog game's text surface, not the sample's.
+using backlog_game::kTextHeight;
+using backlog_game::kTextSurface;
+using backlog_game::kTextWidth;
 
 constexpr int kKeyUp = 200;  // button 2, a scroll-up key
-
-void MoveMouse(int x, int y) {
-  platform::InputEvent event;
-  event.kind = platform::InputEventKind::kMouseMotion;
-  event.x = x;
-  event.y = y;
-  platform::PushInputEvent(event);
-}
-
-void RightClick(GameSession& session, int x, int y) {
-  platform::InputEvent event;
-  event.kind = platform::InputEventKind::kMouseButtonDown;
-  event.code = 1;
-  event.x = x;
-  event.y = y;
-  platform::PushInputEvent(event);
-  session.RunTicks(3);
-  event.kind = platform::InputEventKind::kMouseButtonUp;
-  platform::PushInputEvent(event);
-  session.RunTicks(1);
-}
-
-uint32_t Rgb(uint32_t pixel) { return pixel & 0xFFFFFF; }
 
 // The rightmost column of the backlog's text surface that holds a white
 // letter pixel, -1 for none: the replayed page's letters run from the left
@@ -47,7 +29,7 @@ uint32_t Rgb(uint32_t pixel) { return pixel & 0xFFFFFF; }
 int RightmostInk(const GameSession& s) {
   for (int x = kTextWidth - 1; x >= 0; --x)
     for (int y = 0; y < kTextHeight; ++y)
-      if (Rgb(s.SurfacePixel(kTextSurface, x, y)) == 0xFFFFFF) return x;
+      if (RgbBits(s.SurfacePixel(kTextSurface, x, y)) == 0xFFFFFF) return x;
   return -1;
 }
 
@@ -56,7 +38,7 @@ void FirstInk(const GameSession& s, int* column, int* row) {
   *column = *row = -1;
   for (int y = 0; y < kTextHeight; ++y)
     for (int x = 0; x < kTextWidth; ++x)
-      if (Rgb(s.SurfacePixel(kTextSurface, x, y)) == 0xFFFFFF) {
+      if (RgbBits(s.SurfacePixel(kTextSurface, x, y)) == 0xFFFFFF) {
         if (*column < 0 || x < *column) *column = x;
         if (*row < 0) *row = y;
       }
@@ -95,8 +77,8 @@ TEST_F(BacklogGame, TheChosenItemSteersTheScript) {
   // The item under the mouse lights (its lit picture shows).
   MoveMouse(kItemX + 100, kItemY + kItemStep + 20);
   session->RunTicks(3);
-  EXPECT_EQ(Rgb(session->ShownPixel(kItemX + 100, kItemY + kItemStep + 20)), kItemRight);
-  EXPECT_EQ(Rgb(session->ShownPixel(kItemX + 100, kItemY + 20)), kBackground);
+  EXPECT_EQ(RgbBits(session->ShownPixel(kItemX + 100, kItemY + kItemStep + 20)), kItemRight);
+  EXPECT_EQ(RgbBits(session->ShownPixel(kItemX + 100, kItemY + 20)), kBackground);
   session->ClickMouse(kItemX + 100, kItemY + kItemStep + 20);
   session->RunTicks(2);
   EXPECT_EQ(GetRegister(kRegChoice), 1);
@@ -115,13 +97,13 @@ TEST_F(BacklogGame, TheWindowButtonOpensTheBacklogWhichScrollsBackTwoPages) {
   // Hovered, the button shows its lit cell.
   MoveMouse(kButtonX + 30, kButtonY + 15);
   session->RunTicks(3);
-  EXPECT_EQ(Rgb(session->ShownPixel(kButtonX + 30, kButtonY + 15)), kButtonHovered);
+  EXPECT_EQ(RgbBits(session->ShownPixel(kButtonX + 30, kButtonY + 15)), kButtonHovered);
   session->ClickMouse(kButtonX + 30, kButtonY + 15);
   session->RunTicks(3);
   ASSERT_EQ(GetRegister(kRegOpened), 1);
   EXPECT_EQ(GetRegister(kRegPage), 3) << "the click was the button's, not the page's";
   EXPECT_EQ(GetRegister(kRegShownEntry), 2) << "it opens at the newest page";
-  EXPECT_EQ(Rgb(session->ShownPixel(kPanelX + 10, kPanelY + 200)), kPanel);
+  EXPECT_EQ(RgbBits(session->ShownPixel(kPanelX + 10, kPanelY + 200)), kPanel);
   const int pageThree = RightmostInk(*session) - kReplayOffsetX + 1;
 
   session->PressKey(kKeyUp);
@@ -146,17 +128,17 @@ TEST_F(BacklogGame, TheWindowButtonOpensTheBacklogWhichScrollsBackTwoPages) {
   bool shown = false;
   for (int x = kReplayOffsetX; x < kReplayOffsetX + pageOne && !shown; ++x)
     for (int y = 0; y < kTextHeight && !shown; ++y)
-      shown = Rgb(session->ShownPixel(kTextX + x, kTextY + y)) == 0xFFFFFF;
+      shown = RgbBits(session->ShownPixel(kTextX + x, kTextY + y)) == 0xFFFFFF;
   EXPECT_TRUE(shown) << "the first page's letter in white on the screen";
   // The thumb sits on the first of the three entries.
-  EXPECT_EQ(Rgb(session->ShownPixel(kTrackX + 10, kTrackY + 50)), kThumb);
-  EXPECT_NE(Rgb(session->ShownPixel(kTrackX + 10, kTrackY + 250)), kThumb);
+  EXPECT_EQ(RgbBits(session->ShownPixel(kTrackX + 10, kTrackY + 50)), kThumb);
+  EXPECT_NE(RgbBits(session->ShownPixel(kTrackX + 10, kTrackY + 250)), kThumb);
 
   // The cancel button closes it; the page is still the third.
   RightClick(*session, 400, 300);
   session->RunTicks(2);
   EXPECT_EQ(GetRegister(kRegOpen), 0);
-  EXPECT_EQ(Rgb(session->ShownPixel(kPanelX + 10, kPanelY + 200)), kBackground);
+  EXPECT_EQ(RgbBits(session->ShownPixel(kPanelX + 10, kPanelY + 200)), kBackground);
   EXPECT_EQ(GetRegister(kRegPage), 3);
   // The page keys work again.
   ClickAt(400, 100);

@@ -9,6 +9,7 @@
 
 #include "game_session.h"
 #include "platform/input_events.h"
+#include "sample_model.h"
 #include "script/register_file.h"
 #include "shell/window_proc.h"
 #include "support/popup_game.h"
@@ -24,14 +25,6 @@ constexpr int kKeyUp = 200;
 constexpr int kKeyDown = 208;
 constexpr int kKeyReturn = 28;
 
-void MoveMouse(int x, int y) {
-  platform::InputEvent event;
-  event.kind = platform::InputEventKind::kMouseMotion;
-  event.x = x;
-  event.y = y;
-  platform::PushInputEvent(event);
-}
-
 class PopupGame : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -42,7 +35,6 @@ class PopupGame : public ::testing::Test {
     ASSERT_TRUE(session->RunUntil([] { return MenuOpen(2); }, 200));
     session->RunTicks(2);
   }
-  static bool MenuOpen(int menu) { return (PopupMenuView(menu)->at(0) & kPopupOpenBit) != 0; }
   uint32_t Shown(int x, int y) const { return session->ShownPixel(x, y) & 0xFFFFFF; }
   // The frame's corners and middle, and every item's inside, as the pictures
   // colour them; the backdrop just outside the frame.

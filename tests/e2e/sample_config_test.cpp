@@ -20,6 +20,7 @@
 #include "platform/display_window.h"
 #include "platform/input_events.h"
 #include "platform/sound_device.h"
+#include "sample_model.h"
 #include "sample_part_game.h"
 #include "script/object_table.h"
 #include "script/register_file.h"
@@ -39,23 +40,11 @@ constexpr int kFirstSetting = 700;
 constexpr int kMusicChannel = 5;
 constexpr int kEffectChannel = 30;
 constexpr int kVoiceChannel = 8;
-constexpr uint32_t kTextKey = 0xFF00FF00;
 
 // The screen beneath, the music played at 60 % through the music player,
 // an effect and her voice looping at full volume; the settings stored by an
 // earlier run come first, as the sample's start puts them into effect.
-const char* const kStartScript =
-    ":start\n"
-    "FontCtrl 0, 273, 0, 1\n"
-    "FontCtrl 0, 274, 0, \"IPAゴシック\"\n"
-    "FontCtrl 0, 289, 0, 24, 12, 400\n"
-    "FontCtrl 0, 305, 18, 0, 0\n"
-    "FontCtrl 0, 0\n"
-    "ExtCall \"config\", \"apply\"\n"
-    "SMake 9, 800, 600, 0\n"
-    "SFillR 9, 0, 0, 800, 600, 0xFF806040\n"
-    "CMake 0, 9, 0, 0, 800, 600, 0, 0, 0, 0\n"
-    "CShow 0, 1\n"
+const char kOverTheScreen[] =
     "MPlay 5, \"bgm01\", 44100, -1, 60, 60\n"
     "PcmPlay 30, \"SEok\", 0, -1, 100, 100\n"
     "PcmPlay 8, \"01_00001\", 0, -1, 100, 100\n"
@@ -76,17 +65,8 @@ const char* const kStartScript =
     ":idle\n"
     "Wait 1\n"
     "Jump \"idle\"\n";
-
-struct Rgb {
-  int r, g, b;
-  bool operator==(const Rgb&) const = default;
-};
-Rgb ToRgb(uint32_t p) {
-  return {static_cast<int>((p >> 16) & 0xFF), static_cast<int>((p >> 8) & 0xFF), static_cast<int>(p & 0xFF)};
-}
-std::ostream& operator<<(std::ostream& out, const Rgb& c) {
-  return out << "(" << c.r << ", " << c.g << ", " << c.b << ")";
-}
+const std::string kStartScript =
+    std::string(":start\n") + kSampleFonts + "ExtCall \"config\", \"apply\"\n" + kPlainScreen + kOverTheScreen;
 
 constexpr Rgb kBeneath{0x80, 0x60, 0x40};
 constexpr Rgb kFrame{0xE6, 0xE6, 0xFF};
@@ -206,43 +186,29 @@ void ExpectSettings(const Settings& s) {
   EXPECT_EQ(TestGlobalFlag(kFlagStartFullScreen), s.fullScreen ? 1 : 0);
 }
 
-void Push(platform::InputEventKind kind, int x, int y, int code) {
-  platform::InputEvent e;
-  e.kind = kind;
-  e.x = x;
-  e.y = y;
-  e.code = code;
-  platform::PushInputEvent(e);
-}
-void PointAt(int x, int y) { Push(platform::InputEventKind::kMouseMotion, x, y, 0); }
 // The left button pressed at one point, the mouse moved to another while
 // held, and let go there.
 void Drag(GameSession& game, int fromX, int toX, int y) {
-  PointAt(fromX, y);
-  Push(platform::InputEventKind::kMouseButtonDown, fromX, y, 0);
+  MoveMouse(fromX, y);
+  PushMouse(platform::InputEventKind::kMouseButtonDown, fromX, y, 0);
   game.RunTicks(3);
-  PointAt((fromX + toX) / 2, y);
+  MoveMouse((fromX + toX) / 2, y);
   game.RunTicks(2);
-  PointAt(toX, y);
+  MoveMouse(toX, y);
   game.RunTicks(3);
-  Push(platform::InputEventKind::kMouseButtonUp, toX, y, 0);
+  PushMouse(platform::InputEventKind::kMouseButtonUp, toX, y, 0);
   game.RunTicks(3);
 }
-void RightClick(GameSession& game, int x, int y) {
-  PointAt(x, y);
-  Push(platform::InputEventKind::kMouseButtonDown, x, y, 1);
-  game.RunTicks(3);
-  Push(platform::InputEventKind::kMouseButtonUp, x, y, 1);
-  game.RunTicks(1);
+// The mouse moved to a point and the right button clicked there.
+void RightClickAt(GameSession& game, int x, int y) {
+  MoveMouse(x, y);
+  RightClick(game, x, y);
 }
 
 // Ink in a rectangle of the labels' surface (twice the screen's size).
-int Ink(const GameSession& game, const Rect& screen) {
-  int count = 0;
-  for (int y = 2 * (screen.y - kPanel.y); y < 2 * (screen.y + screen.h - kPanel.y); ++y)
-    for (int x = 2 * (screen.x - kPanel.x); x < 2 * (screen.x + screen.w - kPanel.x); ++x)
-      count += game.SurfacePixel(601, x, y) != kTextKey ? 1 : 0;
-  return count;
+int LabelInk(const GameSession& game, const Rect& screen) {
+  return Ink(game, 601, 2 * (screen.x - kPanel.x), 2 * (screen.y - kPanel.y), 2 * (screen.x + screen.w - kPanel.x),
+             2 * (screen.y + screen.h - kPanel.y));
 }
 
 class SampleConfig : public ::testing::Test {
@@ -252,7 +218,7 @@ class SampleConfig : public ::testing::Test {
   static void OpenPanel(GameSession& game) {
     ASSERT_EQ(game.Start(), 0);
     ASSERT_TRUE(game.RunUntil([] { return GetRegister(kStep) == 1; }, 400));
-    PointAt(700, 560);
+    MoveMouse(700, 560);
     ASSERT_TRUE(game.RunTicks(3));
   }
   TempGameDir dir_;
@@ -265,10 +231,10 @@ TEST_F(SampleConfig, ThePanelStandsOverTheScreenWithItsLabels) {
   ExpectSettings(Settings{});
   ExpectScreen(game, Settings{}, false);
   // Each label typed, on the panel, and nothing typed elsewhere.
-  for (const Rect& label : kLabels) EXPECT_GT(Ink(game, label), 100) << label.x << ", " << label.y;
-  EXPECT_EQ(Ink(game, {420, 176, 200, 170}), 0);
+  for (const Rect& label : kLabels) EXPECT_GT(LabelInk(game, label), 100) << label.x << ", " << label.y;
+  EXPECT_EQ(LabelInk(game, {420, 176, 200, 170}), 0);
   // Under the mouse the close button lights.
-  PointAt(560, 450);
+  MoveMouse(560, 450);
   ASSERT_TRUE(game.RunTicks(3));
   ExpectScreen(game, Settings{}, true);
   EXPECT_EQ(GetRegister(kStep), 1);
@@ -326,7 +292,7 @@ TEST_F(SampleConfig, TheSwitchFlipsTheScreenMode) {
     s.fullScreen = on;
     EXPECT_EQ(GetRegister(704), on ? 1 : 0);
     ExpectSettings(s);
-    PointAt(700, 560);
+    MoveMouse(700, 560);
     ASSERT_TRUE(game.RunTicks(2));
     ExpectScreen(game, s, false);
   }
@@ -347,7 +313,7 @@ TEST_F(SampleConfig, ClosingGivesTheScreenBack) {
     OpenPanel(game);
     game.ClickMouse(Track(0).x + 180, Track(0).y + 5);
     ASSERT_TRUE(game.RunTicks(2));
-    way.right ? RightClick(game, way.x, way.y) : game.ClickMouse(way.x, way.y);
+    way.right ? RightClickAt(game, way.x, way.y) : game.ClickMouse(way.x, way.y);
     ASSERT_TRUE(game.RunUntil([] { return GetRegister(kReached) == 3; }, 60));
     EXPECT_EQ(GetRegister(kStep), 2);
     for (int object = 600; object < 612; ++object) EXPECT_EQ(GetObject(object), nullptr) << object;
@@ -399,7 +365,7 @@ TEST_F(SampleConfig, TheSettingsComeBackAtTheNextStart) {
   EXPECT_EQ(MasterVolumes()[2], StepPercent(80));
   EXPECT_EQ(MasterVolumes()[4], StepPercent(35));
   ASSERT_TRUE(second->RunUntil([] { return GetRegister(kStep) == 1; }, 100));
-  PointAt(700, 560);
+  MoveMouse(700, 560);
   ASSERT_TRUE(second->RunTicks(3));
   ExpectSettings(s);
   ExpectScreen(*second, s, false);

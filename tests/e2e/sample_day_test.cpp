@@ -15,6 +15,7 @@
 #include "game_session.h"
 #include "platform/input_events.h"
 #include "platform/text_encoding.h"
+#include "sample_model.h"
 #include "sample_part_game.h"
 #include "script/object_table.h"
 #include "script/register_file.h"
@@ -31,21 +32,10 @@ constexpr int kStep = 610;
 constexpr int kToldEvent = 620;
 constexpr int kDateText = 400;
 constexpr int kLineText = 407;
-constexpr uint32_t kTextKey = 0xFF00FF00;
 
 // The room as the story leaves it: a wall, and a square on top at the
 // priority of the story's highest object.
-const char* const kStartScript =
-    ":start\n"
-    "FontCtrl 0, 273, 0, 1\n"
-    "FontCtrl 0, 274, 0, \"IPAゴシック\"\n"
-    "FontCtrl 0, 289, 0, 24, 12, 400\n"
-    "FontCtrl 0, 305, 18, 0, 0\n"
-    "FontCtrl 0, 0\n"
-    "SMake 9, 800, 600, 0\n"
-    "SFillR 9, 0, 0, 800, 600, 0xFF806040\n"
-    "CMake 0, 9, 0, 0, 800, 600, 0, 0, 0, 0\n"
-    "CShow 0, 1\n"
+const char kOverTheScreen[] =
     "SMake 8, 100, 100, 0\n"
     "SFillR 8, 0, 0, 100, 100, 0xFF3060A0\n"
     "CMake 31, 8, 0, 0, 100, 100, 350, 250, 0, 35\n"
@@ -58,18 +48,10 @@ const char* const kStartScript =
     ":idle\n"
     "Wait 1\n"
     "Jump \"idle\"\n";
+const std::string kStartScript = std::string(":start\n") + kSampleFonts + kPlainScreen + kOverTheScreen;
 
-struct Rgb {
-  int r, g, b;
-  bool operator==(const Rgb&) const = default;
-};
-Rgb ToRgb(uint32_t p) {
-  return {static_cast<int>((p >> 16) & 0xFF), static_cast<int>((p >> 8) & 0xFF), static_cast<int>(p & 0xFF)};
-}
-std::ostream& operator<<(std::ostream& out, const Rgb& c) {
-  return out << "(" << c.r << ", " << c.g << ", " << c.b << ")";
-}
-Rgb Room(int x, int y) {
+// The screen the start script leaves beneath the day: its wall and square.
+Rgb Beneath(int x, int y) {
   if (x >= 350 && x < 450 && y >= 250 && y < 350) return {0x30, 0x60, 0xA0};
   return {0x80, 0x60, 0x40};
 }
@@ -138,25 +120,7 @@ int Characters(const std::string& utf8) {
 
 // Cells of the line's text surface (typed at twice the size: 48-pixel
 // cells from y 16) with ink, from the left.
-int Ink(const GameSession& game, int surface, int left, int top, int right, int bottom) {
-  int count = 0;
-  for (int y = top; y < bottom; ++y)
-    for (int x = left; x < right; ++x) count += game.SurfacePixel(surface, x, y) != kTextKey ? 1 : 0;
-  return count;
-}
-int TypedCells(const GameSession& game) {
-  int n = 0;
-  while (n < 30 && Ink(game, kLineText, n * 48, 16, (n + 1) * 48, 64) > 0) ++n;
-  return n;
-}
-
-void PointAt(int x, int y) {
-  platform::InputEvent motion;
-  motion.kind = platform::InputEventKind::kMouseMotion;
-  motion.x = x;
-  motion.y = y;
-  platform::PushInputEvent(motion);
-}
+int LineCells(const GameSession& game) { return TypedCellsAt(game, kLineText, 16); }
 
 // What the row of the map holds: its events in row order, and for each
 // place the first of them there, which its icon stands for.
@@ -175,12 +139,13 @@ Day ReadDay() {
   return day;
 }
 
-int32_t Step() { return GetRegister(kStep); }
+// The day's own step register.
+int32_t DayStep() { return GetRegister(kStep); }
 
 // Plays up to the icons waiting for a click.
 Day PlayToThePlaces(GameSession* game) {
   EXPECT_EQ(game->Start(), 0);
-  EXPECT_TRUE(game->RunUntil([] { return Step() == 4; }, 600));
+  EXPECT_TRUE(game->RunUntil([] { return DayStep() == 4; }, 600));
   game->RunTicks(2);
   return ReadDay();
 }
@@ -197,7 +162,7 @@ TEST_F(SampleDay, TheMapShowsTheDaysEventsAndTellsTheOneClicked) {
 
   // The story's next day, 2005-03-16, a Wednesday; 友引 by the old calendar
   // (the second month's seventh day).
-  ASSERT_TRUE(game.RunUntil([] { return Step() == 2; }, 200));
+  ASSERT_TRUE(game.RunUntil([] { return DayStep() == 2; }, 200));
   EXPECT_EQ(GetRegister(630), 2005);
   EXPECT_EQ(GetRegister(631), 3);
   EXPECT_EQ(GetRegister(632), 16);
@@ -208,14 +173,14 @@ TEST_F(SampleDay, TheMapShowsTheDaysEventsAndTellsTheOneClicked) {
 
   // The room is still there as the map starts to fade in over it.
   ASSERT_TRUE(game.RunTicks(1));
-  for (auto [x, y] : {std::pair{20, 100}, {400, 300}}) EXPECT_EQ(ToRgb(game.ShownPixel(x, y)), Room(x, y));
+  for (auto [x, y] : {std::pair{20, 100}, {400, 300}}) EXPECT_EQ(ToRgb(game.ShownPixel(x, y)), Beneath(x, y));
   bool between = false;
   ASSERT_TRUE(game.RunUntil(
       [&] {
         const Rgb seen = ToRgb(game.ShownPixel(20, 100));
-        between = between || (seen != Room(20, 100) && seen != Map(20, 100) && seen.g > Room(20, 100).g &&
+        between = between || (seen != Beneath(20, 100) && seen != Map(20, 100) && seen.g > Beneath(20, 100).g &&
                               seen.g < Map(20, 100).g);
-        return Step() == 3;
+        return DayStep() == 3;
       },
       300));
   EXPECT_TRUE(between) << "the map was never seen part way in";
@@ -232,11 +197,11 @@ TEST_F(SampleDay, TheMapShowsTheDaysEventsAndTellsTheOneClicked) {
   for (int label = 402; label <= 405; ++label) EXPECT_GT(Ink(game, label, 0, 8, 240, 56), 50) << label;
 
   // The cursor rests in the shopping street's region, far from its icon.
-  PointAt(20, 590);
+  MoveMouse(20, 590);
 
   // The day's step put every place's everyday event into the map's row,
   // and the chance ones before them.
-  ASSERT_TRUE(game.RunUntil([] { return Step() == 4; }, 200));
+  ASSERT_TRUE(game.RunUntil([] { return DayStep() == 4; }, 200));
   ASSERT_TRUE(game.RunTicks(2));
   const Day day = ReadDay();
   std::vector<int32_t> ids;
@@ -280,7 +245,7 @@ TEST_F(SampleDay, TheMapShowsTheDaysEventsAndTellsTheOneClicked) {
   // Pointing at the park's icon lights it instead, sounds the cursor's move
   // and brings the park's marker.
   const Place& park = kPlaces[1];
-  PointAt(park.iconX, park.iconY - 30);
+  MoveMouse(park.iconX, park.iconY - 30);
   ASSERT_TRUE(game.RunTicks(12));
   const int32_t parkCategory = EventAt(day.eventOfPlace.at(2)).category;
   EXPECT_EQ(ToRgb(game.ShownPixel(park.iconX, park.iconY - 46)),
@@ -294,12 +259,12 @@ TEST_F(SampleDay, TheMapShowsTheDaysEventsAndTellsTheOneClicked) {
 
   // A click tells the park's event in one line; the other icons go down.
   game.ClickMouse(park.iconX, park.iconY - 30);
-  ASSERT_TRUE(game.RunUntil([] { return Step() == 5; }, 300));
+  ASSERT_TRUE(game.RunUntil([] { return DayStep() == 5; }, 300));
   const int32_t told = GetRegister(kToldEvent);
   EXPECT_EQ(told, EventAt(day.eventOfPlace.at(2)).id);
   ASSERT_EQ(kLines.count(told), 1u);
-  EXPECT_EQ(TypedCells(game), Characters(kLines.at(told)));
-  EXPECT_EQ(Ink(game, kLineText, TypedCells(game) * 48, 0, 1440, 80), 0);
+  EXPECT_EQ(LineCells(game), Characters(kLines.at(told)));
+  EXPECT_EQ(Ink(game, kLineText, LineCells(game) * 48, 0, 1440, 80), 0);
   ASSERT_TRUE(game.RunTicks(2));
   EXPECT_EQ(ToRgb(game.ShownPixel(park.iconX, park.iconY - 48)),
             MaskBlended(Lighter(kCategory[parkCategory - 1]), park.square));
@@ -311,18 +276,18 @@ TEST_F(SampleDay, TheMapShowsTheDaysEventsAndTellsTheOneClicked) {
 
   // The line waits for a click; then the day is over and the room is back.
   ASSERT_TRUE(game.RunTicks(60));
-  EXPECT_EQ(Step(), 5);
+  EXPECT_EQ(DayStep(), 5);
   EXPECT_EQ(GetRegister(kReturned), 1);
   game.ClickMouse(400, 300);
   ASSERT_TRUE(game.RunUntil([] { return GetRegister(kReturned) == 2; }, 20));
-  EXPECT_EQ(Step(), 6);
+  EXPECT_EQ(DayStep(), 6);
   for (int object : {400, 402, 405, 406, 407, kMapObject, kMaskObject, kArrivingObject, kLeavingObject, 520, 523})
     EXPECT_EQ(GetObject(object), nullptr) << object;
   EXPECT_EQ(Rows().count[2], 0);
   EXPECT_FALSE(PlanCalendar().open);
   ASSERT_TRUE(game.RunTicks(2));
   for (auto [x, y] : {std::pair{20, 100}, {400, 300}, {park.iconX, park.iconY - 48}, {30, 570}, {100, 30}})
-    EXPECT_EQ(ToRgb(game.ShownPixel(x, y)), Room(x, y)) << x << ", " << y;
+    EXPECT_EQ(ToRgb(game.ShownPixel(x, y)), Beneath(x, y)) << x << ", " << y;
 }
 
 // Wherever the player clicks on the map, the place whose region holds the
@@ -336,10 +301,10 @@ TEST_F(SampleDay, AClickAnywhereOnTheMapChoosesThePlaceOfItsRegion) {
     if (firstRow.empty()) firstRow = day.rowEvents;
     EXPECT_EQ(day.rowEvents, firstRow);
     game.ClickMouse(x, y);
-    ASSERT_TRUE(game.RunUntil([] { return Step() == 5; }, 300));
+    ASSERT_TRUE(game.RunUntil([] { return DayStep() == 5; }, 300));
     const int place = PlaceAtPoint(x, y);
     EXPECT_EQ(GetRegister(kToldEvent), EventAt(day.eventOfPlace.at(place)).id) << "place " << place;
-    EXPECT_EQ(TypedCells(game), Characters(kLines.at(GetRegister(kToldEvent))));
+    EXPECT_EQ(LineCells(game), Characters(kLines.at(GetRegister(kToldEvent))));
     game.ClickMouse(x, y);
     ASSERT_TRUE(game.RunUntil([] { return GetRegister(kReturned) == 2; }, 20));
   }

@@ -8,6 +8,7 @@
 
 #include "game_session.h"
 #include "input/input_codes.h"
+#include "sample_model.h"
 #include "script/register_file.h"
 
 namespace emaki::test {
@@ -15,8 +16,6 @@ namespace {
 
 constexpr int kTitleSurface = 1;
 constexpr int kTile = 40;
-
-uint32_t Rgb(uint32_t p) { return p & 0xFFFFFF; }
 
 // The room's wall right of the window frame, sharp.
 constexpr uint32_t kSharpWall = (194u << 16) | (170u << 8) | 130u;
@@ -37,7 +36,7 @@ TEST(SampleEffects, TheTitleTurnsToTilesAndTheRoomComesIntoFocus) {
     // picture take its last column or row.
     const int cx = std::min((x + kTile / 2) / kTile * kTile, 799);
     const int cy = std::min((y + kTile / 2) / kTile * kTile, 599);
-    EXPECT_EQ(Rgb(game.ShownPixel(x, y)), Rgb(game.SurfacePixel(kTitleSurface, cx, cy))) << x << ", " << y;
+    EXPECT_EQ(RgbBits(game.ShownPixel(x, y)), RgbBits(game.SurfacePixel(kTitleSurface, cx, cy))) << x << ", " << y;
   }
   // Two pixels of one tile are one colour, where the title was a gradient.
   EXPECT_EQ(game.ShownPixel(100, 450), game.ShownPixel(139, 421));
@@ -53,11 +52,11 @@ TEST(SampleEffects, TheTitleTurnsToTilesAndTheRoomComesIntoFocus) {
   // sharp.
   ASSERT_TRUE(game.RunUntil([] { return GetRegister(53) < 2040 && GetRegister(53) >= 1020; }, 60));
   ASSERT_TRUE(game.RunTicks(0));
-  const uint32_t blurred = Rgb(game.ShownPixel(705, 150));
+  const uint32_t blurred = RgbBits(game.ShownPixel(705, 150));
   EXPECT_LT(blurred >> 16, kSharpWall >> 16);
   ASSERT_TRUE(game.RunUntil([] { return GetRegister(50) == 3; }, 40));
   ASSERT_TRUE(game.RunTicks(1));
-  EXPECT_EQ(Rgb(game.ShownPixel(705, 150)), kSharpWall);
+  EXPECT_EQ(RgbBits(game.ShownPixel(705, 150)), kSharpWall);
 }
 
 }  // namespace

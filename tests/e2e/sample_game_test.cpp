@@ -10,6 +10,7 @@
 #include "game_session.h"
 #include "input/input_codes.h"
 #include "platform/input_events.h"
+#include "sample_model.h"
 #include "script/interpreter.h"
 #include "script/object_table.h"
 #include "script/register_file.h"
@@ -21,123 +22,6 @@
 
 namespace emaki::test {
 namespace {
-
-constexpr int kStepRegister = 50;
-constexpr int kTextSurface = 10;
-constexpr int kNameSurface = 11;
-constexpr uint32_t kTextKey = 0xFF00FF00;
-
-struct Rgb {
-  int r, g, b;
-  bool operator==(const Rgb&) const = default;
-};
-Rgb ToRgb(uint32_t p) {
-  return {static_cast<int>((p >> 16) & 0xFF), static_cast<int>((p >> 8) & 0xFF), static_cast<int>(p & 0xFF)};
-}
-std::ostream& operator<<(std::ostream& out, const Rgb& c) {
-  return out << "(" << c.r << ", " << c.g << ", " << c.b << ")";
-}
-
-// The pictures the sample's generator draws, written again here.
-Rgb Title(int x, int y) {
-  if ((x - 400) * (x - 400) + (y - 300) * (y - 300) <= 100 * 100) return {255, 255, 255};
-  return {x * 255 / 799, y * 255 / 599, 160};
-}
-Rgb Room(int x, int y) {
-  if (x >= 520 && x < 700 && y >= 80 && y < 260) {
-    if (x < 528 || x >= 692 || y < 88 || y >= 252) return {90, 70, 50};
-    return {150, 200, 240};
-  }
-  if (y < 420) return {180 + y * 40 / 420, 160 + y * 30 / 420, 130};
-  return {110, 80 + ((x / 40) % 2) * 20, 50};
-}
-struct Rgba {
-  Rgb c;
-  int a;
-};
-Rgba Chara(int x, int y) {
-  if ((x - 120) * (x - 120) + (y - 80) * (y - 80) <= 60 * 60) return {{240, 200, 170}, 255};
-  if (x >= 50 && x < 190 && y >= 140 && y < 480) return {{200, 60, 90}, 255};
-  return {{0, 0, 0}, 0};
-}
-// Her second picture, which the motion program cross-fades to.
-Rgba CharaTurned(int x, int y) {
-  if ((x - 120) * (x - 120) + (y - 80) * (y - 80) <= 60 * 60) return {{240, 200, 170}, 255};
-  if ((x - 120) * (x - 120) + (y - 160) * (y - 160) <= 14 * 14) return {{250, 230, 80}, 255};
-  if (x >= 50 && x < 190 && y >= 140 && y < 480) return {{70, 110, 200}, 255};
-  return {{0, 0, 0}, 0};
-}
-Rgba MessageFrame(int x, int y) {
-  if (x < 4 || x >= 756 || y < 4 || y >= 166) return {{230, 230, 255}, 255};
-  return {{20, 30, 60}, 192};
-}
-Rgba Plate(int x, int y) {
-  if (x < 2 || x >= 218 || y < 2 || y >= 42) return {{255, 255, 255}, 255};
-  return {{60, 40, 80}, 224};
-}
-
-// Source over destination by the source's own alpha: each lane weighted by
-// (w + 1) / 2 out of 128.
-int Weigh(int c, int w) { return c * ((w + 1) / 2) / 128; }
-Rgb Over(const Rgba& s, const Rgb& d) {
-  return {Weigh(s.c.r, s.a) + Weigh(d.r, 255 - s.a), Weigh(s.c.g, s.a) + Weigh(d.g, 255 - s.a),
-          Weigh(s.c.b, s.a) + Weigh(d.b, 255 - s.a)};
-}
-
-// The room scene without text: the room, the girl (at (280, 60) unless
-// she has moved), the message frame at (20, 420) and the name plate at (40, 392).
-Rgb RoomScene(int x, int y, Rgba (*girl)(int, int) = Chara, int girlX = 280) {
-  Rgb p = Room(x, y);
-  if (x >= girlX && x < girlX + 240 && y >= 60 && y < 540) p = Over(girl(x - girlX, y - 60), p);
-  if (x >= 20 && x < 780 && y >= 420 && y < 590) p = Over(MessageFrame(x - 20, y - 420), p);
-  if (x >= 40 && x < 260 && y >= 392 && y < 436) p = Over(Plate(x - 40, y - 392), p);
-  // The backlog button at (700, 558): a 60 x 24 bar, its 2 x 2 corners
-  // clear, three white lines in its middle.
-  const int bx = x - 700, by = y - 558;
-  if (bx >= 0 && bx < 60 && by >= 0 && by < 24 && !((bx < 2 || bx >= 58) && (by < 2 || by >= 22))) {
-    const bool line = bx >= 18 && bx < 42 && (by == 6 || by == 7 || by == 11 || by == 12 || by == 16 || by == 17);
-    p = line ? Rgb{255, 255, 255} : Rgb{60, 80, 150};
-  }
-  return p;
-}
-
-// Pixels of a text surface's box that are not the key: ink.
-int Ink(const GameSession& game, int surface, int left, int top, int right, int bottom) {
-  int count = 0;
-  for (int y = top; y < bottom; ++y)
-    for (int x = left; x < right; ++x) count += game.SurfacePixel(surface, x, y) != kTextKey ? 1 : 0;
-  return count;
-}
-
-// Pixels of a colour (red, green and blue) in a text surface's box.
-int InkOf(const GameSession& game, uint32_t colour, int left, int top, int right, int bottom) {
-  int count = 0;
-  for (int y = top; y < bottom; ++y)
-    for (int x = left; x < right; ++x)
-      count += ((game.SurfacePixel(kTextSurface, x, y) ^ colour) & 0xFFFFFF) == 0 ? 1 : 0;
-  return count;
-}
-
-// Text is typed at twice its shown size: 48-pixel cells, the first line's
-// pen at y 28, 72 between lines.
-constexpr int kCell = 48;
-constexpr int kLineTop[2] = {28, 100};
-constexpr int kTextWidth = 1440;
-constexpr int kTextHeight = 288;
-int CellInk(const GameSession& game, int line, int cell) {
-  return Ink(game, kTextSurface, cell * kCell, kLineTop[line], (cell + 1) * kCell, kLineTop[line] + kCell);
-}
-// How many leading cells of a line have ink, and whether all after them are empty.
-int TypedCells(const GameSession& game, int line) {
-  int n = 0;
-  while (n < 30 && CellInk(game, line, n) > 0) ++n;
-  return n;
-}
-bool EmptyFrom(const GameSession& game, int line, int cell) {
-  return Ink(game, kTextSurface, cell * kCell, kLineTop[line], kTextWidth, kLineTop[line] + kCell) == 0;
-}
-
-int32_t Step() { return GetRegister(kStepRegister); }
 
 // The menus' frames (200 wide) and items (160x40, 20 right of the frame
 // and 20, 70, 120 ... below its top), as the generator draws them.
@@ -154,15 +38,6 @@ constexpr MenuLayout kTitleMenu{300, 375, 220, 4};
 constexpr MenuLayout kQuitMenu{300, 240, 120, 2};
 // The title menu's items' centres: start, load, configuration, quit.
 constexpr std::pair<int, int> kTitleStart{400, 415}, kTitleLoad{400, 465}, kTitleConfig{400, 515}, kTitleQuit{400, 565};
-
-void MoveMouse(int x, int y) {
-  platform::InputEvent event;
-  event.kind = platform::InputEventKind::kMouseMotion;
-  event.x = x;
-  event.y = y;
-  platform::PushInputEvent(event);
-}
-bool MenuOpen(int menu) { return (PopupMenuView(menu)->at(0) & kPopupOpenBit) != 0; }
 
 // White pixels shown in a box.
 int WhiteShown(const GameSession& game, int left, int top, int right, int bottom) {
@@ -402,7 +277,7 @@ TEST(SampleGame, PlaysThroughFromTitleToEnd) {
     lastAlpha = e;
     for (auto [x, y] : fadePoints) {
       const Rgb before = RoomScene(x, y);
-      const Rgb after = RoomScene(x, y, CharaTurned);
+      const Rgb after = RoomScene(x, y, {.girl = CharaTurned});
       const Rgb blend{Weigh(before.r, e) + Weigh(after.r, 255 - e), Weigh(before.g, e) + Weigh(after.g, 255 - e),
                       Weigh(before.b, e) + Weigh(after.b, 255 - e)};
       EXPECT_EQ(ToRgb(game.ShownPixel(x, y)), blend) << x << ", " << y << " at alpha " << e;
@@ -426,7 +301,7 @@ TEST(SampleGame, PlaysThroughFromTitleToEnd) {
   EXPECT_TRUE(EmptyFrom(game, 1, 0));
   ExpectFace(game, 1);
   for (auto [x, y] : {std::pair{330, 300}, {369, 300}, {370, 300}, {509, 300}, {510, 300}, {440, 140}, {440, 220}})
-    EXPECT_EQ(ToRgb(game.ShownPixel(x, y)), RoomScene(x, y, CharaTurned, 320)) << x << ", " << y;
+    EXPECT_EQ(ToRgb(game.ShownPixel(x, y)), RoomScene(x, y, {.girl = CharaTurned, .girlX = 320})) << x << ", " << y;
   ASSERT_TRUE(game.RunTicks(60));
   EXPECT_EQ(Step(), 6);
 
@@ -456,33 +331,16 @@ TEST(SampleGame, PlaysThroughFromTitleToEnd) {
   ASSERT_TRUE(game.RunTicks(3));
   EXPECT_EQ(GetRegister(181), 0);
   EXPECT_GT(Ink(game, 23, 0, kLineTop[1], kTextWidth, kLineTop[1] + kCell), 100);
-  platform::InputEvent right;
-  right.kind = platform::InputEventKind::kMouseButtonDown;
-  right.code = 1;
-  right.x = 400;
-  right.y = 300;
-  platform::PushInputEvent(right);
-  ASSERT_TRUE(game.RunTicks(3));
-  right.kind = platform::InputEventKind::kMouseButtonUp;
-  platform::PushInputEvent(right);
-  ASSERT_TRUE(game.RunTicks(3));
-  EXPECT_EQ(ToRgb(game.ShownPixel(21, 200)), RoomScene(21, 200, CharaTurned, 320));
+  ASSERT_TRUE(RightClick(game, 400, 300, 3));
+  EXPECT_EQ(ToRgb(game.ShownPixel(21, 200)), RoomScene(21, 200, {.girl = CharaTurned, .girlX = 320}));
   EXPECT_EQ(ToRgb(game.ShownPixel(waiting.waitMarkX, waiting.waitMarkY + 14)), (Rgb{255, 255, 255}));
   EXPECT_EQ(Step(), 6);
   EXPECT_EQ(MessageWindowTable()[0].waitStarted, 1);
   EXPECT_EQ(TypedCells(game, 0), 16);
-  game.PressKey(kKeyReturn);
 
-  // One day of the simulation: the map's icons rise (its step register 610
-  // reaches 4), a click anywhere picks a place and its event is told (5),
-  // the next click ends the day.
-  ASSERT_TRUE(game.RunUntil([] { return GetRegister(610) == 4; }, 400));
-  game.ClickMouse(400, 300);
-  ASSERT_TRUE(game.RunUntil([] { return GetRegister(610) == 5; }, 400));
-  game.ClickMouse(400, 300);
-
-  // The end: register 10 closes the window and the loop; status 0x20.
-  ASSERT_TRUE(game.RunUntil([&] { return game.ended(); }, 400));
+  // One day of the simulation, then the end: register 10 closes the window
+  // and the loop; status 0x20.
+  ASSERT_TRUE(PlayTheDayToTheEnd(game));
   EXPECT_EQ(Step(), 5);
   EXPECT_EQ(MusicCurrentChannel(), -1);
   EXPECT_EQ(game.exitStatus(), 0x20);
@@ -624,15 +482,7 @@ TEST(SampleGame, TheTitleMenuOpensTheConfigurationAndComesBack) {
   EXPECT_EQ(ToRgb(game.ShownPixel(160, 120)), (Rgb{230, 230, 255}));
   EXPECT_EQ(ToRgb(game.ShownPixel(639, 479)), (Rgb{230, 230, 255}));
   EXPECT_EQ(ToRgb(game.ShownPixel(159, 120)), Title(159, 120));
-  platform::InputEvent right;
-  right.kind = platform::InputEventKind::kMouseButtonDown;
-  right.code = 1;
-  right.x = 700;
-  right.y = 50;
-  platform::PushInputEvent(right);
-  ASSERT_TRUE(game.RunTicks(3));
-  right.kind = platform::InputEventKind::kMouseButtonUp;
-  platform::PushInputEvent(right);
+  ASSERT_TRUE(RightClick(game, 700, 50, 0));
   ASSERT_TRUE(game.RunUntil([] { return MenuOpen(2); }, 60)) << "the title menu is back";
   ASSERT_TRUE(game.RunTicks(2));
   EXPECT_EQ(GetRegister(705), 2);

@@ -21,6 +21,7 @@
 #include "input/input_codes.h"
 #include "platform/display_window.h"
 #include "platform/input_events.h"
+#include "sample_model.h"
 #include "script/object_table.h"
 #include "script/register_file.h"
 #include "services/history.h"
@@ -32,7 +33,6 @@
 namespace emaki::test {
 namespace {
 
-constexpr int kStepRegister = 50;
 constexpr int kScreenStep = 951;  // 1 shown, 2 saved, 3 load asked, 4 closed
 constexpr int kScreenMode = 950;  // 0 save, 1 load
 constexpr int kUsedSlots = 958;   // bit k: slot k holds a save
@@ -40,11 +40,7 @@ constexpr int kStampRegister = 990;
 constexpr int kDateText = 1100;  // slot k's words from 1100 + 20 (k - 1)
 constexpr int kPanel = 860;      // surface and object
 constexpr int kPanelX = 120, kPanelY = 40;
-constexpr int kTextSurface = 10;
-constexpr int kNameSurface = 11;
-constexpr uint32_t kTextKey = 0xFF00FF00;
 
-int32_t Step() { return GetRegister(kStepRegister); }
 int32_t ScreenStep() { return GetRegister(kScreenStep); }
 
 // Slot k (1 to 4): its box on the screen and its thumbnail on the panel.
@@ -53,62 +49,10 @@ int ThumbLeft() { return 22; }
 int ThumbTop(int k) { return 57 + 106 * (k - 1); }
 constexpr int kThumbWidth = 120, kThumbHeight = 90;
 
-struct Rgb {
-  int r, g, b;
-  bool operator==(const Rgb&) const = default;
-};
-Rgb ToRgb(uint32_t p) {
-  return {static_cast<int>((p >> 16) & 0xFF), static_cast<int>((p >> 8) & 0xFF), static_cast<int>(p & 0xFF)};
-}
-std::ostream& operator<<(std::ostream& out, const Rgb& c) {
-  return out << "(" << c.r << ", " << c.g << ", " << c.b << ")";
-}
-
-// The room and the girl as the sample's generator draws them.
-Rgb Room(int x, int y) {
-  if (x >= 520 && x < 700 && y >= 80 && y < 260) {
-    if (x < 528 || x >= 692 || y < 88 || y >= 252) return {90, 70, 50};
-    return {150, 200, 240};
-  }
-  if (y < 420) return {180 + y * 40 / 420, 160 + y * 30 / 420, 130};
-  return {110, 80 + ((x / 40) % 2) * 20, 50};
-}
-struct Rgba {
-  Rgb c;
-  int a;
-};
-Rgba Chara(int x, int y) {
-  if ((x - 120) * (x - 120) + (y - 80) * (y - 80) <= 60 * 60) return {{240, 200, 170}, 255};
-  if (x >= 50 && x < 190 && y >= 140 && y < 480) return {{200, 60, 90}, 255};
-  return {{0, 0, 0}, 0};
-}
-int Weigh(int c, int w) { return c * ((w + 1) / 2) / 128; }
-Rgb Over(const Rgba& s, const Rgb& d) {
-  return {Weigh(s.c.r, s.a) + Weigh(d.r, 255 - s.a), Weigh(s.c.g, s.a) + Weigh(d.g, 255 - s.a),
-          Weigh(s.c.b, s.a) + Weigh(d.b, 255 - s.a)};
-}
 // Above the message window and away from the snow: the room with the girl
-// standing at x.
-Rgb RoomWithGirl(int x, int y, int girlX) {
-  const Rgb p = Room(x, y);
-  if (x >= girlX && x < girlX + 240 && y >= 60 && y < 540) return Over(Chara(x - girlX, y - 60), p);
-  return p;
-}
-// The message window's frame and its plate over the room.
-Rgba MessageFrame(int x, int y) {
-  if (x < 4 || x >= 756 || y < 4 || y >= 166) return {{230, 230, 255}, 255};
-  return {{20, 30, 60}, 192};
-}
-Rgba Plate(int x, int y) {
-  if (x < 2 || x >= 218 || y < 2 || y >= 42) return {{255, 255, 255}, 255};
-  return {{60, 40, 80}, 224};
-}
-Rgb WindowAndPlate(int x, int y) {
-  Rgb p = Room(x, y);
-  if (x >= 20 && x < 780 && y >= 420 && y < 590) p = Over(MessageFrame(x - 20, y - 420), p);
-  if (x >= 40 && x < 260 && y >= 392 && y < 436) p = Over(Plate(x - 40, y - 392), p);
-  return p;
-}
+// standing at 280; and the message window's frame and its plate over the room.
+constexpr SceneParts kRoomWithGirl{.window = false, .backlogButton = false};
+constexpr SceneParts kWindowAndPlate{.girl = nullptr, .backlogButton = false};
 // Clear of the words, the plate's name and the button row.
 constexpr std::pair<int, int> kFramePoints[] = {{22, 500}, {300, 580}, {777, 430}, {41, 393}, {250, 400}};
 constexpr std::pair<int, int> kRoomPoints[] = {{100, 100}, {524, 150}, {600, 150}, {330, 300}, {400, 140},
@@ -177,26 +121,7 @@ bool PanelShown(const GameSession& game) {
          ToRgb(game.ShownPixel(kPanelX + 559, kPanelY + 519)) == Rgb{230, 230, 255};
 }
 
-void ClickRight(GameSession& game, int x, int y) {
-  platform::InputEvent event;
-  event.kind = platform::InputEventKind::kMouseButtonDown;
-  event.code = 1;
-  event.x = x;
-  event.y = y;
-  platform::PushInputEvent(event);
-  game.RunTicks(3);
-  event.kind = platform::InputEventKind::kMouseButtonUp;
-  platform::PushInputEvent(event);
-  game.RunTicks(1);
-}
 void ClickSlot(GameSession& game, int k) { game.ClickMouse(400, SlotBoxTop(k) + 50); }
-void MoveMouse(int x, int y) {
-  platform::InputEvent event;
-  event.kind = platform::InputEventKind::kMouseMotion;
-  event.x = x;
-  event.y = y;
-  platform::PushInputEvent(event);
-}
 // A button of the row is clicked once the mouse rests on it: the page's
 // wait lets a click pass while the row has a button pointed at.
 void ClickButton(GameSession& game, std::pair<int, int> at) {
@@ -209,38 +134,17 @@ void ClickButton(GameSession& game, std::pair<int, int> at) {
 void ClickSlotUntilPageStart(GameSession& game, int k, Screen* shown) {
   MoveMouse(400, SlotBoxTop(k) + 50);
   ASSERT_TRUE(game.RunTicks(1));
-  platform::InputEvent event;
-  event.kind = platform::InputEventKind::kMouseButtonDown;
-  event.code = 0;
-  event.x = 400;
-  event.y = SlotBoxTop(k) + 50;
-  platform::PushInputEvent(event);
+  PushMouse(platform::InputEventKind::kMouseButtonDown, 400, SlotBoxTop(k) + 50);
   ASSERT_EQ(History().count, 0);
   for (int tick = 0; tick < 100 && History().count == 0; ++tick) {
     *shown = Shown();
     ASSERT_TRUE(game.RunTicks(1));
   }
   ASSERT_EQ(History().count, 1);
-  event.kind = platform::InputEventKind::kMouseButtonUp;
-  platform::PushInputEvent(event);
+  PushMouse(platform::InputEventKind::kMouseButtonUp, 400, SlotBoxTop(k) + 50);
   ASSERT_TRUE(game.RunTicks(1));
 }
 
-bool MenuOpen(int menu) { return (PopupMenuView(menu)->at(0) & kPopupOpenBit) != 0; }
-
-// Pixels of a text surface's box that are not the key: ink.
-int Ink(const GameSession& game, int surface, int left, int top, int right, int bottom) {
-  int count = 0;
-  for (int y = top; y < bottom; ++y)
-    for (int x = left; x < right; ++x) count += game.SurfacePixel(surface, x, y) != kTextKey ? 1 : 0;
-  return count;
-}
-// The first page's words: 19 cells of 48 pixels on its first line.
-int TypedCells(const GameSession& game) {
-  int n = 0;
-  while (n < 30 && Ink(game, kTextSurface, n * 48, 28, (n + 1) * 48, 76) > 0) ++n;
-  return n;
-}
 bool PageWaits() { return MessageWindowTable()[0].waitStarted == 1; }
 // Flakes are chips on objects 700 to 759.
 bool SnowFalls() {
@@ -320,11 +224,12 @@ TEST(SampleSaves, ASaveOnOneRunLoadsOnTheNextAndFromAPage) {
 
   // The right button closes it: the room again where the panel was, and the
   // page still waits with its words.
-  ClickRight(*first, 400, 300);
+  RightClick(*first, 400, 300);
   ASSERT_TRUE(first->RunUntil([] { return ScreenStep() == 4; }, 10));
   ASSERT_TRUE(first->RunTicks(3));
   EXPECT_EQ(GetObject(kPanel), nullptr);
-  for (auto [x, y] : kRoomPoints) EXPECT_EQ(ToRgb(first->ShownPixel(x, y)), RoomWithGirl(x, y, 280)) << x << ", " << y;
+  for (auto [x, y] : kRoomPoints)
+    EXPECT_EQ(ToRgb(first->ShownPixel(x, y)), RoomScene(x, y, kRoomWithGirl)) << x << ", " << y;
   ASSERT_TRUE(first->RunTicks(30));
   EXPECT_EQ(Step(), 3);
   EXPECT_TRUE(PageWaits());
@@ -355,7 +260,7 @@ TEST(SampleSaves, ASaveOnOneRunLoadsOnTheNextAndFromAPage) {
 
   // The right button closes it and the title menu comes back; "load"
   // opens the screen again.
-  ClickRight(game, 400, 300);
+  RightClick(game, 400, 300);
   ASSERT_TRUE(game.RunUntil([] { return ScreenStep() == 4 && MenuOpen(2); }, 20));
   ASSERT_TRUE(game.RunTicks(2));
   EXPECT_EQ(GetObject(kPanel), nullptr);
@@ -376,8 +281,10 @@ TEST(SampleSaves, ASaveOnOneRunLoadsOnTheNextAndFromAPage) {
   ASSERT_TRUE(game.RunUntil(PageWaits, 400));
   ASSERT_TRUE(game.RunTicks(2));
   EXPECT_EQ(GetObject(kPanel), nullptr);
-  for (auto [x, y] : kRoomPoints) EXPECT_EQ(ToRgb(game.ShownPixel(x, y)), RoomWithGirl(x, y, 280)) << x << ", " << y;
-  for (auto [x, y] : kFramePoints) EXPECT_EQ(ToRgb(game.ShownPixel(x, y)), WindowAndPlate(x, y)) << x << ", " << y;
+  for (auto [x, y] : kRoomPoints)
+    EXPECT_EQ(ToRgb(game.ShownPixel(x, y)), RoomScene(x, y, kRoomWithGirl)) << x << ", " << y;
+  for (auto [x, y] : kFramePoints)
+    EXPECT_EQ(ToRgb(game.ShownPixel(x, y)), RoomScene(x, y, kWindowAndPlate)) << x << ", " << y;
   EXPECT_EQ(TypedCells(game), 19);
   EXPECT_GT(Ink(game, kNameSurface, 16, 0, 96, 64), 40);
   EXPECT_EQ(Ink(game, kNameSurface, 100, 0, 400, 64), 0);
@@ -445,7 +352,8 @@ TEST(SampleSaves, ASaveOnOneRunLoadsOnTheNextAndFromAPage) {
   ASSERT_TRUE(game.RunUntil([] { return Step() == 3; }, 20));
   ASSERT_TRUE(game.RunUntil(PageWaits, 400));
   ASSERT_TRUE(game.RunTicks(2));
-  for (auto [x, y] : kRoomPoints) EXPECT_EQ(ToRgb(game.ShownPixel(x, y)), RoomWithGirl(x, y, 280)) << x << ", " << y;
+  for (auto [x, y] : kRoomPoints)
+    EXPECT_EQ(ToRgb(game.ShownPixel(x, y)), RoomScene(x, y, kRoomWithGirl)) << x << ", " << y;
   EXPECT_EQ(TypedCells(game), 19);
   EXPECT_EQ(History().count, 1);
 
@@ -456,12 +364,7 @@ TEST(SampleSaves, ASaveOnOneRunLoadsOnTheNextAndFromAPage) {
   game.ClickMouse(200, 500);
   ASSERT_TRUE(game.RunUntil([] { return Step() == 6; }, 10));
   ASSERT_TRUE(game.RunUntil(PageWaits, 600));
-  game.PressKey(kKeyReturn);
-  ASSERT_TRUE(game.RunUntil([] { return GetRegister(610) == 4; }, 400));
-  game.ClickMouse(400, 300);
-  ASSERT_TRUE(game.RunUntil([] { return GetRegister(610) == 5; }, 400));
-  game.ClickMouse(400, 300);
-  ASSERT_TRUE(game.RunUntil([&] { return game.ended(); }, 400));
+  ASSERT_TRUE(PlayTheDayToTheEnd(game));
   EXPECT_EQ(Step(), 5);
   EXPECT_EQ(game.exitStatus(), 0x20);
 }
@@ -489,7 +392,7 @@ TEST(SampleSaves, TheSecondPageLoadsWithItsAnswer) {
   ClickSlot(game, 3);
   ASSERT_TRUE(game.RunUntil([] { return ScreenStep() == 2; }, 10));
   EXPECT_EQ(GetRegister(kUsedSlots), 1 << 3);
-  ClickRight(game, 400, 300);
+  RightClick(game, 400, 300);
   ASSERT_TRUE(game.RunUntil([] { return ScreenStep() == 4; }, 10));
 
   ClickButton(game, kLoadButton);
@@ -507,12 +410,7 @@ TEST(SampleSaves, TheSecondPageLoadsWithItsAnswer) {
   EXPECT_EQ(TypedCells(game), 16);
   EXPECT_EQ(Step(), 6);
 
-  game.PressKey(kKeyReturn);
-  ASSERT_TRUE(game.RunUntil([] { return GetRegister(610) == 4; }, 400));
-  game.ClickMouse(400, 300);
-  ASSERT_TRUE(game.RunUntil([] { return GetRegister(610) == 5; }, 400));
-  game.ClickMouse(400, 300);
-  ASSERT_TRUE(game.RunUntil([&] { return game.ended(); }, 400));
+  ASSERT_TRUE(PlayTheDayToTheEnd(game));
   EXPECT_EQ(Step(), 5);
   EXPECT_EQ(game.exitStatus(), 0x20);
 }
