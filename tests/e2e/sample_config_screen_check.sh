@@ -14,20 +14,9 @@ work=$3
 source "$(dirname "$0")/screen_lib.sh"
 screen_enter "$work" "$@"
 
-game="$work/source"
-mkdir -p "$game/Script"
-cp "$sample/KZ7V_Grp.fpk" "$sample/KZ7V_Snd.fpk" "$game/"
-cp -r "$sample/Graph" "$sample/Sound" "$game/"
-cp "$sample/Script/config.qbs" "$game/Script/"
 # A brown screen, the panel over it until it is closed, then a blue square
 # that stays.
-iconv -f UTF-8 -t CP932 >"$game/Script/_system.qbs" <<'GAME'
-:start
-FontCtrl 0, 273, 0, 1
-FontCtrl 0, 274, 0, "IPAゴシック"
-FontCtrl 0, 289, 0, 24, 12, 400
-FontCtrl 0, 305, 18, 0, 0
-FontCtrl 0, 0
+part_game "$sample" config <<'GAME'
 ExtCall "config", "apply"
 SMake 9, 800, 600, 0
 SFillR 9, 0, 0, 800, 600, 0xFF806040

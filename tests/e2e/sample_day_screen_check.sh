@@ -14,20 +14,9 @@ work=$3
 source "$(dirname "$0")/screen_lib.sh"
 screen_enter "$work" "$@"
 
-game="$work/source"
-mkdir -p "$game/Script"
-cp "$sample/KZ7V_Grp.fpk" "$sample/KZ7V_Snd.fpk" "$game/"
-cp -r "$sample/Graph" "$sample/Sound" "$game/"
-cp "$sample/Script/day.qbs" "$game/Script/"
 # The room: a brown wall and a blue square at the story's highest priority,
 # until a click.
-iconv -f UTF-8 -t CP932 >"$game/Script/_system.qbs" <<'GAME'
-:start
-FontCtrl 0, 273, 0, 1
-FontCtrl 0, 274, 0, "IPAゴシック"
-FontCtrl 0, 289, 0, 24, 12, 400
-FontCtrl 0, 305, 18, 0, 0
-FontCtrl 0, 0
+part_game "$sample" day <<'GAME'
 SMake 9, 800, 600, 0
 SFillR 9, 0, 0, 800, 600, 0xFF806040
 CMake 0, 9, 0, 0, 800, 600, 0, 0, 0, 0
@@ -109,7 +98,13 @@ xdotool click 1
 wait_shows "the line's panel" 21 511 "230,230,255" 30 570 "20,30,60"
 wait_white "the park's event told" 720x40+40+524 -gt 50 80
 cp "$work/shot.png" "$work/event-line.png"
-sleep 0.5
-xdotool click 1
+# A click while the line still types only hurries it, and a slow machine may
+# still be typing: click until the room is back.
+for _ in $(seq 1 20); do
+  sleep 0.5
+  xdotool click 1
+  sleep 0.5
+  shows 20 100 "128,96,64" 400 300 "48,96,160" && break
+done
 wait_shows "the room again" 20 100 "128,96,64" 400 300 "48,96,160" 30 570 "128,96,64"
 screen_close_expect 32

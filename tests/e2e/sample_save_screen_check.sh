@@ -14,20 +14,10 @@ work=$3
 source "$(dirname "$0")/screen_lib.sh"
 screen_enter "$work" "$@"
 
-game="$work/source"
-mkdir -p "$game/Script"
-cp "$sample/KZ7V_Grp.fpk" "$sample/KZ7V_Snd.fpk" "$game/"
-cp "$sample/Script/saveload.qbs" "$game/Script/"
 # The room: a brown wall and a blue square, kept across loads; a page
 # begins on it once it has been shown, so its thumbnail is the room. The
 # save screen opens at a click.
-iconv -f UTF-8 -t CP932 >"$game/Script/_system.qbs" <<'GAME'
-:start
-FontCtrl 0, 273, 0, 1
-FontCtrl 0, 274, 0, "IPAゴシック"
-FontCtrl 0, 289, 0, 24, 12, 400
-FontCtrl 0, 305, 18, 0, 0
-FontCtrl 0, 0
+part_game "$sample" saveload <<'GAME'
 IFileSet 0, "_system.qbs"
 IPageInit
 ScrSnap 0, 1001

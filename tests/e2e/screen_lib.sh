@@ -57,6 +57,26 @@ screen_launch() {
   trap 'kill $pid 2>/dev/null' EXIT
 }
 
+# Makes a small game in WORK/source around scripts of the sample
+# (SAMPLE_DIR, then the scripts' names): the sample's packs, loose pictures
+# and sounds, those scripts, and a start script read from standard input
+# (UTF-8 here, Shift-JIS in the game) that begins with the fonts the
+# sample's own start sets. Sets game.
+part_game() {
+  local sample=$1 script
+  shift
+  game="$screen_work/source"
+  mkdir -p "$game/Script"
+  cp "$sample/KZ7V_Grp.fpk" "$sample/KZ7V_Snd.fpk" "$game/"
+  cp -r "$sample/Graph" "$sample/Sound" "$game/"
+  for script in "$@"; do cp "$sample/Script/$script.qbs" "$game/Script/"; done
+  {
+    printf '%s\n' ':start' 'FontCtrl 0, 273, 0, 1' 'FontCtrl 0, 274, 0, "IPAゴシック"' \
+      'FontCtrl 0, 289, 0, 24, 12, 400' 'FontCtrl 0, 305, 18, 0, 0' 'FontCtrl 0, 0'
+    cat
+  } | iconv -f UTF-8 -t CP932 >"$game/Script/_system.qbs"
+}
+
 screen_shot() { import -window root "$screen_work/shot.png" 2>/dev/null; }
 
 # Whether the screen now shows every "X Y R,G,B" given, in one screenshot.
