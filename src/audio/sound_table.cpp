@@ -67,8 +67,10 @@ struct Layer {
 };
 
 Layer& L() {
-  static Layer layer;
-  return layer;
+  // Never destroyed: a library's exit() (Xlib's on a lost display) must not
+  // tear it down under the threads still using it.
+  static auto* const state = new Layer;
+  return *state;
 }
 
 SoundEntry* Usable(int entry) {

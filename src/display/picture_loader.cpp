@@ -42,8 +42,10 @@ struct LoaderState {
 };
 
 LoaderState& Loader() {
-  static LoaderState state;
-  return state;
+  // Never destroyed: a library's exit() (Xlib's on a lost display) must not
+  // tear it down under the threads still using it.
+  static auto* const state = new LoaderState;
+  return *state;
 }
 
 std::atomic<int32_t> g_queueCount{0};

@@ -69,8 +69,10 @@ struct DeviceState {
 };
 
 DeviceState& State() {
-  static DeviceState state;
-  return state;
+  // Never destroyed: a library's exit() (Xlib's on a lost display) must not
+  // tear it down under the threads still using it.
+  static auto* const state = new DeviceState;
+  return *state;
 }
 
 Voice* Find(DeviceState& s, int handle) {

@@ -27,7 +27,7 @@ screen_enter() {
     for _ in $(seq 1 100); do [ -s "$work/display" ] && break; sleep 0.1; done
     local status=1
     if [ -s "$work/display" ]; then
-      DISPLAY=":$(cat "$work/display")" SCREEN_CHECK_INNER=1 "$0" "$@"
+      DISPLAY=":$(cat "$work/display")" SCREEN_CHECK_INNER=1 SCREEN_SERVER_PID=$xvfb "$0" "$@"
       status=$?
     fi
     kill $xvfb 2>/dev/null
@@ -54,7 +54,19 @@ screen_launch() {
   export SDL_AUDIODRIVER=dummy
   "$program" "$screen_work/game" >"$screen_work/program.log" 2>&1 &
   pid=$!
-  trap 'kill $pid 2>/dev/null' EXIT
+  trap screen_stop EXIT
+}
+
+# Ends the program before the display goes, by force after five seconds: one
+# left behind would hold the game's single-instance lock.
+screen_stop() {
+  kill "$pid" 2>/dev/null || return 0
+  for _ in $(seq 1 50); do
+    kill -0 "$pid" 2>/dev/null || return 0
+    sleep 0.1
+  done
+  kill -9 "$pid" 2>/dev/null
+  return 0
 }
 
 # Makes a small game in WORK/source around scripts of the sample
