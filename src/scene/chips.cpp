@@ -184,7 +184,7 @@ void SetParticlePicture(const ChipRecord& r, ObjectRecord& o, int32_t object) {
 }
 
 using ChipKind = int (*)(int id);
-int RunChipKind(int entry, int id);
+int RunChipKind(int64_t entry, int id);
 
 int ChipNoOp(int) { return 0; }
 
@@ -381,7 +381,7 @@ bool RangeUsable(const ChipRecord& e) {
 }
 
 // Out-of-table kinds are no-ops.
-int RunChipKind(int entry, int id) {
+int RunChipKind(int64_t entry, int id) {
   if (entry < 0 || entry >= kChipKindCount) return 0;
   return kChipKindTable[entry](id);
 }
@@ -434,7 +434,8 @@ int StepChips() {
   int result = 0;
   if (g_chips.liveCount > 0) {
     for (int id = 1; id <= kChipLastId; ++id)
-      if (Rec(id)[kChipParent] == id) result |= RunChipKind(kChipUpdateKindBase + Rec(id)[kChipEmitterUpdateKind], id);
+      if (Rec(id)[kChipParent] == id)
+        result |= RunChipKind(int64_t{kChipUpdateKindBase} + Rec(id)[kChipEmitterUpdateKind], id);
   }
   if (g_chips.liveCount <= 0) return result;
   for (int id = 1; id <= kChipLastId; ++id) {
@@ -442,7 +443,7 @@ int StepChips() {
     if (parent == id) {
       RunEmitterCounter(id, &result);
     } else if (InTable(parent)) {
-      result |= RunChipKind(kChipUpdateKindBase + Rec(id)[kChipParticleUpdateKind], id);
+      result |= RunChipKind(int64_t{kChipUpdateKindBase} + Rec(id)[kChipParticleUpdateKind], id);
     }
   }
   return result;

@@ -608,9 +608,17 @@ TEST_F(Chips, KindsOutsideTheTableDoNothing) {
     int liveAfter;
   };
   const Case cases[] = {
-      {kChipSpawnKind, 10, 1},         {kChipSpawnKind, -1, 1},         {kChipInitKind, 10, 1},
-      {kChipInitKind, -7, 1},          {kChipInitKind, 0, 1},           {kChipEmitterUpdateKind, 5, 2},
-      {kChipEmitterUpdateKind, -6, 2}, {kChipParticleUpdateKind, 5, 2}, {kChipParticleUpdateKind, 1000000, 2},
+      {kChipSpawnKind, 10, 1},
+      {kChipSpawnKind, -1, 1},
+      {kChipInitKind, 10, 1},
+      {kChipInitKind, -7, 1},
+      {kChipInitKind, 0, 1},
+      {kChipEmitterUpdateKind, 5, 2},
+      {kChipEmitterUpdateKind, -6, 2},
+      {kChipParticleUpdateKind, 5, 2},
+      {kChipParticleUpdateKind, 1000000, 2},
+      {kChipEmitterUpdateKind, INT32_MAX, 2},
+      {kChipParticleUpdateKind, INT32_MAX, 2},
   };
   for (const Case& c : cases) {
     ResetChips();
