@@ -14,12 +14,30 @@
 #include "script/object_table.h"
 #include "script/register_file.h"
 #include "support/temp_game_dir.h"
+#include "text/message_window.h"
 
 namespace emaki::test {
 namespace {
 
 constexpr int kChoiceRegister = 60;
 constexpr int kFirstItemObject = 40;
+constexpr int kTextObject = 30;
+
+// The window that types into the text object.
+const MessageWindow* TextWindow() {
+  for (const MessageWindow& w : MessageWindowTable())
+    if (w.textObject == kTextObject) return &w;
+  return nullptr;
+}
+
+// A point of the box under the text where no text is typed: the background
+// 0x203040 half covered by black.
+void ExpectHalfDarkBox(const GameSession& game) {
+  const uint32_t pixel = game.ShownPixel(700, 560);
+  EXPECT_NEAR(static_cast<int>((pixel >> 16) & 0xFF), 0x10, 1);
+  EXPECT_NEAR(static_cast<int>((pixel >> 8) & 0xFF), 0x18, 1);
+  EXPECT_NEAR(static_cast<int>(pixel & 0xFF), 0x20, 1);
+}
 
 // The code block under the guide's heading for the whole game.
 std::string GuideGame() {
@@ -44,6 +62,15 @@ TEST(GuideGame, ChoosesSavesAndLoadsAsTheGuideSays) {
   ASSERT_EQ(first->Start(), 0);
   first->RunTicks(120);
   EXPECT_EQ(first->ShownPixel(10, 10) & 0xFFFFFF, 0x203040u);
+  ExpectHalfDarkBox(*first);
+  // The question's page waits with its mark 8 pixels after the question's
+  // twelve characters of 24 pixels, typed from the text object's corner
+  // (40, 438).
+  const MessageWindow* window = TextWindow();
+  ASSERT_NE(window, nullptr);
+  EXPECT_EQ(window->waitStarted, 1);
+  EXPECT_EQ(window->waitMarkX, 40 + 12 * 24 + 8);
+  EXPECT_EQ(window->waitMarkY, 438);
   // The question's page waits for a click; then the menu's items exist.
   first->ClickMouse(400, 500);
   ASSERT_TRUE(first->RunUntil([] { return GetObject(kFirstItemObject) != nullptr; }, 300));
@@ -63,6 +90,7 @@ TEST(GuideGame, ChoosesSavesAndLoadsAsTheGuideSays) {
   EXPECT_TRUE(second->RunUntil([] { return GetRegister(kChoiceRegister) == 1; }, 300));
   second->RunTicks(60);
   EXPECT_EQ(second->ShownPixel(10, 10) & 0xFFFFFF, 0x203040u);
+  ExpectHalfDarkBox(*second);
 }
 
 }  // namespace

@@ -76,6 +76,12 @@ TEST_F(Qbsc, OutputFileAndFolder) {
   EXPECT_EQ(Read("out/b.qbx"), EncodeCompiledScript(CompileScript("Wait 2\n").script));
 }
 
+TEST_F(Qbsc, OutputFolderNamedWithASeparatorIsMade) {
+  Write("a.qbs", "Wait 3\n");
+  ASSERT_EQ(Run("-o " + (dir_ / "ScrBin").string() + "/ " + (dir_ / "a.qbs").string()), 0) << Errors();
+  EXPECT_EQ(Read("ScrBin/a.qbx"), EncodeCompiledScript(CompileScript("Wait 3\n").script));
+}
+
 TEST_F(Qbsc, ErrorsNameFileAndLineAndWriteNothing) {
   Write("bad.qbs", "Wait 1\nFoo 2\n");
   EXPECT_EQ(Run((dir_ / "bad.qbs").string()), 1);

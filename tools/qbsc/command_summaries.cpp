@@ -178,7 +178,7 @@ const char* const kCommandSummaries[emaki::kCommandCount] = {
     "Marks an object as changed so it is drawn again.",                                                     // 170
     "Shows (nonzero) or hides (0) an object.",                                                              // 171
     "Shows or hides the objects whose group masks match.",                                                  // 172
-    "Sets, adds or clears an object's draw flags (source alpha, mirroring, ...).",                          // 173
+    "Sets, adds or clears an object's draw flags (value, op 0/1/2); value 2, op 2: the picture's alpha.",   // 173
     "No effect in this system.",                                                                            // 174
     "Sets an object's position, depth, priority and position scale.",                                       // 175
     "Sets an object's x, y and depth.",                                                                     // 176
@@ -349,7 +349,7 @@ const char* const kCommandSummaries[emaki::kCommandCount] = {
     "Builds the page table from the registered script files.",                                        // 340
     "Resets the page state.",                                                                         // 341
     "Replays a past page's text into a window (the backlog).",                                        // 342
-    "Registers a file under an id with eight values and four texts.",                                 // 343
+    "Registers a file: id, name (extension optional), up to eight values and four texts.",            // 343
     "Counts the registered files that match a mask.",                                                 // 344
     "Reads the values of the n-th matching file.",                                                    // 345
     "Reads a text of the n-th matching file.",                                                        // 346

@@ -2,7 +2,8 @@
 // engine's own compiler, so a game's build and the engine give the same bytes.
 //
 //   qbsc [-o OUT] FILE.qbs...   OUT is the output file for one source, or the
-//                               output folder for several; else beside each
+//                               output folder for several or when it ends in
+//                               '/' (made when missing); else beside each
 //   qbsc --signature            the command-table signature the files carry
 //   qbsc --reference            the command reference page (docs/commands.md)
 #include <cstdio>
@@ -100,7 +101,8 @@ int main(int argc, char** argv) {
     }
   }
   if (sources.empty()) return Usage();
-  const bool outIsFolder = !out.empty() && (sources.size() > 1 || fs::is_directory(out));
+  // A name ending in a separator ("ScrBin/") is a folder, made when missing.
+  const bool outIsFolder = !out.empty() && (sources.size() > 1 || fs::is_directory(out) || !out.has_filename());
   if (outIsFolder) {
     std::error_code error;
     fs::create_directories(out, error);
