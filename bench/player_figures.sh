@@ -145,9 +145,14 @@ measure() {
   local peak threads
   peak=$(awk '/VmHWM/ { printf "%.1f", $2 / 1024 }' "/proc/$pid/status")
   threads=$(awk '/Threads/ { print $2 }' "/proc/$pid/status")
-  kill "$pid" 2> /dev/null || true
-  # Gone before the next run starts (the single-instance lock, the CPU).
-  for _ in $(seq 100); do [ -e "/proc/$pid" ] || break; sleep 0.05; done
+  # Gone before the next run starts (the single-instance lock, the CPU). A
+  # game with a quit menu opens it at the first close and ends at the second.
+  local close
+  for close in 1 2; do
+    kill "$pid" 2> /dev/null || true
+    for _ in $(seq 40); do [ -e "/proc/$pid" ] || break; sleep 0.05; done
+  done
+  [ -e "/proc/$pid" ] && kill -KILL "$pid" 2> /dev/null
   sleep 0.5
   awk -v ms="$ms" -v d=$((t1 - t0)) -v hz="$hz" -v s="$idle_seconds" -v peak="$peak" -v th="$threads" \
     -v fc="$first_cpu" 'BEGIN { printf "%s %.2f %s %s %s\n", ms, 100 * d / hz / s, peak, th, fc }'
@@ -171,6 +176,6 @@ report "emaki, tiny game" measure 3 0 "$emaki" "$work/emaki-tiny"
 if [ -n "$peer" ]; then
   report "ONScripter, tiny game" measure 3 0 "$peer" -r "$work/peer"
 else
-  echo "ONScripter is not installed: the peer is skipped."
+  echo "ONScripter is not installed (apt-get install onscripter): the peer is skipped."
 fi
 echo "load after: $(cut -d' ' -f1-3 /proc/loadavg)"
