@@ -468,6 +468,45 @@ TEST_F(PopupMenus, KeysMoveTheMouseBetweenItems) {
   EXPECT_EQ(LitBits(3), 1u << 2);
 }
 
+// Without items there is nothing to move to: the keys, a decision and the
+// hover leave the mouse, the lit bits and the queue alone.
+TEST_F(PopupMenus, KeysInAMenuWithoutItemsDoNothing) {
+  DefineMenu(3, {.flags = kPopupHandled | kPopupSoundMove, .items = 0, .defaultItem = 0});
+  Open(3);
+  ASSERT_TRUE(IsOpen(3));
+  EXPECT_NE(GetObject(FrameObject(3)), nullptr);
+  EXPECT_EQ(GetObject(ItemObject(3, 0)), nullptr) << "no item objects";
+  // Where item 0 would stand, and away from everything.
+  const CursorPosition places[] = {ItemCentre(100, 50, 0), {5, 5}};
+  const uint32_t keys[] = {0x1, 0x2, 0x4, 0x8, 0x40000000, 0x80000000, 0xC000000F};
+  for (const CursorPosition& at : places) {
+    for (uint32_t repeat : keys) {
+      Mouse(at);
+      Buttons(0, kButtonDecide, repeat);
+      RunPopupMenus();
+      EXPECT_EQ(GetCursorPos().x, at.x) << std::hex << repeat;
+      EXPECT_EQ(GetCursorPos().y, at.y) << std::hex << repeat;
+      EXPECT_EQ(LitBits(3), 0u) << std::hex << repeat;
+      EXPECT_TRUE(Queue().empty()) << std::hex << repeat;
+      EXPECT_FALSE(Playing(31)) << std::hex << repeat;
+    }
+  }
+  EXPECT_TRUE(IsOpen(3));
+}
+
+// With no item lit the keys go to the default item; a default item past the
+// count goes nowhere.
+TEST_F(PopupMenus, KeysWithADefaultItemPastTheCountStay) {
+  DefineMenu(3, {.items = 2, .defaultItem = 4});
+  Open(3);
+  Mouse({5, 5});
+  Buttons(0, 0, 0x8);
+  RunPopupMenus();
+  EXPECT_EQ(GetCursorPos().x, 5);
+  EXPECT_EQ(GetCursorPos().y, 5);
+  EXPECT_EQ(LitBits(3), 0u);
+}
+
 TEST_F(PopupMenus, AModalMenuUnderAHidingOneIsHiddenAndHoldsTheTick) {
   DefineMenu(1, {.flags = kPopupHandled | kPopupHideAbove, .x = 400});
   DefineMenu(2, {.flags = kPopupHandled | kPopupModal});

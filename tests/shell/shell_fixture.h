@@ -59,6 +59,7 @@
 #include "sim/sim_params.h"
 #include "support/temp_game_dir.h"
 #include "text/message_hooks.h"
+#include "text/message_window.h"
 #include "text/text_box.h"
 #include "ui/backlog_screen.h"
 #include "ui/control_windows.h"
@@ -82,6 +83,7 @@ inline void ResetEverything() {
   ClearHooks<DisplayHooks>();
   ResetSoundConfig();
   ResetPopupMenus();
+  HideList() = HideListState{};  // a game ended with a menu open keeps its hide bits
   ResetSystemVoices();
   ResetControlWindows();
   ResetTextInputFields();

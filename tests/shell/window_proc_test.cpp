@@ -13,6 +13,7 @@
 #include "shell/message_loop.h"
 #include "shell/mode_switch.h"
 #include "shell_fixture.h"
+#include "text/message_window.h"
 
 namespace emaki {
 namespace {
@@ -128,6 +129,78 @@ TEST_F(ShellTest, CloseBoxAsksTheQuitMenuAndASecondCloseExits) {
   EXPECT_EQ(GetRegister(10), 1);
   EXPECT_EQ(StepFrame(1), 1);
   EXPECT_FALSE(Shell().mainWindow);
+}
+
+// An exit for menu 1 while menus 1 and 3 are open, through the frame step:
+// the tick that carries it out closes menu 3 and then menu 1, each giving
+// back what it kept, and the next tick ends the game.
+TEST_F(ShellTest, AnExitForMenuOneClosesTheMenusAboveThenItselfAndTheNextTickEnds) {
+  struct Case {
+    int32_t op;
+    int exitVoiceSet;  // word 480 of menu 15 only for the exit with a voice
+  };
+  const Case cases[] = {{kPopupOpExitWithVoice, 12}, {kPopupOpExit, 0}};
+  for (const Case& c : cases) {
+    TearDown();
+    SetUp();
+    ASSERT_EQ(Start(), 0);
+    StepFrame(1);  // past the catch-up ticks of the first activation
+    // Menus 1 and 3: a frame and one item each, objects 900 + 10 * menu on.
+    for (int menu : {1, 3}) {
+      std::array<int32_t, kPopupBlockWords> block{};
+      block[0] = static_cast<int32_t>(kPopupHandled);
+      block[1] = 1;
+      PopupQueueOp(kPopupSetBlock, menu, 0, block.data());
+      block = {};
+      block[2] = 900 + 10 * menu;  // word 34, the frame's object
+      PopupQueueOp(kPopupSetBlock, menu, 1, block.data());
+      block = {};
+      block[2] = 901 + 10 * menu;  // word 66, item 0's object
+      PopupQueueOp(kPopupSetBlock, menu, 2, block.data());
+    }
+    std::array<int32_t, kPopupBlockWords> voiceBlock{};
+    voiceBlock[0] = 12;  // word 480 = block 15, word 0
+    PopupQueueOp(kPopupSetBlock, 15, 15, voiceBlock.data());
+
+    const int32_t hideBefore = HideList().cursorHideWord;
+    const int32_t forcedBefore = CursorForcedFlag();
+    const int32_t overlayBefore = OverlayOffFlag();
+    // Each open adds 0x808000 and forces the cursor and the overlays off;
+    // only closing 3 before 1 gives all of it back.
+    ASSERT_NE(hideBefore & 0x808000, 0x808000);
+    ASSERT_EQ(forcedBefore, 0);
+    ASSERT_EQ(overlayBefore, 0);
+    for (int32_t word : {0x101, 0x301}) PopupQueueOp(kPopupInsertRequest, -1, kPopupQueueSize, &word);
+    EXPECT_EQ(StepFrame(1), 0);
+    for (int menu : {1, 3}) {
+      ASSERT_NE(PopupMenuView(menu)->at(0) & kPopupOpenBit, 0) << menu;
+      ASSERT_NE(GetObject(900 + 10 * menu), nullptr) << menu;
+      ASSERT_NE(GetObject(901 + 10 * menu), nullptr) << menu;
+    }
+    EXPECT_EQ(HideList().cursorHideWord, hideBefore | 0x808000);
+    EXPECT_EQ(CursorForcedFlag(), 1);
+    EXPECT_EQ(OverlayOffFlag(), 1);
+    EXPECT_EQ(PopupMenuView(3)->at(30), hideBefore | 0x808000) << "menu 3 kept menu 1's hide word";
+
+    const int32_t exitRequest = PopupRequest(1, c.op);
+    PopupQueueOp(kPopupInsertRequest, -1, kPopupQueueSize, &exitRequest);
+    EXPECT_EQ(StepFrame(1), 0) << c.op;
+    EXPECT_EQ(GetRegister(10), 1) << c.op;
+    EXPECT_EQ(ExitVoiceSet(), c.exitVoiceSet) << c.op;
+    EXPECT_TRUE(PopupRequestQueue().empty()) << c.op;
+    for (int menu : {1, 3}) {
+      EXPECT_EQ(PopupMenuView(menu)->at(0) & kPopupOpenBit, 0) << c.op << " menu " << menu;
+      EXPECT_EQ(GetObject(900 + 10 * menu), nullptr) << c.op << " menu " << menu;
+      EXPECT_EQ(GetObject(901 + 10 * menu), nullptr) << c.op << " menu " << menu;
+    }
+    EXPECT_EQ(HideList().cursorHideWord, hideBefore) << c.op;
+    EXPECT_EQ(CursorForcedFlag(), forcedBefore) << c.op;
+    EXPECT_EQ(OverlayOffFlag(), overlayBefore) << c.op;
+    EXPECT_TRUE(Shell().mainWindow) << c.op;
+
+    EXPECT_EQ(StepFrame(1), 1) << c.op;
+    EXPECT_FALSE(Shell().mainWindow) << c.op;
+  }
 }
 
 // A second of 8-bit mono silence.
