@@ -1,16 +1,66 @@
 // EvtCtrl's table, row, register and date operations as scripts use them.
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "event_fixture.h"
+#include "platform/clock.h"
 #include "platform/text_encoding.h"
 #include "script/command_table.h"
+#include "script/interpreter.h"
+#include "script/object_table.h"
 
 namespace emaki {
 namespace {
 
 using namespace test;
+
+// The Random step as its definition gives it: the LCG, then the tempering.
+uint32_t NextState(uint32_t s) {
+  uint32_t y = s * 1103515245u + 12345u;
+  y ^= y >> 11;
+  y ^= (y << 7) & 0x9D2C5680u;
+  y ^= (y << 15) & 0xEFC60000u;
+  y ^= y >> 18;
+  return y;
+}
+
+// The tables, the rows and the sprite list as bytes.
+std::vector<uint8_t> SchedulerBytes() {
+  std::vector<uint8_t> bytes;
+  const auto add = [&bytes](const void* p, size_t n) {
+    const auto* b = static_cast<const uint8_t*>(p);
+    bytes.insert(bytes.end(), b, b + n);
+  };
+  add(&Events(), sizeof(EventTables));
+  add(&Rows(), sizeof(ScheduleRows));
+  add(&MapSprites(), sizeof(MapSpriteList));
+  return bytes;
+}
+
+// Some of everything: icons, places, events and entries in every row.
+void FillScheduler() {
+  EventTables& t = Events();
+  t.iconCount = 2;
+  t.icons[1].id = 4;
+  SetRecordName(t.icons[1].name, "icon");
+  t.placeCount = 1;
+  t.places[0].id = 6;
+  t.places[0].iconX = 33;
+  t.eventCount = 6;
+  for (int i = 0; i < 6; ++i) {
+    EventRecord& e = t.events[static_cast<size_t>(i)];
+    e.id = 10 + i;
+    e.row = i % kScheduleRowCount;
+    e.category = i;
+    e.categoryLimit = -1;
+    e.enableRegister = -1;
+    e.days = 3 + i;
+  }
+  for (int row = 0; row < kScheduleRowCount; ++row)
+    for (int e = 1; e < 6; ++e) AppendEntry(row, e);
+}
 
 TEST_F(EventTest, EvtCtrlIsBoundAndNoLongerAwaited) {
   int row = -1;
@@ -272,6 +322,128 @@ TEST_F(EventTest, TheSeedRegisterTakesTheRandomState) {
   SetRandomState(0xABCDEF);
   Run("EvtCtrl 32, 100, 0\nEvtCtrl 32, -1, 0\n");
   EXPECT_EQ(static_cast<uint32_t>(GetRegister(100)), 0xABCDEFu);
+}
+
+TEST_F(EventTest, NothingHappensWhileThePageIsReplayed) {
+  FillScheduler();
+  SetRandomState(0x5150);
+  for (int r = 100; r < 110; ++r) SetRegister(r, 4000 + r);
+  const std::vector<uint8_t> before = SchedulerBytes();
+  const std::string script =
+      "EvtCtrl 0\nEvtCtrl 1, 9, \"new\"\nEvtCtrl 16, -1\nEvtCtrl 24, 0, 7\nEvtCtrl 32, 100, 1\n"
+      "EvtCtrl 21, 101, 0, 0\nEvtCtrl 36, 102, 103, 104, 105, 106\nEvtCtrl 48, 107, 1\nEvtCtrl 248, 108, 102, 2, 0\n";
+  ScriptRun().runModeFlags |= kRunModeReplay;
+  ScriptRun().replayObject = kMainContextObject;
+  Run(script);
+  EXPECT_TRUE(ReplayGateClosed());
+  EXPECT_FALSE(PlanCalendar().open);
+  EXPECT_TRUE(SchedulerBytes() == before);
+  EXPECT_EQ(RandomState(), 0x5150u);
+  for (int r = 100; r < 110; ++r) EXPECT_EQ(GetRegister(r), 4000 + r) << r;
+
+  // The replay bit for another object leaves the gate open: the same script acts.
+  ScriptRun().replayObject = kMainContextObject - 1;
+  Run(script);
+  EXPECT_TRUE(PlanCalendar().open);
+  EXPECT_EQ(Events().iconCount, 1);
+  EXPECT_NE(RandomState(), 0x5150u);
+  EXPECT_EQ(GetRegister(101), 7);  // the rows cleared, then the append
+  ScriptRun().runModeFlags &= ~kRunModeReplay;
+}
+
+TEST_F(EventTest, ClearingOneRowEmptiesItAndItsCountersOnly) {
+  FillScheduler();
+  for (int c = 0; c < kCategoryCount; ++c) Rows().categoryCount[2][c] = c + 1;
+  ASSERT_EQ(Rows().count[2], 5);
+  ASSERT_EQ(Rows().daysLeft[2][4], 8);
+  const ScheduleRows before = Rows();
+  Run("EvtCtrl 16, 2\n");
+  const ScheduleRows& after = Rows();
+  EXPECT_EQ(after.count[2], 0);
+  for (int i = 0; i < kRowSlotCount; ++i) {
+    EXPECT_EQ(after.eventIndex[2][i], 0) << i;
+    EXPECT_EQ(after.daysLeft[2][i], 0) << i;
+  }
+  for (int c = 0; c < kCategoryCount; ++c) EXPECT_EQ(after.categoryCount[2][c], 0) << c;
+  for (int row : {0, 1, 3, 4}) {
+    EXPECT_EQ(after.count[row], before.count[row]) << row;
+    EXPECT_EQ(after.eventIndex[row], before.eventIndex[row]) << row;
+    EXPECT_EQ(after.daysLeft[row], before.daysLeft[row]) << row;
+    EXPECT_EQ(after.categoryCount[row], before.categoryCount[row]) << row;
+  }
+  // Rows past 4 are no rows.
+  const std::vector<uint8_t> kept = SchedulerBytes();
+  Run("EvtCtrl 16, 5\nEvtCtrl 16, 1000\n");
+  EXPECT_TRUE(SchedulerBytes() == kept);
+  // Row 0, the first, is cleared alone as well.
+  Run("EvtCtrl 16, 0\n");
+  EXPECT_EQ(Rows().count[0], 0);
+  EXPECT_EQ(Rows().categoryCount[0][1], 0);
+  EXPECT_EQ(Rows().count[1], 5);
+  EXPECT_EQ(Rows().categoryCount[1][1], 1);
+}
+
+// The clock formula: milliseconds + month x day + weekday x hour - minute x
+// second + year, in 32 bits; here 16 + 1 - 3481 + 2000 wraps below zero.
+TEST_F(EventTest, AReseedStartsTheStreamTheClockGives) {
+  platform::UseManualClock(0, platform::CalendarTime{2000, 1, 6, 1, 0, 59, 59, 0});
+  const uint32_t seed = 16u + 1u * 1u + 6u * 0u - 59u * 59u + 2000u;  // the tick moves the clock 16 ms
+  ASSERT_EQ(seed, 0xFFFFFA48u);
+  // Ten events of chance 50 in row 1: the daily step draws once for each.
+  AddEvent(0, 0);
+  SetRegister(301, 1);
+  for (int i = 1; i <= 10; ++i) {
+    EventRecord& e = AddEvent(i, 1);
+    e.enableRegister = 301;
+    e.chance = 50;
+  }
+  SetRandomState(77);
+  SetRegister(100, 5);
+  Run("EvtCtrl 32, 100, 1\n@110 = @100\nEvtCtrl 48, 100, 0\n");
+  EXPECT_EQ(static_cast<uint32_t>(GetRegister(110)), seed);
+  EXPECT_EQ(RandomState(), seed);  // the draws of the step left it as the reseed set it
+  std::vector<int32_t> want;
+  uint32_t s = seed;
+  for (int i = 1; i <= 10; ++i) {
+    s = NextState(s);
+    if ((s >> 16) % 100 < 50) want.push_back(i);
+  }
+  ASSERT_FALSE(want.empty());
+  ASSERT_LT(want.size(), 10u);
+  EXPECT_EQ(Row(1), want);
+  EXPECT_EQ(static_cast<uint32_t>(GetRegister(100)), s);
+
+  // Without a register the reseed still happens.
+  platform::UseManualClock(1000, platform::CalendarTime{2024, 5, 3, 17, 12, 30, 45, 0});
+  SetRandomState(77);
+  Run("EvtCtrl 32, -1, 1\n");
+  EXPECT_EQ(RandomState(), 1016u + 5u * 17u + 3u * 12u - 30u * 45u + 2024u);
+}
+
+TEST_F(EventTest, OperationsNotListedDoNothing) {
+  FillScheduler();
+  Run("EvtCtrl 0\n");  // the calendar open, so that date operations could act
+  ASSERT_TRUE(PlanCalendar().open);
+  FillScheduler();
+  SetRandomState(0x2468);
+  for (int r = 100; r < 120; ++r) SetRegister(r, 7000 + r);
+  const std::vector<uint8_t> before = SchedulerBytes();
+  const Date today = PlanCalendar().today.date;
+  const Date view = ViewDay().date;
+  // Numbers between the listed ones, past the last, negative, and ones whose
+  // low byte is a listed operation (256: 0, 272: 16, 304: 48, 496: 240).
+  const int32_t unlisted[] = {5,   6,   15,  20,  26,  27,  30,  40,  47,  52,   63, 67,  100,
+                              239, 243, 247, 249, 255, 256, 272, 304, 496, 1000, -1, -16, -48};
+  for (int32_t op : unlisted) {
+    Run("EvtCtrl " + std::to_string(op) + ", 100, 1, 2, 101, 102, 103, 104, 105, 106, 107, 108\n");
+    EXPECT_TRUE(SchedulerBytes() == before) << op;
+    EXPECT_EQ(RandomState(), 0x2468u) << op;
+    EXPECT_TRUE(PlanCalendar().open) << op;
+    EXPECT_EQ(std::memcmp(&PlanCalendar().today.date, &today, sizeof(Date)), 0) << op;
+    EXPECT_EQ(std::memcmp(&ViewDay().date, &view, sizeof(Date)), 0) << op;
+    for (int r = 100; r < 120; ++r) EXPECT_EQ(GetRegister(r), 7000 + r) << op << " register " << r;
+  }
+  for (const std::string& line : runner.log()) ADD_FAILURE() << line;
 }
 
 class EventDateTest : public EventTest {

@@ -2,8 +2,13 @@
 // its fade and rise, the icon animation, the hover levels, the markers and
 // the click.
 #include <cmath>
+#include <cstring>
+#include <string>
 #include <vector>
 
+#include "display/picture_cache.h"
+#include "display/picture_loader.h"
+#include "display/surface/surface_history.h"
 #include "display/surface/surface_table.h"
 #include "event_fixture.h"
 #include "input/buttons.h"
@@ -11,6 +16,7 @@
 #include "script/object_table.h"
 #include "services/global_save.h"
 #include "services/pcm_channels.h"
+#include "support/picture_fixtures.h"
 
 namespace emaki {
 namespace {
@@ -27,6 +33,9 @@ class MapScreenTest : public EventTest {
  protected:
   void SetUp() override {
     EventTest::SetUp();
+    ResetPictureLoader();
+    ResetPictureCache();
+    ResetSurfaceHistory();
     ResetSurfaceTable();
     ResetObjectTable();
     ResetEffectParamSlots();
@@ -40,6 +49,9 @@ class MapScreenTest : public EventTest {
   }
   void TearDown() override {
     ResetObjectTable();
+    ResetPictureLoader();
+    ResetPictureCache();
+    ResetSurfaceHistory();
     ResetSurfaceTable();
     ResetEffectParamSlots();
     ResetPcmChannels();
@@ -369,6 +381,85 @@ TEST_F(MapScreenTest, ArrivingMarkerReachesItsPlaceAndHandsOverWhenChosen) {
   EXPECT_EQ(Sprite(3).step, 8);
   EXPECT_EQ(Sprite(2).state, 0);
   EXPECT_EQ(Sprite(2).place, -1);
+}
+
+// A one-colour picture of its own size under Graph.
+void WritePicture(const TempGameDir& dir, const std::string& name, int width, int height, uint8_t blue) {
+  BmpLayout bmp;
+  bmp.width = width;
+  bmp.height = -height;
+  for (int y = 0; y < height; ++y) {
+    Bytes row;
+    for (int x = 0; x < width; ++x) row.insert(row.end(), {blue, 0x20, 0x40});
+    bmp.rows.push_back(row);
+  }
+  ASSERT_TRUE(dir.Write("Graph/" + name + ".bmp", WriteBmp(bmp)));
+}
+
+// Which picture the surface holds: its name, its size and its colour.
+std::string Holds(int slot) {
+  const SurfaceRecord* s = SurfaceSlot(slot);
+  if (!s || !s->pixels) return "none";
+  uint32_t pixel;
+  std::memcpy(&pixel, s->pixels, sizeof pixel);
+  // The stamped name is the file's path: its stem.
+  std::string name(s->name, strnlen(s->name, sizeof s->name));
+  name = name.substr(name.find_last_of("\\/") + 1);
+  name = name.substr(0, name.find('.'));
+  return name + " " + std::to_string(s->width) + "x" + std::to_string(s->height) + " " + std::to_string(pixel & 0xFF);
+}
+
+// The arriving marker's surface takes the picture of the place it goes to,
+// the leaving one's the picture of the place it leaves; by the place's id,
+// in three digits.
+TEST_F(MapScreenTest, MarkerPicturesAreThoseOfThePlacesIds) {
+  Events().places[0].id = 7;
+  Events().places[1].id = 42;
+  WritePicture(runner.dir, "mppos999", 2, 2, 9);
+  WritePicture(runner.dir, "mppos007", 3, 2, 7);
+  WritePicture(runner.dir, "mppos042", 5, 4, 42);
+  // By table index the pictures would be these.
+  WritePicture(runner.dir, "mppos000", 1, 1, 100);
+  WritePicture(runner.dir, "mppos001", 1, 1, 101);
+  AppendEntry(2, Event(7));
+  AppendEntry(2, Event(42));
+  BuildMapScreen();
+  EXPECT_EQ(Holds(510), "mppos999 2x2 9");
+  EXPECT_EQ(Holds(511), "mppos999 2x2 9");
+  // Over the first place's region: the arriving marker loads on its first step.
+  Query(0, 50, 50);
+  ASSERT_EQ(Sprite(2).place, 0);
+  Tick(513, 0);
+  EXPECT_EQ(Holds(510), "mppos007 3x2 7");
+  EXPECT_EQ(Holds(511), "mppos999 2x2 9");
+  const ObjectRecord& arriving = *GetObject(515);
+  EXPECT_EQ(arriving[kSourceSurface], 510);
+  EXPECT_EQ(arriving[kSrcRectWidth], 3);
+  EXPECT_EQ(arriving[kSrcRectHeight], 2);
+  EXPECT_EQ(arriving[kOriginX], 1);
+  EXPECT_EQ(arriving[kOriginY], 1);
+  // The file changes: the later steps load nothing.
+  WritePicture(runner.dir, "mppos007", 3, 2, 70);
+  Tick(513, 0);
+  Tick(513, 0);
+  EXPECT_EQ(Holds(510), "mppos007 3x2 7");
+  // To the second place at step 3: the leaving marker takes over with the
+  // first place's picture, loaded anew, and shrinks from there.
+  Query(0, 600, 50);
+  EXPECT_EQ(Holds(511), "mppos007 3x2 70");
+  Tick(513, 0);
+  EXPECT_EQ(Holds(510), "mppos042 5x4 42");
+  EXPECT_EQ((*GetObject(515))[kSrcRectWidth], 5);
+  EXPECT_EQ((*GetObject(515))[kOriginY], 2);
+  const ObjectRecord& leaving = *GetObject(516);
+  EXPECT_EQ(leaving[kVisible], 1);
+  EXPECT_EQ(leaving[kSourceSurface], 511);
+  EXPECT_EQ(leaving[kSrcRectWidth], 3);
+  EXPECT_EQ(leaving[kOriginX], 1);
+  // Off every region: the marker at the second place leaves with its picture.
+  Query(0, 50, 550);
+  EXPECT_EQ(Holds(511), "mppos042 5x4 42");
+  EXPECT_EQ(Holds(510), "mppos042 5x4 42");
 }
 
 TEST_F(MapScreenTest, ClickReportsOnlyWithControl256) {

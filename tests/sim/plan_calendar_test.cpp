@@ -3,9 +3,13 @@
 // equinoxes against the published dates of Japan's equinox holidays.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <ctime>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "platform/clock.h"
 #include "sim/plan_calendar.h"
 #include "support/temp_game_dir.h"
 
@@ -196,6 +200,89 @@ TEST_F(PlanCalendarTest, OpenWithoutDatesAndWithoutAFile) {
   EXPECT_EQ(PlanCalendar().today.sixDay, 0);
   ClosePlanCalendar();
   EXPECT_FALSE(PlanCalendar().open);
+}
+
+// The local date by the C library, for a time zone given as a POSIX TZ
+// string; the previous zone comes back at the end.
+class LocalZone {
+ public:
+  explicit LocalZone(const char* zone) {
+    if (const char* old = std::getenv("TZ")) old_ = old;
+    setenv("TZ", zone, 1);
+    tzset();
+  }
+  ~LocalZone() {
+    if (old_) {
+      setenv("TZ", old_->c_str(), 1);
+    } else {
+      unsetenv("TZ");
+    }
+    tzset();
+  }
+  LocalZone(const LocalZone&) = delete;
+  LocalZone& operator=(const LocalZone&) = delete;
+
+  static std::tm Now() {
+    const std::time_t now = std::time(nullptr);
+    std::tm tm{};
+    localtime_r(&now, &tm);
+    return tm;
+  }
+
+ private:
+  std::optional<std::string> old_;
+};
+
+bool SameDay(const Date& d, const std::tm& tm) {
+  return d.year == tm.tm_year + 1900 && d.month == tm.tm_mon + 1 && d.day == tm.tm_mday;
+}
+
+// Zones 14 hours east and 12 hours west of UTC: at any hour at least one of
+// them is on another date than UTC, so a calendar that took UTC would fail.
+TEST_F(PlanCalendarTest, OpenWithoutTodayTakesTheLocalDate) {
+  TempGameDir dir;
+  platform::UseRealClock();
+  for (const char* zone : {"EMK-14", "EMK+12"}) {
+    const LocalZone zoneSet(zone);
+    const std::tm before = LocalZone::Now();
+    OpenPlanCalendar(nullptr, nullptr);
+    const std::tm after = LocalZone::Now();
+    ASSERT_TRUE(PlanCalendar().open) << zone;
+    const Date& today = PlanCalendar().today.date;
+    // Midnight may pass between the two readings: either date will do.
+    const bool onBefore = SameDay(today, before);
+    ASSERT_TRUE(onBefore || SameDay(today, after))
+        << zone << ": " << today.year << "-" << today.month << "-" << today.day;
+    std::tm local = onBefore ? before : after;
+    EXPECT_EQ(today.weekday, local.tm_wday) << zone;
+    // The view day: back to that week's Sunday, then 15 days more.
+    local.tm_mday -= local.tm_wday + 15;
+    local.tm_hour = 12;
+    local.tm_isdst = -1;
+    std::mktime(&local);
+    const Date& view = ViewDay().date;
+    EXPECT_TRUE(SameDay(view, local)) << zone << ": " << view.year << "-" << view.month << "-" << view.day;
+    EXPECT_EQ(view.weekday, 6) << zone;
+    ClosePlanCalendar();
+  }
+}
+
+// On the manual clock the platform's local time is the set one, to the millisecond.
+TEST_F(PlanCalendarTest, OpenWithoutTodayReadsThePlatformsLocalTime) {
+  TempGameDir dir;
+  platform::UseManualClock(0, platform::CalendarTime{2031, 7, 2, 15, 9, 30, 5, 250});
+  OpenPlanCalendar(nullptr, nullptr);
+  platform::UseRealClock();
+  const Date& today = PlanCalendar().today.date;
+  const int want[] = {2031, 7, 2, 15, 9, 30, 5, 250};  // 2031-07-15 is a Tuesday
+  const int got[] = {today.year, today.month,  today.weekday, today.day,
+                     today.hour, today.minute, today.second,  today.millisecond};
+  for (int i = 0; i < 8; ++i) EXPECT_EQ(got[i], want[i]) << i;
+  // Sunday 2031-07-13, then 15 days back: Saturday 2031-06-28.
+  const Date& view = ViewDay().date;
+  EXPECT_EQ(view.year, 2031);
+  EXPECT_EQ(view.month, 6);
+  EXPECT_EQ(view.day, 28);
 }
 
 }  // namespace
