@@ -1,6 +1,7 @@
-// The save and load screen: a panel over whatever is shown, with four
-// slots (1 to 4), each with its page's thumbnail and the date and time it
-// was saved, or an empty look; a close button. `:save` saves the current
+// The save and load screen: a panel over whatever is shown, which goes out
+// of focus behind it while it is open, with four slots (1 to 4), each with
+// its page's thumbnail and the date and time it was saved, or an empty
+// look; a close button. `:save` saves the current
 // page into the slot clicked, `:load` loads the used slot clicked. The close
 // button and the right button return, leaving nothing of the screen.
 // A load rebuilds what a snapshot cannot hold at `_system`'s `:reload`.
@@ -24,9 +25,18 @@ RegSetStr 1180, 20, "ロード　―　読み込むデータを選んでください"
 // four slot boxes 528 x 100 at (16, 52 + 106 k), each with its thumbnail at
 // (22, 57 + 106 k), and the close button 120 x 34 at (424, 478). Object 862
 // rings the slot pointed at, 863 the close button; 861 types the words.
+// Behind the panel the screen goes out of focus: object 864 draws the page
+// being drawn (1001) onto itself, blurred along its rows both ways (effect
+// 23, decay 1920 / 2048), over everything beneath it. A save keeps the
+// thumbnail its page took when it began, which is sharp.
 :open
 @951 = 0
 @952 = 0
+CMake 864, 1001, 0, 0, 800, 600, 0, 0, 0, 599
+CExtDraw 864, 23
+CExtPrm 864, 2, 1920
+CExtPrm 864, 3, 1920
+CShow 864, 1
 SMake 860, 560, 520, 0
 SFillR 860, 0, 0, 560, 520, 0xFFE6E6FF
 SFillR 860, 3, 3, 554, 514, 0xFF141E3C
@@ -123,13 +133,14 @@ Wait 1
 Jump "point"
 
 // Closing frees the screen's objects and surfaces; the room is drawn
-// again whole. A tick passes before the caller's page keys come back, so
-// the click that closed the screen cannot also turn the page.
+// again whole, sharp. A tick passes before the caller's page keys come
+// back, so the click that closed the screen cannot also turn the page.
 :close
 CErase 860
 CErase 861
 CErase 862
 CErase 863
+CErase 864
 SErase 860
 SErase 861
 SErase 862

@@ -1,5 +1,8 @@
 #include "sample_model.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "input/input_codes.h"
 #include "script/register_file.h"
 #include "ui/popup_menus.h"
@@ -68,6 +71,32 @@ Rgb RoomScene(int x, int y, const SceneParts& parts) {
     p = line ? Rgb{255, 255, 255} : Rgb{60, 80, 150};
   }
   return p;
+}
+
+std::vector<Rgb> BlurredRow(const std::vector<Rgb>& row, int k) {
+  const int w = static_cast<int>(row.size());
+  const int lead =
+      std::min(static_cast<int>(std::trunc(std::trunc(std::log(2.0 / 3.0) / std::log(k / 2048.0)) / 2.0)), w - 1);
+  std::vector<Rgb> out(row.size());
+  for (int lane = 0; lane < 3; ++lane) {
+    auto at = [&](int x) {
+      const Rgb& c = row[static_cast<size_t>(x)];
+      return lane == 0 ? c.r : lane == 1 ? c.g : c.b;
+    };
+    auto step = [k](int64_t a, int p) { return ((k * a) >> 11) + int64_t{2048 - k} * p; };
+    // forward[i] and backward[i]: each pass's value for column i.
+    std::vector<int64_t> forward(row.size()), backward(row.size());
+    int64_t a = int64_t{at(0)} * 2048;
+    for (int j = lead; j < w + lead; ++j) forward[static_cast<size_t>(j - lead)] = a = step(a, at(std::min(j, w - 1)));
+    a = int64_t{at(w - 1)} * 2048;
+    for (int j = w - 1 - lead; j >= -lead; --j)
+      backward[static_cast<size_t>(j + lead)] = a = step(a, at(std::max(j, 0)));
+    for (size_t i = 0; i < row.size(); ++i) {
+      const int v = static_cast<int>((forward[i] + backward[i]) >> 12);
+      (lane == 0 ? out[i].r : lane == 1 ? out[i].g : out[i].b) = v;
+    }
+  }
+  return out;
 }
 
 int Ink(const GameSession& game, int surface, int left, int top, int right, int bottom) {

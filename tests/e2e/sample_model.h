@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <ostream>
+#include <vector>
 
 #include "game_session.h"
 #include "platform/input_events.h"
@@ -54,6 +55,17 @@ struct SceneParts {
 };
 // The room scene without text, point by point.
 Rgb RoomScene(int x, int y, const SceneParts& parts = {});
+
+// A whole screen row blurred along itself both ways at decay k (1/2048), as
+// the save and load screen shows the page behind it: in each lane a
+// running value a = ((k a) >> 11) + (2048 - k) p, started at 2048 times
+// the row's end pixel, runs left to right and right to left; each pass
+// keeps its value a lead of trunc(trunc(ln(2/3) / ln(k / 2048)) / 2)
+// columns beyond the one it stands for (the row's end pixel again past the
+// end), and the two are averaged: (forward + backward) >> 12.
+std::vector<Rgb> BlurredRow(const std::vector<Rgb>& row, int k);
+// The decay the save and load screen blurs with.
+constexpr int kSaveScreenBlur = 1920;
 
 // The message window's text and name surfaces and the key they erase to.
 constexpr int kTextSurface = 10;

@@ -369,6 +369,112 @@ TEST(SampleSaves, ASaveOnOneRunLoadsOnTheNextAndFromAPage) {
   EXPECT_EQ(game.exitStatus(), 0x20);
 }
 
+// A screen row of the page as the model draws it, and that row blurred as
+// the save and load screen shows it behind its panel.
+std::vector<Rgb> ModelRow(int y, Rgb (*pixel)(int, int)) {
+  std::vector<Rgb> row;
+  for (int x = 0; x < 800; ++x) row.push_back(pixel(x, y));
+  return row;
+}
+Rgb RoomWithGirl(int x, int y) { return RoomScene(x, y, kRoomWithGirl); }
+// Where the page shows beside the panel (x 120 to 679) on a row above it
+// (y below 40) or beside it.
+std::vector<int> BesideThePanel(int y) {
+  std::vector<int> xs;
+  for (int x = 0; x < 800; ++x)
+    if (y < kPanelY || x < kPanelX || x >= kPanelX + 560) xs.push_back(x);
+  return xs;
+}
+void ExpectRowShown(const GameSession& game, int y, const std::vector<Rgb>& want) {
+  for (int x : BesideThePanel(y))
+    ASSERT_EQ(ToRgb(game.ShownPixel(x, y)), want[static_cast<size_t>(x)]) << x << ", " << y;
+}
+
+// While the save screen is open the page behind it is out of focus along
+// its rows: the window frame's dark edge at x 692 smears into the sky left
+// of it and the wall right of it. The page's thumbnail, taken as it began,
+// is sharp; when the screen closes the page is sharp again. Over the title
+// the load screen blurs the title alike, and a load brings the page back
+// sharp.
+TEST(SampleSaves, ThePageBehindTheScreenIsBlurredWhileItIsOpen) {
+  auto first = std::make_unique<GameSession>(EMAKI_SAMPLE_DIR);
+  GameSession& game = *first;
+  ASSERT_EQ(game.Start(), 0);
+  Screen pageStart;
+  WalkToFirstPage(game, "太郎", &pageStart);
+  if (HasFatalFailure()) return;
+  const Thumb thumb = Average(pageStart);
+  // Rows 84 and 100 cross the window frame's top and sides and her head;
+  // nothing else stands on them, snow and text are further down.
+  for (int y : {84, 100})
+    for (int x : BesideThePanel(y)) ASSERT_EQ(ToRgb(game.ShownPixel(x, y)), RoomWithGirl(x, y)) << x << ", " << y;
+
+  ClickButton(game, kSaveButton);
+  ASSERT_TRUE(game.RunUntil([] { return ScreenStep() == 1; }, 20));
+  ASSERT_TRUE(game.RunTicks(2));
+  EXPECT_TRUE(PanelShown(game));
+  for (int y : {0, 39, 84, 100}) {
+    ExpectRowShown(game, y, BlurredRow(ModelRow(y, RoomWithGirl), kSaveScreenBlur));
+    if (HasFatalFailure()) return;
+  }
+  // The blur is seen: the frame's last dark column and the wall beside it
+  // are neither their sharp colours nor each other's, but between them.
+  const Rgb frame = ToRgb(game.ShownPixel(699, 100)), wall = ToRgb(game.ShownPixel(700, 100));
+  EXPECT_NE(frame, RoomWithGirl(699, 100));
+  EXPECT_NE(wall, RoomWithGirl(700, 100));
+  EXPECT_GT(frame.r, RoomWithGirl(699, 100).r);
+  EXPECT_LT(wall.r, RoomWithGirl(700, 100).r);
+  // The flat wall above the window stays as it was.
+  EXPECT_EQ(ToRgb(game.ShownPixel(700, 20)), RoomWithGirl(700, 20));
+
+  // Saved there, slot 1 shows the page as it began, sharp.
+  ClickSlot(game, 1);
+  ASSERT_TRUE(game.RunUntil([] { return ScreenStep() == 2; }, 10));
+  ASSERT_TRUE(game.RunTicks(2));
+  ExpectThumbnail(game, 1, thumb);
+  ExpectRowShown(game, 100, BlurredRow(ModelRow(100, RoomWithGirl), kSaveScreenBlur));
+
+  // Closed, the page is sharp again.
+  RightClick(game, 400, 300);
+  ASSERT_TRUE(game.RunUntil([] { return ScreenStep() == 4; }, 10));
+  ASSERT_TRUE(game.RunTicks(3));
+  EXPECT_EQ(GetObject(864), nullptr);
+  for (int y : {84, 100}) {
+    ExpectRowShown(game, y, ModelRow(y, RoomWithGirl));
+    if (HasFatalFailure()) return;
+  }
+  for (auto [x, y] : kRoomPoints)
+    EXPECT_EQ(ToRgb(game.ShownPixel(x, y)), RoomScene(x, y, kRoomWithGirl)) << x << ", " << y;
+
+  // A second start: the load screen over the title blurs the title.
+  auto second = std::make_unique<GameSession>(game.path());
+  first.reset();
+  ASSERT_EQ(second->Start(), 0);
+  GameSession& again = *second;
+  ASSERT_TRUE(again.RunUntil([] { return Step() == 2 && MenuOpen(2); }, 600));
+  ASSERT_TRUE(again.RunTicks(1));
+  ChooseTitleItem(again, kTitleLoad);
+  ASSERT_TRUE(again.RunUntil([] { return ScreenStep() == 1; }, 20));
+  ASSERT_TRUE(again.RunTicks(2));
+  for (int y : {20, 300}) {
+    ExpectRowShown(again, y, BlurredRow(ModelRow(y, Title), kSaveScreenBlur));
+    if (HasFatalFailure()) return;
+  }
+  EXPECT_NE(ToRgb(again.ShownPixel(700, 20)), Title(700, 20));
+
+  // Slot 1 loads: the page starts again over the room drawn sharp, which
+  // is its new thumbnail.
+  Screen reentered;
+  ClickSlotUntilPageStart(again, 1, &reentered);
+  if (HasFatalFailure()) return;
+  for (int x : BesideThePanel(100))
+    ASSERT_EQ(ToRgb(reentered[static_cast<size_t>(100 * 800 + x)]), RoomWithGirl(x, 100)) << x;
+  ASSERT_TRUE(again.RunUntil(PageWaits, 400));
+  ASSERT_TRUE(again.RunTicks(2));
+  EXPECT_EQ(GetObject(864), nullptr);
+  ExpectRowShown(again, 100, ModelRow(100, RoomWithGirl));
+}
+
 // A save on the second page, after the snowy answer, loaded on that page
 // from the row: she stands where the page began, in her first picture,
 // then turns and steps toward the window once more, and her words follow
