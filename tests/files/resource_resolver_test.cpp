@@ -1,7 +1,14 @@
 #include "files/resource_resolver.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <cstdio>
+#include <ctime>
+#include <filesystem>
+
+#include "files/file_access.h"
 #include "files/pack_archive.h"
 #include "files/scrambler.h"
 #include "support/pack_writer.h"
@@ -127,6 +134,204 @@ TEST(ResourceResolver, TheOutPathIsCutWithoutSplittingACharacter) {
   EXPECT_FALSE(ResolveResourcePath(&out, 0, nullptr, "a", "Graph", kSearchAll));
   EXPECT_EQ(out, "unchanged");
   EXPECT_FALSE(ResolveResourcePath(nullptr, 260, nullptr, "a", "Graph", kSearchAll));
+}
+
+// A resolution is kept only while the folders it consulted have settled, so
+// each folder here is given a time well in the past after every change, and
+// a different one each time: nothing depends on the file system's clock.
+class KeptResolutionTest : public ::testing::Test {
+ protected:
+  void Settle(const std::string& folder) {
+    age_ -= 60;
+    struct timespec times[2];
+    clock_gettime(CLOCK_REALTIME, &times[0]);
+    times[0].tv_sec -= age_;
+    times[0].tv_nsec = 0;
+    times[1] = times[0];
+    ASSERT_EQ(utimensat(AT_FDCWD, folder.c_str(), times, 0), 0) << folder;
+  }
+
+  // The found state, the path and the found-where bits in one line, so a
+  // mismatch shows all three.
+  static std::string Answer(std::string_view request, std::string_view kind) {
+    Resolved r = Resolve(request, kind);
+    return (r.found ? "found " : "missing ") + r.path + " " + std::to_string(r.where);
+  }
+  static std::string Found(const std::string& path, uint32_t where) {
+    return "found " + path + " " + std::to_string(where);
+  }
+  static std::string Missing(const std::string& lastTried) { return "missing " + lastTried + " 0"; }
+
+ private:
+  int age_ = 7200;
+};
+
+TEST_F(KeptResolutionTest, FilesAddedToAndRemovedFromAConsultedFolderAreSeen) {
+  TempGameDir dir;
+  ASSERT_TRUE(dir.Write("Graph/other.png", "o"));
+  Settle(dir / "Graph");
+  Settle(dir.path());
+  EXPECT_EQ(Answer("bg01", "Graph"), Missing("Graph\\bg01.DDS"));
+  EXPECT_EQ(Answer("bg01", "Graph"), Missing("Graph\\bg01.DDS"));  // nothing changed
+
+  ASSERT_TRUE(dir.Write("Graph/bg01.png", "g"));
+  Settle(dir / "Graph");
+  EXPECT_EQ(Answer("bg01", "Graph"), Found("Graph\\bg01.PNG", kFoundByKind));
+
+  // An earlier candidate in the program folder now comes first.
+  ASSERT_TRUE(dir.Write("bg01.bmp", "b"));
+  Settle(dir.path());
+  EXPECT_EQ(Answer("bg01", "Graph"), Found("bg01.BMP", kFoundByKind));
+  ASSERT_TRUE(dir.Write("BG01.FBX", "f"));
+  Settle(dir.path());
+  EXPECT_EQ(Answer("bg01", "Graph"), Found("bg01.FBX", kFoundByKind));
+
+  ASSERT_EQ(std::remove((dir / "BG01.FBX").c_str()), 0);
+  Settle(dir.path());
+  EXPECT_EQ(Answer("bg01", "Graph"), Found("bg01.BMP", kFoundByKind));
+  ASSERT_EQ(std::remove((dir / "bg01.bmp").c_str()), 0);
+  Settle(dir.path());
+  EXPECT_EQ(Answer("bg01", "Graph"), Found("Graph\\bg01.PNG", kFoundByKind));
+  ASSERT_EQ(std::remove((dir / "Graph/bg01.png").c_str()), 0);
+  Settle(dir / "Graph");
+  EXPECT_EQ(Answer("bg01", "Graph"), Missing("Graph\\bg01.DDS"));
+}
+
+TEST_F(KeptResolutionTest, AFileReplacedUnderTheSameNameKeepsItsAnswer) {
+  // Only the listing matters: the same names give the same answer.
+  TempGameDir dir;
+  ASSERT_TRUE(dir.Write("Sound/se1.ogg", "one"));
+  Settle(dir / "Sound");
+  Settle(dir.path());
+  EXPECT_EQ(Answer("se1", "SE"), Found("Sound\\se1.OGG", kFoundByKind));
+  ASSERT_EQ(std::remove((dir / "Sound/se1.ogg").c_str()), 0);
+  ASSERT_TRUE(dir.Write("Sound/SE1.WAV", "two"));
+  Settle(dir / "Sound");
+  EXPECT_EQ(Answer("se1", "SE"), Found("Sound\\se1.WAV", kFoundByKind));
+}
+
+TEST_F(KeptResolutionTest, AFolderThatAppearsIsSearchedAndOneThatGoesIsNot) {
+  TempGameDir dir;
+  ASSERT_TRUE(dir.Write("readme.txt", "r"));
+  Settle(dir.path());
+  EXPECT_EQ(Answer("bg01", "Graph"), Missing("Graph\\bg01.DDS"));
+
+  ASSERT_TRUE(dir.Write("graph/bg01.dds", "d"));
+  Settle(dir / "graph");
+  Settle(dir.path());
+  EXPECT_EQ(Answer("bg01", "Graph"), Found("Graph\\bg01.DDS", kFoundByKind));
+
+  // A folder within a kind's folder.
+  EXPECT_EQ(Answer("ev\\x", "Graph"), Missing("Graph\\ev\\x.DDS"));
+  ASSERT_TRUE(dir.Write("graph/EV/x.png", "x"));
+  Settle(dir / "graph/EV");
+  Settle(dir / "graph");
+  EXPECT_EQ(Answer("ev\\x", "Graph"), Found("Graph\\ev\\x.PNG", kFoundByKind));
+  std::filesystem::remove_all(dir / "graph/EV");
+  Settle(dir / "graph");
+  EXPECT_EQ(Answer("ev\\x", "Graph"), Missing("Graph\\ev\\x.DDS"));
+
+  std::filesystem::remove_all(dir / "graph");
+  Settle(dir.path());
+  EXPECT_EQ(Answer("bg01", "Graph"), Missing("Graph\\bg01.DDS"));
+}
+
+TEST_F(KeptResolutionTest, MountingAndUnmountingPacksChangesTheAnswer) {
+  TempGameDir dir;
+  ASSERT_TRUE(dir.Write("Graph/bg01.png", "loose"));
+  ASSERT_TRUE(PackWriter("Graph\\").Add("bg01.png", "packed").Add("ev01.png", "packed").WriteTo(dir / "KZ7V_Grp.fpk"));
+  Settle(dir / "Graph");
+  Settle(dir.path());
+  // Mounting and unmounting leave every folder as it was.
+  EXPECT_EQ(Answer("bg01", "Graph"), Found("Graph\\bg01.PNG", kFoundByKind));
+  EXPECT_EQ(Answer("ev01", "Graph"), Missing("Graph\\ev01.DDS"));
+
+  ASSERT_EQ(MountGamePacks(), 1);
+  EXPECT_EQ(Answer("bg01", "Graph"), Found("Graph\\bg01.PNG", kFoundByKind | kFoundInPack));
+  EXPECT_EQ(Answer("ev01", "Graph"), Found("Graph\\ev01.PNG", kFoundByKind | kFoundInPack));
+
+  UnmountPack(0);
+  EXPECT_EQ(Answer("bg01", "Graph"), Found("Graph\\bg01.PNG", kFoundByKind));
+  EXPECT_EQ(Answer("ev01", "Graph"), Missing("Graph\\ev01.DDS"));
+
+  ASSERT_EQ(MountPack("KZ7V_Grp.fpk", true, 5), 1);
+  EXPECT_EQ(Answer("ev01", "Graph"), Found("Graph\\ev01.PNG", kFoundByKind | kFoundInPack));
+  UnmountAllPacks();
+  EXPECT_EQ(Answer("ev01", "Graph"), Missing("Graph\\ev01.DDS"));
+}
+
+TEST_F(KeptResolutionTest, APackFileGoneWhileMountedIsPassedOver) {
+  TempGameDir dir;
+  ASSERT_TRUE(dir.Write("Graph/bg01.png", "loose"));
+  ASSERT_TRUE(PackWriter("Graph\\").Add("bg01.png", "packed").WriteTo(dir / "KZ7V_Grp.fpk"));
+  Settle(dir / "Graph");
+  Settle(dir.path());
+  ASSERT_EQ(MountGamePacks(), 1);
+  EXPECT_EQ(Answer("bg01", "Graph"), Found("Graph\\bg01.PNG", kFoundByKind | kFoundInPack));
+  ASSERT_EQ(std::remove((dir / "KZ7V_Grp.fpk").c_str()), 0);
+  Settle(dir.path());
+  EXPECT_EQ(Answer("bg01", "Graph"), Found("Graph\\bg01.PNG", kFoundByKind));
+}
+
+TEST_F(KeptResolutionTest, AnotherProgramFolderGivesItsOwnAnswer) {
+  TempGameDir first;
+  ASSERT_TRUE(first.Write("Graph/bg01.png", "1"));
+  Settle(first / "Graph");
+  Settle(first.path());
+  TempGameDir second;  // the program folder from here on
+  ASSERT_TRUE(second.Write("bg01.bmp", "2"));
+  Settle(second.path());
+  TempGameDir empty;
+  Settle(empty.path());
+
+  SetProgramDirectory(first.path());
+  EXPECT_EQ(Answer("bg01", "Graph"), Found("Graph\\bg01.PNG", kFoundByKind));
+  SetProgramDirectory(second.path());
+  EXPECT_EQ(Answer("bg01", "Graph"), Found("bg01.BMP", kFoundByKind));
+  SetProgramDirectory(empty.path());
+  EXPECT_EQ(Answer("bg01", "Graph"), Missing("Graph\\bg01.DDS"));
+  SetProgramDirectory(first.path());
+  EXPECT_EQ(Answer("bg01", "Graph"), Found("Graph\\bg01.PNG", kFoundByKind));
+
+  // The folder made afresh at the same place.
+  std::filesystem::remove_all(first.path());
+  ASSERT_TRUE(first.Write("bg01.fbx", "3"));
+  Settle(first.path());
+  EXPECT_EQ(Answer("bg01", "Graph"), Found("bg01.FBX", kFoundByKind));
+}
+
+TEST_F(KeptResolutionTest, ANameMissingAtFirstIsFoundOnceMade) {
+  TempGameDir dir;
+  ASSERT_TRUE(dir.Write("Dat/other.dat", "o"));
+  Settle(dir / "Dat");
+  Settle(dir.path());
+  EXPECT_EQ(Answer("title.png", "Graph"), Missing("Graph\\title.DDS"));
+  EXPECT_EQ(Answer("VD_PlanS", "Dat"), Missing("Dat\\VD_PlanS.CPD"));
+  EXPECT_EQ(Answer("a.txt", "Nothing"), Missing("a.txt"));
+
+  ASSERT_TRUE(dir.Write("Title.PNG", "t"));
+  ASSERT_TRUE(dir.Write("A.TXT", "a"));
+  Settle(dir.path());
+  EXPECT_EQ(Answer("title.png", "Graph"), Found("title.png", 0));
+  EXPECT_EQ(Answer("a.txt", "Nothing"), Found("a.txt", 0));
+  EXPECT_EQ(Answer("VD_PlanS", "Dat"), Missing("Dat\\VD_PlanS.CPD"));
+
+  ASSERT_TRUE(dir.Write("Dat/vd_plans.cpd", "c"));
+  Settle(dir / "Dat");
+  EXPECT_EQ(Answer("VD_PlanS", "Dat"), Found("Dat\\VD_PlanS.CPD", kFoundByKind));
+}
+
+TEST_F(KeptResolutionTest, AKeptAnswerIsCutToEachCallsRoom) {
+  TempGameDir dir;
+  ASSERT_TRUE(dir.Write("Graph/bg01.png", "g"));
+  Settle(dir / "Graph");
+  Settle(dir.path());
+  EXPECT_EQ(Resolve("bg01", "Graph").path, "Graph\\bg01.PNG");
+  Resolved cut = Resolve("bg01", "Graph", 6);
+  EXPECT_TRUE(cut.found);
+  EXPECT_EQ(cut.path, "Graph");
+  EXPECT_EQ(cut.where, kFoundByKind);
+  EXPECT_EQ(Resolve("bg01", "Graph").path, "Graph\\bg01.PNG");
 }
 
 }  // namespace
