@@ -232,6 +232,13 @@ std::optional<GameFile> OpenOnce(std::string_view path, bool searchPacks) {
   return file;
 }
 
+// A file reached through a symbolic link answers from a folder the lookups
+// did not consult: what is worked out from it may not be kept.
+void SpoilIfLinked(const std::string& host) {
+  struct stat st;
+  if (lstat(host.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) SpoilConsultedFolders();
+}
+
 // Whether OpenOnce would open the file, without the calls that only a kept
 // descriptor needs: the resolver asks this of a dozen names per picture.
 bool ProbeOnce(std::string_view path, bool searchPacks) {
@@ -239,6 +246,7 @@ bool ProbeOnce(std::string_view path, bool searchPacks) {
     for (auto hit = FindInPacks(path); hit; hit = FindInPacks(path, hit->slotIndex + 1)) {
       // A kept resolution must notice the pack file going.
       NoteFolderOf(hit->slot->hostPath);
+      SpoilIfLinked(hit->slot->hostPath);
       int fd = OpenRegularNonBlocking(hit->slot->hostPath, nullptr);
       if (fd < 0) continue;
       close(fd);
@@ -248,6 +256,7 @@ bool ProbeOnce(std::string_view path, bool searchPacks) {
   }
   auto host = ResolveHostPath(path, true);
   if (!host || !FolderListsEntry(*host)) return false;
+  SpoilIfLinked(*host);
   uint64_t size = 0;
   int fd = OpenRegularNonBlocking(*host, &size);
   if (fd < 0) return false;

@@ -334,5 +334,39 @@ TEST_F(KeptResolutionTest, AKeptAnswerIsCutToEachCallsRoom) {
   EXPECT_EQ(Resolve("bg01", "Graph").path, "Graph\\bg01.PNG");
 }
 
+TEST_F(KeptResolutionTest, AFileReachedThroughALinkFollowsItsTarget) {
+  TempGameDir dir;
+  ASSERT_TRUE(dir.Write("store/real.png", "r"));
+  std::filesystem::create_symlink("store/real.png", dir / "bg01.png");
+  ASSERT_TRUE(dir.Write("Graph/other.png", "o"));
+  std::filesystem::create_symlink("../store/ev01.png", dir / "Graph/ev01.png");  // dangling at first
+  Settle(dir / "store");
+  Settle(dir / "Graph");
+  Settle(dir.path());
+  EXPECT_EQ(Answer("bg01.png", "Graph"), Found("bg01.png", 0));
+  EXPECT_EQ(Answer("ev01", "Graph"), Missing("Graph\\ev01.DDS"));
+
+  // Only the target's folder changes.
+  ASSERT_EQ(std::rename((dir / "store/real.png").c_str(), (dir / "store/ev01.png").c_str()), 0);
+  Settle(dir / "store");
+  EXPECT_EQ(Answer("bg01.png", "Graph"), Missing("Graph\\bg01.DDS"));
+  EXPECT_EQ(Answer("ev01", "Graph"), Found("Graph\\ev01.PNG", kFoundByKind));
+}
+
+TEST_F(KeptResolutionTest, APackReachedThroughALinkFollowsItsTarget) {
+  TempGameDir dir;
+  ASSERT_TRUE(dir.Write("Graph/bg01.png", "loose"));
+  ASSERT_TRUE(PackWriter("Graph\\").Add("bg01.png", "packed").WriteTo(dir / "store/grp.fpk"));
+  std::filesystem::create_symlink("store/grp.fpk", dir / "KZ7V_Grp.fpk");
+  Settle(dir / "store");
+  Settle(dir / "Graph");
+  Settle(dir.path());
+  ASSERT_EQ(MountGamePacks(), 1);
+  EXPECT_EQ(Answer("bg01", "Graph"), Found("Graph\\bg01.PNG", kFoundByKind | kFoundInPack));
+  ASSERT_EQ(std::remove((dir / "store/grp.fpk").c_str()), 0);
+  Settle(dir / "store");
+  EXPECT_EQ(Answer("bg01", "Graph"), Found("Graph\\bg01.PNG", kFoundByKind));
+}
+
 }  // namespace
 }  // namespace emaki
