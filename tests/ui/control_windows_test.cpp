@@ -11,9 +11,13 @@
 #include "audio/sound_fixtures.h"
 #include "audio/sound_table.h"
 #include "input/buttons.h"
+#include "input/ime.h"
+#include "input/input_hooks.h"
 #include "input/key_state.h"
 #include "scene/scene_script_fixture.h"
 #include "script/fixed_math.h"
+#include "script/interpreter.h"
+#include "script/object_table.h"
 #include "script/script_threads.h"
 #include "services/input_commands.h"
 #include "services/pcm_channels.h"
@@ -39,6 +43,9 @@ class ControlWindows : public SceneScriptTest {
     ResetControlWindows();
     ResetButtons();
     ClearHooks<InputCommandHooks>();
+    ClearHooks<InputHooks>();
+    ResetIme();
+    ResetKeyState();
     SceneScriptTest::TearDown();
   }
 
@@ -258,6 +265,155 @@ TEST_F(ControlWindows, AThreadEntryStartsOnTheWindowsObject) {
   EXPECT_EQ(Win(0)[kWinFlags] & static_cast<int32_t>(kWinStartThread), 0);
   runner().Tick();
   EXPECT_EQ(Reg(120), 1);
+}
+
+TEST_F(ControlWindows, WordTestsOfDivisionsThatCannotBeDoneKeepTheirRules) {
+  // Division by 0 leaves the word; INT_MIN / -1 wraps to INT_MIN and its
+  // remainder is 0. The test is taken on that, nothing is stored, and a
+  // result of 0 waits.
+  struct Case {
+    int32_t word, value, code, test, want;
+  };
+  const Case cases[] = {
+      {7, 0, 19, 99, 7},    // 7 / 0: the word
+      {7, 0, 20, 99, 7},    // 7 % 0: the word
+      {7, 0, 35, 99, 7},    // unsigned 7 / 0
+      {0, 0, 19, 240, 1},   // 0 / 0 is 0: == 0
+      {-4, 0, 19, 244, 1},  // -4 / 0 is -4: < 0
+      {INT32_MIN, -1, 19, 99, INT32_MIN},
+      {INT32_MIN, -1, 19, 244, 1},         // still below 0
+      {INT32_MIN, -1, 20, 240, 1},         // remainder 0
+      {INT32_MIN, -1, 20, 241, 0},         // and != 0 fails: waits
+      {INT32_MIN, -1, 34, 99, INT32_MIN},  // INT_MIN x -1 wraps too
+  };
+  for (const Case& c : cases) {
+    for (const bool item : {false, true}) {
+      int32_t& word = item ? Item(1, 2)[80] : Win(1)[77];
+      word = c.word;
+      const std::string op = item ? "4114, 2, 80, " : "18, 77, ";
+      RunScript("@101 = 0\nMenuCtrl 100, 1, " + op + std::to_string(c.value) + ", " + std::to_string(c.code) + ", " +
+                std::to_string(c.test) + "\n@101 = 1\n");
+      const std::string what = std::to_string(c.word) + " code " + std::to_string(c.code) + " test " +
+                               std::to_string(c.test) + (item ? " item" : " window");
+      EXPECT_EQ(Reg(100), c.want) << what;
+      EXPECT_EQ(Reg(101), c.want != 0 ? 1 : 0) << what << ": a result of 0 waits";
+      EXPECT_EQ(word, c.word) << what << ": not stored";
+    }
+  }
+}
+
+TEST_F(ControlWindows, TheItemTextFillsItsWordsAndTheCellRestartClearsTheStep) {
+  int32_t* item = Item(4, 7);
+  item[kItemFlags] = 0x3;
+  item[kItemCellStep] = 5;
+  item[kItemCellTimer] = 3;
+  item[kItemCellStep - 1] = 11;  // the cell entries before
+  item[kItemBindings] = 12;      // and the bindings after
+  RunScript("MenuCtrl 100, 4, 4098, 7, \"ab\"\nMenuCtrl 101, 4, 4128, 7\n");
+  EXPECT_EQ(Reg(100), 0);
+  EXPECT_EQ(Reg(101), 0);
+  // "ab" in little-endian bytes, then zeros.
+  EXPECT_EQ(item[kItemText], 0x6261);
+  EXPECT_EQ(item[kItemText + 1], 0);
+  EXPECT_EQ(item[kItemCellStep], 0);
+  EXPECT_EQ(item[kItemCellTimer], 0);
+  EXPECT_EQ(item[kItemCellStep - 1], 11);
+  EXPECT_EQ(item[kItemBindings], 12);
+  // 256 bytes hold 255 characters and their zero; the flags word after stays.
+  RunScript("MenuCtrl -1, 4, 4098, 7, \"" + std::string(300, 'c') + "\"\n");
+  EXPECT_EQ(item[kItemText + 62], 0x63636363);
+  EXPECT_EQ(item[kItemText + 63], 0x00636363);
+  EXPECT_EQ(item[kItemFlags], 0x3);
+  EXPECT_EQ(item[kItemName], 0) << "the name is another field";
+  // Items past 63 are refused.
+  RunScript("MenuCtrl 100, 4, 4098, 64, \"x\"\nMenuCtrl 101, 4, 4128, -1\n");
+  EXPECT_EQ(Reg(100), 0);
+  EXPECT_EQ(Reg(101), 0);
+}
+
+InputWindowInfo g_windowInfo;
+InputWindowInfo TestWindowInfo() { return g_windowInfo; }
+
+TEST_F(ControlWindows, ReadingTheCursorAgainTakesTheSystemsPosition) {
+  SetHook(&InputHooks::windowInfo, TestWindowInfo);
+  struct Case {
+    bool fullScreen;
+    int clientLeft, clientTop;
+  };
+  const Case cases[] = {{false, 50, 30}, {false, 0, 0}, {true, 0, 0}};
+  for (const Case& c : cases) {
+    g_windowInfo = {c.fullScreen, c.clientLeft, c.clientTop, 800, 600};
+    SetCursorClientPos(200, 100);
+    SampleInputDevices();
+    SetCursorPosValue({7, 9});
+    RunScript("MenuCtrl 100, 0, 8211\n");
+    // A window's client position; in full screen the client area is the
+    // screen, so its screen position is the same point.
+    EXPECT_EQ(Mouse().x, 200) << c.fullScreen << " " << c.clientLeft;
+    EXPECT_EQ(Mouse().y, 100) << c.fullScreen << " " << c.clientLeft;
+    EXPECT_EQ(Reg(100), 0);
+  }
+}
+
+TEST_F(ControlWindows, OpsThatDoNothingGiveZeroAndTheReleaseWaitHoldsTheScript) {
+  Win(3)[77] = 5;
+  SetRegister(100, 77);
+  for (int op = 8240; op <= 8245; ++op) {
+    RunScript("MenuCtrl 100, 3, " + std::to_string(op) + "\n@101 = " + std::to_string(op) + "\n");
+    EXPECT_EQ(Reg(100), 0) << op;
+    EXPECT_EQ(Reg(101), op) << op << " does not wait";
+    EXPECT_EQ(Win(3)[77], 5) << op;
+  }
+  // The op after them is an unknown one: the window operand.
+  RunScript("MenuCtrl 100, 3, 8246\n");
+  EXPECT_EQ(Reg(100), 3);
+  // 8255 waits while no button is released, and then gives 0.
+  SetRegister(100, 77);
+  EditButtonMasks().words.pressed = 0x10;
+  EditButtonMasks().words.held = 0x10;
+  RunScript("@101 = 0\nMenuCtrl 100, 3, 8255\n@101 = 1\n");
+  EXPECT_EQ(Reg(101), 0);
+  EXPECT_EQ(Reg(100), 0);
+  runner().Tick();
+  EXPECT_EQ(Reg(101), 0) << "still nothing released";
+  EditButtonMasks().words = {};
+  EditButtonMasks().words.released = 0x10;
+  SetRegister(100, 77);
+  runner().Tick();
+  EXPECT_EQ(Reg(101), 1);
+  EXPECT_EQ(Reg(100), 0);
+}
+
+TEST_F(ControlWindows, MenuCtrlDoesNothingWhileAPageIsReplayed) {
+  Win(2)[kWinFlags] = 0x3;
+  Win(2)[77] = 5;
+  Item(2, 1)[80] = 6;
+  Item(2, 1)[kItemCellStep] = 4;
+  for (int r = 100; r <= 107; ++r) SetRegister(r, 77);
+  ScriptRun().runModeFlags |= kRunModeReplay;
+  ScriptRun().replayObject = kMainContextObject;
+  RunScript(
+      "MenuCtrl 100, 0, 0, 1, 3, 0, 0, 0, 0, 0\n"
+      "MenuCtrl 101, 2, 16, 77, 1, 16\n"
+      "MenuCtrl 102, 2, 4112, 1, 80, 1, 16\n"
+      "MenuCtrl 103, 2, 4128, 1\n"
+      "MenuCtrl 104, 2, 18, 77, 0, 0, 240\n"  // would wait
+      "MenuCtrl 105, 2, 8255\n"               // would wait
+      "MenuCtrl 106, 2, 0xFFFF\n"
+      "MenuCtrl 107, 2, 77\n"
+      "@108 = 1\n");
+  ScriptRun().runModeFlags &= ~kRunModeReplay;
+  ScriptRun().replayObject = -1;
+  for (int r = 100; r <= 107; ++r) EXPECT_EQ(Reg(r), 77) << "no result into @" << r;
+  EXPECT_EQ(Reg(108), 1) << "nothing waits";
+  EXPECT_EQ(Win(0)[kWinFlags], 0) << "nothing defined";
+  EXPECT_EQ(Win(2)[77], 5);
+  EXPECT_EQ(Item(2, 1)[80], 6);
+  EXPECT_EQ(Item(2, 1)[kItemCellStep], 4);
+  EXPECT_EQ(Win(2)[kWinFlags], 0x3) << "nothing cleared";
+  // Out of the replay the same statements act.
+  RunScript("MenuCtrl 101, 2, 16, 77, 1, 16\n");
+  EXPECT_EQ(Reg(101), 6);
 }
 
 // ---------------------------------------------------------------- cursor move
