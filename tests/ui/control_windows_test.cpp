@@ -756,6 +756,132 @@ TEST_F(ControlWindows, TwoActionsOfABindingShareItsArguments) {
   EXPECT_NE(State(0, 0) & kStateValueStepped, 0u);
 }
 
+TEST_F(ControlWindows, BindingsListenToTheInputWordsTheyChoose) {
+  Button(10, 5, 100, 100);
+  RunScript("MenuCtrl -1, 0, 0, 1, 3, 0, 0, 0, 0, 0\nMenuCtrl -1, 0, 4096, 0, 2, 3, 10, 0, 0, 0, 0\n");
+  enum Word { kNone, kPressed, kHeld, kRepeat, kSlowRepeat, kReleased, kMouseWords };
+  struct Case {
+    uint32_t listens;
+    Word word;
+    bool fires;
+  };
+  const Case cases[] = {
+      {kBindHeld, kHeld, true},
+      {kBindHeld, kPressed, false},
+      {kBindRepeat, kRepeat, true},
+      {kBindRepeat, kHeld, false},
+      {kBindSlowRepeat, kSlowRepeat, true},
+      {kBindSlowRepeat, kRepeat, false},
+      {kBindReleased, kReleased, true},
+      {kBindReleased, kHeld, false},
+      {kBindPressed, kReleased, false},
+      {kBindHeld | kBindReleased, kReleased, true},  // any of the chosen words
+      {kBindHeld | kBindReleased, kHeld, true},
+      {kBindPressed | kBindHeld | kBindRepeat | kBindSlowRepeat | kBindReleased, kMouseWords, false},
+      {0, kHeld, false},  // a binding that listens to nothing
+  };
+  for (const Case& c : cases) {
+    SetBinding(0, 0, 4, c.listens | 1);
+    ResetButtons();
+    ButtonMasks& m = EditButtonMasks();
+    uint32_t* words[] = {nullptr,         &m.words.pressed,    &m.words.held,
+                         &m.words.repeat, &m.words.slowRepeat, &m.words.released};
+    if (c.word == kMouseWords) {
+      m.mousePressed = m.mouseReleased = m.mouseHeld = m.mouseRepeat = kDecide;
+    } else if (c.word != kNone) {
+      *words[c.word] = kDecide;
+    }
+    UpdateControlWindows();
+    EXPECT_EQ((State(0, 0) & kStateDecided) != 0, c.fires) << std::hex << c.listens << " word " << c.word;
+  }
+  // Binding k listens to button bit k of the word, and to no other.
+  SetBinding(0, 0, 4, 0);
+  SetBinding(0, 0, 6, kBindRepeat | 2);
+  ResetButtons();
+  EditButtonMasks().words.repeat = kDecide | kCancel;
+  UpdateControlWindows();
+  EXPECT_EQ(State(0, 0) & (kStateDecided | kStateCancelled), 0u);
+  EditButtonMasks().words.repeat = 0x40;
+  UpdateControlWindows();
+  EXPECT_EQ(State(0, 0) & (kStateDecided | kStateCancelled), kStateCancelled);
+}
+
+TEST_F(ControlWindows, ItemConditionsCountOnlyTheItemsOwnActions) {
+  Button(10, 5, 100, 100);
+  Button(11, 6, 300, 100);
+  RunScript(
+      "MenuCtrl -1, 0, 0, 1, 3, 0, 0, 0, 0, 0\n"
+      "MenuCtrl -1, 0, 4096, 0, 2, 3, 10, 0, 0, 0, 0\nMenuCtrl -1, 0, 4096, 1, 2, 3, 11, 0, 0, 0, 0\n");
+  // Item 0 acts on button 4 first; then item 1 on button 3 (binding 3),
+  // then item 1's binding 4 under test, which cancels.
+  struct Case {
+    uint32_t condition;
+    uint32_t buttons;
+    int32_t firstCode;  // item 1's binding 3: 1 applies, 3 does not
+    bool cancels;
+  };
+  const Case cases[] = {
+      // This item fired on button 3, another item on button 4: neither is
+      // this item's action on button 4.
+      {kBindItemButtonFree, 0x18, 1, true},
+      {kBindItemButtonFree, 0x10, 1, true},
+      // Any action of this item counts for 0x800000.
+      {kBindItemFree, 0x18, 1, false},
+      {kBindItemFree, 0x10, 1, true},  // item 0's action is not this item's
+      {kBindItemFree, 0x18, 3, true},  // a code that does not apply fires nothing
+      // The window's conditions count item 0's action too.
+      {kBindWindowButtonFree, 0x10, 1, false},
+      {kBindWindowFree, 0x18, 3, false},
+      {kBindItemButtonFree | kBindItemFree, 0x18, 1, false},
+      {kBindItemButtonFree | kBindItemFree, 0x18, 3, true},
+  };
+  for (const Case& c : cases) {
+    SetBinding(0, 0, 4, kBindPressed | 1);
+    SetBinding(0, 1, 3, kBindPressed | static_cast<uint32_t>(c.firstCode));
+    SetBinding(0, 1, 4, kBindPressed | c.condition | 2);
+    Press(c.buttons);
+    UpdateControlWindows();
+    EXPECT_EQ((State(0, 1) & kStateCancelled) != 0, c.cancels)
+        << std::hex << c.condition << " buttons " << c.buttons << " first code " << c.firstCode;
+    EXPECT_EQ((State(0, 0) & kStateDecided) != 0, (c.buttons & kDecide) != 0);
+  }
+}
+
+TEST_F(ControlWindows, WhileTheImeIsOpenOnlyAHeldMouseButtonLetsBindingsFire) {
+  Button(10, 5, 100, 100);
+  RunScript("MenuCtrl -1, 0, 0, 1, 3, 0, 0, 0, 0, 0\nMenuCtrl -1, 0, 4096, 0, 2, 3, 10, 0, 0, 0, 0\n");
+  SetBinding(0, 0, 4, kBindPressed | 1);
+  AttachIme();
+  struct Case {
+    bool open;
+    int held;  // an input code down in the current array, or -1
+    bool fires;
+  };
+  const Case cases[] = {
+      {false, -1, true},
+      {true, -1, false},
+      {true, kCodeMouseLeft, true},
+      {true, kCodeMouseLeft + 1, true},
+      {true, kCodeMouseLeft + 2, true},
+      {true, kCodeMouseLeft + 3, true},
+      {true, kCodeMouseLeft + 4, true},
+      {true, kCodeMouseLeft + 5, false},  // a sixth button is not one of the five
+      {true, kKeyReturn, false},
+      {true, kCodeWheelUp, false},
+  };
+  for (const Case& c : cases) {
+    EditImeWishes().enabled = 1;
+    EditImeWishes().open = c.open ? 1 : 0;
+    SyncImeState();
+    ASSERT_EQ(GetImeOpenStatus(), c.open ? 1 : 0);
+    ResetKeyState();
+    if (c.held >= 0) EditKeyStateArray().current[static_cast<size_t>(c.held)] = kKeyOn;
+    Press(kDecide);
+    UpdateControlWindows();
+    EXPECT_EQ((State(0, 0) & kStateDecided) != 0, c.fires) << c.open << " held " << c.held;
+  }
+}
+
 // ---------------------------------------------------------------- item actions
 
 TEST_F(ControlWindows, ValueStepsStopAtTheirBoundAndStillApply) {
