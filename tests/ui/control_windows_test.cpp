@@ -1010,6 +1010,97 @@ TEST_F(Navigation, ItemsThatCannotBeLitAreNoCandidates) {
   EXPECT_EQ(After(2, 0x21).x, 220);
 }
 
+// Eight items with words 76 to 79 (g, x, y, z) chosen so that every key kind
+// picks another item; item i's object sits at (20 + 90 i, 300).
+class NavigationKeys : public ControlWindows {
+ protected:
+  struct Values {
+    int32_t g, x, y, z;
+  };
+  static constexpr Values kValues[] = {
+      {1, 2, 2, 2}, {1, 3, 1, 0}, {1, 1, 3, 5}, {1, 2, 4, 3}, {2, 0, 0, 0}, {0, 9, 9, 9}, {2, 5, 1, 1}, {1, 3, 2, 2},
+  };
+  static constexpr int kItems = static_cast<int>(std::size(kValues));
+  void SetUp() override {
+    ControlWindows::SetUp();
+    std::string script = "MenuCtrl -1, 0, 0, 1, 0x1000003, 0, 0, 0, 0, 0\n";
+    for (int i = 0; i < kItems; ++i) {
+      Button(10 + i, 5 + i, 20 + 90 * i, 300);
+      const Values& v = kValues[i];
+      script +=
+          "MenuCtrl -1, 0, 4096, " + std::to_string(i) + ", 2, 0x1000003, " + std::to_string(10 + i) + ", 0, 0, 0, 0\n";
+      script += "MenuCtrl -1, 0, 4113, " + std::to_string(i) + ", 76, 4, " + std::to_string(v.g) + ", " +
+                std::to_string(v.x) + ", " + std::to_string(v.y) + ", " + std::to_string(v.z) + "\n";
+    }
+    RunScript(script);
+  }
+  // The item the mouse went to, -1 for none.
+  static int After(int from, int32_t directions) {
+    SetCursorPosValue({0, 0});
+    const int32_t args[] = {directions};
+    int consumed = 0;
+    EXPECT_EQ(ControlItemAction(0, from, 255, args, &consumed), 1);
+    const CursorPosition p = GetCursorPos();
+    if (p.x == 0 && p.y == 0) return -1;
+    EXPECT_EQ(p.y, 310);
+    EXPECT_EQ((p.x - 40) % 90, 0) << p.x;
+    return (p.x - 40) / 90;
+  }
+};
+
+TEST_F(NavigationKeys, EachKeyKindOrdersTheCandidatesByItsOwnKey) {
+  // Keys worked out by hand from the table above:
+  //   kind 1 x, 2 y, 3 z, 4 x * 65536 + y, 5 y * 65536 + x, 6 g * 65536 + x,
+  //   7 g * 65536 + y, 0 and 8 g * 2^24 + z * 65536 + y * 256 + x;
+  //   kinds 1 to 5 within the group, 8 in other groups only, by the
+  //   smallest key of each group.
+  struct Case {
+    int from;
+    int32_t directions;
+    int want;
+  };
+  const Case cases[] = {
+      {0, 0x01, 1},   // x 2 -> 3 (items 1 and 7 tie: the earlier)
+      {0, 0x11, 2},   // x reversed: -2 -> -1
+      {1, 0x01, -1},  // x 3 is the largest of group 1; item 6 (x 5) is in group 2
+      {1, 0x21, 2},   // wrapped: the smallest x of the group
+      {0, 0x02, 2},   // y 2 -> 3; item 7 (y 2) is not above
+      {0, 0x12, 1},   // y reversed: -2 -> -1
+      {3, 0x02, -1},  // y 4 is the largest of group 1
+      {0, 0x03, 3},   // z 2 -> 3
+      {0, 0x13, 1},   // z reversed: -2 -> 0
+      {0, 0x04, 3},   // 2:2 -> 2:4 before 3:1 and 3:2
+      {0, 0x05, 7},   // 2:2 -> 2:3 (y, then x)
+      {1, 0x06, 4},   // 1:3 -> 2:0, the next group
+      {0, 0x06, 1},   // 1:2 -> 1:3
+      {3, 0x07, 4},   // 1:4 -> 2:0
+      {0, 0x07, 2},   // 1:2 -> 1:3
+      {0, 0x08, 4},   // group 1 -> group 2, its smallest key (item 4, not 6)
+      {0, 0x28, 4},   // with wrap group 0, behind, still comes after group 2
+      {4, 0x08, -1},  // no group after group 2
+      {4, 0x28, 5},   // wrapped: group 0 before group 1
+      {5, 0x38, 6},   // reversed and wrapped: each group by its largest raw key
+      {0, 0x20, 7},   // kind 0: the same key over every group, its own too
+      {0, 0x10, 1},   // kind 0 reversed: the next smaller key
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(After(c.from, c.directions), c.want) << "from " << c.from << " " << std::hex << c.directions;
+}
+
+TEST_F(NavigationKeys, KeysComeFromTheLinkedRecord) {
+  // Item 2 takes its values from item 6 (group 2, x 5): in group 2 nothing
+  // lies to its right; item 4 (x 0) lies to its left, item 6 (x 5) beside it.
+  Item(0, 2)[kItemLink] = 6;
+  SetBits(Item(0, 2)[kItemFlags], kItemLinksRecord);
+  EXPECT_EQ(After(2, 0x01), -1);
+  EXPECT_EQ(After(2, 0x21), 4);
+  EXPECT_EQ(After(2, 0x11), 4);
+  // A candidate's key is its linked record's too: item 7 as item 5 (group 0).
+  Item(0, 7)[kItemLink] = 5;
+  SetBits(Item(0, 7)[kItemFlags], kItemLinksRecord);
+  EXPECT_EQ(After(0, 0x20), 3) << "kind 0: item 7 now has group 0's key";
+}
+
 // ---------------------------------------------------------------- cells and hiding
 
 class Cells : public ControlWindows {
