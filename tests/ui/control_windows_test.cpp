@@ -11,9 +11,13 @@
 #include "audio/sound_fixtures.h"
 #include "audio/sound_table.h"
 #include "input/buttons.h"
+#include "input/ime.h"
+#include "input/input_hooks.h"
 #include "input/key_state.h"
 #include "scene/scene_script_fixture.h"
 #include "script/fixed_math.h"
+#include "script/interpreter.h"
+#include "script/object_table.h"
 #include "script/script_threads.h"
 #include "services/input_commands.h"
 #include "services/pcm_channels.h"
@@ -39,6 +43,9 @@ class ControlWindows : public SceneScriptTest {
     ResetControlWindows();
     ResetButtons();
     ClearHooks<InputCommandHooks>();
+    ClearHooks<InputHooks>();
+    ResetIme();
+    ResetKeyState();
     SceneScriptTest::TearDown();
   }
 
@@ -258,6 +265,155 @@ TEST_F(ControlWindows, AThreadEntryStartsOnTheWindowsObject) {
   EXPECT_EQ(Win(0)[kWinFlags] & static_cast<int32_t>(kWinStartThread), 0);
   runner().Tick();
   EXPECT_EQ(Reg(120), 1);
+}
+
+TEST_F(ControlWindows, WordTestsOfDivisionsThatCannotBeDoneKeepTheirRules) {
+  // Division by 0 leaves the word; INT_MIN / -1 wraps to INT_MIN and its
+  // remainder is 0. The test is taken on that, nothing is stored, and a
+  // result of 0 waits.
+  struct Case {
+    int32_t word, value, code, test, want;
+  };
+  const Case cases[] = {
+      {7, 0, 19, 99, 7},    // 7 / 0: the word
+      {7, 0, 20, 99, 7},    // 7 % 0: the word
+      {7, 0, 35, 99, 7},    // unsigned 7 / 0
+      {0, 0, 19, 240, 1},   // 0 / 0 is 0: == 0
+      {-4, 0, 19, 244, 1},  // -4 / 0 is -4: < 0
+      {INT32_MIN, -1, 19, 99, INT32_MIN},
+      {INT32_MIN, -1, 19, 244, 1},         // still below 0
+      {INT32_MIN, -1, 20, 240, 1},         // remainder 0
+      {INT32_MIN, -1, 20, 241, 0},         // and != 0 fails: waits
+      {INT32_MIN, -1, 34, 99, INT32_MIN},  // INT_MIN x -1 wraps too
+  };
+  for (const Case& c : cases) {
+    for (const bool item : {false, true}) {
+      int32_t& word = item ? Item(1, 2)[80] : Win(1)[77];
+      word = c.word;
+      const std::string op = item ? "4114, 2, 80, " : "18, 77, ";
+      RunScript("@101 = 0\nMenuCtrl 100, 1, " + op + std::to_string(c.value) + ", " + std::to_string(c.code) + ", " +
+                std::to_string(c.test) + "\n@101 = 1\n");
+      const std::string what = std::to_string(c.word) + " code " + std::to_string(c.code) + " test " +
+                               std::to_string(c.test) + (item ? " item" : " window");
+      EXPECT_EQ(Reg(100), c.want) << what;
+      EXPECT_EQ(Reg(101), c.want != 0 ? 1 : 0) << what << ": a result of 0 waits";
+      EXPECT_EQ(word, c.word) << what << ": not stored";
+    }
+  }
+}
+
+TEST_F(ControlWindows, TheItemTextFillsItsWordsAndTheCellRestartClearsTheStep) {
+  int32_t* item = Item(4, 7);
+  item[kItemFlags] = 0x3;
+  item[kItemCellStep] = 5;
+  item[kItemCellTimer] = 3;
+  item[kItemCellStep - 1] = 11;  // the cell entries before
+  item[kItemBindings] = 12;      // and the bindings after
+  RunScript("MenuCtrl 100, 4, 4098, 7, \"ab\"\nMenuCtrl 101, 4, 4128, 7\n");
+  EXPECT_EQ(Reg(100), 0);
+  EXPECT_EQ(Reg(101), 0);
+  // "ab" in little-endian bytes, then zeros.
+  EXPECT_EQ(item[kItemText], 0x6261);
+  EXPECT_EQ(item[kItemText + 1], 0);
+  EXPECT_EQ(item[kItemCellStep], 0);
+  EXPECT_EQ(item[kItemCellTimer], 0);
+  EXPECT_EQ(item[kItemCellStep - 1], 11);
+  EXPECT_EQ(item[kItemBindings], 12);
+  // 256 bytes hold 255 characters and their zero; the flags word after stays.
+  RunScript("MenuCtrl -1, 4, 4098, 7, \"" + std::string(300, 'c') + "\"\n");
+  EXPECT_EQ(item[kItemText + 62], 0x63636363);
+  EXPECT_EQ(item[kItemText + 63], 0x00636363);
+  EXPECT_EQ(item[kItemFlags], 0x3);
+  EXPECT_EQ(item[kItemName], 0) << "the name is another field";
+  // Items past 63 are refused.
+  RunScript("MenuCtrl 100, 4, 4098, 64, \"x\"\nMenuCtrl 101, 4, 4128, -1\n");
+  EXPECT_EQ(Reg(100), 0);
+  EXPECT_EQ(Reg(101), 0);
+}
+
+InputWindowInfo g_windowInfo;
+InputWindowInfo TestWindowInfo() { return g_windowInfo; }
+
+TEST_F(ControlWindows, ReadingTheCursorAgainTakesTheSystemsPosition) {
+  SetHook(&InputHooks::windowInfo, TestWindowInfo);
+  struct Case {
+    bool fullScreen;
+    int clientLeft, clientTop;
+  };
+  const Case cases[] = {{false, 50, 30}, {false, 0, 0}, {true, 0, 0}};
+  for (const Case& c : cases) {
+    g_windowInfo = {c.fullScreen, c.clientLeft, c.clientTop, 800, 600};
+    SetCursorClientPos(200, 100);
+    SampleInputDevices();
+    SetCursorPosValue({7, 9});
+    RunScript("MenuCtrl 100, 0, 8211\n");
+    // A window's client position; in full screen the client area is the
+    // screen, so its screen position is the same point.
+    EXPECT_EQ(Mouse().x, 200) << c.fullScreen << " " << c.clientLeft;
+    EXPECT_EQ(Mouse().y, 100) << c.fullScreen << " " << c.clientLeft;
+    EXPECT_EQ(Reg(100), 0);
+  }
+}
+
+TEST_F(ControlWindows, OpsThatDoNothingGiveZeroAndTheReleaseWaitHoldsTheScript) {
+  Win(3)[77] = 5;
+  SetRegister(100, 77);
+  for (int op = 8240; op <= 8245; ++op) {
+    RunScript("MenuCtrl 100, 3, " + std::to_string(op) + "\n@101 = " + std::to_string(op) + "\n");
+    EXPECT_EQ(Reg(100), 0) << op;
+    EXPECT_EQ(Reg(101), op) << op << " does not wait";
+    EXPECT_EQ(Win(3)[77], 5) << op;
+  }
+  // The op after them is an unknown one: the window operand.
+  RunScript("MenuCtrl 100, 3, 8246\n");
+  EXPECT_EQ(Reg(100), 3);
+  // 8255 waits while no button is released, and then gives 0.
+  SetRegister(100, 77);
+  EditButtonMasks().words.pressed = 0x10;
+  EditButtonMasks().words.held = 0x10;
+  RunScript("@101 = 0\nMenuCtrl 100, 3, 8255\n@101 = 1\n");
+  EXPECT_EQ(Reg(101), 0);
+  EXPECT_EQ(Reg(100), 0);
+  runner().Tick();
+  EXPECT_EQ(Reg(101), 0) << "still nothing released";
+  EditButtonMasks().words = {};
+  EditButtonMasks().words.released = 0x10;
+  SetRegister(100, 77);
+  runner().Tick();
+  EXPECT_EQ(Reg(101), 1);
+  EXPECT_EQ(Reg(100), 0);
+}
+
+TEST_F(ControlWindows, MenuCtrlDoesNothingWhileAPageIsReplayed) {
+  Win(2)[kWinFlags] = 0x3;
+  Win(2)[77] = 5;
+  Item(2, 1)[80] = 6;
+  Item(2, 1)[kItemCellStep] = 4;
+  for (int r = 100; r <= 107; ++r) SetRegister(r, 77);
+  ScriptRun().runModeFlags |= kRunModeReplay;
+  ScriptRun().replayObject = kMainContextObject;
+  RunScript(
+      "MenuCtrl 100, 0, 0, 1, 3, 0, 0, 0, 0, 0\n"
+      "MenuCtrl 101, 2, 16, 77, 1, 16\n"
+      "MenuCtrl 102, 2, 4112, 1, 80, 1, 16\n"
+      "MenuCtrl 103, 2, 4128, 1\n"
+      "MenuCtrl 104, 2, 18, 77, 0, 0, 240\n"  // would wait
+      "MenuCtrl 105, 2, 8255\n"               // would wait
+      "MenuCtrl 106, 2, 0xFFFF\n"
+      "MenuCtrl 107, 2, 77\n"
+      "@108 = 1\n");
+  ScriptRun().runModeFlags &= ~kRunModeReplay;
+  ScriptRun().replayObject = -1;
+  for (int r = 100; r <= 107; ++r) EXPECT_EQ(Reg(r), 77) << "no result into @" << r;
+  EXPECT_EQ(Reg(108), 1) << "nothing waits";
+  EXPECT_EQ(Win(0)[kWinFlags], 0) << "nothing defined";
+  EXPECT_EQ(Win(2)[77], 5);
+  EXPECT_EQ(Item(2, 1)[80], 6);
+  EXPECT_EQ(Item(2, 1)[kItemCellStep], 4);
+  EXPECT_EQ(Win(2)[kWinFlags], 0x3) << "nothing cleared";
+  // Out of the replay the same statements act.
+  RunScript("MenuCtrl 101, 2, 16, 77, 1, 16\n");
+  EXPECT_EQ(Reg(101), 6);
 }
 
 // ---------------------------------------------------------------- cursor move
@@ -600,6 +756,132 @@ TEST_F(ControlWindows, TwoActionsOfABindingShareItsArguments) {
   EXPECT_NE(State(0, 0) & kStateValueStepped, 0u);
 }
 
+TEST_F(ControlWindows, BindingsListenToTheInputWordsTheyChoose) {
+  Button(10, 5, 100, 100);
+  RunScript("MenuCtrl -1, 0, 0, 1, 3, 0, 0, 0, 0, 0\nMenuCtrl -1, 0, 4096, 0, 2, 3, 10, 0, 0, 0, 0\n");
+  enum Word { kNone, kPressed, kHeld, kRepeat, kSlowRepeat, kReleased, kMouseWords };
+  struct Case {
+    uint32_t listens;
+    Word word;
+    bool fires;
+  };
+  const Case cases[] = {
+      {kBindHeld, kHeld, true},
+      {kBindHeld, kPressed, false},
+      {kBindRepeat, kRepeat, true},
+      {kBindRepeat, kHeld, false},
+      {kBindSlowRepeat, kSlowRepeat, true},
+      {kBindSlowRepeat, kRepeat, false},
+      {kBindReleased, kReleased, true},
+      {kBindReleased, kHeld, false},
+      {kBindPressed, kReleased, false},
+      {kBindHeld | kBindReleased, kReleased, true},  // any of the chosen words
+      {kBindHeld | kBindReleased, kHeld, true},
+      {kBindPressed | kBindHeld | kBindRepeat | kBindSlowRepeat | kBindReleased, kMouseWords, false},
+      {0, kHeld, false},  // a binding that listens to nothing
+  };
+  for (const Case& c : cases) {
+    SetBinding(0, 0, 4, c.listens | 1);
+    ResetButtons();
+    ButtonMasks& m = EditButtonMasks();
+    uint32_t* words[] = {nullptr,         &m.words.pressed,    &m.words.held,
+                         &m.words.repeat, &m.words.slowRepeat, &m.words.released};
+    if (c.word == kMouseWords) {
+      m.mousePressed = m.mouseReleased = m.mouseHeld = m.mouseRepeat = kDecide;
+    } else if (c.word != kNone) {
+      *words[c.word] = kDecide;
+    }
+    UpdateControlWindows();
+    EXPECT_EQ((State(0, 0) & kStateDecided) != 0, c.fires) << std::hex << c.listens << " word " << c.word;
+  }
+  // Binding k listens to button bit k of the word, and to no other.
+  SetBinding(0, 0, 4, 0);
+  SetBinding(0, 0, 6, kBindRepeat | 2);
+  ResetButtons();
+  EditButtonMasks().words.repeat = kDecide | kCancel;
+  UpdateControlWindows();
+  EXPECT_EQ(State(0, 0) & (kStateDecided | kStateCancelled), 0u);
+  EditButtonMasks().words.repeat = 0x40;
+  UpdateControlWindows();
+  EXPECT_EQ(State(0, 0) & (kStateDecided | kStateCancelled), kStateCancelled);
+}
+
+TEST_F(ControlWindows, ItemConditionsCountOnlyTheItemsOwnActions) {
+  Button(10, 5, 100, 100);
+  Button(11, 6, 300, 100);
+  RunScript(
+      "MenuCtrl -1, 0, 0, 1, 3, 0, 0, 0, 0, 0\n"
+      "MenuCtrl -1, 0, 4096, 0, 2, 3, 10, 0, 0, 0, 0\nMenuCtrl -1, 0, 4096, 1, 2, 3, 11, 0, 0, 0, 0\n");
+  // Item 0 acts on button 4 first; then item 1 on button 3 (binding 3),
+  // then item 1's binding 4 under test, which cancels.
+  struct Case {
+    uint32_t condition;
+    uint32_t buttons;
+    int32_t firstCode;  // item 1's binding 3: 1 applies, 3 does not
+    bool cancels;
+  };
+  const Case cases[] = {
+      // This item fired on button 3, another item on button 4: neither is
+      // this item's action on button 4.
+      {kBindItemButtonFree, 0x18, 1, true},
+      {kBindItemButtonFree, 0x10, 1, true},
+      // Any action of this item counts for 0x800000.
+      {kBindItemFree, 0x18, 1, false},
+      {kBindItemFree, 0x10, 1, true},  // item 0's action is not this item's
+      {kBindItemFree, 0x18, 3, true},  // a code that does not apply fires nothing
+      // The window's conditions count item 0's action too.
+      {kBindWindowButtonFree, 0x10, 1, false},
+      {kBindWindowFree, 0x18, 3, false},
+      {kBindItemButtonFree | kBindItemFree, 0x18, 1, false},
+      {kBindItemButtonFree | kBindItemFree, 0x18, 3, true},
+  };
+  for (const Case& c : cases) {
+    SetBinding(0, 0, 4, kBindPressed | 1);
+    SetBinding(0, 1, 3, kBindPressed | static_cast<uint32_t>(c.firstCode));
+    SetBinding(0, 1, 4, kBindPressed | c.condition | 2);
+    Press(c.buttons);
+    UpdateControlWindows();
+    EXPECT_EQ((State(0, 1) & kStateCancelled) != 0, c.cancels)
+        << std::hex << c.condition << " buttons " << c.buttons << " first code " << c.firstCode;
+    EXPECT_EQ((State(0, 0) & kStateDecided) != 0, (c.buttons & kDecide) != 0);
+  }
+}
+
+TEST_F(ControlWindows, WhileTheImeIsOpenOnlyAHeldMouseButtonLetsBindingsFire) {
+  Button(10, 5, 100, 100);
+  RunScript("MenuCtrl -1, 0, 0, 1, 3, 0, 0, 0, 0, 0\nMenuCtrl -1, 0, 4096, 0, 2, 3, 10, 0, 0, 0, 0\n");
+  SetBinding(0, 0, 4, kBindPressed | 1);
+  AttachIme();
+  struct Case {
+    bool open;
+    int held;  // an input code down in the current array, or -1
+    bool fires;
+  };
+  const Case cases[] = {
+      {false, -1, true},
+      {true, -1, false},
+      {true, kCodeMouseLeft, true},
+      {true, kCodeMouseLeft + 1, true},
+      {true, kCodeMouseLeft + 2, true},
+      {true, kCodeMouseLeft + 3, true},
+      {true, kCodeMouseLeft + 4, true},
+      {true, kCodeMouseLeft + 5, false},  // a sixth button is not one of the five
+      {true, kKeyReturn, false},
+      {true, kCodeWheelUp, false},
+  };
+  for (const Case& c : cases) {
+    EditImeWishes().enabled = 1;
+    EditImeWishes().open = c.open ? 1 : 0;
+    SyncImeState();
+    ASSERT_EQ(GetImeOpenStatus(), c.open ? 1 : 0);
+    ResetKeyState();
+    if (c.held >= 0) EditKeyStateArray().current[static_cast<size_t>(c.held)] = kKeyOn;
+    Press(kDecide);
+    UpdateControlWindows();
+    EXPECT_EQ((State(0, 0) & kStateDecided) != 0, c.fires) << c.open << " held " << c.held;
+  }
+}
+
 // ---------------------------------------------------------------- item actions
 
 TEST_F(ControlWindows, ValueStepsStopAtTheirBoundAndStillApply) {
@@ -726,6 +1008,97 @@ TEST_F(Navigation, ItemsThatCannotBeLitAreNoCandidates) {
   EXPECT_EQ(p.x, 0);
   Item(0, 1)[kItemKind] = 2;
   EXPECT_EQ(After(2, 0x21).x, 220);
+}
+
+// Eight items with words 76 to 79 (g, x, y, z) chosen so that every key kind
+// picks another item; item i's object sits at (20 + 90 i, 300).
+class NavigationKeys : public ControlWindows {
+ protected:
+  struct Values {
+    int32_t g, x, y, z;
+  };
+  static constexpr Values kValues[] = {
+      {1, 2, 2, 2}, {1, 3, 1, 0}, {1, 1, 3, 5}, {1, 2, 4, 3}, {2, 0, 0, 0}, {0, 9, 9, 9}, {2, 5, 1, 1}, {1, 3, 2, 2},
+  };
+  static constexpr int kItems = static_cast<int>(std::size(kValues));
+  void SetUp() override {
+    ControlWindows::SetUp();
+    std::string script = "MenuCtrl -1, 0, 0, 1, 0x1000003, 0, 0, 0, 0, 0\n";
+    for (int i = 0; i < kItems; ++i) {
+      Button(10 + i, 5 + i, 20 + 90 * i, 300);
+      const Values& v = kValues[i];
+      script +=
+          "MenuCtrl -1, 0, 4096, " + std::to_string(i) + ", 2, 0x1000003, " + std::to_string(10 + i) + ", 0, 0, 0, 0\n";
+      script += "MenuCtrl -1, 0, 4113, " + std::to_string(i) + ", 76, 4, " + std::to_string(v.g) + ", " +
+                std::to_string(v.x) + ", " + std::to_string(v.y) + ", " + std::to_string(v.z) + "\n";
+    }
+    RunScript(script);
+  }
+  // The item the mouse went to, -1 for none.
+  static int After(int from, int32_t directions) {
+    SetCursorPosValue({0, 0});
+    const int32_t args[] = {directions};
+    int consumed = 0;
+    EXPECT_EQ(ControlItemAction(0, from, 255, args, &consumed), 1);
+    const CursorPosition p = GetCursorPos();
+    if (p.x == 0 && p.y == 0) return -1;
+    EXPECT_EQ(p.y, 310);
+    EXPECT_EQ((p.x - 40) % 90, 0) << p.x;
+    return (p.x - 40) / 90;
+  }
+};
+
+TEST_F(NavigationKeys, EachKeyKindOrdersTheCandidatesByItsOwnKey) {
+  // Keys worked out by hand from the table above:
+  //   kind 1 x, 2 y, 3 z, 4 x * 65536 + y, 5 y * 65536 + x, 6 g * 65536 + x,
+  //   7 g * 65536 + y, 0 and 8 g * 2^24 + z * 65536 + y * 256 + x;
+  //   kinds 1 to 5 within the group, 8 in other groups only, by the
+  //   smallest key of each group.
+  struct Case {
+    int from;
+    int32_t directions;
+    int want;
+  };
+  const Case cases[] = {
+      {0, 0x01, 1},   // x 2 -> 3 (items 1 and 7 tie: the earlier)
+      {0, 0x11, 2},   // x reversed: -2 -> -1
+      {1, 0x01, -1},  // x 3 is the largest of group 1; item 6 (x 5) is in group 2
+      {1, 0x21, 2},   // wrapped: the smallest x of the group
+      {0, 0x02, 2},   // y 2 -> 3; item 7 (y 2) is not above
+      {0, 0x12, 1},   // y reversed: -2 -> -1
+      {3, 0x02, -1},  // y 4 is the largest of group 1
+      {0, 0x03, 3},   // z 2 -> 3
+      {0, 0x13, 1},   // z reversed: -2 -> 0
+      {0, 0x04, 3},   // 2:2 -> 2:4 before 3:1 and 3:2
+      {0, 0x05, 7},   // 2:2 -> 2:3 (y, then x)
+      {1, 0x06, 4},   // 1:3 -> 2:0, the next group
+      {0, 0x06, 1},   // 1:2 -> 1:3
+      {3, 0x07, 4},   // 1:4 -> 2:0
+      {0, 0x07, 2},   // 1:2 -> 1:3
+      {0, 0x08, 4},   // group 1 -> group 2, its smallest key (item 4, not 6)
+      {0, 0x28, 4},   // with wrap group 0, behind, still comes after group 2
+      {4, 0x08, -1},  // no group after group 2
+      {4, 0x28, 5},   // wrapped: group 0 before group 1
+      {5, 0x38, 6},   // reversed and wrapped: each group by its largest raw key
+      {0, 0x20, 7},   // kind 0: the same key over every group, its own too
+      {0, 0x10, 1},   // kind 0 reversed: the next smaller key
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(After(c.from, c.directions), c.want) << "from " << c.from << " " << std::hex << c.directions;
+}
+
+TEST_F(NavigationKeys, KeysComeFromTheLinkedRecord) {
+  // Item 2 takes its values from item 6 (group 2, x 5): in group 2 nothing
+  // lies to its right; item 4 (x 0) lies to its left, item 6 (x 5) beside it.
+  Item(0, 2)[kItemLink] = 6;
+  SetBits(Item(0, 2)[kItemFlags], kItemLinksRecord);
+  EXPECT_EQ(After(2, 0x01), -1);
+  EXPECT_EQ(After(2, 0x21), 4);
+  EXPECT_EQ(After(2, 0x11), 4);
+  // A candidate's key is its linked record's too: item 7 as item 5 (group 0).
+  Item(0, 7)[kItemLink] = 5;
+  SetBits(Item(0, 7)[kItemFlags], kItemLinksRecord);
+  EXPECT_EQ(After(0, 0x20), 3) << "kind 0: item 7 now has group 0's key";
 }
 
 // ---------------------------------------------------------------- cells and hiding
