@@ -185,6 +185,60 @@ TEST_F(FxDisplaceTest, RefusedInputsDrawNothing) {
   EXPECT_EQ(PixelOf(kDestSlot, 0, 2), kBack);
 }
 
+// A source rectangle reaching past the source surface reads only the part
+// inside it, each pixel landing where it would with the whole rectangle.
+TEST_F(FxDisplaceTest, ARectanglePastTheSourceReadsOnlyInsideIt) {
+  // One red bit: below 128 entry 0 moves one right; 128 and above entry 1
+  // moves two left and one down at a lighter weight.
+  const Entry entries[] = {{255, 1, 0}, {200, -2, 1}};
+  MakeParameterMap({entries[0], entries[1]});
+  std::mt19937 random(17);
+  MakeSurface(kMapSurface, 24, 12, 0);  // larger than the source: only the source bounds
+  FillRandom(kMapSurface, random);
+  const Rect cases[] = {
+      {-3, -2, 20, 11},  // past every edge
+      {5, 3, 30, 20},    // past the right and bottom
+      {-10, -10, 2, 1},  // past the left and top
+      {16, 0, 20, 8},    // wholly right of it
+      {-5, 0, 0, 8},     // wholly left of it
+      {0, 8, 16, 9},     // wholly below it
+  };
+  constexpr int kDestWidth = 40, kDestHeight = 24, kLeft = 6, kTop = 3;
+  for (RenderPath path : {RenderPath::kFast, RenderPath::kScalar}) {
+    ActiveRenderPath() = path;
+    for (const Rect& asked : cases) {
+      MakeSurface(kDestSlot, kDestWidth, kDestHeight, kBack);
+      std::vector<uint32_t> expected(kDestWidth * kDestHeight, kBack);
+      for (int y = asked.top; y < asked.bottom; ++y) {
+        for (int x = asked.left; x < asked.right; ++x) {
+          if (x < 0 || x >= 16 || y < 0 || y >= 8) continue;  // off the 16 x 8 source
+          const Entry& e = entries[LaneOf(PixelOf(kMapSurface, x, y), 2) >> 7];
+          const int tx = kLeft + (x - asked.left) + e.dx, ty = kTop + (y - asked.top) + e.dy;
+          if (tx < 0 || tx >= kDestWidth || ty < 0 || ty >= kDestHeight) continue;
+          uint32_t& d = expected[ty * kDestWidth + tx];
+          d = ModelDisplaced(PixelOf(kSourceSlot, x, y), d, e.alpha, {});
+        }
+      }
+      int32_t params[18] = {kSlot, 0, 0, 1};
+      Call call;
+      call.sourceRect = asked;
+      call.destRect = {kLeft, kTop, kLeft + (asked.right - asked.left), kTop + (asked.bottom - asked.top)};
+      call.destClip = {0, 0, kDestWidth, kDestHeight};
+      call.withSourceClip = false;
+      call.params = params;
+      object_ = Object(0, 255);
+      CurrentDrawObject() = &object_;
+      BlitArgs args = call.Args();
+      args.param0 = kMapSurface;
+      ASSERT_EQ(CallRenderEntry(kDisplaceEntry, args), 1);
+      EXPECT_TRUE(SamePixels(expected, Snapshot(kDestSlot), kDestWidth))
+          << asked.left << "," << asked.top << "," << asked.right << "," << asked.bottom << " path "
+          << static_cast<int>(path);
+    }
+  }
+  ActiveRenderPath() = RenderPath::kFast;
+}
+
 // Stamps: 44-byte entries of flags, x, y, z, priority, three scales.
 void PutStamp(uint8_t* list, int i, uint32_t flags, float x, float y, float scaleX, float scaleY) {
   uint8_t* e = list + 44 * i;

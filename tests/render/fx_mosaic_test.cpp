@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <set>
+#include <string>
 
 #include "render_fixture.h"
 #include "script/random.h"
@@ -167,6 +169,84 @@ TEST_F(FxMosaicTest, AWindowVisitsAtMostTheListsRoom) {
   for (int draw = 0; draw < 8; ++draw) {
     ASSERT_EQ(Draw(m, kSourceSlot, {0, 0, 100, 100}, 0, 0), 1);
     EXPECT_EQ(PixelOf(kDestSlot, 5, 5), 0xFF0000FFu);
+  }
+}
+
+// Cells centred outside the source rectangle: P5 < 0 tests them against the
+// key like those inside, so with no picture every cell is drawn.
+TEST_F(FxMosaicTest, BelowZeroCellsOutsideAreTestedLikeThoseInside) {
+  constexpr int kSample = 13;
+  constexpr int kDestWidth = 80, kDestHeight = 60;
+  constexpr int kPosX = 20, kPosY = 10;
+  const Rect srcRect{8, 4, 40, 36};
+  constexpr uint32_t kKey = 0xFF00FF00;
+  MakeSurface(kSample, 64, 64, 0);
+  for (int y = 0; y < 64; ++y)
+    for (int x = 0; x < 64; ++x) PixelOf(kSample, x, y) = Unique(x, y);
+  // Phase 5 across folds to 5 (-3 mod 16, plus half a cell); phase 0 down
+  // folds to 0. A 32-pixel side takes (32 - o + 8 + 15) / 16 + 1 = 4 cells.
+  const int centresX[] = {13, 29, 45, 61};  // 8 + 5 + 16 i: the last two right of the rectangle
+  const int centresY[] = {4, 20, 36, 52};   // 4 + 16 j: the last two below it
+  struct Case {
+    int32_t outside;
+    bool picture;
+    std::set<std::pair<int, int>> notDrawn;
+  };
+  const std::set<std::pair<int, int>> outsideCells = [&] {
+    std::set<std::pair<int, int>> cells;
+    for (int cy : centresY)
+      for (int cx : centresX)
+        if (cx >= 40 || cy >= 36) cells.insert({cx, cy});
+    return cells;
+  }();
+  std::set<std::pair<int, int>> outsideAndInsideKey = outsideCells;
+  outsideAndInsideKey.insert({13, 4});
+  const Case cases[] = {
+      {-1, false, {}},
+      {-7, false, {}},
+      {0, false, {}},
+      {1, false, {}},
+      // With a picture whose pixel is the key at (13, 4) inside and (45, 20)
+      // and (29, 52) outside.
+      {-1, true, {{13, 4}, {45, 20}, {29, 52}}},
+      {0, true, outsideAndInsideKey},
+      {1, true, {{13, 4}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.outside) + (c.picture ? " with a picture" : " without a picture"));
+    if (c.picture) {
+      MakeSurface(kSourceSlot, 64, 64, 0xFF101010);
+      for (auto [x, y] : {std::pair{13, 4}, {45, 20}, {29, 52}}) PixelOf(kSourceSlot, x, y) = kKey;
+    } else {
+      ResetSurfaceTable();
+      MakeSurface(kSample, 64, 64, 0);
+      for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x) PixelOf(kSample, x, y) = Unique(x, y);
+      ASSERT_EQ(SurfaceSlot(kSourceSlot), nullptr);
+    }
+    MakeSurface(kDestSlot, kDestWidth, kDestHeight, kBack);
+    // Each cell: 16 x 16 about its centre moved by the position, clipped to
+    // the destination, holding the sample at centre + (3, -2) clamped into
+    // the source rectangle.
+    std::vector<uint32_t> expected(kDestWidth * kDestHeight, kBack);
+    for (int cy : centresY) {
+      for (int cx : centresX) {
+        if (c.notDrawn.count({cx, cy})) continue;
+        const uint32_t colour = Unique(std::clamp(cx + 3, 8, 39), std::clamp(cy - 2, 4, 35));
+        for (int y = cy - 8; y < cy + 8; ++y)
+          for (int x = cx - 8; x < cx + 8; ++x) {
+            const int dx = x + kPosX - 8, dy = y + kPosY - 4;
+            if (dx >= 0 && dx < kDestWidth && dy >= 0 && dy < kDestHeight) expected[dy * kDestWidth + dx] = colour;
+          }
+      }
+    }
+    Mosaic m;
+    m.phaseX = 5;
+    m.outside = c.outside;
+    m.offsetX = 3;
+    m.offsetY = -2;
+    ASSERT_EQ(Draw(m, kSample, srcRect, kPosX, kPosY, c.picture ? kKey : kNoColourKey), 1);
+    EXPECT_TRUE(SamePixels(expected, Snapshot(kDestSlot), kDestWidth));
   }
 }
 

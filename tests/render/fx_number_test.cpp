@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <string>
 #include <vector>
 
 #include "render_fixture.h"
@@ -196,6 +197,43 @@ TEST_F(FxNumberTest, NothingDrawnWithoutAFieldOrObjectAndTheObjectStays) {
   Call call = CallFor({0, 0, kCell, 2}, 30, 0);
   call.params = params_.data();
   EXPECT_EQ(CallRenderEntry(kNumberEntry, call.Args()), 0);
+}
+
+// A field wider than twenty draws twenty cells, the rightmost ones: the
+// padding and the leftmost glyph past them are cut.
+TEST_F(FxNumberTest, AFieldWiderThanTwentyDrawsTwentyCells) {
+  constexpr int kWide = 140;
+  struct Case {
+    int32_t width, alignment, posX;
+    int firstColumn;  // of the leftmost of the twenty cells
+  } const cases[] = {
+      {21, 0, 120, 120 - 19 * kCell},  // right: the last cell at the position
+      {100, 0, 120, 120 - 19 * kCell},
+      {INT32_MAX, 0, 120, 120 - 19 * kCell},
+      {25, -1, 10, 10},  // left: the first cell at the position
+      // Centred: -(19 * 4) / 2 = -38 from the position.
+      {40, 1, 70, 70 - 38},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.width) + " aligned " + std::to_string(c.alignment));
+    MakeSurface(kDestSlot, kWide, 2, kBack);
+    Field f;
+    f.width = c.width;
+    f.alignment = c.alignment;
+    f.advance = kCell;
+    f.pad = 13;
+    f.value = 907;
+    f.leftmost = 14;
+    ASSERT_EQ(Draw(f, c.posX), 1);
+    // Seventeen pad glyphs, then 9, 0, 7; the leftmost glyph 14 is cut.
+    std::vector<uint32_t> expected(kWide * 2, kBack);
+    for (int cell = 0; cell < 20; ++cell) {
+      const int glyph = cell < 17 ? 13 : cell == 17 ? 9 : cell == 18 ? 0 : 7;
+      for (int col = 0; col < kCell; ++col)
+        for (int y = 0; y < 2; ++y) expected[y * kWide + c.firstColumn + cell * kCell + col] = GlyphPixel(glyph, col);
+    }
+    EXPECT_TRUE(SamePixels(expected, Snapshot(kDestSlot), kWide));
+  }
 }
 
 }  // namespace

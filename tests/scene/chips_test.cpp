@@ -2,6 +2,7 @@
 // snapshot block.
 #include <array>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <set>
 
@@ -785,6 +786,103 @@ TEST_F(Chips, ASpawnCountPastTheTableStopsWhenItIsFull) {
   StepChips();
   EXPECT_EQ(ChipLiveCount(), kChipLastId);
   EXPECT_EQ(ChipFreeHint(), 4097);
+}
+
+// Everything a chip command could touch: the table, the mode word, the
+// result register, the objects of the emitters' ranges and the back page.
+struct ChipWorld {
+  std::vector<std::array<int32_t, kChipWordCount>> records;
+  std::vector<bool> live;
+  int32_t mode = 0;
+  int freeHint = 0;
+  int32_t result = 0;
+  std::vector<bool> objects;
+  uint32_t pagePixel = 0;
+  float farPlane = 0;  // a preset emitter resets the camera
+  bool operator==(const ChipWorld&) const = default;
+};
+
+ChipWorld TakeChipWorld() {
+  ChipWorld w;
+  for (int id = 0; id <= kChipLastId; ++id) {
+    w.records.push_back(ChipAt(id).words);
+    w.live.push_back(IsChipLive(id));
+  }
+  w.mode = ChipModeWord();
+  w.freeHint = ChipFreeHint();
+  w.result = GetRegister(100);
+  for (int o = 100; o < 400; ++o) w.objects.push_back(GetObject(o) != nullptr);
+  w.pagePixel = *reinterpret_cast<const uint32_t*>(SurfaceSlot(kDrawPageSlot)->pixels);
+  w.farPlane = CameraState().farPlane;
+  return w;
+}
+
+// Puts the run mode back however the test ends.
+struct RunModeGuard {
+  ~RunModeGuard() {
+    ScriptRun().runModeFlags = 0;
+    ScriptRun().replayObject = -1;
+  }
+};
+
+// While a page of the running object replays, the five commands do nothing
+// (the line after them still runs); outside it, or while another object
+// replays, each does its work.
+TEST_F(Chips, TheReplayGateStopsEveryChipCommand) {
+  RunModeGuard guard;
+  struct Case {
+    const char* script;
+    std::function<void(const ChipWorld& before)> acted;
+  };
+  const Case cases[] = {
+      {"ChipMode 1", [](const ChipWorld&) { EXPECT_EQ(ChipModeWord(), 1); }},
+      {"ChipAlloc 100, 0, 300, 1, 400, 40, 65536",
+       [](const ChipWorld&) {
+         EXPECT_EQ(GetRegister(100), 4);  // emitter 1 and its particles 2 and 3 come first
+         EXPECT_TRUE(IsChipLive(4));
+         EXPECT_EQ(ChipAt(4)[kChipRangeStart], 300);
+         EXPECT_EQ(*reinterpret_cast<const uint32_t*>(SurfaceSlot(kDrawPageSlot)->pixels), 0u);
+       }},
+      {"ChipPrm 1, 57, 10, 16", [](const ChipWorld& before) { EXPECT_EQ(ChipAt(1)[57], before.records[1][57] + 10); }},
+      {"ChipDel 2",
+       [](const ChipWorld&) {
+         EXPECT_FALSE(IsChipLive(2));
+         EXPECT_TRUE(IsChipLive(3));
+       }},
+      {"ChipUpdate 3",
+       [](const ChipWorld&) {
+         EXPECT_EQ(ChipLiveCount(), 6);  // three steps, one new particle each
+       }},
+  };
+  enum class Mode { kReplayOfThisObject, kReplayOfAnother, kNoReplay };
+  for (const Case& c : cases) {
+    for (Mode mode : {Mode::kReplayOfThisObject, Mode::kReplayOfAnother, Mode::kNoReplay}) {
+      SCOPED_TRACE(std::string(c.script) + " mode " + std::to_string(static_cast<int>(mode)));
+      ResetChips();
+      ResetObjectTable();
+      ResetParticleCamera();
+      StillEmitter(100, 1, 200, {0, 0, 10 * kUnit});
+      StepChips();
+      StepChips();
+      ASSERT_EQ(LiveIds(), (std::vector<int>{1, 2, 3}));
+      SetRegister(100, 55);
+      SetRegister(1, 0);
+      FillSurface(kDrawPageSlot, nullptr, 0xFF123456);
+      const ChipWorld before = TakeChipWorld();
+      ScriptRun().runModeFlags = mode == Mode::kNoReplay ? 0 : kRunModeReplay;
+      ScriptRun().replayObject = mode == Mode::kReplayOfAnother ? kMainContextObject - 1 : kMainContextObject;
+      RunScript(std::string(c.script) + "\n@1 = 1");
+      ScriptRun().runModeFlags = 0;
+      ScriptRun().replayObject = -1;
+      EXPECT_EQ(Reg(1), 1);
+      if (mode == Mode::kReplayOfThisObject) {
+        EXPECT_TRUE(TakeChipWorld() == before);
+      } else {
+        EXPECT_FALSE(TakeChipWorld() == before);
+        c.acted(before);
+      }
+    }
+  }
 }
 
 }  // namespace
