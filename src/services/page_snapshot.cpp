@@ -8,6 +8,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "display/picture_decode.h"
 #include "display/picture_loader.h"
 #include "display/surface/surface_history.h"
 #include "display/surface/surface_table.h"
@@ -284,6 +285,18 @@ bool CheckNames(const uint8_t* p) {
 
 bool WholeOffset(int32_t offset) { return offset >= 0 && offset % static_cast<int32_t>(kInstructionFileSize) == 0; }
 
+// A surface the restore makes anew may be no larger than a picture may: a
+// few bytes of a save must not cost gigabytes.
+bool MadeSurfacesFit(const uint8_t* p, size_t entry, int parts) {
+  for (size_t k = 0; k < static_cast<size_t>(parts); ++k) {
+    if (Word(p, kSnapshotFileIds + 16 * entry + 4 * k) > 0) continue;
+    const int64_t width = Word(p, kSnapshotLoadRecords + 96 * entry + 24 * k) & 0xFFFF;
+    const int64_t height = Word(p, kSnapshotLoadRecords + 96 * entry + 24 * k + 4) & 0xFFFF;
+    if (width > kMaxPictureSide || height > kMaxPictureSide || width * height > kMaxPicturePixels) return false;
+  }
+  return true;
+}
+
 bool CheckCounts(const uint8_t* p) {
   for (int s = 0; s < kCallStackCount; ++s) {
     const int32_t depth = Word(p, DepthAt(s));
@@ -310,6 +323,7 @@ bool CheckCounts(const uint8_t* p) {
   for (size_t i = 0; i < kListSize; ++i) {
     const int32_t parts = Word(p, kSnapshotPartCounts + 4 * i);
     if (parts < 0 || parts > kSurfaceHistoryPartCount) return false;
+    if (!MadeSurfacesFit(p, i, std::max(parts, 1))) return false;
   }
   const int32_t hidden = Word(p, kSnapshotHideWords);
   if (hidden < 0 || hidden > kHideListSize) return false;

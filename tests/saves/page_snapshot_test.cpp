@@ -187,6 +187,17 @@ TEST_F(SavesTest, HostileImagesAreRefusedBeforeAnythingChanges) {
          SetWordAt(i, kSnapshotMusic + 8, 32);
        }},
       {"surface part count 5", [](auto& i) { SetWordAt(i, kSnapshotPartCounts + 8, 5); }},
+      {"made surface 65535 x 30000",
+       [](auto& i) {
+         SetWordAt(i, kSnapshotLoadRecords + 96 * 2, 0xFFFF);
+         SetWordAt(i, kSnapshotLoadRecords + 96 * 2 + 4, 30000);
+       }},
+      {"made surface 9000 x 9000",
+       [](auto& i) {
+         SetWordAt(i, kSnapshotPartCounts + 4 * 3, 2);
+         SetWordAt(i, kSnapshotLoadRecords + 96 * 3 + 24, 9000);
+         SetWordAt(i, kSnapshotLoadRecords + 96 * 3 + 24 + 4, 9000);
+       }},
       {"hide group 33", [](auto& i) { SetWordAt(i, kSnapshotHideWords, 33); }},
       {"schedule count 16", [](auto& i) { SetWordAt(i, kSnapshotScheduleCounts + 8, 16); }},
       {"65 map sprites", [](auto& i) { SetWordAt(i, kSnapshotMapSpriteCount, 65); }},
