@@ -224,6 +224,11 @@ struct MovieDecoder::Impl {
   int scalerHeight = 0;
   AVPixelFormat scalerFormat = AV_PIX_FMT_NONE;
   SwrContext* resampler = nullptr;
+  // What the resampler was made for: a damaged stream may change its sound
+  // mid-way, and a frame of another layout would be read past its planes.
+  int resamplerFormat = -1;
+  int resamplerRate = 0;
+  int resamplerChannels = 0;
   AVPacket* packet = nullptr;
   AVFrame* decoded = nullptr;
   int width = 0;
@@ -293,13 +298,30 @@ struct MovieDecoder::Impl {
   }
 
   bool OpenSound() {
+    if (!ResamplerFor(&audio->ch_layout, audio->sample_fmt, audio->sample_rate)) return false;
+    buffer = CreateSoundBuffer({2, kDeviceRate, 16, kBytesPerFrame}, kRingBytes);
+    return true;
+  }
+
+  // The resampler from sound of this layout, format and rate to the
+  // device's, made again when they change.
+  bool ResamplerFor(const AVChannelLayout* layout, int format, int rate) {
+    if (layout->nb_channels <= 0 || format < 0 || rate <= 0) return false;
+    if (resampler && format == resamplerFormat && rate == resamplerRate && layout->nb_channels == resamplerChannels)
+      return true;
+    Ff().swr_free(&resampler);
     AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
-    if (Ff().swr_alloc_set_opts2(&resampler, &stereo, AV_SAMPLE_FMT_S16, kDeviceRate, &audio->ch_layout,
-                                 audio->sample_fmt, audio->sample_rate, 0, nullptr) < 0 ||
+    if (Ff().swr_alloc_set_opts2(&resampler, &stereo, AV_SAMPLE_FMT_S16, kDeviceRate,
+                                 const_cast<AVChannelLayout*>(layout), static_cast<AVSampleFormat>(format), rate, 0,
+                                 nullptr) < 0 ||
         Ff().swr_init(resampler) < 0) {
+      Ff().swr_free(&resampler);
+      resamplerChannels = 0;
       return false;
     }
-    buffer = CreateSoundBuffer({2, kDeviceRate, 16, kBytesPerFrame}, kRingBytes);
+    resamplerFormat = format;
+    resamplerRate = rate;
+    resamplerChannels = layout->nb_channels;
     return true;
   }
 
@@ -387,6 +409,7 @@ struct MovieDecoder::Impl {
   }
 
   void AppendSound(const uint8_t** input, int inputSamples) {
+    if (!resampler) return;
     const int room = Ff().swr_get_out_samples(resampler, inputSamples);
     if (room <= 0) return;
     const size_t at = pendingSound.size();
@@ -398,7 +421,10 @@ struct MovieDecoder::Impl {
 
   void TakeSound() {
     while (Ff().avcodec_receive_frame(audio, decoded) >= 0) {
-      if (buffer >= 0) AppendSound(const_cast<const uint8_t**>(decoded->extended_data), decoded->nb_samples);
+      if (buffer >= 0 && decoded->nb_samples > 0 &&
+          ResamplerFor(&decoded->ch_layout, decoded->format, decoded->sample_rate)) {
+        AppendSound(const_cast<const uint8_t**>(decoded->extended_data), decoded->nb_samples);
+      }
       Ff().av_frame_unref(decoded);
     }
   }
