@@ -18,7 +18,6 @@
 #include "files/file_access.h"
 #include "files/scrambler.h"
 #include "platform/clock.h"
-#include "platform/hook_table.h"
 #include "platform/message_box.h"
 #include "script/command_table.h"
 #include "script/interpreter.h"
@@ -30,10 +29,8 @@
 #include "services/history.h"
 #include "services/page_snapshot.h"
 #include "services/save_files.h"
-#include "sim/event_scheduler.h"
-#include "sim/motion_snapshot.h"
+#include "shell/startup.h"
 #include "text/message_hooks.h"
-#include "ui/selection_menus.h"
 
 namespace {
 
@@ -60,16 +57,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   BindPageSnapshotCommands();
   // The blocks the program's start-up hooks in, so that each one's check
   // and restore meet hostile bytes too.
-  SetHook(&PageSnapshotHooks::saveMotion, SaveMotionSnapshot);
-  SetHook(&PageSnapshotHooks::checkMotion, CheckMotionSnapshot);
-  SetHook(&PageSnapshotHooks::restoreMotion, RestoreMotionSnapshot);
-  SetHook(&PageSnapshotHooks::finishMotion, FinishRestoredMotions);
-  SetHook(&PageSnapshotHooks::saveSchedule, SaveScheduleSnapshot);
-  SetHook(&PageSnapshotHooks::checkSchedule, CheckScheduleSnapshot);
-  SetHook(&PageSnapshotHooks::restoreSchedule, RestoreScheduleSnapshot);
-  SetHook(&PageSnapshotHooks::saveMenus, SaveMenuSnapshot);
-  SetHook(&PageSnapshotHooks::checkMenus, CheckMenuSnapshot);
-  SetHook(&PageSnapshotHooks::restoreMenus, RestoreMenuSnapshot);
+  InstallPageSnapshotHooks();
   if (!StartMainScript("main.qbs")) std::abort();
   RegisterFile(0, "main.qbs");
   ScriptRun().scriptSlot = (*GetObject(kMainContextObject))[kScriptSlot];

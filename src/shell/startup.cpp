@@ -202,16 +202,7 @@ void InstallHooks() {
   SetHook(&TextBoxHooks::messageOffsetSum, MessageOffsetSum);
   SetHook(&TextBoxHooks::drawObject, DrawObjectOntoSurface);
 
-  SetHook(&PageSnapshotHooks::saveMotion, SaveMotionSnapshot);
-  SetHook(&PageSnapshotHooks::checkMotion, CheckMotionSnapshot);
-  SetHook(&PageSnapshotHooks::restoreMotion, RestoreMotionSnapshot);
-  SetHook(&PageSnapshotHooks::finishMotion, FinishRestoredMotions);
-  SetHook(&PageSnapshotHooks::saveSchedule, SaveScheduleSnapshot);
-  SetHook(&PageSnapshotHooks::checkSchedule, CheckScheduleSnapshot);
-  SetHook(&PageSnapshotHooks::restoreSchedule, RestoreScheduleSnapshot);
-  SetHook(&PageSnapshotHooks::saveMenus, SaveMenuSnapshot);
-  SetHook(&PageSnapshotHooks::checkMenus, CheckMenuSnapshot);
-  SetHook(&PageSnapshotHooks::restoreMenus, RestoreMenuSnapshot);
+  InstallPageSnapshotHooks();
 
   SetHook(&ChoiceHistoryHooks::newestPage, HistoryNewestPage);
   SetHook(&ChoiceHistoryHooks::setNewestChoice, SetHistoryNewestChoice);
@@ -307,6 +298,19 @@ void ReleaseAfterFailedStart() {
 }
 
 }  // namespace
+
+void InstallPageSnapshotHooks() {
+  SetHook(&PageSnapshotHooks::saveMotion, SaveMotionSnapshot);
+  SetHook(&PageSnapshotHooks::checkMotion, CheckMotionSnapshot);
+  SetHook(&PageSnapshotHooks::restoreMotion, RestoreMotionSnapshot);
+  SetHook(&PageSnapshotHooks::finishMotion, FinishRestoredMotions);
+  SetHook(&PageSnapshotHooks::saveSchedule, SaveScheduleSnapshot);
+  SetHook(&PageSnapshotHooks::checkSchedule, CheckScheduleSnapshot);
+  SetHook(&PageSnapshotHooks::restoreSchedule, RestoreScheduleSnapshot);
+  SetHook(&PageSnapshotHooks::saveMenus, SaveMenuSnapshot);
+  SetHook(&PageSnapshotHooks::checkMenus, CheckMenuSnapshot);
+  SetHook(&PageSnapshotHooks::restoreMenus, RestoreMenuSnapshot);
+}
 
 int CommonExit(int status) {
   if ((status >> 8) & 0x20) UnmountAllPacks();

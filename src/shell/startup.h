@@ -58,6 +58,10 @@ int32_t GetAppInfoInt(int key);
 void SetAppInfoText(int key, const std::string& textSjis);
 void SetAppInfoInt(int key, int32_t value);
 
+// The blocks a page snapshot takes from the motion runner, the event
+// scheduler and the selection menus (part of start-up's wiring).
+void InstallPageSnapshotHooks();
+
 // Everything the shell holds back to its state at load (tests).
 void ResetShell();
 
