@@ -159,6 +159,15 @@ void ChooseTitleItem(GameSession& game, int item) { game.ClickMouse(400, 415 + 5
 constexpr int kTitleStart = 0, kTitleLoad = 1;
 constexpr std::pair<int, int> kSaveButton{602, 570}, kLoadButton{666, 570};
 
+// From a fresh start: the title menu's "load", until the screen is up.
+void OpenLoadScreenFromTitle(GameSession& game) {
+  ASSERT_TRUE(game.RunUntil([] { return Step() == 2 && MenuOpen(2); }, 600));
+  ASSERT_TRUE(game.RunTicks(1));
+  ChooseTitleItem(game, kTitleLoad);
+  ASSERT_TRUE(game.RunUntil([] { return ScreenStep() == 1; }, 20));
+  ASSERT_TRUE(game.RunTicks(2));
+}
+
 // From the title to the first page's wait, naming the player.
 void WalkToFirstPage(GameSession& game, const char* name, Screen* pageStart) {
   ASSERT_TRUE(game.RunUntil([] { return Step() == 2 && MenuOpen(2); }, 600));
@@ -240,11 +249,7 @@ TEST(SampleSaves, ASaveOnOneRunLoadsOnTheNextAndFromAPage) {
   first.reset();
   ASSERT_EQ(second->Start(), 0);
   GameSession& game = *second;
-  ASSERT_TRUE(game.RunUntil([] { return Step() == 2 && MenuOpen(2); }, 600));
-  ASSERT_TRUE(game.RunTicks(1));
-  ChooseTitleItem(game, kTitleLoad);
-  ASSERT_TRUE(game.RunUntil([] { return ScreenStep() == 1; }, 20));
-  ASSERT_TRUE(game.RunTicks(2));
+  ASSERT_NO_FATAL_FAILURE(OpenLoadScreenFromTitle(game));
   EXPECT_EQ(GetRegister(kScreenMode), 1);
   EXPECT_EQ(GetRegister(kUsedSlots), 1 << 1);
   ExpectThumbnail(game, 1, thumb);
@@ -451,11 +456,7 @@ TEST(SampleSaves, ThePageBehindTheScreenIsBlurredWhileItIsOpen) {
   first.reset();
   ASSERT_EQ(second->Start(), 0);
   GameSession& again = *second;
-  ASSERT_TRUE(again.RunUntil([] { return Step() == 2 && MenuOpen(2); }, 600));
-  ASSERT_TRUE(again.RunTicks(1));
-  ChooseTitleItem(again, kTitleLoad);
-  ASSERT_TRUE(again.RunUntil([] { return ScreenStep() == 1; }, 20));
-  ASSERT_TRUE(again.RunTicks(2));
+  ASSERT_NO_FATAL_FAILURE(OpenLoadScreenFromTitle(again));
   for (int y : {20, 300}) {
     ExpectRowShown(again, y, BlurredRow(ModelRow(y, Title), kSaveScreenBlur));
     if (HasFatalFailure()) return;

@@ -56,6 +56,24 @@ Bytes Picture(uint32_t width, uint32_t height, bool alpha, const std::function<R
   return emaki::test::WritePng(layout);
 }
 
+// A packed (FBX) top-down BMP of 24 or 32 bits, each pixel from `pixel`.
+Bytes PackedBmp(int width, int height, bool alpha, const std::function<Rgba(int, int)>& pixel) {
+  emaki::test::BmpLayout layout;
+  layout.width = width;
+  layout.height = -height;  // top-down rows
+  layout.bitsPerPixel = alpha ? 32 : 24;
+  for (int y = 0; y < height; ++y) {
+    Bytes row;
+    for (int x = 0; x < width; ++x) {
+      const Rgba c = pixel(x, y);
+      row.insert(row.end(), {c.b, c.g, c.r});
+      if (alpha) row.push_back(c.a);
+    }
+    layout.rows.push_back(std::move(row));
+  }
+  return emaki::EncodeFbx(emaki::test::WriteBmp(layout), "BMP");
+}
+
 Rgba Title(int x, int y) {
   if ((x - 400) * (x - 400) + (y - 300) * (y - 300) <= 100 * 100) return {255, 255, 255};
   return {static_cast<uint8_t>(x * 255 / 799), static_cast<uint8_t>(y * 255 / 599), 160};
@@ -175,24 +193,13 @@ bool InCursorShape(int x, int y) {
 }
 
 Bytes CursorSheet() {
-  emaki::test::BmpLayout layout;
-  layout.width = 64;
-  layout.height = -32;  // top-down rows
-  layout.bitsPerPixel = 32;
-  for (int y = 0; y < 32; ++y) {
-    Bytes row;
-    for (int x = 0; x < 64; ++x) {
-      uint8_t b = 0, g = 255, r = 0;
-      if (InCursorShape(x, y)) {
-        const bool edge = !InCursorShape(x - 1, y) || !InCursorShape(x + 1, y) || !InCursorShape(x, y - 1) ||
-                          !InCursorShape(x, y + 1);
-        b = g = r = edge ? 0 : 255;
-      }
-      row.insert(row.end(), {b, g, r, 255});
-    }
-    layout.rows.push_back(std::move(row));
-  }
-  return emaki::EncodeFbx(emaki::test::WriteBmp(layout), "BMP");
+  return PackedBmp(64, 32, true, [](int x, int y) -> Rgba {
+    if (!InCursorShape(x, y)) return {0, 255, 0};
+    const bool edge =
+        !InCursorShape(x - 1, y) || !InCursorShape(x + 1, y) || !InCursorShape(x, y - 1) || !InCursorShape(x, y + 1);
+    const uint8_t v = edge ? 0 : 255;
+    return {v, v, v};
+  });
 }
 
 // Her faces, 96x96 cells side by side (face01.fbx): a framed portrait,
@@ -211,21 +218,7 @@ Rgba Face(int x, int y) {
   return mouth ? Rgba{40, 30, 30} : Rgba{240, 200, 170};
 }
 
-Bytes FaceSheet() {
-  emaki::test::BmpLayout layout;
-  layout.width = 192;
-  layout.height = -96;  // top-down rows
-  layout.bitsPerPixel = 24;
-  for (int y = 0; y < 96; ++y) {
-    Bytes row;
-    for (int x = 0; x < 192; ++x) {
-      const Rgba c = Face(x, y);
-      row.insert(row.end(), {c.b, c.g, c.r});
-    }
-    layout.rows.push_back(std::move(row));
-  }
-  return emaki::EncodeFbx(emaki::test::WriteBmp(layout), "BMP");
-}
+Bytes FaceSheet() { return PackedBmp(192, 96, false, Face); }
 
 constexpr int kRate = 44100;
 
