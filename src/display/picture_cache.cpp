@@ -136,9 +136,14 @@ int FindCachedPicture(std::string_view resolvedName) {
 }
 
 int CachePicture(int slot, std::string_view resolvedName, int32_t ageStep) {
-  const std::lock_guard lock(g_cacheLock);
   const SurfaceRecord* source = SurfaceSlot(slot);
-  if (State().budget == 0 || !source || !source->pixels || ageStep < 0) return -1;
+  return source ? CachePictureRecord(*source, resolvedName, ageStep) : -1;
+}
+
+int CachePictureRecord(const SurfaceRecord& picture, std::string_view resolvedName, int32_t ageStep) {
+  const std::lock_guard lock(g_cacheLock);
+  const SurfaceRecord* source = &picture;
+  if (State().budget == 0 || !source->pixels || ageStep < 0) return -1;
   const uint64_t bytes = static_cast<uint64_t>(source->byteSize);
   Scan scan = ScanEntries();
   while (scan.free < 0 || !Fits(bytes)) {
@@ -161,10 +166,15 @@ int CachePicture(int slot, std::string_view resolvedName, int32_t ageStep) {
 }
 
 int CopyCachedPicture(int slot, int index, int32_t ageStep) {
-  const std::lock_guard lock(g_cacheLock);
   SurfaceRecord* dest = SurfaceSlot(slot);
+  return dest ? CopyCachedPictureInto(*dest, index, ageStep) : 0;
+}
+
+int CopyCachedPictureInto(SurfaceRecord& picture, int index, int32_t ageStep) {
+  const std::lock_guard lock(g_cacheLock);
+  SurfaceRecord* dest = &picture;
   const CacheEntry* entry = Entry(index);
-  if (!dest || !dest->pixels || !entry) return 0;
+  if (!dest->pixels || !entry) return 0;
   if (dest->byteSize < entry->record->byteSize) return 0;
   std::memcpy(dest->name, entry->record->name, sizeof dest->name);
   std::memcpy(dest->pixels, entry->record->pixels, static_cast<size_t>(entry->record->byteSize));
