@@ -140,11 +140,10 @@ int CachePicture(int slot, std::string_view resolvedName, int32_t ageStep) {
   return source ? CachePictureRecord(*source, resolvedName, ageStep) : -1;
 }
 
-int CachePictureRecord(const SurfaceRecord& picture, std::string_view resolvedName, int32_t ageStep) {
+int CachePictureRecord(const SurfaceRecord& source, std::string_view resolvedName, int32_t ageStep) {
   const std::lock_guard lock(g_cacheLock);
-  const SurfaceRecord* source = &picture;
-  if (State().budget == 0 || !source->pixels || ageStep < 0) return -1;
-  const uint64_t bytes = static_cast<uint64_t>(source->byteSize);
+  if (State().budget == 0 || !source.pixels || ageStep < 0) return -1;
+  const uint64_t bytes = static_cast<uint64_t>(source.byteSize);
   Scan scan = ScanEntries();
   while (scan.free < 0 || !Fits(bytes)) {
     if (scan.oldest < 0) break;
@@ -153,10 +152,10 @@ int CachePictureRecord(const SurfaceRecord& picture, std::string_view resolvedNa
   }
   if (scan.free < 0 || !Fits(bytes)) return -1;
 
-  SurfaceRecord* record = CreateSurfaceRecord(source->width, source->height, source->flags);
+  SurfaceRecord* record = CreateSurfaceRecord(source.width, source.height, source.flags);
   if (!record) return -1;
-  std::memcpy(record->name, source->name, sizeof record->name);
-  std::memcpy(record->pixels, source->pixels, static_cast<size_t>(source->byteSize));
+  std::memcpy(record->name, source.name, sizeof record->name);
+  std::memcpy(record->pixels, source.pixels, static_cast<size_t>(source.byteSize));
   CacheEntry& entry = State().entries[scan.free];
   entry.record = record;
   entry.name = resolvedName;
@@ -170,14 +169,13 @@ int CopyCachedPicture(int slot, int index, int32_t ageStep) {
   return dest ? CopyCachedPictureInto(*dest, index, ageStep) : 0;
 }
 
-int CopyCachedPictureInto(SurfaceRecord& picture, int index, int32_t ageStep) {
+int CopyCachedPictureInto(SurfaceRecord& dest, int index, int32_t ageStep) {
   const std::lock_guard lock(g_cacheLock);
-  SurfaceRecord* dest = &picture;
   const CacheEntry* entry = Entry(index);
-  if (!dest->pixels || !entry) return 0;
-  if (dest->byteSize < entry->record->byteSize) return 0;
-  std::memcpy(dest->name, entry->record->name, sizeof dest->name);
-  std::memcpy(dest->pixels, entry->record->pixels, static_cast<size_t>(entry->record->byteSize));
+  if (!dest.pixels || !entry) return 0;
+  if (dest.byteSize < entry->record->byteSize) return 0;
+  std::memcpy(dest.name, entry->record->name, sizeof dest.name);
+  std::memcpy(dest.pixels, entry->record->pixels, static_cast<size_t>(entry->record->byteSize));
   TouchCacheEntry(index, ageStep);
   return 1;
 }

@@ -25,11 +25,12 @@ constexpr uint32_t kRed = 0xFF0000;
 constexpr uint32_t kBlue = 0x0000FF;
 constexpr uint32_t kFill = 0x00FF00;
 
-// Surface 5 is on screen as object 3. Each round marks the shown record
+// Surface 5 is on screen as object 3. Once the test sets @21 (past the
+// start-up's catch-up ticks), each round marks the shown record
 // through its mode word (a record swapped in comes without the mark),
 // queues the other picture into 5 and, every tick until the mark is gone,
-// fills and copies surface 5. @22 counts the pictures seen arriving; @30
-// says all have.
+// fills and copies surface 5. @22 counts the pictures seen arriving, @23
+// the ticks worked; @30 says all have arrived.
 constexpr char kGame[] =
     ":s\n"
     "LoadPic 5, \"pa\"\n"
@@ -38,6 +39,10 @@ constexpr char kGame[] =
     "SMake 6, 256, 256\n"
     "@14 = 40\n"
     "@15 = 1\n"
+    ":hold\n"
+    "If @21 \"next\"\n"
+    "Wait 1\n"
+    "Jump \"hold\"\n"
     ":next\n"
     "SMode 5, 1, 1\n"
     "If @15 \"queueb\"\n"
@@ -54,7 +59,8 @@ constexpr char kGame[] =
     "SCopyR 6, 0, 0, 5, 0, 0, 256, 256\n"
     "SCopyR 5, 0, 0, 6, 0, 100, 256, 100\n"
     "SCopyRL 6, 0, 0, 0, 5, 2, 0, 0, 256, 256\n"
-    "CRedraw 3\n"
+    "RedrawAll\n"
+    "@23 = @23 + 1\n"
     "Wait 1\n"
     "SMode 5, 20, -1\n"
     "If @20 \"work\"\n"
@@ -64,7 +70,8 @@ constexpr char kGame[] =
     "@30 = 1\n"
     ":rest\n"
     "SFillR 5, 0, 0, -1, 200, 0xFF00FF00\n"
-    "CRedraw 3\n"
+    "RedrawAll\n"
+    "@23 = @23 + 1\n"
     "Wait 1\n"
     "Jump \"rest\"\n";
 
@@ -87,12 +94,16 @@ TEST(QueuedPictures, ArriveAtTheStartOfATickWhileTheShownSurfaceIsDrawnOn) {
   ASSERT_TRUE(game.Write("Graph/pb.png", SolidPng(kBlue)));
   GameSession session(game.path());
   ASSERT_EQ(session.Start(), 0);
+  ASSERT_TRUE(session.RunTicks(80));  // past the start-up's catch-up ticks
+  SetRegister(21, 1);
 
   uint32_t held = kRed;
   int32_t seen = 0;
   int arrivals = 0;
   for (int tick = 0; tick < 4000 && GetRegister(30) != 1; ++tick) {
+    const int32_t worked = GetRegister(23);
     ASSERT_TRUE(session.RunTicks(1));
+    ASSERT_EQ(GetRegister(23), worked + 1) << "one tick a frame";
     const uint32_t now = session.SurfacePixel(5, kProbeX, kProbeY) & 0xFFFFFF;
     ASSERT_TRUE(now == kRed || now == kBlue) << "tick " << tick << ": " << std::hex << now;
     ASSERT_EQ(session.ShownPixel(kProbeX, kProbeY) & 0xFFFFFF, now) << "tick " << tick << ": the frame shows the slot";
