@@ -59,6 +59,12 @@ BENCHMARK(BM_GlobalSaveWriteOnFrame)->UseManualTime()->Unit(benchmark::kMillisec
 // writes coalescing behind it; the flush at the end is not the frame's.
 void BM_GlobalSaveQueuedFromFrame(benchmark::State& state) {
   SaveFolder folder;
+  // The thread's start, once per run, is timed apart.
+  const auto first = std::chrono::steady_clock::now();
+  emaki::QueueGameFileWrite("KZ7V_gbl.dat", Image(0));
+  const std::chrono::duration<double> firstTook = std::chrono::steady_clock::now() - first;
+  emaki::FlushGameFileWrites();
+  state.counters["first_ms"] = firstTook.count() * 1000;
   double slowestMs = 0;
   int64_t n = 0;
   for (auto _ : state) {

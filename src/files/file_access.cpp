@@ -596,9 +596,18 @@ bool WriteGameFile(std::string_view path, std::span<const uint8_t> data) {
 }
 
 bool QueueGameFileWrite(std::string_view path, std::vector<uint8_t> data) {
-  auto host = HostPathOf(path);
-  if (!host || IsDirectory(*host)) return false;
-  Writer().Queue(std::move(*host), std::move(data));
+  // The same file again and again: its folder is looked up once, not at
+  // every change of a flag.
+  static std::string lastFolder, lastPath, lastHost;
+  const std::string folder = ProgramDirectoryCopy();
+  if (path != lastPath || folder != lastFolder || lastHost.empty()) {
+    auto host = HostPathOf(path);
+    lastFolder = folder;
+    lastPath.assign(path);
+    lastHost = host ? *host : std::string();
+  }
+  if (lastHost.empty() || IsDirectory(lastHost)) return false;
+  Writer().Queue(lastHost, std::move(data));
   return true;
 }
 

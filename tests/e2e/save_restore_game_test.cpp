@@ -14,6 +14,7 @@
 #include "sample_model.h"
 #include "script/register_file.h"
 #include "services/history.h"
+#include "services/music_channel.h"
 #include "support/fbx_encoder.h"
 #include "support/picture_fixtures.h"
 #include "support/temp_game_dir.h"
@@ -138,7 +139,7 @@ TEST(SaveRestoreGame, PagesPastTheTableAndARefusedMusicChannelStillLoad) {
     const char* why;
   } kCases[] = {
       {"", 30000, "a page past the page table"},
-      {"IFileSet 1, \"Sound\\bgm.wav\"\nIMPlay 40, \"bgm\"\n", 5, "IMPlay on channel 40"},
+      {"IFileSet 1, \"bgm.wav\"\nIMPlay 3, \"bgm\"\nIMPlay 40, \"bgm\"\n", 5, "IMPlay on channel 40"},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.why);
@@ -148,6 +149,11 @@ TEST(SaveRestoreGame, PagesPastTheTableAndARefusedMusicChannelStillLoad) {
     StartGame(dir, &game, SaveThenLoad(c.before, c.page, "", ""));
     if (HasFatalFailure()) return;
     EXPECT_TRUE(game->RunUntil([] { return GetRegister(kResumed) == 1; }, 100));
+    // The music recorded is the one on a channel that exists.
+    if (c.page == 5) {
+      EXPECT_NE(CurrentMusicMemo().id, 0);
+      EXPECT_EQ(CurrentMusicMemo().channel, 3);
+    }
   }
 }
 

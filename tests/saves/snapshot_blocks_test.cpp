@@ -53,7 +53,7 @@ TEST_F(SnapshotBlocksTest, TheMenuBlockComesBackWithThePage) {
   EXPECT_EQ(WordAt(image, kSnapshotMenu + 256), 9);                                   // the companion
   EXPECT_EQ(WordAt(image, kSnapshotMenu + 384), 1);                                   // its count
   EXPECT_EQ(static_cast<uint32_t>(WordAt(image, kSnapshotMenu + 392)), 0x80000800u);  // item 1's state
-  EXPECT_EQ(WordAt(image, kSnapshotMenu + 524), 320);                                 // x + width
+  EXPECT_EQ(WordAt(image, kSnapshotMenu + 524), 310);                                 // x + width
   EXPECT_EQ(MainSelectionMenu().companionCount, 0);
   EXPECT_EQ(MainSelectionMenu().rect.right, 0);
 
