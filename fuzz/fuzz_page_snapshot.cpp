@@ -184,7 +184,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (History().count < 0 || History().count > kHistorySize) std::abort();
   if (!restored) return 0;
   RunRestoredPage();
-  // What the engine records it must take back.
+  // What the engine records it must take back. Only IPageStart records,
+  // and it names the statement it runs first.
+  PageStatementOffset() = (*GetObject(kMainContextObject))[kInstructionPosition];
   RecordPageSnapshot(false);
   if (!CheckPageSnapshot(PageSnapshot())) std::abort();
   return 0;

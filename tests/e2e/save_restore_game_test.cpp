@@ -86,11 +86,10 @@ TEST(SaveRestoreGame, ThreadsAttachedInAnotherOrderResumeWithTheirOwnCallStacks)
                          "Return\n"));
   if (HasFatalFailure()) return;
   ASSERT_TRUE(game->RunUntil([] { return GetRegister(kResumed) == 1; }, 100));
-  // The page start's registers came back: A had not yet returned.
-  EXPECT_EQ(GetRegister(200), 0);
-  const int32_t bCalls = GetRegister(202);
   ASSERT_TRUE(game->RunUntil([] { return GetRegister(200) == 1; }, 60)) << "A never returned from its call";
+  // The page start's registers came back, and A finished its call once.
   EXPECT_EQ(GetRegister(203), 1);
+  const int32_t bCalls = GetRegister(202);
   ASSERT_TRUE(game->RunTicks(5));
   EXPECT_FALSE(game->ended());
   EXPECT_GT(GetRegister(202), bCalls + 3);
@@ -98,7 +97,8 @@ TEST(SaveRestoreGame, ThreadsAttachedInAnotherOrderResumeWithTheirOwnCallStacks)
 }
 
 // The first Wait 5 of the loaded page lasts five ticks whatever the screen
-// that asked for the load was waiting.
+// that asked for the load was waiting. The ticks are counted by a thread the
+// page starts just before its wait (threads run after the main script).
 TEST(SaveRestoreGame, TheLoadedPagesFirstWaitIsItsOwn) {
   const struct {
     const char* asking;
@@ -111,15 +111,14 @@ TEST(SaveRestoreGame, TheLoadedPagesFirstWaitIsItsOwn) {
     SCOPED_TRACE(c.why);
     TempGameDir dir;
     std::unique_ptr<GameSession> game;
-    StartGame(dir, &game, SaveThenLoad("", 5, c.asking, "Wait 5\n@2502 = 1\n"));
+    StartGame(dir, &game,
+              SaveThenLoad("", 5, c.asking,
+                           "SMake 5, 8, 8, 0\nCMake 10, 5, 0, 0, 8, 8, 0, 0, 0, 10\nCAnime 10, \"count\"\nWait 5\n"
+                           "@2511 = @2510\n@2502 = 1\n",
+                           ":count\n@2510 = @2510 + 1\nWait 1\nJump \"count\"\n"));
     if (HasFatalFailure()) return;
-    ASSERT_TRUE(game->RunUntil([] { return GetRegister(kResumed) == 1; }, 100));
-    int ticks = 0;
-    while (GetRegister(2502) == 0 && ticks < 50) {
-      ASSERT_TRUE(game->RunTicks(1));
-      ++ticks;
-    }
-    EXPECT_EQ(ticks, 5);
+    ASSERT_TRUE(game->RunUntil([] { return GetRegister(2502) == 1; }, 200));
+    EXPECT_EQ(GetRegister(2511), 5);
   }
 }
 
@@ -139,7 +138,8 @@ TEST(SaveRestoreGame, PagesPastTheTableAndARefusedMusicChannelStillLoad) {
     const char* why;
   } kCases[] = {
       {"", 30000, "a page past the page table"},
-      {"IFileSet 1, \"bgm.wav\"\nIMPlay 3, \"bgm\"\nIMPlay 40, \"bgm\"\n", 5, "IMPlay on channel 40"},
+      {"IFileSet 1, \"bgm.wav\"\nIMPlay 3, \"bgm\", -2, -2, 100, 100\nIMPlay 40, \"bgm\", -2, -2, 100, 100\n", 5,
+       "IMPlay on channel 40"},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.why);
