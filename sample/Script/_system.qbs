@@ -515,9 +515,6 @@ Return
 :reload
 MsgKeySts 0x02, 1
 Call "markshow"
-// The load cut short the wait the screen was in; what is left of it would
-// shorten the next one.
-Wait -1
 Call "windowtext"
 Call "platetext"
 {31 \w\v 8 4;”üç}

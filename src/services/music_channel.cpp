@@ -301,6 +301,8 @@ int PlayBgm(std::string_view name, int channel, int32_t loopStart, int32_t loopE
 }
 
 int RecordBgm(std::string_view name, int channel, int32_t loopStart, int32_t loopEnd, int32_t left, int32_t right) {
+  // Refused as the play path refuses it: a saved page may not name it.
+  if (!ValidChannel(channel)) return 0;
   std::string path;
   int format = FindSoundFile(name, FormatLevels()[kSoundClassMusic], kSoundClassMusic, &path);
   if (format == kFormatNone) return 0;

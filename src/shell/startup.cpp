@@ -433,6 +433,8 @@ void ShutdownGame(int skipScripts) {
   ShutdownStreamPlayers();
   DSLrelease();
   ReleaseInputDevices();
+  // The global save is on disk before the program ends.
+  FlushGameFileWrites();
 }
 
 void CloseApplication() {
