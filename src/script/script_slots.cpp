@@ -228,8 +228,9 @@ int LoadScript(int hint, std::string_view name) {
   }
   if (number == 0) return 0;
   ScriptSlot& slot = *SlotOf(number);
-  slot.baseName = BaseNameOf(name).substr(0, kSlotNameSize - 1);
-  slot.path = std::string(name.substr(0, kSlotNameSize - 1));
+  const std::string base = BaseNameOf(name);
+  slot.baseName = base.substr(0, platform::Cp932CutLength(base, kSlotNameSize - 1));
+  slot.path = std::string(name.substr(0, platform::Cp932CutLength(name, kSlotNameSize - 1)));
   MoveToFront(number);
   g_slots.lastFailure = LoadInto(slot, name);
   if (g_slots.lastFailure == ScriptLoadFailure::kNone) return number;

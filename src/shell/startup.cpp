@@ -362,7 +362,8 @@ void ApplySettings() {
   ReadGlobalSave();
   Shell().fullScreenFlag = TestGlobalFlag(kFlagStartFullScreen);
   SetRegister(kRegisterTextSmoothing, GetGlobalValue(kValueTextSmoothing));
-  SmoothTextOff() = GetGlobalValue(kValueTextSmoothing) == 0 ? 1 : 0;
+  SmoothTextOffSetting() = GetGlobalValue(kValueTextSmoothing) == 0 ? 1 : 0;
+  SmoothTextOff() = SmoothTextOffSetting();
   SetRegister(kRegisterDefaultFont, GetGlobalValue(kValueDefaultFont));
   ConfiguredFontIndex() = GetGlobalValue(kValueDefaultFont);
   SetRegister(kRegisterStartOptions, 0);

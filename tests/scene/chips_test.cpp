@@ -535,9 +535,9 @@ TEST_F(Chips, SpawnShapesDrawTheirRandomsInTheirOwnOrder) {
 }
 
 TEST_F(Chips, NewFlutterDriftFollowsItsHeading) {
-  // The draws of one flutter particle: the z-x circle r(z), r(x), its angle
-  // (r(y) spans nothing), then the heading, two speeds, a new roll and the
-  // twinkle phase.
+  // The draws of one flutter particle: the z-x circle r(z), r(x), its angle,
+  // r(y) (a span of nothing, still one draw), then the heading, two speeds,
+  // a new roll and the twinkle phase.
   for (uint32_t seed : {1u, 77u, 4242u, 99999u, 123456789u}) {
     ResetChips();
     ResetObjectTable();
@@ -546,6 +546,7 @@ TEST_F(Chips, NewFlutterDriftFollowsItsHeading) {
     const int32_t rz = static_cast<int32_t>(Random(1536));
     const int32_t rx = static_cast<int32_t>(Random(1536));
     const int32_t circle = static_cast<int32_t>(Random(65536));
+    EXPECT_EQ(Random(0), 0u);
     const int32_t heading = static_cast<int32_t>(Random(65536));
     const int64_t speedX = Random(8), speedZ = Random(8);
     const int32_t roll = static_cast<int32_t>(Random(65536));

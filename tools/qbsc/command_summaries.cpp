@@ -138,7 +138,7 @@ const char* const kCommandSummaries[emaki::kCommandCount] = {
     "Ends a `Switch` block.",                                                                               // 130
     "Goes back to the start of the enclosing `If2` or `Switch`.",                                           // 131
     "Leaves the enclosing `If2` or `Switch`.",                                                              // 132
-    "Jumps back to the label count times (a negative count resets the loop).",                              // 133
+    "Jumps back to the label count times (a negative count ends the loop in progress).",                    // 133
     "Resets the frame pacer's catch-up so a long load does not run ticks at once.",                         // 134
     "Looks a file up in the packs and folders of a resource kind; stores whether and where it was found.",  // 135
     "Frees every surface 0 to 993 and forgets their file names.",                                           // 136
