@@ -326,8 +326,8 @@ int CheckSystem(const std::string& programDirectory) {
   s.unicodePaths = 1;
   UnicodeText() = s.unicodePaths;
   SetProgramDirectory(programDirectory.empty() ? platform::ExecutableDirectory() : programDirectory);
-  const std::vector<platform::ScreenMode> modes = platform::ListScreenModes();
-  const platform::ScreenMode desktop = modes.empty() ? platform::ScreenMode{800, 600, 60, 32} : modes.front();
+  // The desktop as the player has it now, where the first window is centred.
+  const platform::ScreenMode desktop = platform::DesktopScreenMode();
   s.screenDepth = desktop.bitsPerPixel;
   s.desktopWidth = desktop.width;
   s.desktopHeight = desktop.height;

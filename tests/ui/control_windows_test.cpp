@@ -594,11 +594,17 @@ TEST_F(ControlWindows, KeyChannelsSetTheirArrayByte) {
     const uint8_t bytes[] = {in.pressed[30], in.released[30], in.current[30]};
     for (int a = 0; a < 3; ++a) EXPECT_EQ(bytes[a], a == c.array ? 0x80 : 0) << c.channel << " array " << a;
   }
-  // A channel outside -1 to 15, and an input code past the arrays, do nothing.
+  // A channel outside -1 to 15 leaves the playback word and the channels as
+  // they were, and an input code past the arrays sets no byte.
   ResetControlWindows();
-  RunScript(
-      "MenuCtrl -1, 0, 8192, 0, 1\nMenuCtrl -1, 0, 8224, 1, 16, 30, 2, 1, 5, 0, 0, 0, 0\n"
-      "MenuCtrl -1, 0, 8224, 0x400, 10, 352, 2, 1, 5, 0, 0, 0, 0\n");
+  RunScript("MenuCtrl -1, 0, 8192, 0, 1\nMenuCtrl -1, 0, 8224, 0x20, 5, 30, 2, 1, 5, 0, 0, 0, 0\n");
+  ASSERT_EQ(EditScriptedPlayback().word, 0x20u);
+  for (int channel : {16, -2, 1000, -100000}) {
+    RunScript("MenuCtrl -1, 0, 8224, 0xFFFF, " + std::to_string(channel) + ", 30, 2, 1, 5, 0, 0, 0, 0\n");
+    EXPECT_EQ(EditScriptedPlayback().word, 0x20u) << channel;
+    EXPECT_EQ(EditScriptedPlayback().values[5], 30) << channel;
+  }
+  RunScript("MenuCtrl -1, 0, 8224, 0x400, 10, 352, 2, 1, 5, 0, 0, 0, 0\n");
   EXPECT_EQ(EditScriptedPlayback().word, 0x400u);
   UpdateControlWindows();
   for (uint8_t b : ControlInput().pressed) EXPECT_EQ(b, 0);
@@ -1287,6 +1293,44 @@ TEST_F(ControlWindowSounds, TheMoveSoundPlaysWhenTheItemComesUnderTheMouse) {
   SetCursorPosValue({110, 105});
   UpdateControlWindows();
   EXPECT_FALSE(Playing(31)) << "only with flags 0x40000";
+}
+
+// An item that borrows another's looks was shown lit while its lender was
+// under the mouse: moving from the lender onto it plays no second move
+// sound, whichever of the two has the lower number.
+TEST_F(ControlWindowSounds, MovingFromALenderOntoItsBorrowerPlaysNoSecondSound) {
+  const struct { int lender, borrower; } numberings[] = {{0, 1}, {1, 0}};
+  for (const auto& n : numberings) {
+    SCOPED_TRACE(testing::Message() << "lender " << n.lender << ", borrower " << n.borrower);
+    ResetControlWindows();
+    Button(10, 5, 100, 100);
+    Button(11, 6, 200, 100);
+    RunScript(
+        "MenuCtrl -1, 0, 0, 1, 3, 0, 0, 0, 0, 0\n"
+        "MenuCtrl -1, 0, 4096, " +
+        std::to_string(n.lender) +
+        ", 2, 0x40003, 10, 0, 0, 0, 0\n"
+        "MenuCtrl -1, 0, 4096, " +
+        std::to_string(n.borrower) + ", 2, 0x40040003, 11, 0, 0, 0, 0\n");
+    Item(0, n.borrower)[kItemLink] = n.lender;
+    SetCursorPosValue({300, 105});
+    UpdateControlWindows();
+    StopAll();
+    SetCursorPosValue({110, 105});
+    UpdateControlWindows();
+    EXPECT_TRUE(Playing(31)) << "the lender came under the mouse";
+    StopAll();
+    SetCursorPosValue({210, 105});
+    UpdateControlWindows();
+    EXPECT_NE(State(0, n.borrower) & 0x10000000u, 0u);
+    EXPECT_FALSE(Playing(31)) << "the borrower already looked lit";
+    StopAll();
+    SetCursorPosValue({300, 105});
+    UpdateControlWindows();
+    SetCursorPosValue({210, 105});
+    UpdateControlWindows();
+    EXPECT_TRUE(Playing(31)) << "from nowhere onto the borrower";
+  }
 }
 
 TEST_F(ControlWindowSounds, DecideAndCancelPlayTheirSoundsWhenTheFlagsAsk) {
