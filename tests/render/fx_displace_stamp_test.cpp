@@ -22,7 +22,7 @@ struct Entry {
   int alpha, dx, dy;
 };
 void MakeParameterMap(const std::vector<Entry>& entries) {
-  uint8_t* b = TakeEffectSlot(kSlot, 8 * entries.size(), EffectSlotKind::kParameterMap);
+  uint8_t* b = TakeEffectSlot(kSlot, 8 * entries.size());
   for (size_t i = 0; i < entries.size(); ++i) {
     uint8_t* e = b + 8 * i;
     e[3] = static_cast<uint8_t>(entries[i].alpha);
@@ -290,7 +290,7 @@ class FxStampTest : public RenderTest {
 };
 
 TEST_F(FxStampTest, ThreeStampsAtTheirPointsAndTheObjectAsItWas) {
-  uint8_t* list = TakeEffectSlot(kSlot, 44 * 4, EffectSlotKind::kLookupTable);
+  uint8_t* list = TakeEffectSlot(kSlot, 44 * 4);
   PutStamp(list, 0, 0, 10, 20, 1, 1);
   PutStamp(list, 1, 0, 30, 20, 1, 1);
   PutStamp(list, 2, 0, 50.75f, 20, 1, 1);
@@ -306,7 +306,7 @@ TEST_F(FxStampTest, ThreeStampsAtTheirPointsAndTheObjectAsItWas) {
 }
 
 TEST_F(FxStampTest, NoEntriesDrawNothingAndEntriesPastTheBlockAreNotRead) {
-  uint8_t* list = TakeEffectSlot(kSlot, 44 * 2 + 20, EffectSlotKind::kPalette);
+  uint8_t* list = TakeEffectSlot(kSlot, 44 * 2 + 20);
   PutStamp(list, 0, 0, 10, 20, 1, 1);
   PutStamp(list, 1, 0, 30, 20, 1, 1);
   EXPECT_EQ(Draw(0, 0), 1);
@@ -324,7 +324,7 @@ TEST_F(FxStampTest, NoEntriesDrawNothingAndEntriesPastTheBlockAreNotRead) {
 }
 
 TEST_F(FxStampTest, ScaleTwoDrawsTwiceTheSizeAroundTheOrigin) {
-  uint8_t* list = TakeEffectSlot(kSlot, 44, EffectSlotKind::kLookupTable);
+  uint8_t* list = TakeEffectSlot(kSlot, 44);
   PutStamp(list, 0, 0, 20, 10, 2, 2);
   ASSERT_EQ(Draw(0, 1), 1);
   // Origin (1, 1) doubled: the picture spans 18..26 across and 8..12 down.

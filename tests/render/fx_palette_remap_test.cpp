@@ -15,7 +15,7 @@ namespace {
 constexpr int kPalette = 4;
 
 void MakePalette(const std::vector<uint32_t>& colours) {
-  uint8_t* b = TakeEffectSlot(kPalette, 4 * colours.size(), EffectSlotKind::kPalette);
+  uint8_t* b = TakeEffectSlot(kPalette, 4 * colours.size());
   std::memcpy(b, colours.data(), 4 * colours.size());
 }
 
