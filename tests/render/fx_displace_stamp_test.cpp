@@ -73,7 +73,7 @@ class FxDisplaceTest : public RenderTest {
     CurrentDrawObject() = &object_;
     BlitArgs args = call.Args();
     args.param0 = mapSlot;
-    return CallRenderEntry(kDisplaceEntry, args);
+    return CallRenderEntry(50, args);
   }
   DrawObject object_{};
 };
@@ -115,7 +115,7 @@ TEST_F(FxDisplaceTest, EntriesMoveFadeAndLeaveHoles) {
   CurrentDrawObject() = &object_;
   BlitArgs args = call.Args();
   args.param0 = kMapSurface;
-  ASSERT_EQ(CallRenderEntry(kDisplaceEntry, args), 1);
+  ASSERT_EQ(CallRenderEntry(50, args), 1);
   for (int y = 0; y < 12; ++y) {
     for (int x = 0; x < 24; ++x) {
       uint32_t want = kBack;
@@ -230,7 +230,7 @@ TEST_F(FxDisplaceTest, ARectanglePastTheSourceReadsOnlyInsideIt) {
       CurrentDrawObject() = &object_;
       BlitArgs args = call.Args();
       args.param0 = kMapSurface;
-      ASSERT_EQ(CallRenderEntry(kDisplaceEntry, args), 1);
+      ASSERT_EQ(CallRenderEntry(50, args), 1);
       EXPECT_TRUE(SamePixels(expected, Snapshot(kDestSlot), kDestWidth))
           << asked.left << "," << asked.top << "," << asked.right << "," << asked.bottom << " path "
           << static_cast<int>(path);
@@ -275,7 +275,7 @@ class FxStampTest : public RenderTest {
     Call call = CallFor({0, 0, 4, 2}, 6, 8);
     call.params = params;
     CurrentDrawObject() = &object_;
-    return CallRenderEntry(kStampEntry, call.Args());
+    return CallRenderEntry(47, call.Args());
   }
   // The picture at its own size with its origin at (x, y).
   void ExpectStampAt(int x, int y) {
@@ -320,7 +320,7 @@ TEST_F(FxStampTest, NoEntriesDrawNothingAndEntriesPastTheBlockAreNotRead) {
   int32_t params[18] = {kSlot, 0, 1};
   Call call = CallFor({0, 0, 4, 2}, 6, 8);
   call.params = params;
-  EXPECT_EQ(CallRenderEntry(kStampEntry, call.Args()), 0);
+  EXPECT_EQ(CallRenderEntry(47, call.Args()), 0);
 }
 
 TEST_F(FxStampTest, ScaleTwoDrawsTwiceTheSizeAroundTheOrigin) {

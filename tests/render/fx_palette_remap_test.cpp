@@ -52,7 +52,7 @@ class FxPaletteRemapTest : public RenderTest {
     BlitArgs args = call.Args();
     args.sourceWeights = sourceWeights;
     args.destWeights = destWeights;
-    return CallRenderEntry(kPaletteRemapEntry, args);
+    return CallRenderEntry(51, args);
   }
   static constexpr int32_t kPlainSource[4] = {255, 255, 255, 0};
 };

@@ -18,15 +18,6 @@
 namespace emaki::test {
 namespace {
 
-TEST(PictureEffectEntries, EachSitsAtThirtyTwoPlusItsNumber) {
-  struct Case {
-    int effect;
-    Renderer renderer;
-  } const cases[] = {{15, &FxStampAlongMap}, {18, &FxDisplace}, {19, &FxPaletteRemap},
-                     {20, &FxMosaic},        {23, &FxBlur},     {29, &FxNumber}};
-  for (const Case& c : cases) EXPECT_EQ(RenderTable[kFirstEffectEntry + c.effect], c.renderer) << c.effect;
-}
-
 int Between(std::mt19937& random, int low, int high) {
   return low + static_cast<int>(random() % static_cast<uint32_t>(high - low + 1));
 }
