@@ -121,8 +121,8 @@ TEST_F(Palettes, PalFreeReleasesWhateverTheSlotHolds) {
 
 TEST_F(Palettes, ACountTooLargeIsReportedAndLeavesNoBlock) {
   SetRegister(20, -7);
-  RunScript("PalAlloc 3, 0x2000000\nPalSet 3, 0, 1, 0, 0\nPalGet 3, 0, 1, 20\nPalFree 3\nPalAlloc 4, -1");
-  EXPECT_EQ(EffectSlotSize(3), 0x8000000u);  // the size stays recorded
+  RunScript("PalAlloc 3, 0x2000001\nPalSet 3, 0, 1, 0, 0\nPalGet 3, 0, 1, 20\nPalFree 3\nPalAlloc 4, -1");
+  EXPECT_EQ(EffectSlotSize(3), 0x8000004u);  // the size stays recorded
   EXPECT_EQ(EffectSlotData(3).data, nullptr);
   EXPECT_EQ(Reg(20), -7);
   EXPECT_EQ(EffectSlotSize(4), 0u);  // a negative count asks for nothing

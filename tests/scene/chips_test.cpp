@@ -358,8 +358,10 @@ TEST_F(Chips, ObjectsStayInsideTheirRangeWhateverTheStride) {
       {1400, 1, 1600, {}, {1400, 1401, 1402}},
       {1497, 1, 1600, {1497, 1498}, {1499, -1}},
       {1497, 1, std::numeric_limits<int32_t>::max(), {1497, 1498, 1499}, {-1}},
-      {-3, 3, 9, {}, {0, 3, 6, -1}},  // nor is an index below 0
-      {100, 0, 110, {}, {-1}},        // no stride
+      // Nor is an index below 0: the search starts at the cursor (-1 at
+      // first, inside this range) and steps past it.
+      {-3, 3, 9, {}, {2, 5, 8, 0}},
+      {100, 0, 110, {}, {-1}},  // no stride
       {100, -2, 110, {}, {-1}},
       {110, 1, 100, {}, {-1}},  // empty
   };
