@@ -352,8 +352,15 @@ TEST_F(Chips, ObjectsStayInsideTheirRangeWhateverTheStride) {
       {100, 1, 103, {101}, {100, 102, -1}},
       {0, 5, 1500, {}, {0, 5, 10}},
       {1495, 3, 1500, {}, {1495, 1498, -1}},
-      {1495, 3, 1501, {}, {-1}},  // reaches the main context
-      {-3, 3, 9, {}, {-1}},
+      // 1500 and above are never free: a range past the table still places
+      // objects below 1500, and a full one ends even when its end is far.
+      {1495, 3, 1501, {}, {1495, 1498, -1}},
+      {1400, 1, 1600, {}, {1400, 1401, 1402}},
+      {1497, 1, 1600, {1497, 1498}, {1499, -1}},
+      {1497, 1, std::numeric_limits<int32_t>::max(), {1497, 1498, 1499}, {-1}},
+      // Nor is an index below 0: the search starts at the cursor (-1 at
+      // first, inside this range) and steps past it.
+      {-3, 3, 9, {}, {2, 5, 8, 0}},
       {100, 0, 110, {}, {-1}},  // no stride
       {100, -2, 110, {}, {-1}},
       {110, 1, 100, {}, {-1}},  // empty

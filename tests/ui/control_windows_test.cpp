@@ -443,33 +443,29 @@ TEST_F(ControlWindows, ALinearMoveArrivesOnTheTenthTickAndFinishesOnTheEleventh)
   EXPECT_EQ(GetKeyCursorWord() & 0x80000000u, 0u);
 }
 
+// From (10, 20) to (410, 220) over 8 ticks. The positions were worked out
+// apart from the code: the sine ease is start + (target - start) *
+// sin(c pi / 16), the cosine ease start + (target - start) * (1 - cos(c pi /
+// 8)) / 2, truncated (each stays put under a change of one in the 16.16
+// sine), and the ninth tick ends at the target.
 TEST_F(ControlWindows, EasedMovesFollowTheirCurves) {
-  const CursorPosition s{10, 20}, t{410, 220};
-  const int n = 8;
-  for (int kind : {2, 4}) {
+  const struct {
+    int kind;
+    CursorPosition want[9];
+  } cases[] = {
+      {2, {{88, 59}, {163, 96}, {232, 131}, {292, 161}, {342, 186}, {379, 204}, {402, 216}, {410, 220}, {410, 220}}},
+      {4, {{25, 27}, {68, 49}, {133, 81}, {210, 120}, {286, 158}, {351, 190}, {394, 212}, {410, 220}, {410, 220}}},
+  };
+  for (const auto& c : cases) {
     ResetControlWindows();
-    SetCursorPosValue(s);
-    RunScript("MenuCtrl -1, 0, 8192, 1, 0\nMenuCtrl -1, 0, 8208, " + std::to_string(kind) + ", 410, 220, 8\n");
-    for (int c = 1; c <= n + 1; ++c) {
+    SetCursorPosValue({10, 20});
+    RunScript("MenuCtrl -1, 0, 8192, 1, 0\nMenuCtrl -1, 0, 8208, " + std::to_string(c.kind) + ", 410, 220, 8\n");
+    for (int tick = 1; tick <= 9; ++tick) {
       UpdateControlWindows();
-      int64_t x, y;
-      if (c > n) {
-        x = t.x;
-        y = t.y;
-      } else if (kind == 2) {
-        const int64_t j = SinFixed(c * 16384 / n);
-        x = (t.x * j + s.x * (65536 - j)) / 65536;
-        y = (t.y * j + s.y * (65536 - j)) / 65536;
-      } else {
-        const int64_t j = CosFixed(c * 32768 / n);
-        x = (t.x * (65536 - j) + s.x * (65536 + j)) / 131072;
-        y = (t.y * (65536 - j) + s.y * (65536 + j)) / 131072;
-      }
-      EXPECT_EQ(Mouse().x, x) << kind << " tick " << c;
-      EXPECT_EQ(Mouse().y, y) << kind << " tick " << c;
-      EXPECT_EQ(CursorMoveRunning(), c <= n) << kind << " tick " << c;
+      EXPECT_EQ(Mouse().x, c.want[tick - 1].x) << c.kind << " tick " << tick;
+      EXPECT_EQ(Mouse().y, c.want[tick - 1].y) << c.kind << " tick " << tick;
+      EXPECT_EQ(CursorMoveRunning(), tick <= 8) << c.kind << " tick " << tick;
     }
-    EXPECT_EQ(Mouse().x, t.x);
   }
 }
 
