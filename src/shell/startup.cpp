@@ -455,7 +455,9 @@ void CloseApplication() {
 }
 
 int StartGame(const StartOptions& options) {
-  const std::string lock = options.lockPath.empty() ? DefaultInstanceLockPath() : options.lockPath;
+  const std::string folder =
+      options.programDirectory.empty() ? platform::ExecutableDirectory() : options.programDirectory;
+  const std::string lock = options.lockPath.empty() ? DefaultInstanceLockPath(folder) : options.lockPath;
   if (!AcquireSingleInstance(lock)) return kStatusAnotherInstance;
   if (!CheckSystem(options.programDirectory)) return CommonExit(kStatusSystemSetupFailed);
   InitScrambleKeys();
