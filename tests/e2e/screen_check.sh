@@ -5,7 +5,8 @@
 # the room with typed text, snow falling on its wall and the page-wait mark;
 # a click turns the page to a choice of two answers; the answer chosen leads
 # to the second page, whose button row opens the backlog and the save
-# screen, where a save shows its thumbnail; a request to end
+# screen, where a save shows its thumbnail, and the load screen, whose slot
+# brings the page back with its page-wait mark; a request to end
 # opens the quit menu, whose "yes" closes it with status 32.
 # Usage: screen_check.sh PROGRAM SAMPLE_DIR WORK_DIR. Exits 77 (skipped) when
 # no X server can be started here.
@@ -146,6 +147,30 @@ shows 150 110 "60,60,70" && screen_fail "slot 1 shows no thumbnail after the sav
 cp "$work/shot.png" "$work/save-screen.png"
 xdotool mousemove 400 300 click 3
 wait_shows "the room again" 21 200 "199,174,130"
+
+# The row's load button opens the load screen; slot 1 brings the saved page
+# back, typed anew, and its page-wait mark bobs again: the load kept the
+# cursor sheets. Once the words stand, only the mark moves in the window.
+xdotool mousemove 664 570
+wait_shows "the load button lit" 640 561 "210,150,60"
+xdotool click 1
+wait_shows "the load screen" 120 40 "230,230,255" 679 559 "230,230,255"
+xdotool mousemove 400 150 click 1
+wait_shows "the room after the load" 21 200 "199,174,130"
+wait_white "the loaded page's words" 460x40+40+450 -gt 50
+sleep 3
+bobbed=0
+for _ in $(seq 1 20); do
+  screen_shot && cp "$work/shot.png" "$work/mark-a.png"
+  sleep 0.2
+  screen_shot && cp "$work/shot.png" "$work/mark-b.png"
+  convert "$work/mark-a.png" -crop 620x100+20+445 +repage "$work/mark-ca.png"
+  convert "$work/mark-b.png" -crop 620x100+20+445 +repage "$work/mark-cb.png"
+  bobbed=$(printf '%.0f' "$(compare -metric AE "$work/mark-ca.png" "$work/mark-cb.png" null: 2>&1)")
+  [ "$bobbed" -gt 0 ] && break
+done
+[ "$bobbed" -gt 0 ] || screen_fail "no page-wait mark moves after the load"
+echo "seen: the page-wait mark after the load ($bobbed pixels changed)"
 
 # A request to end from outside goes the close box's way: the quit menu, a
 # ring for yes and a cross for no, over the room; yes ends the game.
