@@ -53,6 +53,7 @@
 #include "services/system_voice.h"
 #include "services/thumbnails.h"
 #include "shell/app_info_commands.h"
+#include "shell/engine_reset.h"
 #include "shell/frame_pacer.h"
 #include "shell/frame_step.h"
 #include "shell/message_loop.h"
@@ -452,6 +453,8 @@ void CloseApplication() {
 }
 
 int StartGame(const StartOptions& options) {
+  // A start in a process that played before begins from nothing of that play.
+  ResetEngine();
   const std::string lock = options.lockPath.empty() ? DefaultInstanceLockPath() : options.lockPath;
   if (!AcquireSingleInstance(lock)) return kStatusAnotherInstance;
   if (!CheckSystem(options.programDirectory)) return CommonExit(kStatusSystemSetupFailed);
