@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -197,7 +198,15 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace emaki;
   const fuzz::ScriptRunProgram program = fuzz::BuildScriptRunProgram(data, size);
-  if (!CompileScript(program.mainScript).ok()) return 0;
+  // EMAKI_FUZZ_PRINT=1 shows the program an input stands for.
+  static const bool print = std::getenv("EMAKI_FUZZ_PRINT") != nullptr;
+  if (print)
+    std::fprintf(stderr, "---- _system.qbs\n%s---- %d ticks, %zu player events\n", program.mainScript.c_str(),
+                 program.ticks, program.events.size());
+  if (!CompileScript(program.mainScript).ok()) {
+    if (print) std::fprintf(stderr, "(does not compile)\n");
+    return 0;
+  }
   ClearGameFolder();
   WriteFile(g_game / "Script" / "_system.qbs", program.mainScript);
   for (size_t i = 0; i < program.threadFiles.size(); ++i)
@@ -210,6 +219,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   StartOptions options;
   options.programDirectory = g_game.string();
   options.lockPath = (g_game / "instance.lock").string();
+  // As the program's own start-up does.
+  ResetEngine();
   if (StartGame(options) == 0) Play(program);
 
   UnmountAllPacks();

@@ -19,6 +19,11 @@ namespace {
 constexpr int kFirstStatementRow = 101;
 constexpr int kStatementRows = kCommandCount - kFirstStatementRow;
 constexpr int kFirstSequenceRow = 52;
+// SInit to TweenCtrl, and CInit to CAdjMsg.
+constexpr int kFirstSurfaceRow = 136;
+constexpr int kSurfaceRows = 161 - kFirstSurfaceRow;
+constexpr int kFirstObjectRow = 161;
+constexpr int kObjectRows = 208 - kFirstObjectRow;
 constexpr int kSequenceRows = 101 - kFirstSequenceRow;
 constexpr int kMaxThreads = 3;
 constexpr int kMaxMainStatements = 64;
@@ -87,9 +92,9 @@ const char* const kTexts[] = {
     "%d%s%x%n",
     "../../etc/passwd",
     "/tmp",
-    "IPA\x83S\x83V\x83"
-    "b\x83N",  // IPAゴシック
-    "\x82",    // a lone lead byte
+    ("IPA\x83S\x83V\x83"
+     "b\x83N"),  // IPAゴシック
+    "\x82",      // a lone lead byte
     "",
 };
 
@@ -126,9 +131,17 @@ class Generator {
       case 3: Line(out, MessageBlock()); return;
       case 4: Label(out, "m" + std::to_string(in_.Byte() % 4)); return;
       case 5: *out += "Wait " + std::to_string(in_.Byte() % 4) + "\n"; return;
+      // The object and thread commands, on the running thread's own object
+      // half the time, and the surface commands.
+      case 6:
+      case 7: Command(out, kFirstObjectRow + in_.Byte() % kObjectRows, true); return;
+      case 8: Command(out, kFirstSurfaceRow + in_.Byte() % kSurfaceRows); return;
       default: Command(out, kFirstStatementRow + in_.Word() % kStatementRows); return;
     }
   }
+
+  // The object whose thread the following statements run on, or -1.
+  void SetOwnObject(int object) { ownObject_ = object; }
 
   void CloseBlocks(std::string* out) {
     while (!blocks_.empty()) {
@@ -258,12 +271,15 @@ class Generator {
     return false;
   }
 
-  void Command(std::string* out, int row) {
+  void Command(std::string* out, int row, bool onObject = false) {
     const CommandRecord& record = CommandRow(row);
     const std::string name = record.name;
     const int count = OperandCount(record.s);
     std::string line = name;
-    for (int k = 0; k < count; ++k) line += (k == 0 ? " " : ", ") + Operand();
+    for (int k = 0; k < count; ++k) {
+      const bool own = k == 0 && onObject && ownObject_ >= 0 && in_.Byte() % 2 == 0;
+      line += (k == 0 ? " " : ", ") + (own ? Number(ownObject_) : Operand());
+    }
     if (Block(out, name, line)) return;
     Line(out, line);
   }
@@ -271,6 +287,7 @@ class Generator {
   Reader& in_;
   std::vector<char> blocks_;
   std::set<std::string> labels_ = {"start", "end", "t0", "t1", "t2"};
+  int ownObject_ = -1;
 };
 
 std::string ReadFile(const std::filesystem::path& path) {
@@ -310,7 +327,7 @@ void LoadStatementDictionary(const std::string& sourceDir) {
   const size_t begin = guide.find("```\n:start\n");
   if (begin != std::string::npos) {
     const size_t end = guide.find("```", begin + 4);
-    AddLines(Utf8ToCp932(guide.substr(begin + 4, end - begin - 4)));
+    AddLines(platform::Utf8ToCp932(guide.substr(begin + 4, end - begin - 4)));
   }
 }
 
@@ -320,7 +337,7 @@ ScriptRunProgram BuildScriptRunProgram(const uint8_t* data, size_t size) {
   Reader in(data, size);
   ScriptRunProgram program;
   const int threads = in.Byte() % (kMaxThreads + 1);
-  program.ticks = 100 + in.Byte() * 2;
+  program.ticks = 100 + in.Byte();
   program.messageBoxAnswer = in.Byte();
   const int mainCount = in.Byte() % (kMaxMainStatements + 1);
   struct Thread {
@@ -344,6 +361,9 @@ ScriptRunProgram BuildScriptRunProgram(const uint8_t* data, size_t size) {
   main = ":start\n";
   for (int i = 0; i < threads; ++i) {
     const std::string label = "\"t" + std::to_string(i) + "\"";
+    // A thread needs its object; now and then it is not there.
+    if (!(heads[i].mode & 4))
+      main += "CMake " + Number(heads[i].object) + ", " + std::to_string(i) + ", 0, 0, 32, 32, 0, 0, 0, 0\n";
     if (heads[i].mode & 1)
       main += "CExtAnime " + Number(heads[i].object) + ", \"th" + std::to_string(i) + "\", " + label + "\n";
     else
@@ -355,6 +375,7 @@ ScriptRunProgram BuildScriptRunProgram(const uint8_t* data, size_t size) {
 
   for (int i = 0; i < threads; ++i) {
     std::string body = ":t" + std::to_string(i) + "\n";
+    gen.SetOwnObject(heads[i].object);
     for (int k = 0; k < heads[i].count; ++k) gen.Statement(&body);
     gen.CloseBlocks(&body);
     // Most threads go round; some run off their end.

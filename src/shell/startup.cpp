@@ -453,8 +453,6 @@ void CloseApplication() {
 }
 
 int StartGame(const StartOptions& options) {
-  // A start in a process that played before begins from nothing of that play.
-  ResetEngine();
   const std::string lock = options.lockPath.empty() ? DefaultInstanceLockPath() : options.lockPath;
   if (!AcquireSingleInstance(lock)) return kStatusAnotherInstance;
   if (!CheckSystem(options.programDirectory)) return CommonExit(kStatusSystemSetupFailed);
@@ -479,6 +477,8 @@ int StartGame(const StartOptions& options) {
 }
 
 int RunGame(const StartOptions& options) {
+  // A play begins from nothing of an earlier one in the process.
+  ResetEngine();
   const int status = StartGame(options);
   if (status != 0) return status;
   return CommonExit(RunMessageLoop());

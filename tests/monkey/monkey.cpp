@@ -95,6 +95,8 @@ class Monkey {
     emaki::StartOptions options;
     options.programDirectory = dir_.string();
     options.lockPath = (dir_ / "instance.lock").string();
+    // As the program's own start-up does.
+    emaki::ResetEngine();
     if (emaki::StartGame(options) != 0) return false;
     running_ = true;
     ++starts_;
