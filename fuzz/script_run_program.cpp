@@ -19,6 +19,12 @@ namespace {
 constexpr int kFirstStatementRow = 101;
 constexpr int kStatementRows = kCommandCount - kFirstStatementRow;
 constexpr int kFirstSequenceRow = 52;
+// The unary operators, the binary ones but assignment, and the functions.
+constexpr int kFirstUnaryRow = 10;
+constexpr int kFirstBinaryRow = 16;
+constexpr int kBinaryRows = 34 - kFirstBinaryRow;
+constexpr int kFirstFunctionRow = 35;
+constexpr int kFunctionRows = 52 - kFirstFunctionRow;
 // SInit to TweenCtrl, and CInit to CAdjMsg.
 constexpr int kFirstSurfaceRow = 136;
 constexpr int kSurfaceRows = 161 - kFirstSurfaceRow;
@@ -113,7 +119,7 @@ class Generator {
       case 6: return "@@" + std::to_string(in_.Byte() % 66);
       case 7: return Quoted(kLabels[in_.Byte() % std::size(kLabels)]);
       case 8: return Text();
-      case 9: return Expression();
+      case 9: return depth_ < 4 ? Nested() : "1";
       case 10: return std::to_string(static_cast<int32_t>(in_.Word() | (in_.Word() << 16)));
       default: return "0x" + Hex(in_.Word() | (in_.Word() << 16));
     }
@@ -164,16 +170,27 @@ class Generator {
     return Quoted(kTexts[pick % std::size(kTexts)]);
   }
 
+  std::string Nested() {
+    ++depth_;
+    std::string text = Expression();
+    --depth_;
+    return text;
+  }
+
+  // An expression function of any row with its operands, or an operator
+  // of any row between two operands.
   std::string Expression() {
-    const std::string a = Operand();
-    switch (in_.Byte() % 6) {
-      case 0: return "%Random(" + a + ")";
-      case 1: return "-" + a;
-      case 2: return a + " * " + Operand();
-      case 3: return a + " + " + Operand();
-      case 4: return "(" + a + " << " + Operand() + ")";
-      default: return a + " / " + Operand();
+    const uint8_t pick = in_.Byte();
+    if (pick % 2 == 0) {
+      const CommandRecord& record = CommandRow(kFirstFunctionRow + in_.Byte() % kFunctionRows);
+      std::string text = record.name;
+      if (text.back() != '(') return text;
+      for (int k = 0; k < record.s.minOperands; ++k) text += (k == 0 ? "" : ", ") + Operand();
+      return text + ")";
     }
+    const std::string a = Operand();
+    if (pick % 8 == 1) return std::string(CommandRow(kFirstUnaryRow + in_.Byte() % 4).name) + "(" + a + ")";
+    return "(" + a + " " + CommandRow(kFirstBinaryRow + in_.Byte() % kBinaryRows).name + " " + Operand() + ")";
   }
 
   // A message block for a small text object: plain text and control
@@ -288,6 +305,7 @@ class Generator {
   std::vector<char> blocks_;
   std::set<std::string> labels_ = {"start", "end", "t0", "t1", "t2"};
   int ownObject_ = -1;
+  int depth_ = 0;
 };
 
 std::string ReadFile(const std::filesystem::path& path) {

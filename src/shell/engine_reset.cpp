@@ -1,7 +1,11 @@
 #include "shell/engine_reset.h"
 
+#include "audio/sound_table.h"
 #include "display/display.h"
 #include "display/display_hooks.h"
+#include "display/picture_cache.h"
+#include "display/picture_loader.h"
+#include "display/surface/surface_history.h"
 #include "display/surface/surface_table.h"
 #include "input/buttons.h"
 #include "input/ime.h"
@@ -10,6 +14,7 @@
 #include "movie/movie_hooks.h"
 #include "movie/movie_slots.h"
 #include "platform/hook_table.h"
+#include "render/effect_param_slots.h"
 #include "render/render_table.h"
 #include "scene/chips.h"
 #include "scene/compose_frame.h"
@@ -130,6 +135,12 @@ void ResetEngine() {
   ResetSurfaceTable();
   ResetObjectTable();
   ResetRenderState();
+  ResetEffectParamSlots();
+  ResetSurfaceHistory();
+  ResetPictureLoader();
+  ResetPictureCache();
+  ResetButtonBindings();
+  ResetSoundLayer();
 }
 
 }  // namespace emaki

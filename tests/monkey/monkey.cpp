@@ -193,26 +193,26 @@ class Monkey {
     const int x = Pick(emaki::platform::kScreenWidth);
     const int y = Pick(emaki::platform::kScreenHeight);
     bool going = true;
-    const int what = Pick(100);
-    if (what < 40) {
+    const int what = Pick(1000);
+    if (what < 400) {
       Push(Kind::kMouseMotion, 0, x, y);
       going = Press(Kind::kMouseButtonDown, Kind::kMouseButtonUp, 0, x, y);
-    } else if (what < 45) {
+    } else if (what < 450) {
       going = Press(Kind::kMouseButtonDown, Kind::kMouseButtonUp, 1, x, y);
-    } else if (what < 60) {
+    } else if (what < 600) {
       const int key = Pick(4) == 0 ? 1 + Pick(255) : kKeys[Pick(static_cast<int>(std::size(kKeys)))];
       going = Press(Kind::kKeyDown, Kind::kKeyUp, key, 0, 0);
-    } else if (what < 65) {
+    } else if (what < 650) {
       Push(Pick(3) == 0 ? Kind::kTextEditing : Kind::kTextInput, 0, 0, 0,
            kTexts[Pick(static_cast<int>(std::size(kTexts)))]);
       going = Ticks(1);
-    } else if (what < 72) {
+    } else if (what < 720) {
       Push(Kind::kMouseMotion, 0, x, y);
       going = Ticks(1);
-    } else if (what < 74) {
+    } else if (what < 740) {
       Push(Kind::kMouseWheel, 0, 0, Pick(2) ? 1 : -1);
       going = Ticks(1);
-    } else if (what < 76) {
+    } else if (what < 745) {
       return Close();
     } else {
       going = Ticks(1 + Pick(Pick(4) == 0 ? 300 : 40));
