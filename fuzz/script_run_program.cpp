@@ -425,7 +425,8 @@ std::vector<uint8_t> DictionarySeed(size_t first, size_t count, int threads) {
   for (int i = 0; i < threads; ++i) {
     bytes.push_back(static_cast<uint8_t>(perThread));
     bytes.push_back(static_cast<uint8_t>(1 + i));
-    bytes.push_back(static_cast<uint8_t>(i));
+    // Run once (bit 1): the sample's lines were not written to go round.
+    bytes.push_back(static_cast<uint8_t>(i | 2));
   }
   const size_t total = mainCount + perThread * threads;
   for (size_t i = 0; i < total; ++i) {
