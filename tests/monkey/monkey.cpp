@@ -223,6 +223,19 @@ class Monkey {
   int Finding(const char* what) {
     std::fprintf(stderr, "monkey: FINDING at action %llu, game tick %d: %s\n  replay: emaki_monkey --seed %llu\n",
                  static_cast<unsigned long long>(step_), tick_, what, static_cast<unsigned long long>(options_.seed));
+    // What the close had to get past: the menus and their queue.
+    for (int menu = 0; menu < emaki::kPopupMenuCount; ++menu) {
+      const emaki::PopupMenu* view = emaki::PopupMenuView(menu);
+      const int32_t word = 0;
+      const int32_t state = emaki::PopupQueueOp(emaki::kPopupGetWord, menu, 0, &word);
+      if (emaki::PopupMenuDefined(menu) || state != 0)
+        std::fprintf(stderr, "  menu %d: defined %d, state word 0x%08X%s\n", menu,
+                     emaki::PopupMenuDefined(menu) ? 1 : 0, static_cast<unsigned>(state), view ? "" : " (no view)");
+    }
+    std::fprintf(stderr, "  queued requests:");
+    for (const int32_t request : emaki::PopupRequestQueue())
+      std::fprintf(stderr, " 0x%X", static_cast<unsigned>(request));
+    std::fprintf(stderr, "\n");
     return 1;
   }
 
