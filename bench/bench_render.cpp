@@ -140,7 +140,7 @@ void PutWord(uint8_t* p, int v) {
 // raster table of one line per row with two thirds of them shifted, and a
 // 1000-point wave across the screen.
 void SetUpEffectData() {
-  uint8_t* grid = TakeEffectSlot(kGridSlot, 4 + 4 * 51 * 39, EffectSlotKind::kDisplacementGrid);
+  uint8_t* grid = TakeEffectSlot(kGridSlot, 4 + 4 * 51 * 39);
   PutWord(grid, 51);
   PutWord(grid + 2, 39);
   for (int r = 0; r < 39; ++r) {
@@ -150,13 +150,13 @@ void SetUpEffectData() {
       PutWord(e + 2, static_cast<int>(6 * std::cos(c * 0.3 - r * 0.5)));
     }
   }
-  uint8_t* raster = TakeEffectSlot(kRasterSlot, 6 * kHeight, EffectSlotKind::kRasterTable);
+  uint8_t* raster = TakeEffectSlot(kRasterSlot, 6 * kHeight);
   for (int n = 0; n < kHeight; ++n) {
     PutWord(raster + 6 * n, static_cast<int>(12 * std::sin(n * 0.05)));
     PutWord(raster + 6 * n + 2, static_cast<int>(4 * std::cos(n * 0.07)));
     PutWord(raster + 6 * n + 4, n % 3);
   }
-  uint8_t* points = TakeEffectSlot(kPointSlot, 24 * 1000, EffectSlotKind::kLookupTable);
+  uint8_t* points = TakeEffectSlot(kPointSlot, 24 * 1000);
   for (int i = 0; i < 1000; ++i) {
     const float x = 0.8f * static_cast<float>(i), y = 300.0f + 250.0f * std::sin(0.05f * static_cast<float>(i));
     std::memset(points + 24 * i, 0, 24);
@@ -225,18 +225,18 @@ constexpr int kStampSlot = 6;
 // A 256-colour palette, a parameter map of 64 entries with small moves, and
 // twelve stamps of 200 x 200 covering the screen.
 void SetUpPictureData() {
-  uint8_t* palette = TakeEffectSlot(kPaletteSlot, 4 * 256, EffectSlotKind::kPalette);
+  uint8_t* palette = TakeEffectSlot(kPaletteSlot, 4 * 256);
   for (int i = 0; i < 256; ++i) {
     const uint32_t colour = 0xFF000000u | static_cast<uint32_t>(i) * 0x010307u;
     std::memcpy(palette + 4 * i, &colour, 4);
   }
-  uint8_t* map = TakeEffectSlot(kParameterMapSlot, 8 * 64, EffectSlotKind::kParameterMap);
+  uint8_t* map = TakeEffectSlot(kParameterMapSlot, 8 * 64);
   for (int i = 0; i < 64; ++i) {
     map[8 * i + 3] = static_cast<uint8_t>(255 - i);
     PutWord(map + 8 * i + 4, i % 5 - 2);
     PutWord(map + 8 * i + 6, i % 3 - 1);
   }
-  uint8_t* stamps = TakeEffectSlot(kStampSlot, 44 * 12, EffectSlotKind::kLookupTable);
+  uint8_t* stamps = TakeEffectSlot(kStampSlot, 44 * 12);
   for (int i = 0; i < 12; ++i) {
     const float entry[7] = {0, static_cast<float>(200 * (i % 4)), static_cast<float>(200 * (i / 4)), 0, 0, 1, 1};
     std::memset(stamps + 44 * i, 0, 44);

@@ -148,7 +148,7 @@ void Step(Input& in) {
     }
     case 9: BuildParameterMap(slot, Extent(in, 6), Extent(in, 6), Extent(in, 6), in.Value()); break;
     case 10: SlotRelease(slot); break;
-    case 11: TakeEffectSlot(slot, in.Byte() * 4u, static_cast<EffectSlotKind>(in.Byte() % 8)); break;
+    case 11: TakeEffectSlot(slot, in.Byte() * 4u); break;
     default: Draw(in); break;
   }
 }

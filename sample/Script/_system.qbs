@@ -313,8 +313,9 @@ Return
 
 // The button row's thread: each tick it shows skip and auto on while their
 // modes run and lights the button pointed at; a click on it does the
-// button's work.
+// button's work. @908 is 1 in the tick the row took a click (see "page1end").
 :mwbt
+@908 = 0
 If @900 == 0, "mwbtrest"
 ISkipGet 906
 @97 = 0
@@ -334,6 +335,7 @@ KeyJump 0x10, 0, "mwbtclick"
 Wait 1
 Jump "mwbt"
 :mwbtclick
+@908 = 1
 If @94 == 0x01, "blopen"
 If @94 == 0x02, "mwload"
 If @94 == 0x04, "mwsave"
@@ -515,9 +517,6 @@ Return
 :reload
 MsgKeySts 0x02, 1
 Call "markshow"
-// The load cut short the wait the screen was in; what is left of it would
-// shorten the next one.
-Wait -1
 Call "windowtext"
 Call "platetext"
 {31 \w\v 8 4;美咲}
@@ -578,7 +577,19 @@ CExtDraw 0, -1
 {31 \w\v 8 4;美咲}
 IPageStart 1
 {30 \Face(1, 0)\Voice(0, 1, 1, 100)\v 0 14;「おはよう。今日は\R("空", "そら")がとても\Col(2)青い\Col(1)ね。」\n「窓の外を見てごらん。」}
+// The page's end. The row's thread runs after this script in each tick,
+// so the hover mask (@94) that holds a click on the row back from the
+// page is a tick old: a pointer that arrives on a button and clicks in one
+// tick (a touch) turns the page as well. The thread marks such a click in
+// @908, seen here in the next tick, and the page waits again as it was.
+// (The end stays in the page's own lines: the backlog replays a page up
+// to its IPageEnd.)
+:page1end
 IPageEnd 30
+If @908 == 0, "page1ended"
+@908 = 0
+Jump "page1end"
+:page1ended
 @50 = 4
 
 // Her question's two answers are lines of the window, each lit by a bar
@@ -608,7 +619,13 @@ Jump "went"
 :snowy
 {30 \e\Face(1, 1)\StandS(30, 0, 399, 1001)\StandW()\StandM(20, 0, 1002, 1101)\StandW()\Voice(0, 1, 2, 100)\v 0 14;「うん、\$ 300;、雪を見に行こう！」}
 :went
+// Its end, as the first page's.
+:page2end
 IPageEnd 30
+If @908 == 0, "page2ended"
+@908 = 0
+Jump "page2end"
+:page2ended
 @50 = 5
 
 // One day of the simulation, then the end: the sounds stop and the

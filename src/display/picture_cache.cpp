@@ -136,10 +136,14 @@ int FindCachedPicture(std::string_view resolvedName) {
 }
 
 int CachePicture(int slot, std::string_view resolvedName, int32_t ageStep) {
-  const std::lock_guard lock(g_cacheLock);
   const SurfaceRecord* source = SurfaceSlot(slot);
-  if (State().budget == 0 || !source || !source->pixels || ageStep < 0) return -1;
-  const uint64_t bytes = static_cast<uint64_t>(source->byteSize);
+  return source ? CachePictureRecord(*source, resolvedName, ageStep) : -1;
+}
+
+int CachePictureRecord(const SurfaceRecord& source, std::string_view resolvedName, int32_t ageStep) {
+  const std::lock_guard lock(g_cacheLock);
+  if (State().budget == 0 || !source.pixels || ageStep < 0) return -1;
+  const uint64_t bytes = static_cast<uint64_t>(source.byteSize);
   Scan scan = ScanEntries();
   while (scan.free < 0 || !Fits(bytes)) {
     if (scan.oldest < 0) break;
@@ -148,10 +152,10 @@ int CachePicture(int slot, std::string_view resolvedName, int32_t ageStep) {
   }
   if (scan.free < 0 || !Fits(bytes)) return -1;
 
-  SurfaceRecord* record = CreateSurfaceRecord(source->width, source->height, source->flags);
+  SurfaceRecord* record = CreateSurfaceRecord(source.width, source.height, source.flags);
   if (!record) return -1;
-  std::memcpy(record->name, source->name, sizeof record->name);
-  std::memcpy(record->pixels, source->pixels, static_cast<size_t>(source->byteSize));
+  std::memcpy(record->name, source.name, sizeof record->name);
+  std::memcpy(record->pixels, source.pixels, static_cast<size_t>(source.byteSize));
   CacheEntry& entry = State().entries[scan.free];
   entry.record = record;
   entry.name = resolvedName;
@@ -161,13 +165,17 @@ int CachePicture(int slot, std::string_view resolvedName, int32_t ageStep) {
 }
 
 int CopyCachedPicture(int slot, int index, int32_t ageStep) {
-  const std::lock_guard lock(g_cacheLock);
   SurfaceRecord* dest = SurfaceSlot(slot);
+  return dest ? CopyCachedPictureInto(*dest, index, ageStep) : 0;
+}
+
+int CopyCachedPictureInto(SurfaceRecord& dest, int index, int32_t ageStep) {
+  const std::lock_guard lock(g_cacheLock);
   const CacheEntry* entry = Entry(index);
-  if (!dest || !dest->pixels || !entry) return 0;
-  if (dest->byteSize < entry->record->byteSize) return 0;
-  std::memcpy(dest->name, entry->record->name, sizeof dest->name);
-  std::memcpy(dest->pixels, entry->record->pixels, static_cast<size_t>(entry->record->byteSize));
+  if (!dest.pixels || !entry) return 0;
+  if (dest.byteSize < entry->record->byteSize) return 0;
+  std::memcpy(dest.name, entry->record->name, sizeof dest.name);
+  std::memcpy(dest.pixels, entry->record->pixels, static_cast<size_t>(entry->record->byteSize));
   TouchCacheEntry(index, ageStep);
   return 1;
 }

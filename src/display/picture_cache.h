@@ -11,6 +11,8 @@
 
 namespace emaki {
 
+struct SurfaceRecord;
+
 inline constexpr int kPictureCacheEntryCount = 256;
 
 // Free memory the budget is taken from, in bytes.
@@ -41,9 +43,12 @@ int FindCachedPicture(std::string_view resolvedName);
 // room by evicting the oldest; the index, or -1 when nothing is cached (no
 // budget, empty slot, negative step, or no room even when empty).
 int CachePicture(int slot, std::string_view resolvedName, int32_t ageStep);
+// The same for a picture that is not in the table yet.
+int CachePictureRecord(const SurfaceRecord& picture, std::string_view resolvedName, int32_t ageStep);
 // Copies the entry's name stamp and pixels into the slot (created with the
 // entry's size); 1, or 0 when the slot or entry is empty or the slot smaller.
 int CopyCachedPicture(int slot, int index, int32_t ageStep);
+int CopyCachedPictureInto(SurfaceRecord& picture, int index, int32_t ageStep);
 // Entry `index` becomes the youngest; every other one ages by its own step.
 int TouchCacheEntry(int index, int32_t ageStep);
 // 0 when the entry was empty.

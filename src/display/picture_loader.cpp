@@ -4,11 +4,14 @@
 #include <array>
 #include <atomic>
 #include <condition_variable>
+#include <cstring>
+#include <memory>
 #include <mutex>
 #include <new>
 #include <optional>
 #include <span>
 #include <thread>
+#include <vector>
 
 #include "display/display_hooks.h"
 #include "display/picture_cache.h"
@@ -32,10 +35,36 @@ struct LoadRequest {
   int32_t cacheHint = 0;
 };
 
+enum class Placed { kLoaded, kBadHeader, kNoSurface, kDecodeFailed };
+
+struct RecordFree {
+  void operator()(SurfaceRecord* record) const { FreeSurfaceRecord(record); }
+};
+using OwnedRecord = std::unique_ptr<SurfaceRecord, RecordFree>;
+
+// A picture made away from the table: nobody but its holder can reach the
+// record until it is stored into its slot.
+struct MadePicture {
+  Placed outcome = Placed::kBadHeader;
+  OwnedRecord record;  // the picture; blank after a failed decode
+};
+
+// What the thread hands over: the queued slot's picture, or what its
+// failure leaves in the flags. Unread files hand nothing over.
+struct FinishedLoad {
+  int slot = 0;
+  MadePicture made;
+  std::string resolved;
+};
+
 struct LoaderState {
-  std::mutex lock;  // the requests and every wait below
+  std::mutex lock;  // the requests, the finished loads and every wait below
   std::condition_variable changed;
   std::array<LoadRequest, kSurfaceSlotCount> requests{};
+  // Served by the thread, waiting for the tick's hand-over, oldest first.
+  std::vector<FinishedLoad> finished;
+  // The main thread's own: what it is storing at the hand-over.
+  std::vector<FinishedLoad> storing;
   std::thread thread;
   bool stop = false;
   bool idle = false;
@@ -108,39 +137,52 @@ int32_t PlacedWord(int32_t size, int32_t position) {
   return static_cast<int32_t>(static_cast<uint32_t>(size) << 16 | (static_cast<uint32_t>(position) & 0xFFFF));
 }
 
-enum class Placed { kLoaded, kBadHeader, kNoSurface, kDecodeFailed };
-
-// Makes the slot's surface and fills it from the cache entry (when
-// `cacheIndex` >= 0, the cache lock held) or from the file; stamps, offers
-// to the cache, records the history part.
-Placed PlacePicture(int slot, std::string_view resolved, std::string_view stampName, uint32_t flags, int32_t cacheHint,
-                    const FileBuffer* file, int cacheIndex) {
+// Makes a record of the picture's size and fills it from the cache entry
+// (when `cacheIndex` >= 0, the cache lock held) or from the file; stamps it
+// and offers it to the cache. Touches nothing the surface table holds, so
+// the loader thread runs it while the main thread draws.
+MadePicture MakePicture(std::string_view resolved, std::string_view stampName, uint32_t flags, int32_t cacheHint,
+                        const FileBuffer* file, int cacheIndex) {
   PictureHeader header;
   if (cacheIndex >= 0) {
-    if (!CachedPictureSize(cacheIndex, &header.width, &header.height)) return Placed::kBadHeader;
+    if (!CachedPictureSize(cacheIndex, &header.width, &header.height)) return {};
   } else if (!ProbePicture(std::span<const uint8_t>(*file), &header)) {
-    return Placed::kBadHeader;
+    return {};
   }
+  OwnedRecord record(CreateSurfaceRecord(header.width, header.height, flags));
+  if (!record) return {Placed::kNoSurface, nullptr};
+  SurfaceRecord& surface = *record;
+  if (cacheIndex >= 0) {
+    CopyCachedPictureInto(surface, cacheIndex, cacheHint);
+    return {Placed::kLoaded, std::move(record)};
+  }
+  const std::span<const uint8_t> image(*file);
+  if (header.png) {
+    if (!DecodePng(surface.pixels, surface.bytesPerPixel, surface.pitch, surface.width, surface.height, image)) {
+      return {Placed::kDecodeFailed, std::move(record)};
+    }
+  } else {
+    // A depth without a converter leaves the surface as made.
+    DecodeBmp(image, header, surface.pixels, surface.bitsPerPixel, surface.pitch);
+  }
+  std::memset(surface.name, 0, sizeof surface.name);
+  const std::string_view cut = stampName.substr(0, sizeof surface.name - 1);
+  std::memcpy(surface.name, cut.data(), cut.size());
+  CachePictureRecord(surface, resolved, cacheHint);
+  return {Placed::kLoaded, std::move(record)};
+}
+
+// Main thread: a made picture goes into its slot as a load there does. The
+// slot's parts start again and the picture's part is recorded; a bad header
+// leaves the slot alone, a surface that could not be made leaves it empty.
+Placed StorePicture(int slot, MadePicture made, std::string_view resolved) {
+  if (made.outcome == Placed::kBadHeader) return Placed::kBadHeader;
   SurfaceHistoryEntry* entry = FindSurfaceHistoryEntry(slot);
   if (entry) entry->partCount = 0;
-  if (!CreateSurfaceSlot(slot, header.width, header.height, flags)) return Placed::kNoSurface;
+  if (!StoreSurfaceSlot(slot, made.record.release())) return Placed::kNoSurface;
   if (entry) entry->partCount = 0;
-  SurfaceRecord& surface = *SurfaceSlot(slot);
-  if (cacheIndex >= 0) {
-    CopyCachedPicture(slot, cacheIndex, cacheHint);
-  } else {
-    const std::span<const uint8_t> image(*file);
-    if (header.png) {
-      if (!DecodePng(surface.pixels, surface.bytesPerPixel, surface.pitch, surface.width, surface.height, image)) {
-        return Placed::kDecodeFailed;
-      }
-    } else {
-      // A depth without a converter leaves the surface as made.
-      DecodeBmp(image, header, surface.pixels, surface.bitsPerPixel, surface.pitch);
-    }
-    StampSurfaceName(slot, stampName);
-    CachePicture(slot, resolved, cacheHint);
-  }
+  if (made.outcome != Placed::kLoaded) return made.outcome;
+  const SurfaceRecord& surface = *SurfaceSlot(slot);
   if (entry) {
     const SurfaceHistoryPart part{
         {surface.width & 0xFFFF, surface.height & 0xFFFF, static_cast<int32_t>(surface.flags), kNoKeyWord, 0, 0}};
@@ -164,31 +206,39 @@ class PageModeKept {
   int32_t value_;
 };
 
-// Reads and places a picture; memory that is not there fails the load
-// like a bad file instead of ending the program.
-std::optional<Placed> ReadAndPlace(int slot, std::string_view name, std::string_view stampName, uint32_t flags,
-                                   int32_t cacheHint, std::string* resolved) {
+// Reads and makes a picture; nullopt when the file cannot be read. Memory
+// that is not there fails the load like an unreadable file instead of
+// ending the program.
+std::optional<MadePicture> ReadAndMake(std::string_view name, std::string_view stampName, uint32_t flags,
+                                       int32_t cacheHint, std::string* resolved) {
   try {
     const std::optional<FileBuffer> file = ReadPicture(name, resolved);
     if (!file) return std::nullopt;
-    return PlacePicture(slot, *resolved, stampName.empty() ? std::string_view(*resolved) : stampName, flags, cacheHint,
-                        &*file, -1);
+    return MakePicture(*resolved, stampName.empty() ? std::string_view(*resolved) : stampName, flags, cacheHint, &*file,
+                       -1);
   } catch (const std::bad_alloc&) {
     platform::LogError("out of memory loading the picture %.*s", static_cast<int>(name.size()), name.data());
-    return Placed::kNoSurface;
+    return std::nullopt;
   }
 }
 
-void ServeRequest(int slot, const LoadRequest& request) {
+std::optional<FinishedLoad> ServeRequest(int slot, const LoadRequest& request) {
   const uint32_t flags = NormaliseLoadFlags(request.flags);
-  std::string resolved;
-  const std::optional<Placed> placed =
-      ReadAndPlace(slot, request.name, request.name, flags, request.cacheHint, &resolved);
-  if (!placed) return;
-  switch (*placed) {
-    case Placed::kLoaded: SetSurfaceFlagBits(slot, kSurfaceLoaded); break;
+  FinishedLoad done;
+  done.slot = slot;
+  std::optional<MadePicture> made = ReadAndMake(request.name, request.name, flags, request.cacheHint, &done.resolved);
+  if (!made) return std::nullopt;
+  done.made = std::move(*made);
+  return done;
+}
+
+// Main thread, at the hand-over: the served picture takes its slot and the
+// slot's flags tell the script how the load went.
+void StoreFinished(FinishedLoad& done) {
+  switch (StorePicture(done.slot, std::move(done.made), done.resolved)) {
+    case Placed::kLoaded: SetSurfaceFlagBits(done.slot, kSurfaceLoaded); break;
     case Placed::kBadHeader:
-    case Placed::kDecodeFailed: SetSurfaceFlagBits(slot, kSurfaceLoadFailed); break;
+    case Placed::kDecodeFailed: SetSurfaceFlagBits(done.slot, kSurfaceLoadFailed); break;
     case Placed::kNoSurface: break;
   }
 }
@@ -223,8 +273,9 @@ void LoaderThreadMain() {
     }
     const LoadRequest request = s.requests[static_cast<size_t>(slot)];
     lock.unlock();
-    ServeRequest(slot, request);
+    std::optional<FinishedLoad> done = ServeRequest(slot, request);
     lock.lock();
+    if (done) s.finished.push_back(std::move(*done));
     s.requests[static_cast<size_t>(slot)] = LoadRequest{};
     --g_queueCount;
     --g_budget;
@@ -249,12 +300,32 @@ void QueueRequest(int slot, std::string_view name, uint32_t flags, int32_t cache
   s.changed.notify_all();
 }
 
+// Recording off for a while, as it was afterwards.
+class HistoryPaused {
+ public:
+  HistoryPaused() : was_(SurfaceHistoryOff()) { SurfaceHistoryOff() = 1; }
+  ~HistoryPaused() { SurfaceHistoryOff() = was_; }
+  HistoryPaused(const HistoryPaused&) = delete;
+  HistoryPaused& operator=(const HistoryPaused&) = delete;
+
+ private:
+  int was_;
+};
+
 // Loads into a slot that is borrowed for the moment; the old record is
-// handed back to the caller.
+// handed back to the caller. The load records nothing: the borrowed slot's
+// history still describes the record set aside, which comes back.
 bool LoadBorrowed(int slot, std::string_view name, uint32_t flags, int32_t cacheHint, SurfaceRecord** aside,
                   std::string* resolved) {
   *aside = TakeSurfaceSlot(slot);
+  const HistoryPaused quiet;
   return ResolvePicture(name, resolved) && DXGLloadSurf(slot, *resolved, flags, cacheHint);
+}
+
+// Pictures served and never handed over go with the thread's state.
+void DropFinished(LoaderState& s) {
+  s.finished.clear();
+  s.storing.clear();
 }
 
 // The part of `target` that a w x h picture at (x, y) covers, as picture
@@ -328,9 +399,13 @@ int DXGLloadSurf(int slot, std::string_view name, uint32_t flags, int32_t cacheH
     auto cacheLock = LockPictureCache();
     const int cached = FindCachedPicture(resolved);
     if (cached >= 0) {
-      // Served at once even when queueing was asked; flags kept as given.
-      const Placed placed = PlacePicture(slot, resolved, resolved, flags, cacheHint, nullptr, cached);
+      // Served at once even when queueing was asked, with the flags as
+      // given; a queued one is done as well, or a script waiting for it
+      // would wait for ever.
+      MadePicture made = MakePicture(resolved, resolved, flags, cacheHint, nullptr, cached);
       cacheLock.unlock();
+      const Placed placed = StorePicture(slot, std::move(made), resolved);
+      if (placed == Placed::kLoaded && (flags & kLoadInBackground)) SetSurfaceFlagBits(slot, kSurfaceLoaded);
       PauseLoaderThread(0);
       return placed == Placed::kLoaded ? 1 : 0;
     }
@@ -341,8 +416,8 @@ int DXGLloadSurf(int slot, std::string_view name, uint32_t flags, int32_t cacheH
   }
   PauseLoaderThread(1);
   const uint32_t stored = NormaliseLoadFlags(flags);
-  const std::optional<Placed> placed = ReadAndPlace(slot, name, {}, stored, cacheHint, &resolved);
-  const bool loaded = placed == Placed::kLoaded;
+  std::optional<MadePicture> made = ReadAndMake(name, {}, stored, cacheHint, &resolved);
+  const bool loaded = made && StorePicture(slot, std::move(*made), resolved) == Placed::kLoaded;
   PauseLoaderThread(0);
   return loaded ? 1 : 0;
 }
@@ -437,6 +512,17 @@ int StampSurfaceName(int slot, std::string_view name) {
   return 1;
 }
 
+void HandOverLoadedPictures() {
+  LoaderState& s = Loader();
+  {
+    const std::lock_guard lock(s.lock);
+    if (s.finished.empty()) return;
+    s.storing.swap(s.finished);
+  }
+  for (FinishedLoad& done : s.storing) StoreFinished(done);
+  s.storing.clear();
+}
+
 int32_t LoadQueueCount() { return g_queueCount; }
 
 int32_t LoadBudget() { return g_budget; }
@@ -477,6 +563,7 @@ void ShutdownPictureLoader() {
   }
   s.thread.join();
   const std::lock_guard lock(s.lock);
+  DropFinished(s);
   g_started = false;
   s.stop = false;
   s.idle = false;
@@ -487,6 +574,7 @@ void ResetPictureLoader() {
   LoaderState& s = Loader();
   const std::lock_guard lock(s.lock);
   for (LoadRequest& request : s.requests) request = LoadRequest{};
+  DropFinished(s);
   g_queueCount = 0;
   g_budget = 0;
   g_pauseWord = 0;

@@ -5,9 +5,12 @@
 // for the background loader thread, which serves queued loads (lowest slot
 // first) only while the budget the script grants is positive.
 //
-// The loader thread shares the surface table with the main thread. The main
-// thread pauses it around every direct load and every display re-creation;
-// the pause word and the counters are atomics, the request queue and the
+// The loader thread decodes into records of its own, away from the surface
+// table; the main thread stores them into their slots at one point of the
+// tick (HandOverLoadedPictures), so no surface it can reach is ever freed
+// or written by the thread. The main thread still pauses it around every
+// direct load and every display re-creation; the pause word and the
+// counters are atomics, the request queue with the finished loads and the
 // cache have their own locks, and no thread ever holds two locks.
 #pragma once
 
@@ -32,6 +35,11 @@ int LoadPictureAdd(int slot, int32_t x, int32_t y, std::string_view name, uint32
 // keeps the coverage in the alpha slot as grey. 1 or 0.
 int LoadPictureAddMask(int slot, int alphaSlot, int32_t x, int32_t y, std::string_view colourName,
                        std::string_view maskName, uint32_t flags, int32_t cacheHint);
+// Main thread, once a tick before the scripts run: every picture the
+// thread has finished since takes its slot (freeing the old record), with
+// its history part and its loaded or failed flag. Until then the slot keeps
+// its old surface and the thread never touches the table.
+void HandOverLoadedPictures();
 // 1 pause (returns once no load is in progress), 0 run; pauses do not nest.
 int PauseLoaderThread(int pause);
 // The name cut to 31 bytes; 1.

@@ -61,7 +61,7 @@ uint8_t* BuildAxisMap(int32_t slot, AxisField field, int32_t width, int32_t heig
     if (v < 0 || v > kMaxAxisExtent) return nullptr;
   const uint64_t pixels = static_cast<uint64_t>(width) * static_cast<uint64_t>(height);
   const uint64_t size = kAxisMapHeaderBytes + 4 * (pixels + static_cast<uint64_t>(nr) + static_cast<uint64_t>(na));
-  uint8_t* block = TakeEffectSlot(slot, size, EffectSlotKind::kAxisMap);
+  uint8_t* block = TakeEffectSlot(slot, size);
   if (!block) return nullptr;
   PutBlockWord(block, width);
   PutBlockWord(block + 2, height);
@@ -91,7 +91,7 @@ int16_t AxisMapView::Angle(int32_t i, int word) const { return BlockWord(data + 
 
 AxisMapView OpenAxisMap(int32_t slot) {
   const EffectSlotBlock b = EffectSlotData(slot);
-  if (!b.data || b.kind != EffectSlotKind::kAxisMap || b.size < kAxisMapHeaderBytes) return {};
+  if (!b.data || b.size < kAxisMapHeaderBytes) return {};
   AxisMapView v;
   v.width = BlockWord(b.data);
   v.height = BlockWord(b.data + 2);

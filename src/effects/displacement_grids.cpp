@@ -193,7 +193,7 @@ uint8_t* AllocDisplacementGrid(int32_t slot, int32_t columns, int32_t rows) {
       columns < 0 || rows < 0
           ? UINT64_MAX
           : kGridHeaderBytes + uint64_t{kGridEntryBytes} * static_cast<uint64_t>(columns) * static_cast<uint64_t>(rows);
-  uint8_t* block = TakeEffectSlot(slot, size, EffectSlotKind::kDisplacementGrid);
+  uint8_t* block = TakeEffectSlot(slot, size);
   if (!block) return nullptr;
   PutBlockWord(block, columns);
   PutBlockWord(block + 2, rows);

@@ -1,8 +1,9 @@
 // Views of the slot layouts that the commands write and the extended-draw
 // effects read: the displacement grid, the raster table and the parameter
-// map. A view is empty unless the slot holds a block of its kind, and every
-// accessor is bounded by the block's size, so a reader never trusts a count
-// the script wrote.
+// map. A view reads whatever block the slot holds as its own layout (the
+// slot does not say which family filled it); it is empty only without a
+// block, and every accessor is bounded by the block's size, so a reader
+// never trusts a count the script wrote.
 #pragma once
 
 #include <cstdint>
@@ -42,7 +43,7 @@ struct DisplacementGridView {
 
 inline DisplacementGridView OpenDisplacementGrid(int32_t slot) {
   const EffectSlotBlock b = EffectSlotData(slot);
-  if (!b.data || b.kind != EffectSlotKind::kDisplacementGrid || b.size < kGridHeaderBytes) return {};
+  if (!b.data || b.size < kGridHeaderBytes) return {};
   return {b.data, b.size, static_cast<uint16_t>(BlockWord(b.data)), static_cast<uint16_t>(BlockWord(b.data + 2))};
 }
 
@@ -65,7 +66,7 @@ struct RasterTableView {
 
 inline RasterTableView OpenRasterTable(int32_t slot) {
   const EffectSlotBlock b = EffectSlotData(slot);
-  if (!b.data || b.kind != EffectSlotKind::kRasterTable) return {};
+  if (!b.data) return {};
   return {b.data, b.size / kRasterLineBytes};
 }
 
@@ -87,7 +88,7 @@ struct ParameterMapView {
 
 inline ParameterMapView OpenParameterMap(int32_t slot) {
   const EffectSlotBlock b = EffectSlotData(slot);
-  if (!b.data || b.kind != EffectSlotKind::kParameterMap) return {};
+  if (!b.data) return {};
   return {b.data, b.size / kParameterEntryBytes};
 }
 

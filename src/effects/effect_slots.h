@@ -10,30 +10,20 @@
 namespace emaki {
 
 inline constexpr int kEffectSlotCount = 32;
-// Largest block one slot may hold; larger requests fail like an allocation
-// that found no memory, so a script's count never asks the heap for gigabytes.
-inline constexpr uint64_t kMaxEffectSlotBytes = 64u << 20;
-
-// What last took the slot, so a reader can refuse a block of another layout.
-enum class EffectSlotKind : uint8_t {
-  kEmpty = 0,
-  kPalette,
-  kLookupTable,
-  kDisplacementGrid,
-  kRasterTable,
-  kAxisMap,
-  kParameterMap,
-  kDataTable,
-};
+// Largest block one slot may hold: the largest parameter map (2^24 entries
+// of 8 bytes). Larger requests fail like an allocation that found no
+// memory, so a script's count never asks the heap for gigabytes.
+inline constexpr uint64_t kMaxEffectSlotBytes = 128u << 20;
 
 inline bool IsEffectSlotNumber(int32_t slot) { return slot >= 0 && slot < kEffectSlotCount; }
 
 // A slot as readers see it: the block and its byte size, or null and 0 when
-// the slot holds no block (empty, or its allocation failed).
+// the slot holds no block (empty, or its allocation failed). The slot keeps
+// no record of which command family filled it: every reader takes the bytes
+// as its own layout and stays inside `size`.
 struct EffectSlotBlock {
   uint8_t* data = nullptr;
   uint32_t size = 0;
-  EffectSlotKind kind = EffectSlotKind::kEmpty;
 };
 EffectSlotBlock EffectSlotData(int32_t slot);
 
@@ -41,11 +31,11 @@ EffectSlotBlock EffectSlotData(int32_t slot);
 // number outside the table.
 uint32_t EffectSlotSize(int32_t slot);
 
-// Takes the slot for a new kind: the old block is freed, then a zero-filled
+// Takes the slot for new content: the old block is freed, then a zero-filled
 // block of `size` bytes is stored. A failed allocation (or a size above the
 // limit) leaves the size recorded and no block. Size 0 leaves the slot
 // empty. Returns the block; null for those cases and numbers outside 0..31.
-uint8_t* TakeEffectSlot(int32_t slot, uint64_t size, EffectSlotKind kind);
+uint8_t* TakeEffectSlot(int32_t slot, uint64_t size);
 
 // Frees the block and clears the slot; a slot without a block is left as it
 // is, size included.

@@ -91,7 +91,7 @@ std::vector<int32_t> ParseLookupTableText(std::string_view text, uint64_t maxRow
 
 uint8_t* AllocLookupTable(int32_t slot, int32_t rows) {
   const uint64_t size = rows > 0 ? static_cast<uint64_t>(rows) * kLookupRowBytes : 0;
-  return TakeEffectSlot(slot, size, EffectSlotKind::kLookupTable);
+  return TakeEffectSlot(slot, size);
 }
 
 uint8_t* LoadLookupTable(int32_t slot, std::string_view name, int32_t* outRows) {
@@ -110,7 +110,7 @@ uint8_t* LoadLookupTable(int32_t slot, std::string_view name, int32_t* outRows) 
     return nullptr;
   }
   const size_t rows = values.size() / kLookupColumns;
-  uint8_t* block = TakeEffectSlot(slot, static_cast<uint64_t>(rows) * kLookupRowBytes, EffectSlotKind::kLookupTable);
+  uint8_t* block = TakeEffectSlot(slot, static_cast<uint64_t>(rows) * kLookupRowBytes);
   if (!block && rows > 0) return nullptr;
   for (size_t v = 0; v < values.size(); ++v) PutLe32(block + v * 4, static_cast<uint32_t>(values[v]));
   if (outRows) *outRows = static_cast<int32_t>(rows);

@@ -58,7 +58,7 @@ uint32_t CombinePaletteColour(uint32_t old, uint32_t colour, int32_t operation, 
 uint8_t* AllocPaletteSlot(int32_t slot, int32_t count) {
   // A negative count asks for no colours rather than a wrapped huge size.
   const uint64_t size = count > 0 ? static_cast<uint64_t>(count) * 4 : 0;
-  return TakeEffectSlot(slot, size, EffectSlotKind::kPalette);
+  return TakeEffectSlot(slot, size);
 }
 
 uint8_t* LoadPaletteSlot(int32_t slot, std::string_view name, int32_t* outCount) {
@@ -71,7 +71,7 @@ uint8_t* LoadPaletteSlot(int32_t slot, std::string_view name, int32_t* outCount)
     return nullptr;
   }
   const uint64_t count = data->size() / 4;
-  uint8_t* block = TakeEffectSlot(slot, count * 4, EffectSlotKind::kPalette);
+  uint8_t* block = TakeEffectSlot(slot, count * 4);
   if (!block) return nullptr;
   std::memcpy(block, data->data(), count * 4);
   if (outCount) *outCount = static_cast<int32_t>(count);

@@ -109,15 +109,13 @@ void ApplyColumn(const ColumnRun& run, int code, const int32_t (&p)[6]) {
 
 uint8_t* AllocRasterTable(int32_t slot, int32_t lines) {
   const uint64_t size = lines > 0 ? uint64_t{kRasterLineBytes} * static_cast<uint64_t>(lines) : 0;
-  return TakeEffectSlot(slot, size, EffectSlotKind::kRasterTable);
+  return TakeEffectSlot(slot, size);
 }
 
 uint8_t* AllocRasterTableOrKeep(int32_t slot, int32_t lines, int32_t renew) {
   const EffectSlotBlock b = EffectSlotData(slot);
-  // Only a raster table is kept: a block of another kind of the same size
-  // would not be read as one.
-  if (renew == 0 && b.data && b.kind == EffectSlotKind::kRasterTable && lines > 0 &&
-      b.size == uint64_t{kRasterLineBytes} * static_cast<uint64_t>(lines)) {
+  // Any block of exactly that size is kept, whichever family filled it.
+  if (renew == 0 && b.data && lines > 0 && b.size == uint64_t{kRasterLineBytes} * static_cast<uint64_t>(lines)) {
     return b.data;
   }
   return AllocRasterTable(slot, lines);

@@ -8,10 +8,14 @@
 
 #include <cerrno>
 #include <climits>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
 #include <new>
+#include <thread>
+#include <utility>
+#include <vector>
 
 #include "files/fbx_decoder.h"
 #include "files/folder_listing.h"
@@ -483,22 +487,131 @@ bool SyncParentDirectory(const std::string& host) {
   return ok;
 }
 
-bool WriteGameFile(std::string_view path, std::span<const uint8_t> data) {
-  auto host = HostPathOf(path);
-  if (!host || IsDirectory(*host)) return false;
-  std::string temp = *host + ".tmpXXXXXX";
+namespace {
+
+bool WriteHostFile(const std::string& host, std::span<const uint8_t> data) {
+  std::string temp = host + ".tmpXXXXXX";
   int fd = mkostemp(temp.data(), O_CLOEXEC);
   if (fd < 0) return false;
   bool ok = WriteAll(fd, data) && fsync(fd) == 0;
   ok = close(fd) == 0 && ok;
-  if (ok) ok = rename(temp.c_str(), host->c_str()) == 0;
+  if (ok) ok = rename(temp.c_str(), host.c_str()) == 0;
   if (!ok) {
     unlink(temp.c_str());
     return false;
   }
   // The rename itself lasts only once the directory is on disk.
-  return SyncParentDirectory(*host);
+  return SyncParentDirectory(host);
 }
+
+// The writer thread's own state: images handed over under the lock, the
+// host paths resolved by the caller, so the thread reads nothing else.
+class BackgroundWriter {
+ public:
+  ~BackgroundWriter() {
+    {
+      std::unique_lock lock(mutex_);
+      stopping_ = true;
+    }
+    wake_.notify_all();
+    if (thread_.joinable()) thread_.join();
+  }
+
+  void Queue(std::string host, std::vector<uint8_t> data) {
+    std::unique_lock lock(mutex_);
+    ReportFailures(lock);
+    for (Pending& p : pending_) {
+      if (p.host != host) continue;
+      p.data = std::move(data);
+      return;
+    }
+    pending_.push_back({std::move(host), std::move(data)});
+    if (!thread_.joinable()) thread_ = std::thread([this] { Run(); });
+    wake_.notify_all();
+  }
+
+  bool Flush() {
+    std::unique_lock lock(mutex_);
+    idle_.wait(lock, [this] { return pending_.empty() && !writing_; });
+    const bool ok = failed_.empty() && !failedSinceFlush_;
+    ReportFailures(lock);
+    failedSinceFlush_ = false;
+    return ok;
+  }
+
+ private:
+  struct Pending {
+    std::string host;
+    std::vector<uint8_t> data;
+  };
+
+  void Run() {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+      wake_.wait(lock, [this] { return stopping_ || !pending_.empty(); });
+      // Whatever is queued is written before the thread ends.
+      if (pending_.empty()) return;
+      Pending job = std::move(pending_.front());
+      pending_.erase(pending_.begin());
+      writing_ = true;
+      lock.unlock();
+      const bool ok = WriteHostFile(job.host, job.data);
+      lock.lock();
+      writing_ = false;
+      if (!ok) failed_.push_back(std::move(job.host));
+      if (pending_.empty()) idle_.notify_all();
+    }
+  }
+
+  // On the caller's thread: the log is the main thread's.
+  void ReportFailures(std::unique_lock<std::mutex>&) {
+    for (const std::string& host : failed_) platform::LogError("Cannot write '%s'", host.c_str());
+    if (!failed_.empty()) failedSinceFlush_ = true;
+    failed_.clear();
+  }
+
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  std::condition_variable idle_;
+  std::vector<Pending> pending_;
+  std::vector<std::string> failed_;
+  bool writing_ = false;
+  bool stopping_ = false;
+  bool failedSinceFlush_ = false;
+  std::thread thread_;
+};
+
+BackgroundWriter& Writer() {
+  // Destroyed at exit, after the last image is written.
+  static BackgroundWriter writer;
+  return writer;
+}
+
+}  // namespace
+
+bool WriteGameFile(std::string_view path, std::span<const uint8_t> data) {
+  auto host = HostPathOf(path);
+  if (!host || IsDirectory(*host)) return false;
+  return WriteHostFile(*host, data);
+}
+
+bool QueueGameFileWrite(std::string_view path, std::vector<uint8_t> data) {
+  // The same file again and again: its folder is looked up once, not at
+  // every change of a flag.
+  static std::string lastFolder, lastPath, lastHost;
+  const std::string folder = ProgramDirectoryCopy();
+  if (path != lastPath || folder != lastFolder || lastHost.empty()) {
+    auto host = HostPathOf(path);
+    lastFolder = folder;
+    lastPath.assign(path);
+    lastHost = host ? *host : std::string();
+  }
+  if (lastHost.empty() || IsDirectory(lastHost)) return false;
+  Writer().Queue(lastHost, std::move(data));
+  return true;
+}
+
+bool FlushGameFileWrites() { return Writer().Flush(); }
 
 bool DeleteGameFile(std::string_view path) {
   auto host = HostPathOf(path);

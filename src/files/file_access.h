@@ -102,6 +102,14 @@ bool ReadGameFileInto(std::string_view path, bool searchPacks, bool searchAltern
 // flushed, synced, renamed over it and the directory synced, so a failed
 // write or a crash leaves the old file or the new one, whole.
 bool WriteGameFile(std::string_view path, std::span<const uint8_t> data);
+// The same off the frame: one writer thread takes the newest image of each
+// path and writes it as WriteGameFile does, so a caller never waits for a
+// disk; an image queued while an older one of the path still waits
+// replaces it. False when the path cannot be written at all.
+bool QueueGameFileWrite(std::string_view path, std::vector<uint8_t> data);
+// Waits until every queued image is on disk; false when a write since the
+// last flush failed (each failure has been reported).
+bool FlushGameFileWrites();
 // Removes a loose file; false when there is none.
 bool DeleteGameFile(std::string_view path);
 // fsync of the directory holding a host path.

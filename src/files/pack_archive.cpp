@@ -14,6 +14,7 @@
 #include "files/file_access.h"
 #include "files/game_settings.h"
 #include "files/path_names.h"
+#include "platform/log.h"
 
 namespace emaki {
 
@@ -98,6 +99,7 @@ std::optional<uint32_t> OrderedSearch(const PackSlot& s, std::string_view path) 
 void IndexSlot(int slot) {
   const PackSlot& s = g_slots[slot];
   for (const PackEntry& entry : s.directory) {
+    if (entry.damaged) continue;
     std::string key = s.prefix;
     key += entry.Name();
     const auto found = OrderedSearch(s, key);
@@ -139,6 +141,12 @@ void FillSlot(int slot, const std::string& path, const std::string& hostPath, Pa
   s.directory = std::move(directory.entries);
   s.headerWord = directory.headerWord;
   s.prefix = parentPrefix + directory.prefix;
+  for (const PackEntry& entry : s.directory) {
+    if (!entry.damaged) continue;
+    const std::string_view name = entry.Name();
+    platform::LogError("pack %s: entry %s%.*s passes the end of the pack and cannot be read", path.c_str(),
+                       s.prefix.c_str(), static_cast<int>(name.size()), name.data());
+  }
 }
 
 }  // namespace
@@ -184,7 +192,7 @@ std::optional<PackDirectory> ParsePackDirectory(std::span<const uint8_t> data, u
     entry.flags = Le32(record);
     uint64_t offset = Le32(record + 4);
     entry.size = Le32(record + 8);
-    if (offset + entry.size > packSize) return std::nullopt;
+    entry.damaged = offset + entry.size > packSize;
     entry.offset = base + offset;
     std::memcpy(entry.name, record + 12, kPackEntryNameSize);
   }
@@ -214,7 +222,7 @@ int MountPack(std::string_view packPath, bool /*searchAlternate*/, int firstSlot
   for (int s = firstSlot; ok && s < next; ++s) {
     for (size_t e = 0; ok && e < g_slots[s].directory.size() && next < kPackSlotCount; ++e) {
       const PackEntry entry = g_slots[s].directory[e];
-      if (!IsNestedPack(entry)) continue;
+      if (!IsNestedPack(entry) || entry.damaged) continue;
       // A nested pack lies strictly inside its parent, so nesting ends.
       auto nested = entry.size < extents[s] ? ReadDirectoryAt(fd, entry.offset, entry.size) : std::nullopt;
       if (!nested) {

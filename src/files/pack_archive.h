@@ -24,6 +24,9 @@ struct PackEntry {
   uint64_t offset = 0;  // from the start of the outer pack file
   uint32_t size = 0;
   char name[kPackEntryNameSize] = {};  // zero-padded; 12 characters have no terminator
+  // Its contents pass the end of the pack: kept in the directory, left out
+  // of lookups, so only this entry cannot be read.
+  bool damaged = false;
 
   std::string_view Name() const;
   bool Scrambled() const { return flags & 1u; }
@@ -48,7 +51,8 @@ struct PackLocation {
 // extent of the pack (the file size, or a nested pack's entry size), and
 // `base` its position in the outer file, added to every entry offset.
 // nullopt for a bad magic or version, a header size below 20 or above 280,
-// an unterminated prefix, or a directory or entry past the end of the pack.
+// an unterminated prefix, or a directory past the end of the pack. An entry
+// whose contents pass the end is kept and marked damaged.
 struct PackDirectory {
   uint32_t headerWord = 0;
   std::string prefix;
@@ -62,7 +66,9 @@ uint64_t PackDirectoryExtent(std::span<const uint8_t> data, uint64_t packSize);
 
 // Mounts a pack and the packs nested in it (breadth-first) into the slots
 // from `firstSlot` on; returns the number of slots filled, 0 when the file is
-// missing or a header or directory is bad. Mounting stops at slot 63.
+// missing or a header or directory is bad. Mounting stops at slot 63. Each
+// damaged entry gets one line on stderr naming the pack and the entry; a
+// damaged nested pack is not mounted.
 int MountPack(std::string_view packPath, bool searchAlternate, int firstSlot);
 void UnmountPack(int slot);
 void UnmountAllPacks();

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 
+#include "input/ime.h"
 #include "input/input_codes.h"
 #include "input/input_hooks.h"
 #include "input/key_state.h"
@@ -242,6 +243,7 @@ uint32_t StepRepeat(RepeatCounters& c, uint32_t held, int delay, int interval) {
 void UpdateInput() {
   RotateKeyState();
   SampleInputDevices();
+  HoldBackTypedKeys();
   CursorRecord cursor;
   GetCursorRecord(&cursor);
 

@@ -6,7 +6,9 @@
 #include <vector>
 
 #include "input/buttons.h"
+#include "input/input_codes.h"
 #include "input/input_hooks.h"
+#include "input/key_state.h"
 #include "platform/input_events.h"
 #include "platform/text_encoding.h"
 
@@ -39,7 +41,13 @@ struct ImeState {
   ImeComposition composition;
   bool hasPrevious = false;
   Editing previous;  // the last composition that fitted, put back for one that does not
+  // Keys whose press typed text into a field, held back until they are let go.
+  std::array<bool, kKeyCodeCount> typedKeys{};
 };
+
+// The buttons a field reads itself: the caret keys, Delete and Backspace,
+// and the three that end the input.
+constexpr uint32_t kFieldEditButtons = 0xFu | 1u << 24 | 1u << 25 | 1u << 26 | 1u << 27 | 1u << 28;
 
 ImeState g_ime;
 
@@ -252,6 +260,31 @@ void ClearImeResult() {
 void SetImeCompositionOff(bool off) { g_ime.compositionOff = off; }
 
 void SetImeInputRect(int x, int y, int width, int height) { platform::SetTextInputRect(x, y, width, height); }
+
+void HoldBackTypedKeys() {
+  std::array<bool, kKeyCodeCount> editKeys{};
+  const ButtonBindingSet& set = GetButtonBindings().set1;
+  for (int b = 0; b < kButtonCount; ++b) {
+    if (!(kFieldEditButtons & (1u << b))) continue;
+    for (uint16_t code : set[static_cast<size_t>(b)]) {
+      if (code == 0) break;
+      if (code < kKeyCodeCount) editKeys[code] = true;
+    }
+  }
+  // Text arrives with the press of the key that typed it.
+  const bool typing = g_ime.wishes.inputMode == 1 && g_ime.pending;
+  KeyStateArray& keys = EditKeyStateArray();
+  for (size_t code = 1; code < kKeyCodeCount; ++code) {
+    bool& typed = g_ime.typedKeys[code];
+    if (typing && (keys.pressed[code] & kKeyOn) && !editKeys[code]) typed = true;
+    if (!typed) continue;
+    keys.pressed[code] = 0;
+    if (keys.released[code] & kKeyOn) {
+      keys.released[code] = 0;
+      typed = false;
+    }
+  }
+}
 
 void PrepareInputFrame() {
   SyncImeState();

@@ -76,6 +76,13 @@ void SetImeInputRect(int x, int y, int width, int height);
 // this tick's button words and their unmasked copies are cleared.
 void PrepareInputFrame();
 
+// After each tick's sampling: while a field is edited and input is pending,
+// the keys pressed with it typed that text, so their presses, and their
+// releases whenever they come, are taken out of the key state before the
+// buttons are made from it. The field's own edit keys (caret, Delete,
+// Backspace and its end keys) are left alone.
+void HoldBackTypedKeys();
+
 void ResetIme();
 
 }  // namespace emaki

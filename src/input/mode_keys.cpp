@@ -2,6 +2,7 @@
 
 #include <cstddef>
 
+#include "input/ime.h"
 #include "input/input_hooks.h"
 
 namespace emaki {
@@ -10,6 +11,10 @@ namespace {
 
 constexpr int kOr = 1;
 constexpr int kClear = 2;
+
+// While a text field is edited its letters are the player's text: E, D, W
+// and the rest neither start nor end skip or auto.
+bool FieldEditing() { return GetImeWishes().inputMode == 1; }
 
 struct ModeKeyInput {
   const InputHooks& hooks;
@@ -26,7 +31,8 @@ struct ModeKeyInput {
   bool NothingHidden() const { return (keys.hiddenState & 0xFF) == 0 && ((keys.cursorHideWord >> 16) & 0xFF) == 0; }
   bool Usable() const {
     uint32_t r = R();
-    return (r & kRunMessageKeysAllowed) && !(r & kRunMessageKeysBlocked) && S(0x4) && NothingHidden();
+    return (r & kRunMessageKeysAllowed) && !(r & kRunMessageKeysBlocked) && S(0x4) && NothingHidden() &&
+           !FieldEditing();
   }
 };
 
@@ -34,7 +40,8 @@ struct ModeKeyInput {
 // (or the auto key in auto mode) is the one being pressed.
 bool EndSkipByKey(const ModeKeyInput& in) {
   uint32_t r = in.R();
-  if (!(r & kRunSkip) || (r & (kRunEndSkip | kRunKeysMustRelease)) || !in.S(0x8) || in.veto != 0) return false;
+  if (!(r & kRunSkip) || (r & (kRunEndSkip | kRunKeysMustRelease)) || !in.S(0x8) || in.veto != 0 || FieldEditing())
+    return false;
   if (!(in.async & in.Mask(7))) return false;
   uint32_t down = in.words.held | in.words.released;
   bool toggle = down & (in.Mask(4) | in.Mask(5) | in.Mask(6));
@@ -74,6 +81,7 @@ bool SkipToggle(const ModeKeyInput& in) {
 }
 
 void AutoToggle(const ModeKeyInput& in) {
+  if (FieldEditing()) return;
   uint32_t r = in.R();
   if ((r & kRunAuto) && !(r & kRunEndAuto) && in.S(0x80) && in.veto == 0 &&
       !(r & (kRunSkipByHold | kRunKeysMustRelease)) && (in.async & in.Mask(9))) {

@@ -28,6 +28,8 @@ struct WindowState {
   int vsync = -1;  // what the renderer was last told; -1 not yet
   bool watching = false;
   std::vector<ScreenMode> nullModes;
+  bool nullDesktopSet = false;
+  ScreenMode nullDesktop{kScreenWidth, kScreenHeight, 60, 32};
   std::array<uint32_t, kScreenWidth * kScreenHeight> shown{};
   uint64_t presents = 0;
   bool warped = false;
@@ -408,6 +410,20 @@ std::vector<ScreenMode> ListScreenModes() {
   return modes;
 }
 
+ScreenMode DesktopScreenMode() {
+  const WindowState& s = State();
+  if (!UsesSdl() || !InitSdlVideo()) {
+    if (s.nullDesktopSet) return s.nullDesktop;
+    if (!s.nullModes.empty()) return s.nullModes.front();
+    return {kScreenWidth, kScreenHeight, 60, 32};
+  }
+  const int display = s.window ? std::max(SDL_GetWindowDisplayIndex(s.window), 0) : 0;
+  SDL_DisplayMode mode{};
+  if (SDL_GetDesktopDisplayMode(display, &mode) != 0 || mode.w <= 0 || mode.h <= 0)
+    return {kScreenWidth, kScreenHeight, 60, 32};
+  return {mode.w, mode.h, mode.refresh_rate, static_cast<int>(SDL_BITSPERPIXEL(mode.format))};
+}
+
 bool OpenScreen() {
   WindowState& s = State();
   CloseScreen();
@@ -464,6 +480,11 @@ uint64_t ShownScreenPresentCount() { return State().presents; }
 
 void SetNullScreenModes(std::vector<ScreenMode> modes) { State().nullModes = std::move(modes); }
 
+void SetNullDesktopMode(ScreenMode mode) {
+  State().nullDesktop = mode;
+  State().nullDesktopSet = true;
+}
+
 void ResetDisplayWindow() {
   DestroyGameWindow();
   WindowState& s = State();
@@ -471,6 +492,7 @@ void ResetDisplayWindow() {
   s.shown.fill(0);
   s.presents = 0;
   s.nullModes.clear();
+  s.nullDesktopSet = false;
   s.warped = false;
   s.warpX = s.warpY = 0;
   s.clipped = false;

@@ -71,6 +71,9 @@ struct ScreenMode {
   int bitsPerPixel;
 };
 std::vector<ScreenMode> ListScreenModes();
+// The mode the desktop runs in now, on the screen the window is on (or the
+// first screen before there is a window); 800 x 600 x 32 when unknown.
+ScreenMode DesktopScreenMode();
 
 // The screen of the window: its own surface in a window at 1:1, a renderer
 // with a streaming texture in full screen (SDL's software renderer where the
@@ -112,6 +115,8 @@ const uint32_t* ShownScreen();
 uint64_t ShownScreenPresentCount();
 // Tests: mode list the null backend reports (empty restores 800 x 600 x 32).
 void SetNullScreenModes(std::vector<ScreenMode> modes);
+// Tests: the null backend's desktop mode (until set: the first mode of the list).
+void SetNullDesktopMode(ScreenMode mode);
 // Tests: no window, black shown image, count 0, default modes, no warp,
 // clip or frame.
 void ResetDisplayWindow();

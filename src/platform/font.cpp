@@ -240,6 +240,7 @@ class FreeTypeFont final : public Font {
     return it->second.advance;
   }
   int32_t Advance(char32_t ch) override { return Glyph(ch).advance; }
+  std::string FamilyName() const override { return face_->family_name ? face_->family_name : ""; }
 
  private:
   void DrawMask(const PixelTarget& target, int32_t x, int32_t y, const CachedGlyph& glyph, uint32_t colour) const {

@@ -71,6 +71,9 @@ class Font {
 
   const FontMetrics& Metrics() const { return metrics_; }
   const FontRequest& Request() const { return request_; }
+  // The family of the face that draws (UTF-8), which is not the asked-for
+  // name when that face is not installed; empty for a metrics-only font.
+  virtual std::string FamilyName() const { return {}; }
 
   // Draws one character with its cell's top-left at (x, y), baseline at
   // y + ascent, pixels written as 0x00RRGGBB of `colour` (0x..RRGGBB). With

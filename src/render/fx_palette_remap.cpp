@@ -116,7 +116,7 @@ int FxPaletteRemap(const BlitArgs& args) {
   if (!args.params || !args.sourceRect || !args.destRect) return 1;
   const int32_t* p = args.params;
   const EffectSlotBlock palette = EffectSlotData(p[0]);
-  if (!palette.data || palette.kind != EffectSlotKind::kPalette) return 1;
+  if (!palette.data) return 1;
   // The index never reaches past the colours the palette holds.
   const int32_t usable = static_cast<int32_t>(std::min<int64_t>(p[1], palette.size / 4));
   if (usable <= 0) return 1;

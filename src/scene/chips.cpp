@@ -375,9 +375,21 @@ void FreeOne(int id) {
   r = ChipRecord{};
 }
 
-bool RangeUsable(const ChipRecord& e) {
-  return e[kChipRangeStart] >= 0 && e[kChipRangeEnd] <= kChipObjectLimit && e[kChipStride] >= 1 &&
-         e[kChipRangeStart] < e[kChipRangeEnd];
+bool RangeUsable(const ChipRecord& e) { return e[kChipStride] >= 1 && e[kChipRangeStart] < e[kChipRangeEnd]; }
+
+// Indices outside 0..1499 (the main context and beyond, or below 0) are never
+// free, so a range may reach past the object table.
+bool ObjectSlotFree(int64_t c) { return c >= 0 && c < kChipObjectLimit && !GetObject(static_cast<int>(c)); }
+
+// The search's next candidate after c. Runs of indices that can never be
+// free are crossed in one jump, to the first index at or above 0 on the
+// stride, or from 1500 on to the range end, so a huge range costs no more
+// than the table.
+int64_t NextCandidate(int64_t c, int64_t stride, int64_t end) {
+  c += stride;
+  if (c < 0) c += (-c + stride - 1) / stride * stride;
+  if (c >= kChipObjectLimit && c < end) c = end;
+  return c;
 }
 
 // Out-of-table kinds are no-ops.
@@ -458,8 +470,8 @@ int AllocChipObject(int emitterId) {
   int32_t c0 = e[kChipObject] < start || e[kChipObject] >= end ? start : e[kChipObject];
   int64_t c = c0;
   bool wrapped = false;
-  while (GetObject(static_cast<int>(c))) {
-    c += stride;
+  while (!ObjectSlotFree(c)) {
+    c = NextCandidate(c, stride, end);
     if (!wrapped) {
       if (c < end) continue;
       c = start;
@@ -470,7 +482,7 @@ int AllocChipObject(int emitterId) {
       if (c >= c0) break;
     }
   }
-  if (GetObject(static_cast<int>(c)) || !AllocObject(static_cast<int>(c))) return -1;
+  if (!ObjectSlotFree(c) || !AllocObject(static_cast<int>(c))) return -1;
   e[kChipObject] = static_cast<int32_t>(c);
   return static_cast<int32_t>(c);
 }
@@ -646,8 +658,8 @@ int CreateChipEmitter(int32_t kind, int32_t rangeStart, int32_t stride, int32_t 
     e[kChipImageScale] = imageScale;
   }
   if (!RangeUsable(e))
-    platform::LogError("chip emitter %d: objects %d to %d by %d are not a range of 0 to 1499; it places nothing", id,
-                       rangeStart, rangeEnd, stride);
+    platform::LogError("chip emitter %d: objects %d to %d by %d are no range; it places nothing", id, rangeStart,
+                       rangeEnd, stride);
   ResetChipCamera();
   return id;
 }

@@ -1,5 +1,8 @@
 #include "scene/cursor_layer.h"
 
+#include <algorithm>
+#include <cstdint>
+
 #include "display/display.h"
 #include "display/surface_copy.h"
 #include "scene/draw_list.h"
@@ -37,20 +40,24 @@ constexpr int kMaxTimelessFrames = kCursorFrameCount;
 
 const CursorAnimFrame& FrameOf(int anim, int frame) { return State().table[anim][frame & (kCursorFrameCount - 1)]; }
 
+// Negative durations make the timer grow; it stops at the end of the range.
+int32_t SaturateTicks(int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
+
 // Steps the animation by this frame's ticks and gives the frame reached.
 const CursorAnimFrame& AdvanceAnimation(int anim) {
   CursorAnimProgress& progress = State().progress[anim];
-  progress.timerTicks += State().inputs.frameTickCount;
+  progress.timerTicks = SaturateTicks(int64_t{progress.timerTicks} + State().inputs.frameTickCount);
   int timeless = 0;
   for (;;) {
     const CursorAnimFrame& frame = FrameOf(anim, progress.frame);
     if (progress.timerTicks < frame.durationTicks) break;
+    // A negative duration is taken off like any other: the timer gains it.
     if (frame.durationTicks <= 0) {
       if (++timeless > kMaxTimelessFrames) break;
     } else {
       timeless = 0;
-      progress.timerTicks -= frame.durationTicks;
     }
+    progress.timerTicks = SaturateTicks(int64_t{progress.timerTicks} - frame.durationTicks);
     progress.frame = (progress.frame + frame.step + 1) & (kCursorFrameCount - 1);
   }
   return FrameOf(anim, progress.frame);

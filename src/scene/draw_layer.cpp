@@ -58,6 +58,26 @@ bool SurfaceNumberInTable(int slot) { return slot >= 0 && slot < kSurfaceSlotCou
 
 }  // namespace
 
+bool ObjectIsScaled(const ObjectRecord& object) {
+  return !(object.Float(kScaleX) == 1.0f && object.Float(kScaleY) == 1.0f);
+}
+
+void LayerRects(const ObjectRecord& object, Rect& sourceRect, Rect& destRect) {
+  const int32_t x = object[kSrcRectX], y = object[kSrcRectY];
+  const int32_t width = object[kSrcRectWidth], height = object[kSrcRectHeight];
+  if (!ObjectIsScaled(object)) {
+    const int32_t left = object[kPosX] - object[kOriginX];
+    const int32_t top = object[kPosY] - object[kOriginY];
+    sourceRect = {x, y, x + width, y + height};
+    destRect = {left, top, left + width, top + height};
+    return;
+  }
+  const Span h = ScaledSpan(object[kPosX], object[kOriginX], x, width, object.Float(kScaleX));
+  const Span v = ScaledSpan(object[kPosY], object[kOriginY], y, height, object.Float(kScaleY));
+  sourceRect = {h.sourceFrom, v.sourceFrom, h.sourceTo, v.sourceTo};
+  destRect = {h.destFrom, v.destFrom, h.destTo, v.destTo};
+}
+
 bool PlanLayerDraw(int destSurface, const ObjectRecord& object, const Rect* clip, LayerDrawPlan& plan) {
   const int32_t alpha = object[kAlpha];
   const int32_t blendMode = object[kBlendMode];
@@ -81,22 +101,8 @@ bool PlanLayerDraw(int destSurface, const ObjectRecord& object, const Rect* clip
   plan.hasSourceClip = source != nullptr;
   plan.sourceClip = source ? Rect{0, 0, source->width, source->height} : Rect{};
 
-  const float scaleX = object.Float(kScaleX);
-  const float scaleY = object.Float(kScaleY);
-  const bool scaled = !(scaleX == 1.0f && scaleY == 1.0f);
-  const int32_t x = object[kSrcRectX], y = object[kSrcRectY];
-  const int32_t width = object[kSrcRectWidth], height = object[kSrcRectHeight];
-  if (!scaled) {
-    const int32_t left = object[kPosX] - object[kOriginX];
-    const int32_t top = object[kPosY] - object[kOriginY];
-    plan.sourceRect = {x, y, x + width, y + height};
-    plan.destRect = {left, top, left + width, top + height};
-  } else {
-    const Span h = ScaledSpan(object[kPosX], object[kOriginX], x, width, scaleX);
-    const Span v = ScaledSpan(object[kPosY], object[kOriginY], y, height, scaleY);
-    plan.sourceRect = {h.sourceFrom, v.sourceFrom, h.sourceTo, v.sourceTo};
-    plan.destRect = {h.destFrom, v.destFrom, h.destTo, v.destTo};
-  }
+  const bool scaled = ObjectIsScaled(object);
+  LayerRects(object, plan.sourceRect, plan.destRect);
 
   SetLanes(plan.sourceWeights, 255, 255, 255, 0);
   SetLanes(plan.destWeights, 0, 0, 0, 0);

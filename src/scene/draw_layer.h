@@ -28,6 +28,17 @@ struct LayerDrawPlan {
   int32_t* params;  // P1..P18, null for a plain draw
 };
 
+// Whether the object is drawn through the scaled entries: any scale other
+// than exactly 1.0.
+bool ObjectIsScaled(const ObjectRecord& object);
+
+// The object's source rectangle and where it lands on its destination, as
+// the drawing computes them: exact integers unscaled, single-precision
+// products truncated toward zero otherwise. A mirrored axis reads its
+// source range backwards. The hit test uses the same rectangle, so every
+// drawn column and row answers the mouse.
+void LayerRects(const ObjectRecord& object, Rect& sourceRect, Rect& destRect);
+
 // Fills the plan; false when the object draws nothing (hidden, alpha 0,
 // additive or subtractive at alpha 0 or below, an empty destination, or an
 // effect, clip or surface number outside its table).

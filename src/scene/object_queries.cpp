@@ -20,23 +20,6 @@ Rect& ClipWord() {
   return rect;
 }
 
-// trunc(value * scale) the way the float product converts to an int.
-int32_t TruncProduct(int32_t value, float scale) {
-  const double p = std::trunc(static_cast<double>(value) * static_cast<double>(scale));
-  if (!(p >= INT32_MIN && p <= INT32_MAX)) return INT32_MIN;
-  return static_cast<int32_t>(p);
-}
-
-// The object's span on one axis: [start, end) on screen; a mirrored axis
-// (negative scale) gives an empty span.
-struct AxisSpan {
-  int32_t start;
-  int32_t end;
-};
-AxisSpan SpanOf(int32_t pos, int32_t origin, int32_t extent, float scale) {
-  return {pos - TruncProduct(origin, scale), pos - TruncProduct(origin - extent, scale)};
-}
-
 int32_t SourceOffset(int32_t screenOffset, float scale) {
   const double q = std::trunc(static_cast<double>(screenOffset) / static_cast<double>(scale));
   if (!(q >= INT32_MIN && q <= INT32_MAX)) return INT32_MIN;
@@ -112,11 +95,15 @@ uint32_t ObjectPixelAtMouse(int objectIndex) {
   const CursorPosition mouse = GetCursorPos();
   if (!s || mouse.x < 0 || mouse.x >= 800 || mouse.y < 0 || mouse.y >= 600) return 0;
   const float scaleX = o.Float(kScaleX), scaleY = o.Float(kScaleY);
-  const AxisSpan h = SpanOf(o[kPosX], o[kOriginX], o[kSrcRectWidth], scaleX);
-  const AxisSpan v = SpanOf(o[kPosY], o[kOriginY], o[kSrcRectHeight], scaleY);
-  if (!(h.start <= mouse.x && mouse.x < h.end && v.start <= mouse.y && mouse.y < v.end)) return 0;
-  const int32_t u = o[kSrcRectX] + SourceOffset(mouse.x - h.start, scaleX);
-  const int32_t w = o[kSrcRectY] + SourceOffset(mouse.y - v.start, scaleY);
+  // A mirrored object is never hit.
+  if (!(scaleX >= 0.0f && scaleY >= 0.0f)) return 0;
+  // The rectangle the drawing fills, so the hit test answers on exactly the
+  // columns and rows that show.
+  Rect sourceRect, screen;
+  LayerRects(o, sourceRect, screen);
+  if (!(screen.left <= mouse.x && mouse.x < screen.right && screen.top <= mouse.y && mouse.y < screen.bottom)) return 0;
+  const int32_t u = o[kSrcRectX] + SourceOffset(mouse.x - screen.left, scaleX);
+  const int32_t w = o[kSrcRectY] + SourceOffset(mouse.y - screen.top, scaleY);
   uint32_t pixel = 0;
   if (!ReadSourcePixel(*s, u, w, &pixel)) return 0;
   if (!(static_cast<uint32_t>(o[kDrawFlags]) & kConstantAlphaFlag)) return (pixel >> 24) != 0 ? pixel : 0;

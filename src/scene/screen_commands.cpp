@@ -57,7 +57,11 @@ int BuildPartsBox(const PartsBox& box) {
   int32_t cy = box.y;
   for (int row = 0; row < box.middleRows + 3; ++row) {
     const int group = RowGroup(row, box.middleRows) * kPartsPerRow;
-    bool drew = false;
+    // A row takes its height when any of its four parts is present, also
+    // when the only one is a middle part that no column places.
+    bool present = false;
+    for (int part = 0; part < kPartsPerRow; ++part) present = present || PartPresent(box.mask, group + part);
+    if (!present) continue;
     int32_t cx = box.x;
     for (int column = 0; column < box.middleColumns + 3; ++column) {
       const int k = group + ColumnPart(column, box.middleColumns);
@@ -65,9 +69,8 @@ int BuildPartsBox(const PartsBox& box) {
       // Copies onto the surface's own bounds; a box past its edge is cut there.
       CopySurfaceRect(box.sheet, parts[k], box.dest, Rect{cx, cy, cx + w, cy + h}, kNoColourKey);
       cx += w;
-      drew = true;
     }
-    if (drew) cy += h;
+    cy += h;
   }
   return 1;
 }

@@ -124,9 +124,10 @@ void Loop(OperandCursor* cursor) {
   const int32_t position = FindLabel(run.scriptSlot, label.c_str(), true);
   if (position == kNoPosition) return;
   const int32_t offset = position * 8;
-  // A cleared loop (count 0) starts afresh even at byte offset 0, which is
-  // also the cleared position: the first label of a script is often there.
-  if ((*r)[kLoopPosition] != offset || (*r)[kLoopCount] <= 0) {
+  // A cleared loop starts afresh even at byte offset 0, which is also the
+  // cleared position: the first label of a script is often there. Only
+  // there: elsewhere a count of 0 or less is a loop that has ended.
+  if ((*r)[kLoopPosition] != offset || ((*r)[kLoopPosition] == 0 && (*r)[kLoopCount] <= 0)) {
     (*r)[kLoopPosition] = offset;
     (*r)[kLoopCount] = count;
   }

@@ -62,14 +62,17 @@ void MakeCurrent(int index) {
 }
 
 // Runs one context from its stored position and keeps where it stopped,
-// unless the context is gone or its thread has ended.
+// unless the context is gone or its thread has ended. A position is an
+// index into the running script: it is never stored into a record that by
+// now names another one.
 uint32_t RunContext(int index) {
   MakeCurrent(index);
   if (!g_run.object) return 0;
   uint32_t flags = 0;
   const int32_t next = RunScript((*g_run.object)[kInstructionPosition] / 8, &flags);
   if (flags & kResultThreadEnded) return flags;
-  if (ObjectRecord* r = GetObject(index)) (*r)[kInstructionPosition] = next * 8;
+  ObjectRecord* r = GetObject(index);
+  if (r && (*r)[kScriptSlot] == g_run.scriptSlot) (*r)[kInstructionPosition] = next * 8;
   return flags;
 }
 
@@ -123,6 +126,10 @@ int32_t RunScript(int32_t position, uint32_t* outFlags) {
     }
     g_run.yieldedForQuit = false;
   }
+  // A handler may free or remake the running object (CInit, CMake on
+  // itself): the record is looked up again after each one.
+  const int running = g_run.objectIndex;
+  uint32_t record = ObjectRecordSerial(running);
   uint64_t statements = 0;
   for (;;) {
     if (!AppRunning()) {
@@ -159,7 +166,14 @@ int32_t RunScript(int32_t position, uint32_t* outFlags) {
       OperandCursor cursor = TakeOperands(g_run.stack, command, count);
       handler(&cursor);
     }
-    const uint32_t flags = g_run.resultFlags;
+    uint32_t flags = g_run.resultFlags;
+    if (ObjectRecordSerial(running) != record) {
+      record = ObjectRecordSerial(running);
+      g_run.object = GetObject(running);
+      // A thread whose object is gone or another record ends as CErase
+      // ends it; the main context goes on with whatever record it has.
+      if (running < kMainContextObject) flags |= kResultThreadEnded;
+    }
     position = g_run.nextInstruction;
     if (flags & kResultJump)
       position = g_run.jumpTarget;

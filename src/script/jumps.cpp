@@ -5,6 +5,7 @@
 #include "files/built_in_box.h"
 #include "files/path_names.h"
 #include "platform/log.h"
+#include "platform/text_encoding.h"
 #include "script/command_table.h"
 #include "script/compiled_script.h"
 #include "script/handler_support.h"
@@ -23,6 +24,11 @@ struct JumpTables {
 };
 JumpTables g_jumps;
 
+// At most `bytes` bytes, never half of a double-byte character.
+std::string CutText(std::string_view text, size_t bytes) {
+  return std::string(text.substr(0, platform::Cp932CutLength(text, bytes)));
+}
+
 // ':' and '/' made backslashes, ".qbs" appended.
 std::string WithSourceExtension(std::string name) {
   FixPathSeparators(name);
@@ -36,7 +42,7 @@ std::string SlotPath(int slot) {
 
 void FillFrame(CallFrame& frame, std::string_view path, int32_t returnOffset) {
   frame.scriptName.fill(0);
-  std::memcpy(frame.scriptName.data(), path.data(), std::min(path.size(), size_t{kCallFrameNameSize - 1}));
+  std::memcpy(frame.scriptName.data(), path.data(), platform::Cp932CutLength(path, kCallFrameNameSize - 1));
   frame.returnOffset = returnOffset;
 }
 
@@ -57,7 +63,7 @@ void JumpIntoScript(int slot, int32_t position) {
 
 void ExtJumpTo(const std::string& script, const std::string& label) {
   ScriptRunState& run = ScriptRun();
-  run.scriptFile = script.substr(0, kScriptFileNameSize - 1);
+  run.scriptFile = CutText(script, kScriptFileNameSize - 1);
   int slot = 0;
   const int32_t position = FindExtLabel(&slot, -1, script, label.c_str(), true);
   if (position != kNoPosition) JumpIntoScript(slot, position);
@@ -284,7 +290,7 @@ void ReserveJump(OperandCursor* cursor) {
   if (!e) return;
   e->kind = kind;
   e->object = object;
-  e->script = (script.empty() ? ScriptRun().scriptFile : script).substr(0, kCallFrameNameSize - 1);
+  e->script = CutText(script.empty() ? ScriptRun().scriptFile : script, kCallFrameNameSize - 1);
   e->label = label;
 }
 
@@ -322,7 +328,7 @@ bool FireJump(int object, std::string_view script, const char* label) {
   (*r)[kInstructionPosition] = position * 8;
   ScriptRunState& run = ScriptRun();
   if (object == kMainContextObject || object == run.objectIndex)
-    run.scriptFile = std::string(script.substr(0, kScriptFileNameSize - 1));
+    run.scriptFile = CutText(script, kScriptFileNameSize - 1);
   if (object == run.objectIndex) {
     run.scriptSlot = slot;
     run.jumpTarget = position;

@@ -13,6 +13,18 @@
 namespace emaki {
 namespace {
 
+// The running context bound again to a script position continues there
+// next tick: the rest of its turn belongs to the old binding, and the
+// position it would store is an index into the old script.
+void ContinueInNewBinding(int32_t object, int32_t position) {
+  ScriptRunState& run = ScriptRun();
+  const ObjectRecord* r = GetObject(object);
+  if (object != run.objectIndex || !r || (*r)[kInstructionPosition] != position * 8) return;
+  run.scriptSlot = (*r)[kScriptSlot];
+  JumpTo(position);
+  AddResultFlags(kResultYield);
+}
+
 void CInit(OperandCursor*) {
   if (ReplayGateClosed()) return;
   for (int i = 0; i < kMainContextObject; ++i) FreeObject(i);
@@ -40,7 +52,7 @@ void CAnime(OperandCursor* cursor) {
   const int slot = ScriptRun().scriptSlot;
   const int32_t position = FindLabel(slot, label.c_str(), true);
   if (position == kNoPosition) return;
-  AttachObjectThread(object, GetScriptSlot(slot)->baseName, position);
+  if (AttachObjectThread(object, GetScriptSlot(slot)->baseName, position)) ContinueInNewBinding(object, position);
 }
 
 void CExtAnime(OperandCursor* cursor) {
@@ -48,7 +60,8 @@ void CExtAnime(OperandCursor* cursor) {
   const std::string script = FetchText(cursor, kNameBufferSize);
   const std::string label = FetchText(cursor, kLabelBufferSize);
   if (ReplayGateClosed()) return;
-  LoadObjectThread(object, script, label.c_str(), false);
+  const int32_t position = LoadObjectThread(object, script, label.c_str(), false);
+  if (position != kNoPosition && ThreadPosition(object) >= 0) ContinueInNewBinding(object, position);
 }
 
 void CAStop(OperandCursor* cursor) {

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <memory>
 
+#include "platform/text_encoding.h"
 #include "script/script_threads.h"
 
 namespace emaki {
@@ -10,6 +11,8 @@ namespace {
 
 struct ObjectTable {
   std::array<std::unique_ptr<ObjectRecord>, kObjectCount> entries;
+  std::array<uint32_t, kObjectCount> serials{};
+  uint32_t lastSerial = 0;
   std::array<std::array<int32_t, kLocalVariableCount>, kObjectCount> locals{};
 };
 ObjectTable g_objects;
@@ -38,7 +41,7 @@ std::string ObjectRecord::ScriptName() const {
 
 void ObjectRecord::SetScriptName(std::string_view name) {
   char bytes[kObjectScriptNameSize] = {};
-  std::memcpy(bytes, name.data(), std::min(name.size(), size_t{kObjectScriptNameSize - 1}));
+  std::memcpy(bytes, name.data(), platform::Cp932CutLength(name, kObjectScriptNameSize - 1));
   std::memcpy(&words[kScriptFileName], bytes, kObjectScriptNameSize);
 }
 
@@ -48,6 +51,8 @@ ObjectRecord* AllocObject(int index) {
   auto record = std::make_unique<ObjectRecord>();
   SetDefaults(*record);
   g_objects.entries[index] = std::move(record);
+  if (++g_objects.lastSerial == 0) ++g_objects.lastSerial;
+  g_objects.serials[index] = g_objects.lastSerial;
   return g_objects.entries[index].get();
 }
 
@@ -55,11 +60,17 @@ void FreeObject(int index) {
   if (!GetObject(index)) return;
   DetachObjectThread(index);
   g_objects.entries[index].reset();
+  g_objects.serials[index] = 0;
 }
 
 ObjectRecord* GetObject(int index) {
   if (index < 0 || index >= kObjectCount) return nullptr;
   return g_objects.entries[index].get();
+}
+
+uint32_t ObjectRecordSerial(int index) {
+  if (index < 0 || index >= kObjectCount) return 0;
+  return g_objects.serials[index];
 }
 
 int32_t* LocalVariables(int index) {
@@ -84,6 +95,7 @@ ObjectRecord DecodeObjectRecord(const uint8_t in[kObjectWordCount * 4]) {
 
 void ResetObjectTable() {
   for (auto& entry : g_objects.entries) entry.reset();
+  g_objects.serials.fill(0);
   for (auto& block : g_objects.locals) block.fill(0);
 }
 

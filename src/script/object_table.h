@@ -96,6 +96,10 @@ ObjectRecord* AllocObject(int index);
 void FreeObject(int index);
 // The record at the index, nullptr when empty or out of range.
 ObjectRecord* GetObject(int index);
+// Changes whenever the entry gets a new record or is emptied (0 while empty
+// or out of range): tells a record freed and made again at the same address
+// from the one a pointer was taken to.
+uint32_t ObjectRecordSerial(int index);
 
 // Local variable block of an object (0 to 1500), nullptr out of range.
 int32_t* LocalVariables(int index);

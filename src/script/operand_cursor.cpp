@@ -1,5 +1,7 @@
 #include "script/operand_cursor.h"
 
+#include "platform/text_encoding.h"
+
 #include <bit>
 #include <cmath>
 #include <cstring>
@@ -80,7 +82,7 @@ OperandCursor* FetchString(OperandCursor* cursor, char* out, size_t outSize) {
     text = g_readers.registerText(n);
   }
   if (!text) return cursor;
-  const size_t length = std::min(std::strlen(text), outSize - 1);
+  const size_t length = platform::Cp932CutLength(text, outSize - 1);
   std::memcpy(out, text, length);
   out[length] = '\0';
   return cursor;

@@ -50,9 +50,11 @@ uint32_t ClockSeed() {
 
 }  // namespace
 
+// A count of 0 still takes its draw: streams kept in registers step the
+// same whatever the counts.
 uint32_t Random(uint32_t n) {
-  if (n == 0) return 0;
   const uint32_t y = Draw();
+  if (n == 0) return 0;
   if (n > 65536) return ((y & 0xFFFF0000u) + Random(65536)) % n;
   return (y >> 16) % n;
 }
@@ -71,10 +73,10 @@ void SeedRandom2(uint32_t seed) {
 void SeedRandom2FromClock() { SeedRandom2(ClockSeed()); }
 
 uint32_t Random2(uint32_t n) {
-  if (n == 0) return 0;
   if (g_random.mtIndex > kMtSize) SeedRandom2(5489);
   if (g_random.mtIndex >= kMtSize) NextBlock();
-  return g_random.tempered[g_random.mtIndex++] % n;
+  const uint32_t output = g_random.tempered[g_random.mtIndex++];
+  return n == 0 ? 0 : output % n;
 }
 
 void ResetRandom() { g_random = RandomSources{}; }

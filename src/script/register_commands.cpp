@@ -129,7 +129,9 @@ bool FormatChunk(const Conversion& c, OperandCursor* cursor, std::string* out) {
   if (!isInteger && c.type != 's') return false;
   Instruction v = IntValue(0);
   FetchValue(cursor, &v);
-  std::vector<char> buffer(kPrintfLimit + 1);
+  // One byte more than the result keeps: the cut to the limit must see
+  // whether a lead byte at its end has its trail byte.
+  std::vector<char> buffer(kPrintfLimit + 2);
   std::string format = c.head + (c.type == 'i' ? 'd' : c.type) + c.rest;
   int written = 0;
   if (isInteger) {
@@ -142,7 +144,7 @@ bool FormatChunk(const Conversion& c, OperandCursor* cursor, std::string* out) {
     if (!text) return false;
     written = std::snprintf(buffer.data(), buffer.size(), format.c_str(), text);
   }
-  if (written > 0) out->append(buffer.data(), std::min<size_t>(written, kPrintfLimit));
+  if (written > 0) out->append(buffer.data(), std::min<size_t>(written, kPrintfLimit + 1));
   return true;
 }
 
@@ -162,7 +164,7 @@ std::string FormatRegisterText(const std::string& format, OperandCursor* cursor)
       FormatChunk(c, cursor, &out);
     pos = next;
   }
-  if (out.size() > kPrintfLimit) out.resize(kPrintfLimit);
+  out.resize(platform::Cp932CutLength(out, kPrintfLimit));
   return out;
 }
 
@@ -175,17 +177,16 @@ void RegPrintf(OperandCursor* cursor) {
 
 // One register at a time from the lowest, so an overlapping copy upwards
 // repeats what it has already copied.
+// The steps whose destination and source both exist, found first: a far-out
+// range costs no more than the registers it reaches.
 void RegCopy(OperandCursor* cursor) {
-  const int32_t destination = FetchIntOr(cursor, -1);
-  const int32_t source = FetchIntOr(cursor, -1);
-  const int32_t count = FetchIntOr(cursor, 0);
-  for (int32_t i = 0; i < count; ++i) {
-    const int64_t d = int64_t{destination} + i;
-    const int64_t s = int64_t{source} + i;
-    if (d >= kRegisterCount) break;
-    if (d >= 0 && s >= 0 && s < kRegisterCount)
-      SetRegister(static_cast<int32_t>(d), GetRegister(static_cast<int32_t>(s)));
-  }
+  const int64_t destination = FetchIntOr(cursor, -1);
+  const int64_t source = FetchIntOr(cursor, -1);
+  const int64_t count = FetchIntOr(cursor, 0);
+  const int64_t first = std::max({int64_t{0}, -destination, -source});
+  const int64_t end = std::min({count, kRegisterCount - destination, kRegisterCount - source});
+  for (int64_t i = first; i < end; ++i)
+    SetRegister(static_cast<int32_t>(destination + i), GetRegister(static_cast<int32_t>(source + i)));
 }
 
 void RegFill(OperandCursor* cursor) {

@@ -75,8 +75,9 @@ int ChooseCachedSlot() {
   return 0;
 }
 
-void Install(ScriptSlot& slot, CompiledScript script) {
+void Install(ScriptSlot& slot, CompiledScript script, std::string shownFile) {
   slot.script = std::move(script);
+  slot.shownFile = std::move(shownFile);
   BuildLabelHash(slot.script, &slot.labels);
   slot.loaded = true;
 }
@@ -85,8 +86,18 @@ std::string Request(std::string_view name, const char* extension) {
   return std::string(WithoutExtension(name)) + extension;
 }
 
-// A game path as a person reads it: UTF-8 with '/'.
-std::string ShownPath(std::string_view gamePath) {
+// A game path as a person reads it: UTF-8 with '/'. A loose file is named
+// as it is on disk (a lookup of "ScrBin\\_system.QBX" opens _system.qbx), so
+// the name can be found in the game folder; a pack entry keeps the name asked.
+std::string ShownPath(std::string_view gamePath, uint32_t where) {
+  if (!(where & kFoundInPack)) {
+    const std::optional<std::string> host = HostPathOf(gamePath);
+    std::string root = ProgramDirectory();
+    while (root.size() > 1 && root.back() == '/') root.pop_back();
+    if (host && host->size() > root.size() + 1 && host->compare(0, root.size(), root) == 0 &&
+        (*host)[root.size()] == '/')
+      return host->substr(root.size() + 1);
+  }
   std::string shown = platform::Cp932ToUtf8(gamePath);
   std::replace(shown.begin(), shown.end(), '\\', '/');
   return shown;
@@ -131,7 +142,8 @@ Outcome LoadCompiledFile(ScriptSlot& slot, std::string_view name, Refusal* refus
   if (!ResolveResourcePath(&path, kSlotNameSize, &where, Request(name, ".qbx"), "ScrBin", kSearchAll))
     return Outcome::kMissing;
   if (!(where & kFoundInPack) && LooseSourceIsNewer(name, path)) {
-    platform::DebugLog(platform::kLogScript, "%s is older than its source: compiled again\n", ShownPath(path).c_str());
+    platform::DebugLog(platform::kLogScript, "%s is older than its source: compiled again\n",
+                       ShownPath(path, where).c_str());
     return Outcome::kMissing;
   }
   auto data = ReadGameFile(path, true, true, true);
@@ -141,11 +153,11 @@ Outcome LoadCompiledFile(ScriptSlot& slot, std::string_view name, Refusal* refus
   const ScriptFileError error = DecodeCompiledScript(*data, &script);
   if (error != ScriptFileError::kNone) {
     refusal->path = path;
-    refusal->line = ShownPath(path) + ": " + ScriptFileErrorText(error);
+    refusal->line = ShownPath(path, where) + ": " + ScriptFileErrorText(error);
     platform::DebugLogText(platform::kLogScript, refusal->line);
     return Outcome::kRefused;
   }
-  Install(slot, std::move(script));
+  Install(slot, std::move(script), ShownPath(path, where));
   return Outcome::kLoaded;
 }
 
@@ -162,23 +174,24 @@ Outcome CompileFromSource(ScriptSlot& slot, std::string_view name) {
       CompileScript(std::string_view(reinterpret_cast<const char*>(source->data()), source->size()));
   if (!compiled.ok()) {
     if (FirstReport(path))
-      for (const CompileMessage& m : compiled.errors) platform::LogErrorText(CompileMessageLine(ShownPath(path), m));
+      for (const CompileMessage& m : compiled.errors)
+        platform::LogErrorText(CompileMessageLine(ShownPath(path, where), m));
     return Outcome::kRefused;
   }
   const std::vector<uint8_t> bytes = EncodeCompiledScript(compiled.script);
   CompiledScript script;
   const ScriptFileError error = DecodeCompiledScript(bytes, &script);
   if (error != ScriptFileError::kNone) {
-    if (FirstReport(path)) platform::LogError("%s: %s", ShownPath(path).c_str(), ScriptFileErrorText(error));
+    if (FirstReport(path)) platform::LogError("%s: %s", ShownPath(path, where).c_str(), ScriptFileErrorText(error));
     return Outcome::kRefused;
   }
   // Only a bare base name is ever written, always under ScrBin.
   if (!slot.baseName.empty()) {
     const std::string out = "ScrBin\\" + slot.baseName + ".qbx";
     if (!CreateDirectoryPath(out) || !WriteGameFile(out, bytes))
-      platform::DebugLog(platform::kLogScript, "Cannot write %s\n", ShownPath(out).c_str());
+      platform::DebugLog(platform::kLogScript, "Cannot write %s\n", ShownPath(out, 0).c_str());
   }
-  Install(slot, std::move(script));
+  Install(slot, std::move(script), ShownPath(path, where));
   return Outcome::kLoaded;
 }
 
@@ -228,8 +241,9 @@ int LoadScript(int hint, std::string_view name) {
   }
   if (number == 0) return 0;
   ScriptSlot& slot = *SlotOf(number);
-  slot.baseName = BaseNameOf(name).substr(0, kSlotNameSize - 1);
-  slot.path = std::string(name.substr(0, kSlotNameSize - 1));
+  const std::string base = BaseNameOf(name);
+  slot.baseName = base.substr(0, platform::Cp932CutLength(base, kSlotNameSize - 1));
+  slot.path = std::string(name.substr(0, platform::Cp932CutLength(name, kSlotNameSize - 1)));
   MoveToFront(number);
   g_slots.lastFailure = LoadInto(slot, name);
   if (g_slots.lastFailure == ScriptLoadFailure::kNone) return number;
@@ -263,8 +277,10 @@ int32_t FindLabel(int number, const char* name, bool showErrors) {
   const int32_t code = FindLabelInHash(slot->labels, name);
   if (code != kNoPosition) return code;
   if (!showErrors) return kNoPosition;
+  // The file the script was run from, so the label can be looked for there.
+  const std::string file = slot->shownFile.empty() ? platform::Cp932ToUtf8(slot->path) : slot->shownFile;
   platform::DebugLog(platform::kLogData, "Label not found:[%s] in [%s]\n", platform::Cp932ToUtf8(name).c_str(),
-                     platform::Cp932ToUtf8(slot->path).c_str());
+                     file.c_str());
   ShowBuiltInBox("Label label not found.\n");
   return kNoPosition;
 }

@@ -1,6 +1,7 @@
 #include "script/script_threads.h"
 
 #include "files/path_names.h"
+#include "platform/text_encoding.h"
 #include "script/interpreter.h"
 #include "script/object_table.h"
 #include "script/script_slots.h"
@@ -70,7 +71,7 @@ bool AttachObjectThread(int object, std::string_view scriptName, int32_t positio
 }
 
 std::string ScriptFileArgument(std::string_view name) {
-  std::string s(name.substr(0, 259));
+  std::string s(name.substr(0, platform::Cp932CutLength(name, 259)));
   for (size_t i = s.size(); i > 0; --i) {
     const char c = s[i - 1];
     if (c == ':' || c == '\\') break;

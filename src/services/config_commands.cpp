@@ -19,6 +19,7 @@
 #include "text/font_setup.h"
 #include "text/font_tables.h"
 #include "text/message_hooks.h"
+#include "text/message_window.h"
 
 namespace emaki {
 namespace {
@@ -113,7 +114,11 @@ void EngineSetting(OperandCursor* cursor) {
       break;
     }
     case 16: ConfiguredFontIndex() = value; break;
-    case 17: TextSmoothingOff() = value == 0 ? 1 : 0; break;
+    case 17:
+      // The setting too: the next erase or page plate takes smoothing from it.
+      SmoothTextOffSetting() = value == 0 ? 1 : 0;
+      TextSmoothingOff() = SmoothTextOffSetting();
+      break;
     case 32:
       SetRegister(kRegBgmStep, value);
       SetBgmMasterVolume(VolumeStepPercent(value), VolumeStepPercent(value));

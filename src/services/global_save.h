@@ -36,8 +36,9 @@ std::span<int32_t, kGlobalValueCount> GlobalValues();
 
 // GlobalSaveEnabled: 0 at start; ISaveGbl and ILoadGbl set it.
 int& GlobalSaveEnabled();
-// The whole file rewritten while saving is enabled: 1 when it was written,
-// 0 when saving is not enabled or the write failed.
+// The whole file rewritten while saving is enabled: 1 when it was handed
+// to the writer thread, 0 when saving is not enabled or the file cannot be
+// written there (a write that fails later is reported then).
 int WriteGlobalSave();
 // Writes that saving being enabled let through since the last reset (tests).
 int GlobalSaveWriteCount();

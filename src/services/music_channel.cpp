@@ -14,6 +14,7 @@
 #include "script/operand_cursor.h"
 #include "script/register_file.h"
 #include "services/file_registry.h"
+#include "services/sound_files.h"
 
 namespace emaki {
 
@@ -108,7 +109,7 @@ void ReapplyPcmMasters(SoundClass soundClass) {
   for (int n = 0; n < kPcmChannelCount; ++n) {
     const PcmChannel& record = *PcmChannelRecord(n);
     if (record.name.empty() || n == MusicCurrentChannel() || PcmSoundClass(record.name) != soundClass) continue;
-    SetPcmVolume(n, 100, 100, kPcmVolumeRelative);
+    SetPcmVolume(n, 100, 100, kPcmVolumeRelative, soundClass);
   }
 }
 
@@ -301,6 +302,8 @@ int PlayBgm(std::string_view name, int channel, int32_t loopStart, int32_t loopE
 }
 
 int RecordBgm(std::string_view name, int channel, int32_t loopStart, int32_t loopEnd, int32_t left, int32_t right) {
+  // Refused as the play path refuses it: a saved page may not name it.
+  if (!ValidChannel(channel)) return 0;
   std::string path;
   int format = FindSoundFile(name, FormatLevels()[kSoundClassMusic], kSoundClassMusic, &path);
   if (format == kFormatNone) return 0;
@@ -399,6 +402,45 @@ void MasterVolumeForMovie(bool soundEffect, int32_t* leftPercent, int32_t* right
   if (rightPercent != nullptr) *rightPercent = MasterVolumes()[n + 1];
 }
 
+int SetChannelVolume(int channel, int32_t left, int32_t right, uint32_t flags) {
+  const PcmChannel* record = PcmChannelRecord(channel);
+  if (!record) return 0;
+  const SoundClass masters = channel == MusicCurrentChannel() ? kSoundClassMusic : PcmSoundClass(record->name);
+  return SetPcmVolume(channel, left, right, flags, masters);
+}
+
+namespace {
+
+void PcmStopCommand(OperandCursor* cursor) {
+  if (ReplayGateClosed()) return;
+  const int32_t channel = FetchIntOr(cursor, 0);
+  if (channel >= 0) {
+    StopPcm(channel);
+    return;
+  }
+  // -1 stops every channel, -(k + 2) every one but k.
+  const int64_t kept = -(static_cast<int64_t>(channel) + 2);
+  for (int n = 0; n < kPcmChannelCount; ++n) {
+    if (n == kept) continue;
+    if (MusicFormatLevel() > 0 && n == MusicCurrentChannel()) {
+      StopBgm(n);
+    } else {
+      StopPcm(n);
+    }
+  }
+}
+
+void PcmVolCommand(OperandCursor* cursor) {
+  if (ReplayGateClosed()) return;
+  const int32_t channel = FetchIntOr(cursor, 0);
+  const int32_t left = FetchIntOr(cursor, 0);
+  const int32_t right = FetchIntOr(cursor, 0);
+  const int32_t flags = FetchIntOr(cursor, 0);
+  SetChannelVolume(channel, left, right, static_cast<uint32_t>(flags));
+}
+
+}  // namespace
+
 void BindMusicCommands() {
   BindRunHandler("MLoad", MLoadCommand);
   BindRunHandler("MLPlay", MLPlayCommand);
@@ -410,6 +452,8 @@ void BindMusicCommands() {
   BindRunHandler("VoiceMVol", MasterVolumeCommand<SetVoiceMasterVolume>);
   BindRunHandler("BgmMVol", MasterVolumeCommand<SetBgmMasterVolume>);
   BindRunHandler("Config", ConfigCommand);
+  BindRunHandler("PcmStop", PcmStopCommand);
+  BindRunHandler("PcmVol", PcmVolCommand);
 }
 
 }  // namespace emaki

@@ -72,6 +72,9 @@ void SetMusicMemo(const MusicMemo& memo);
 int StopBgm(int channel);
 // Flags as for SetPcmVolume; 1.
 int SetBgmVolume(int channel, int32_t left, int32_t right, uint32_t flags);
+// PcmVol: SetPcmVolume under the music's masters on the music's channel and
+// under the sound's own class elsewhere.
+int SetChannelVolume(int channel, int32_t left, int32_t right, uint32_t flags);
 
 // Store a class's masters and re-apply them to what plays; 1.
 int SetSeMasterVolume(int32_t left, int32_t right);
@@ -87,8 +90,8 @@ void SetSoundConfig(int32_t op, int32_t* voice, int32_t* effect, int32_t* music)
 // The shape of MovieHooks::masterVolume.
 void MasterVolumeForMovie(bool soundEffect, int32_t* leftPercent, int32_t* rightPercent);
 
-// MLoad, MLPlay, MPlay, MStop, MVol, MGetPos, SeMVol, VoiceMVol, BgmMVol and
-// Config.
+// MLoad, MLPlay, MPlay, MStop, MVol, MGetPos, SeMVol, VoiceMVol, BgmMVol,
+// Config, and PcmStop and PcmVol, which reach the music's channel as well.
 void BindMusicCommands();
 
 }  // namespace emaki

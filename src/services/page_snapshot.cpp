@@ -4,6 +4,7 @@
 #include <bit>
 #include <cstddef>
 #include <cstring>
+#include <memory>
 #include <string_view>
 #include <type_traits>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "platform/log.h"
 #include "render/effect_param_slots.h"
 #include "scene/chips.h"
+#include "scene/cursor_layer.h"
 #include "scene/frame_words.h"
 #include "scene/image_filters.h"
 #include "scene/surface_commands.h"
@@ -57,7 +59,6 @@ constexpr int32_t kNoScript = -1;
 constexpr int32_t kNoPage = -1;
 constexpr int32_t kContinuationPage = 0x1;
 constexpr int32_t kNoHistoryPage = 0x20000;
-constexpr int kMaxPage = 25999;
 constexpr int kScheduleRows = 5;
 constexpr int32_t kMaxScheduleCount = 15;
 constexpr int32_t kMaxMapSprites = 64;
@@ -173,9 +174,12 @@ void RecordObjects(uint8_t* p) {
     }
     ObjectRecord record = *object;
     const int slot = FindScriptSlot(-1, record.ScriptName());
-    if (record.ScriptName().empty() || slot == 0) record[kInstructionPosition] = kNoScript;
-    // The slot number means nothing in another run.
-    record[kScriptSlot] = 0;
+    const bool scripted = !record.ScriptName().empty() && slot != 0;
+    if (!scripted) record[kInstructionPosition] = kNoScript;
+    // The slot number means nothing in another run; the word carries the
+    // thread's list position + 1 instead, so that the restore can hand the
+    // thread its own call stack wherever it is attached again (0: none).
+    record[kScriptSlot] = scripted ? ThreadPosition(o) + 1 : 0;
     EncodeObjectRecord(record, block);
     if (const EffectParamSlot* params = EffectParamSlotAt(record[kEffectSlotNumber]))
       PutWords(block + kObjectRecordBytes, *params);
@@ -314,8 +318,10 @@ bool CheckCounts(const uint8_t* p) {
   }
   const int32_t history = Word(p, kSnapshotHistoryCount);
   if (history < 0 || history > kHistorySize) return false;
-  const int32_t page = Word(p, kSnapshotCurrentPage);
-  if (page != kNoPage && ((page & kHistoryPageMask) > kMaxPage)) return false;
+  for (int i = 0; i < kListSize; ++i) {
+    const int32_t thread = Word(p, ObjectBlock(i) + 4 * kScriptSlot);
+    if (thread < 0 || thread > kMaxThreads) return false;
+  }
   if (Word(p, kSnapshotMusic) != 0) {
     const int32_t channel = Word(p, kSnapshotMusic + 8);
     if (channel < 0 || channel >= kPcmChannelCount) return false;
@@ -393,9 +399,13 @@ bool PlanLoadCall(LoadCallPlan* plan) {
   return plan->position != kNoPosition && plan->slot != 0;
 }
 
+// Start-up's own surfaces (the work surface, the cursor sheet and its save
+// buffer) are made once per run; no page rebuilds them.
+bool StartupSurface(int s) { return s == kWorkSurfaceSlot || s == kCursorSheetSlot || s == kCursorSaveSlot; }
+
 void FreeUnkept() {
   for (int s = 0; s < kRebuiltSurfaces; ++s)
-    if (!ListHolds(State().keepSurfaces, s) && SurfaceSlot(s)) FreeSurfaceSlot(s);
+    if (!ListHolds(State().keepSurfaces, s) && !StartupSurface(s) && SurfaceSlot(s)) FreeSurfaceSlot(s);
   for (int o = 0; o < kDisplayObjects; ++o)
     if (!ListHolds(State().keepObjects, o) && GetObject(o)) FreeObject(o);
   FreeChip(0);
@@ -476,7 +486,22 @@ void RestoreSurfaces(const uint8_t* p) {
   SurfaceHistoryOff() = wasOff;
 }
 
-void RestoreObjects(const uint8_t* p) {
+// Where each thread's call stack comes from once the stacks are back: the
+// image's stack the thread had when recorded, the image's stack at its new
+// position (an image from before threads were tagged), or its own live
+// stack (a kept object's thread the restore never touched).
+constexpr int kLiveStack = -1;
+struct ThreadStackPlan {
+  std::array<int, kMaxThreads> source{};
+  std::vector<CallStack> live;
+};
+
+// The recorded thread tag (list position + 1, 0 untagged) of each object
+// the restore attached again; -1 for the others.
+using RestoredThreadTags = std::array<int32_t, kDisplayObjects>;
+
+void RestoreObjects(const uint8_t* p, RestoredThreadTags* tags) {
+  tags->fill(-1);
   for (int i = 0; i < kListSize; ++i) {
     const int32_t o = State().objects.entries[static_cast<size_t>(i)] - 1;
     const uint8_t* block = p + ObjectBlock(i);
@@ -484,6 +509,7 @@ void RestoreObjects(const uint8_t* p) {
     ObjectRecord* object = AllocObject(o);
     if (!object) continue;
     *object = DecodeObjectRecord(block);
+    const int32_t tag = (*object)[kScriptSlot];
     (*object)[kScriptSlot] = 0;
     const int32_t position = (*object)[kInstructionPosition];
     if (position == kNoScript) {
@@ -496,6 +522,8 @@ void RestoreObjects(const uint8_t* p) {
       run.scriptSlot = slot;
       if (slot == 0 || !AttachObjectThread(o, name, position / static_cast<int32_t>(kInstructionFileSize))) {
         (*object)[kInstructionPosition] = 0;
+      } else {
+        (*tags)[static_cast<size_t>(o)] = tag;
       }
       run.scriptSlot = saved;
     }
@@ -516,6 +544,41 @@ void RestoreObjects(const uint8_t* p) {
   }
 }
 
+ThreadStackPlan PlanThreadStacks(const RestoredThreadTags& tags) {
+  ThreadStackPlan plan;
+  const ThreadList& threads = Threads();
+  for (int position = 0; position < threads.count; ++position) {
+    const int object = threads.objects[static_cast<size_t>(position)];
+    const int32_t tag = object >= 0 && object < kDisplayObjects ? tags[static_cast<size_t>(object)] : -1;
+    int& source = plan.source[static_cast<size_t>(position)];
+    if (tag > 0) {
+      source = tag - 1;
+    } else if (tag == 0) {
+      source = position;
+    } else {
+      source = kLiveStack;
+      plan.live.push_back(CallStackAt(position));
+    }
+  }
+  return plan;
+}
+
+CallStack ImageCallStack(const uint8_t* p, int stack) {
+  CallStack out;
+  for (int f = 0; f < kCallStackDepth; ++f)
+    out.frames[static_cast<size_t>(f)] = GetWords<CallFrame>(p + CallFrameAt(stack, f));
+  out.depth = Word(p, DepthAt(stack));
+  return out;
+}
+
+void PlaceThreadStacks(const uint8_t* p, const ThreadStackPlan& plan) {
+  size_t live = 0;
+  for (int position = 0; position < Threads().count; ++position) {
+    const int source = plan.source[static_cast<size_t>(position)];
+    CallStackAt(position) = source == kLiveStack ? plan.live[live++] : ImageCallStack(p, source);
+  }
+}
+
 void RestoreHistory(const uint8_t* p) {
   HistoryList& h = History();
   for (size_t i = 0; i < kHistorySize; ++i) h.entries[i] = Word(p, kSnapshotHistory + 4 * i);
@@ -525,8 +588,11 @@ void RestoreHistory(const uint8_t* p) {
   PageStatementOffset() = Word(p, kSnapshotStatementOffset);
   page.currentPageKind = Word(p, kSnapshotPageKind);
   page.currentPage = Word(p, kSnapshotCurrentPage);
-  // The page's IPageStart appends its entry again.
-  if (page.currentPage != kNoPage && !(PageFlags(page.currentPage & kHistoryPageMask) & kNoHistoryPage) && h.count > 0)
+  // The page's IPageStart appends its entry again; a page that made none
+  // (page mode 0x20000, a script outside the registry) leaves the newest
+  // entry another page's.
+  if (page.currentPage != kNoPage && !(PageFlags(page.currentPage & kHistoryPageMask) & kNoHistoryPage) &&
+      h.count > 0 && h.entries[static_cast<size_t>(h.count - 1)] == page.currentPage)
     --h.count;
 }
 
@@ -550,12 +616,7 @@ void RestoreBlocks(const uint8_t* p) {
   OverlayOffFlag() = Word(p, kSnapshotOverlayOff);
   FastModeFlag() = Word(p, kSnapshotFastFlag);
   MessagePage().fastModeFlag = FastModeFlag();
-  for (int s = 0; s < kCallStackCount; ++s) {
-    CallStack& stack = CallStackAt(s);
-    for (int f = 0; f < kCallStackDepth; ++f)
-      stack.frames[static_cast<size_t>(f)] = GetWords<CallFrame>(p + CallFrameAt(s, f));
-    stack.depth = Word(p, DepthAt(s));
-  }
+  for (int s = 0; s < kCallStackCount; ++s) CallStackAt(s) = ImageCallStack(p, s);
   auto registers = Registers();
   for (size_t n = 0; n < kSnapshotRegisterCount; ++n) registers[n] = Word(p, kSnapshotRegisters + 4 * n);
   if (State().hooks.restoreMotion) State().hooks.restoreMotion(p + kSnapshotMotion);
@@ -602,6 +663,9 @@ void ReenterPage() {
   }
   (*main)[kInstructionPosition] = position;
   (*main)[kMessageTextCursor] = 0;
+  // The page's first wait is its own, not what is left of the wait of the
+  // screen that asked for the load.
+  (*main)[kWaitCounter] = 0;
 }
 
 void CarryOutLoadCall(const LoadCallPlan& plan) {
@@ -794,10 +858,13 @@ int RestorePageSnapshot(SnapshotView image) {
   FreeUnkept();
   RestoreMusic(p);
   RestoreSurfaces(p);
-  RestoreObjects(p);
+  auto tags = std::make_unique<RestoredThreadTags>();
+  RestoreObjects(p, tags.get());
+  const ThreadStackPlan stacks = PlanThreadStacks(*tags);
   RestoreChipEmitter(p + kSnapshotChip);
   RestoreHistory(p);
   RestoreBlocks(p);
+  PlaceThreadStacks(p, stacks);
   RestartLoopingSound();
   ReenterPage();
   CarryOutLoadCall(loadCall);

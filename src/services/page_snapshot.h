@@ -105,8 +105,8 @@ int32_t SnapshotRegister(SnapshotView image, int n);
 void SetSnapshotRegister(std::span<uint8_t, kPageSnapshotSize> image, int n, int32_t value);
 
 // What a restore refuses before it changes anything: call depths past 32
-// or an empty main stack, more than 6000 history entries, a page outside
-// 0..25999, a music channel outside 0..31, a surface history part count
+// or an empty main stack, more than 6000 history entries, a thread tag
+// past 50, a music channel outside 0..31, a surface history part count
 // past 4, a hide group past 32, schedule counts past 15, more than 64 map
 // sprites, a name without its zero, an absolute path or one with "..", and
 // what the motion tables refuse, and code offsets that are not whole
@@ -114,7 +114,9 @@ void SetSnapshotRegister(std::span<uint8_t, kPageSnapshotSize> image, int n, int
 // checks, once it has loaded the scripts.
 bool CheckPageSnapshot(SnapshotView image);
 
-// Rebuilds the engine from an image. Everything the image names is checked
+// Rebuilds the engine from an image. Start-up's surfaces 997 to 999 are
+// kept whatever the lists say; each thread attached again gets the call
+// stack it had, a kept object's thread keeps its own. Everything the image names is checked
 // and every script it names loaded before the first change, so 0 leaves
 // the engine as it was; 1 when restored. A pending load-call is carried
 // out (or dropped with the refusal).

@@ -13,7 +13,7 @@
 #include "script/interpreter.h"
 #include "script/operand_cursor.h"
 #include "script/register_file.h"
-#include "services/music_channel.h"
+#include "services/sound_files.h"
 
 namespace emaki {
 
@@ -24,36 +24,6 @@ std::array<PcmChannel, kPcmChannelCount> g_channels;
 bool ValidChannel(int channel) { return channel >= 0 && channel < kPcmChannelCount; }
 
 PcmChannel& Channel(int channel) { return g_channels[static_cast<size_t>(channel)]; }
-
-bool HasDot(std::string_view path) {
-  size_t extension = FindExtension(path);
-  return extension > 0 && path[extension - 1] == '.';
-}
-
-// The explicit extension, then each one the level allows.
-bool TryPath(std::string path, int level, std::string* outPath) {
-  if (HasDot(path) && FileExists(path, true, true)) {
-    *outPath = std::move(path);
-    return true;
-  }
-  if (!HasDot(path)) path += '.';
-  struct Candidate {
-    const char* extension;
-    int minimumLevel;
-    bool stream;
-  };
-  constexpr Candidate kCandidates[] = {
-      {"ogg", kFormatOgg, true}, {"WAV", kFormatWave, false}, {"MID", kFormatMidi, false}};
-  for (const Candidate& c : kCandidates) {
-    if (level != 0 && level < c.minimumLevel) continue;
-    ReplaceExtension(path, c.extension);
-    if (c.stream ? StreamFileExists(path) : FileExists(path, true, true)) {
-      *outPath = std::move(path);
-      return true;
-    }
-  }
-  return false;
-}
 
 enum class StageMode { kPlay, kLoad, kPlayLoaded };
 
@@ -137,34 +107,6 @@ void PcmLPlayCommand(OperandCursor* cursor) {
   PlayLoadedPcm(name, channel, loopStart, loopEnd, left, right);
 }
 
-void PcmStopCommand(OperandCursor* cursor) {
-  if (ReplayGateClosed()) return;
-  const int32_t channel = FetchIntOr(cursor, 0);
-  if (channel >= 0) {
-    StopPcm(channel);
-    return;
-  }
-  // -1 stops every channel, -(k + 2) every one but k.
-  const int64_t kept = -(static_cast<int64_t>(channel) + 2);
-  for (int n = 0; n < kPcmChannelCount; ++n) {
-    if (n == kept) continue;
-    if (MusicFormatLevel() > 0 && n == MusicCurrentChannel()) {
-      StopBgm(n);
-    } else {
-      StopPcm(n);
-    }
-  }
-}
-
-void PcmVolCommand(OperandCursor* cursor) {
-  if (ReplayGateClosed()) return;
-  const int32_t channel = FetchIntOr(cursor, 0);
-  const int32_t left = FetchIntOr(cursor, 0);
-  const int32_t right = FetchIntOr(cursor, 0);
-  const int32_t flags = FetchIntOr(cursor, 0);
-  SetPcmVolume(channel, left, right, static_cast<uint32_t>(flags));
-}
-
 void PcmGetPosCommand(OperandCursor* cursor) {
   if (ReplayGateClosed()) return;
   const int32_t channel = FetchIntOr(cursor, 0);
@@ -195,23 +137,6 @@ const PcmChannel* PcmChannelRecord(int channel) { return ValidChannel(channel) ?
 
 void ResetPcmChannels() { g_channels = {}; }
 
-int FindSoundFile(std::string_view name, int level, SoundClass soundClass, std::string* outPath) {
-  std::string path;
-  bool found = false;
-  if (FindFileName(name) == 0) found = TryPath("Sound\\" + std::string(name), level, &path);
-  if (!found) found = TryPath(std::string(name), level, &path);
-  if (!found) {
-    if (!name.empty()) {
-      const std::string text(name);
-      platform::DebugLog(SoundLogCategory(soundClass), "Sound Load Error:[%s]\n", text.c_str());
-    }
-    return kFormatNone;
-  }
-  const int format = FormatOfExtension(path);
-  if (format != kFormatNone) *outPath = std::move(path);
-  return format;
-}
-
 int PlayPcm(std::string_view name, int channel, int loopStart, int loopEnd, int left, int right) {
   return RunStages(StageMode::kPlay, name, channel, loopStart, loopEnd, left, right);
 }
@@ -235,10 +160,9 @@ int StopPcm(int channel) {
   return sounding ? old : 0;
 }
 
-int SetPcmVolume(int channel, int32_t left, int32_t right, uint32_t flags) {
+int SetPcmVolume(int channel, int32_t left, int32_t right, uint32_t flags, SoundClass masters) {
   if (!ValidChannel(channel)) return 0;
   PcmChannel& record = Channel(channel);
-  const SoundClass masters = channel == MusicCurrentChannel() ? kSoundClassMusic : PcmSoundClass(record.name);
   PcmParams& stored = record.params[static_cast<size_t>(record.format)];
   if ((flags & 0xF) == kPcmVolumeRelative) {
     left = ScalePercent(left, stored.left);
@@ -266,8 +190,6 @@ void BindPcmCommands() {
   BindRunHandler("PcmPlay", PcmPlayCommand);
   BindRunHandler("PcmLoad", PcmLoadCommand);
   BindRunHandler("PcmLPlay", PcmLPlayCommand);
-  BindRunHandler("PcmStop", PcmStopCommand);
-  BindRunHandler("PcmVol", PcmVolCommand);
   BindRunHandler("PcmGetPos", PcmGetPosCommand);
 }
 

@@ -38,11 +38,6 @@ struct PcmChannel {
 const PcmChannel* PcmChannelRecord(int channel);
 void ResetPcmChannels();
 
-// The found format level (1 to 4) and its path, or 0. A bare name is looked
-// for in "Sound\" first; a name without a file is logged under the class's
-// category.
-int FindSoundFile(std::string_view name, int level, SoundClass soundClass, std::string* outPath);
-
 // Each returns the format level recorded for the channel (0: nothing
 // sounds), or 0 without changing anything when the sound is not found.
 // Loops: loop start >= 0 plays looping, loop end > 0 jumps back there.
@@ -56,15 +51,17 @@ int StopPcm(int channel);
 inline constexpr int32_t kPcmVolumeRelative = 1;  // in flags & 0xF
 inline constexpr uint32_t kPcmVolumeStore = 0x80000000u;
 // Relative values scale the stored ones; with kPcmVolumeStore the results
-// are stored. 1, or 0 for a channel outside 0..31.
-int SetPcmVolume(int channel, int32_t left, int32_t right, uint32_t flags);
+// are stored; the class's master volumes apply (the music module passes the
+// music's on its channel). 1, or 0 for a channel outside 0..31.
+int SetPcmVolume(int channel, int32_t left, int32_t right, uint32_t flags, SoundClass masters);
 
 // The shapes of MessageHooks::playPcm and stopPcm.
 void PlayPcmForMessage(const char* name, int32_t channel, int32_t loopStart, int32_t loopEnd, int32_t left,
                        int32_t right);
 void StopPcmForMessage(int32_t channel);
 
-// PcmPlay, PcmLoad, PcmLPlay, PcmStop, PcmVol, PcmGetPos and SndInit.
+// PcmPlay, PcmLoad, PcmLPlay, PcmGetPos and SndInit; PcmStop and PcmVol,
+// which reach the music's channel too, are the music module's.
 void BindPcmCommands();
 
 }  // namespace emaki

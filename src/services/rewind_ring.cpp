@@ -64,7 +64,7 @@ bool TakeRewindImage(const std::vector<uint8_t>& image, const SaveMagic& magic) 
   const int32_t count = static_cast<int32_t>(GetLe32(p + kFileCount));
   const int32_t cursor = static_cast<int32_t>(GetLe32(p + kFileCursor));
   // Counts the ring cannot hold would address entries past its end.
-  if (count < 0 || count > kRewindEntryCount || cursor < 0 || cursor > kRewindEntryCount) return false;
+  if (count < 0 || count > kRewindEntryCount || cursor < 0 || cursor > count) return false;
   RingStore& r = Ring();
   std::memcpy(EntryData(0), p + kFileEntries, static_cast<size_t>(kRewindEntryCount) * kPageSnapshotSize);
   for (size_t i = 0; i < kRewindEntryCount; ++i) r.times[i] = GetTime16(p + kFileTimes + 16 * i);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 #include "files/file_access.h"
 #include "files/game_settings.h"
@@ -95,9 +96,12 @@ void StoreTimeRegisters(int32_t r, const SaveTime& t) {
 int WriteGlobalSaveNow() {
   SaveMagic magic;
   const std::string path = BuildSaveFileName(-1, &magic, true);
-  const auto file = EncodeGlobalSave(platform::LocalTime(), magic);
+  auto file = EncodeGlobalSave(platform::LocalTime(), magic);
   if (!file) return 0;
-  if (!WriteGameFile(path, *file)) {
+  // Every read page and changed flag rewrites it, so it is written off the
+  // frame: a synced write can take longer than a tick. A failed write is
+  // reported when the next one is queued or at the flush.
+  if (!QueueGameFileWrite(path, std::move(*file))) {
     platform::LogError("Cannot write the global save '%s'", path.c_str());
     return 0;
   }
@@ -106,6 +110,8 @@ int WriteGlobalSaveNow() {
 
 // The player's loose file wins over a copy inside a pack.
 std::optional<FileBuffer> ReadGlobalSaveBytes(const std::string& path) {
+  // What was queued is what the file holds.
+  FlushGameFileWrites();
   if (FileExists(path, false, false)) return ReadGameFile(path, false, true, false);
   return ReadGameFile(path, true, true, false);
 }
@@ -374,6 +380,8 @@ int WriteSlotSave(int32_t slot) {
     platform::LogError("Cannot write the save '%s'", path.c_str());
     return 0;
   }
+  // Only a file that is really on disk gives its slot a time stamp: a
+  // failed write leaves the slot as it reads.
   State().times[static_cast<size_t>(SlotIndex(slot))] = now;
   return 1;
 }
@@ -405,6 +413,9 @@ void BindSaveFileCommands() {
   BindRunHandler("IChgSaveReg", IChgSaveReg);
 }
 
-void ResetSaveFiles() { State() = StartState(); }
+void ResetSaveFiles() {
+  FlushGameFileWrites();
+  State() = StartState();
+}
 
 }  // namespace emaki

@@ -59,8 +59,9 @@ std::optional<std::vector<uint8_t>> EncodeGlobalSave(const SaveTime& time, const
 bool DecodeGlobalSave(std::span<const uint8_t> bytes, const SaveMagic& magic);
 
 // The file itself, for WriteGlobalSave and ReadGlobalSave: written whatever
-// GlobalSaveEnabled says; read from the loose file, or from a pack only
-// when there is no loose file.
+// GlobalSaveEnabled says, by the background writer (1 once queued); read,
+// after the queued writes are on disk, from the loose file, or from a pack
+// only when there is no loose file.
 int WriteGlobalSaveFile();
 int ReadGlobalSaveFile();
 

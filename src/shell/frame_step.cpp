@@ -1,6 +1,7 @@
 #include "shell/frame_step.h"
 
 #include "display/display.h"
+#include "display/picture_loader.h"
 #include "input/buttons.h"
 #include "input/ime.h"
 #include "scene/chips.h"
@@ -89,6 +90,8 @@ int StepFrame(int ticks) {
     }
     g_step.wasActive = Shell().appActive;
     RecoverDisplay();
+    // Queued pictures come in here and only here, before the scripts look.
+    HandOverLoadedPictures();
     if (!RunTickServices()) return 1;
     ++ticksRun;
     FramePresentedFlag() = 0;

@@ -327,8 +327,8 @@ int CheckSystem(const std::string& programDirectory) {
   s.unicodePaths = 1;
   UnicodeText() = s.unicodePaths;
   SetProgramDirectory(programDirectory.empty() ? platform::ExecutableDirectory() : programDirectory);
-  const std::vector<platform::ScreenMode> modes = platform::ListScreenModes();
-  const platform::ScreenMode desktop = modes.empty() ? platform::ScreenMode{800, 600, 60, 32} : modes.front();
+  // The desktop as the player has it now, where the first window is centred.
+  const platform::ScreenMode desktop = platform::DesktopScreenMode();
   s.screenDepth = desktop.bitsPerPixel;
   s.desktopWidth = desktop.width;
   s.desktopHeight = desktop.height;
@@ -363,7 +363,8 @@ void ApplySettings() {
   ReadGlobalSave();
   Shell().fullScreenFlag = TestGlobalFlag(kFlagStartFullScreen);
   SetRegister(kRegisterTextSmoothing, GetGlobalValue(kValueTextSmoothing));
-  SmoothTextOff() = GetGlobalValue(kValueTextSmoothing) == 0 ? 1 : 0;
+  SmoothTextOffSetting() = GetGlobalValue(kValueTextSmoothing) == 0 ? 1 : 0;
+  SmoothTextOff() = SmoothTextOffSetting();
   SetRegister(kRegisterDefaultFont, GetGlobalValue(kValueDefaultFont));
   ConfiguredFontIndex() = GetGlobalValue(kValueDefaultFont);
   SetRegister(kRegisterStartOptions, 0);
@@ -434,6 +435,8 @@ void ShutdownGame(int skipScripts) {
   ShutdownStreamPlayers();
   DSLrelease();
   ReleaseInputDevices();
+  // The global save is on disk before the program ends.
+  FlushGameFileWrites();
 }
 
 void CloseApplication() {
@@ -453,7 +456,9 @@ void CloseApplication() {
 }
 
 int StartGame(const StartOptions& options) {
-  const std::string lock = options.lockPath.empty() ? DefaultInstanceLockPath() : options.lockPath;
+  const std::string folder =
+      options.programDirectory.empty() ? platform::ExecutableDirectory() : options.programDirectory;
+  const std::string lock = options.lockPath.empty() ? DefaultInstanceLockPath(folder) : options.lockPath;
   if (!AcquireSingleInstance(lock)) return kStatusAnotherInstance;
   if (!CheckSystem(options.programDirectory)) return CommonExit(kStatusSystemSetupFailed);
   InitScrambleKeys();

@@ -30,7 +30,7 @@ inline constexpr int kAppInfoHomePage = 1537;
 
 struct StartOptions {
   std::string programDirectory;  // empty: the executable's directory
-  std::string lockPath;          // empty: the per-user default
+  std::string lockPath;          // empty: the per-user default of the game folder
 };
 
 // WinMain: the 16-bit status; the process exits with its low byte. It

@@ -327,6 +327,10 @@ void StoreDateFields(int32_t first, uint32_t flags) {
 }
 
 bool DayInCalendar(const Date& d) { return d.month >= 1 && d.month <= 12 && d.day >= 1 && d.day <= MonthLength(d); }
+bool TimeOnClock(const Date& d) {
+  return d.hour >= 0 && d.hour <= 23 && d.minute >= 0 && d.minute <= 59 && d.second >= 0 && d.second <= 59 &&
+         d.millisecond >= 0 && d.millisecond <= 999;
+}
 
 void MoveDates(int32_t first, uint32_t flags, int32_t viewDays, int32_t todayDays, int32_t todayMinutes) {
   if (Given(first)) {
@@ -345,12 +349,13 @@ void MoveDates(int32_t first, uint32_t flags, int32_t viewDays, int32_t todayDay
   if (Given(first)) StoreDateFields(first, flags);
 }
 
-// A month or day outside the calendar keeps the record as it was: the
-// calendar's day arithmetic expects real dates.
+// A month, day or time of day outside the calendar and the clock keeps the
+// whole record as it was: the calendar's day arithmetic and the lunisolar
+// routines expect real dates.
 void SetDates(int32_t first, uint32_t flags) {
   DayRecord& r = SelectedDay(flags);
   const Date wanted = DateFromRegisters(r.date, first, flags);
-  if (DayInCalendar(wanted)) r.date = wanted;
+  if (DayInCalendar(wanted) && TimeOnClock(wanted)) r.date = wanted;
   BuildCalendarRange(0);
   StoreDateFields(first, flags);
 }

@@ -1,5 +1,7 @@
 #include "sim/event_scheduler.h"
 
+#include <algorithm>
+#include <climits>
 #include <cstring>
 
 #include "platform/text_encoding.h"
@@ -37,7 +39,10 @@ bool IsCategory(int32_t category) { return category >= 0 && category < kCategory
 
 void CountCategory(int32_t row, int32_t eventIndex, int32_t delta) {
   const int32_t category = EventAt(eventIndex).category;
-  if (IsCategory(category)) State().rows.categoryCount[row][category] += delta;
+  if (!IsCategory(category)) return;
+  // A saved page may bring any counter; it stays at the end of its range.
+  int32_t& counter = State().rows.categoryCount[row][category];
+  counter = static_cast<int32_t>(std::clamp<int64_t>(int64_t{counter} + delta, INT32_MIN, INT32_MAX));
 }
 
 void WriteEntry(int32_t row, int32_t slot, int32_t eventIndex) {

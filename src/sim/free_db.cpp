@@ -40,7 +40,7 @@ struct TableView {
 
 TableView ViewTable(int32_t slot) {
   const EffectSlotBlock b = EffectSlotData(slot);
-  if (!b.data || b.kind != EffectSlotKind::kDataTable || b.size < kFreeDBHeaderBytes) return {};
+  if (!b.data || b.size < kFreeDBHeaderBytes) return {};
   TableView v;
   v.elementBytes = GetLe32(b.data + 4);
   v.dimensionCount = GetLe32(b.data + 8);
@@ -90,7 +90,7 @@ uint8_t* FreeDBCreate(int32_t slot, int32_t userValue, int32_t elementBytes, std
   if (!IsEffectSlotNumber(slot) || elementBytes < 0 || count < 0) return nullptr;
   const uint64_t element = (static_cast<uint64_t>(elementBytes) + 3) & ~uint64_t{3};
   const uint64_t size = kFreeDBHeaderBytes + 4ull * dimensions.size() + element * static_cast<uint64_t>(count);
-  uint8_t* block = TakeEffectSlot(slot, size, EffectSlotKind::kDataTable);
+  uint8_t* block = TakeEffectSlot(slot, size);
   if (!block) return nullptr;
   WriteHeader(block, userValue, static_cast<uint32_t>(element), dimensions);
   return block;
@@ -155,7 +155,7 @@ uint8_t* FreeDBLoadText(int32_t slot, std::string_view name, int32_t userValue, 
   if (n > 0) dimensions[n - 1] = static_cast<int32_t>(rows / g);
 
   const uint64_t size = kFreeDBHeaderBytes + 4ull * n + 4 * width * rows;
-  uint8_t* block = TakeEffectSlot(slot, size, EffectSlotKind::kDataTable);
+  uint8_t* block = TakeEffectSlot(slot, size);
   if (!block) return nullptr;
   uint8_t* out = WriteHeader(block, userValue, static_cast<uint32_t>(4 * width), dimensions);
   for (uint64_t r = 0; r < rows; ++r) {

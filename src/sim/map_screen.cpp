@@ -228,7 +228,8 @@ void TickLeaving(MapSprite& s, ObjectRecord* o, int32_t flags) {
     return;
   }
   ShowBy(o, flags, kMarkerBit);
-  s.step = std::min(s.step, kMarkerSteps) - kLeavingStepsPerTick;
+  // A saved page may bring any step; below zero it is as good as done.
+  s.step = std::clamp(s.step, 0, kMarkerSteps) - kLeavingStepsPerTick;
   if (s.step <= 0) {
     Hide(o);
     s.state = kMarkerIdle;

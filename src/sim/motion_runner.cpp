@@ -18,6 +18,7 @@
 #include "services/file_registry.h"
 #include "services/global_save.h"
 #include "services/run_modes.h"
+#include "services/thumbnails.h"
 #include "sim/free_db.h"
 #include "sim/motion_tables.h"
 
@@ -73,9 +74,13 @@ int32_t* TargetBlock(const MotionTarget& target) {
   }
 }
 
-// ThumbnailSource, the page-start thumbnails' surface, is still to be
-// built; games point it at the back page, which is what is captured here.
-int CrossFadeSource() { return kDrawPageSlot; }
+// The fade starts from what the page-start thumbnails show: the surface
+// ThumbnailSource names (1001 is the current back page), or the back page
+// while it names no surface.
+int CrossFadeSource() {
+  const int32_t source = ThumbnailSource();
+  return source >= 0 && source < kSurfaceSlotCount && SurfaceSlot(source) ? source : kDrawPageSlot;
+}
 
 // One run of a slot's current step.
 struct StepRun {
@@ -262,7 +267,8 @@ bool ArcPoint(const StepRun& r, int32_t out[2]) {
   const double a = r.t * pi / r.duration;
   if (radius > 0) {
     if (r.P(4) == 0) return false;
-    const double k = std::sin(a) * (static_cast<double>(r.P(3)) / r.P(4) + r.P(5) / radius);
+    // P3 / P4 is a quotient of whole numbers (1 / 2 is 0); P5 / r is not.
+    const double k = std::sin(a) * (static_cast<double>(Quot(r.P(3), r.P(4))) + r.P(5) / radius);
     const double dx = x0 - midX;
     const double dy = y0 - midY;
     out[0] = Truncated(midX + std::cos(a) * dx - k * dy + 0.5);

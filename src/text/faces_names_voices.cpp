@@ -165,10 +165,11 @@ bool DrawPagePlate(MessageWindow& w, bool atNewLine) {
   const int32_t scale = WindowScale(w);
   const FaceSelectionWords face = FaceSelection();
   const int32_t character = face.character != 0 ? face.character : face.face;
-  // The name pair as the face character divided by 2; past the four pairs
-  // of a character the name is empty and no plate is drawn.
-  const int32_t pair = face.character / 2;
-  if (CharacterName(character, pair * 2).empty() || pair > 3) return false;
+  // The pair tested is the one the plate draws, that of the record's name
+  // slot; with face character 0 (the face number standing for the
+  // character) it is pair 0.
+  const int32_t pair = face.character != 0 ? record[2] / 2 : 0;
+  if (pair < 0 || pair > 3 || CharacterName(character, pair * 2).empty()) return false;
   if (atNewLine) w.penX = scale * (w.originX + MessagePage().messageOffsets[0]);
   const int32_t colour = record[3] >= 0 ? record[3] : CharacterColour(character, 2);
   // The pen stays where the plate started: the record's y moves the plate

@@ -1,5 +1,8 @@
 #include "text/font_ctrl.h"
 
+#include <algorithm>
+#include <cstdint>
+
 #include "script/command_table.h"
 #include "script/handler_support.h"
 #include "script/interpreter.h"
@@ -51,26 +54,44 @@ void SetIndexEntry(int32_t index, int32_t slot, int32_t size) {
 // A zero divisor leaves the value whole and a zero modulus leaves it
 // unreduced, rather than faulting on a script's typo.
 int32_t Progression(int32_t value, int32_t divisor, int32_t modulus) {
-  if (divisor != 0) value /= divisor;
-  if (modulus != 0) value %= modulus;
+  // By -1 in 64 bits: the lowest value would trap in 32.
+  if (divisor != 0) value = static_cast<int32_t>(int64_t{value} / divisor);
+  if (modulus != 0) value = static_cast<int32_t>(int64_t{value} % modulus);
   return value;
+}
+
+// The steps j of a run from `index` whose entries index + j lie in the
+// table: [first, end), at most the 64 entries a run can touch.
+struct EntryRange {
+  int64_t first;
+  int64_t end;
+};
+EntryRange EntriesOf(int32_t index, int32_t count) {
+  const int64_t first = std::max<int64_t>(0, -int64_t{index});
+  const int64_t end = std::min<int64_t>(count, int64_t{kFontIndexCount} - index);
+  return {first, std::max(first, end)};
+}
+
+// value + j * step in 32-bit wrapping arithmetic.
+int32_t Stepped(int32_t value, int32_t step, int64_t j) {
+  return static_cast<int32_t>(static_cast<uint32_t>(value) + static_cast<uint32_t>(step) * static_cast<uint32_t>(j));
 }
 
 void IndexProgression(OperandCursor* cursor) {
   const int32_t index = FetchIntOr(cursor, 0);
   const int32_t count = FetchIntOr(cursor, 0);
-  int32_t a = FetchIntOr(cursor, 0);
+  const int32_t a = FetchIntOr(cursor, 0);
   const int32_t aStep = FetchIntOr(cursor, 0);
   const int32_t aDivisor = FetchIntOr(cursor, 0);
   const int32_t aModulus = FetchIntOr(cursor, 0);
-  int32_t b = FetchIntOr(cursor, 0);
+  const int32_t b = FetchIntOr(cursor, 0);
   const int32_t bStep = FetchIntOr(cursor, 0);
   const int32_t bDivisor = FetchIntOr(cursor, 0);
   const int32_t bModulus = FetchIntOr(cursor, 0);
-  for (int32_t j = 0; j < count; ++j) {
-    SetIndexEntry(index + j, Progression(a, aDivisor, aModulus), Progression(b, bDivisor, bModulus));
-    a += aStep;
-    b += bStep;
+  const EntryRange range = EntriesOf(index, count);
+  for (int64_t j = range.first; j < range.end; ++j) {
+    SetIndexEntry(static_cast<int32_t>(index + j), Progression(Stepped(a, aStep, j), aDivisor, aModulus),
+                  Progression(Stepped(b, bStep, j), bDivisor, bModulus));
   }
 }
 
@@ -145,10 +166,16 @@ void SizeRow(OperandCursor* cursor) {
 void IndexPairs(OperandCursor* cursor) {
   const int32_t index = FetchIntOr(cursor, 0);
   const int32_t count = FetchIntOr(cursor, 0);
-  for (int32_t j = 0; j < count; ++j) {
+  const EntryRange range = EntriesOf(index, count);
+  // The pairs of entries before 0 are taken and skipped.
+  for (int64_t j = 0; j < range.first && HasOperand(cursor); ++j) {
+    FetchIntOr(cursor, -1);
+    FetchIntOr(cursor, -1);
+  }
+  for (int64_t j = range.first; j < range.end; ++j) {
     const int32_t slot = FetchIntOr(cursor, -1);
     const int32_t size = FetchIntOr(cursor, -1);
-    SetIndexEntry(index + j, slot, size);
+    SetIndexEntry(static_cast<int32_t>(index + j), slot, size);
   }
 }
 

@@ -1,5 +1,11 @@
 #include "text/font_setup.h"
 
+#include <string>
+#include <vector>
+
+#include "platform/log.h"
+#include "platform/text_encoding.h"
+
 namespace emaki {
 namespace {
 
@@ -27,6 +33,36 @@ std::vector<FontFace> EnumerateFaces() {
     faces.push_back(std::move(face));
   }
   return faces;
+}
+
+bool SizeRowUsable(const FontSizeRow& row) { return row.height >= 0 && row.width >= 0 && row.weights[0] >= 0; }
+
+// The face a slot asks for: its own first name, else that of the first of
+// its fallback slots with one, walked as ChooseFace walks them; null when
+// the slot names no face at all.
+const char* WantedFaceName(int slot) {
+  const FontSlot& own = FontSlotTable()[slot];
+  if (own.enabled && own.preferred[0][0]) return own.preferred[0];
+  for (int32_t fallback : own.fallback) {
+    if (fallback == 0) break;
+    if (fallback < 0 || fallback >= kFontSlotCount) continue;
+    const FontSlot& s = FontSlotTable()[fallback];
+    if (s.enabled && s.preferred[0][0]) return s.preferred[0];
+  }
+  return nullptr;
+}
+
+// Said once a set-up for each name: games written on Windows name faces
+// this machine does not have, and the text then looks other than planned.
+void ReportStandIn(const char* wanted, const FontPair& pair, std::vector<std::string>& reported) {
+  for (const std::string& name : reported)
+    if (name == wanted) return;
+  reported.emplace_back(wanted);
+  const platform::Font* font = pair.normal ? pair.normal.get() : pair.doubled.get();
+  const std::string family = font ? font->FamilyName() : std::string();
+  platform::DebugLog(platform::kLogData | platform::kLogGraphics,
+                     "Font '%s' is not installed; text drawn with it uses '%s'", platform::Cp932ToUtf8(wanted).c_str(),
+                     font ? (family.empty() ? "a default face" : family.c_str()) : "no face (none found)");
 }
 
 bool IsExcluded(const FontSlot& slot, const FontFace& face) {
@@ -86,7 +122,7 @@ bool FaceMatchesName(const FontFace& face, std::string_view name) {
 FaceChoice ChooseFace(int slot, int size) {
   if (slot < 0 || slot >= kFontSlotCount || size < 0 || size >= kFontSizeCount) return {};
   const FontSizeRow& row = FontSizeTable()[size];
-  if (row.height < 0 || row.width < 0 || row.weights[0] < 0) return {};
+  if (!SizeRowUsable(row)) return {};
   const FontSlot& own = FontSlotTable()[slot];
   FaceChoice choice = ChooseByNames(own);
   if (choice.face >= 0) return choice;
@@ -118,18 +154,25 @@ void DeleteFonts() {
 void SetupFonts() {
   DeleteFonts();
   FontFaceList() = EnumerateFaces();
+  std::vector<std::string> reported;
   for (int slot = 0; slot < kFontSlotCount; ++slot) {
     for (int size = 0; size < kFontSizeCount; ++size) {
       const FaceChoice choice = ChooseFace(slot, size);
-      if (choice.face < 0) continue;
       const FontSizeRow& row = FontSizeTable()[size];
-      const int32_t attribute = FontAttributeWords()[choice.namePosition];
+      // A slot whose faces are all missing still draws: the platform gives
+      // a Japanese face in place of the name it asks for, at this size.
+      const char* wanted = choice.face < 0 ? WantedFaceName(slot) : nullptr;
+      if (choice.face < 0 && (!wanted || !SizeRowUsable(row))) continue;
+      const int position = choice.face < 0 ? 0 : choice.namePosition;
+      const int32_t attribute = FontAttributeWords()[position];
       platform::FontRequest request;
       request.orientation = OrientationOf(attribute);
-      request.weight = row.weights[choice.namePosition];
+      request.weight = row.weights[position];
       request.italic = IsItalic(attribute);
-      request.faceName = FontFaceList()[choice.face].faceName;
-      CreateFontPair(FontHandleTable()[slot][size], request, row.width, row.height);
+      request.faceName = wanted ? std::string(wanted) : FontFaceList()[choice.face].faceName;
+      FontPair& pair = FontHandleTable()[slot][size];
+      CreateFontPair(pair, request, row.width, row.height);
+      if (wanted && row.height > 0 && row.width > 0) ReportStandIn(wanted, pair, reported);
     }
   }
 }

@@ -109,11 +109,16 @@ void FillBand(int surface, Rect band, const Rect& area, uint32_t key) {
   if (band.left < band.right && band.top < band.bottom) FillSurface(surface, &band, key);
 }
 
-// The text area around the plate rectangle, in four bands.
+// The text area around the plate rectangle, in four bands. A text object
+// drawn at half size shows its source rectangle halved, so its text fills
+// the rectangle times scale / 2; any other shows the rectangle as it is.
 void EraseTextArea(MessageWindow& w, const ObjectRecord& o, int32_t scale) {
   const int32_t sx = o[kSrcRectX];
   const int32_t sy = o[kSrcRectY];
-  const Rect area{sx, sy, sx + o[kSrcRectWidth] * scale / 2, sy + o[kSrcRectHeight] * scale / 2};
+  const bool halfSize = o[kEffectKind] == kHalfSizeEffectKind;
+  const int32_t width = halfSize ? o[kSrcRectWidth] * scale / 2 : o[kSrcRectWidth];
+  const int32_t height = halfSize ? o[kSrcRectHeight] * scale / 2 : o[kSrcRectHeight];
+  const Rect area{sx, sy, sx + width, sy + height};
   const bool face = UsingFaceLayout();
   const int32_t x = scale * w.Layout(face, kLayoutPlateX);
   const int32_t y = scale * w.Layout(face, kLayoutPlateY);

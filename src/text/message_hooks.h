@@ -34,7 +34,8 @@ struct MessagePageWords {
   int32_t voiceWaitBits = 0;
   int32_t pageReadState = 0;                // 0 unread, 1 read
   std::array<int32_t, 4> messageOffsets{};  // MessageOffsets: x0, y0, x1, y1
-  std::array<int32_t, kVoiceChannelCount> voiceChannels{-1, -1, -1, -1};
+  // PCM channel 0 for every voice until SEKWaitSet names others.
+  std::array<int32_t, kVoiceChannelCount> voiceChannels{0, 0, 0, 0};
 };
 MessagePageWords& MessagePage();
 

@@ -1,6 +1,7 @@
 #include "text/text_box.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <utility>
 
@@ -304,9 +305,22 @@ void ForEachLine(std::basic_string_view<Char> text, Draw draw) {
   if (start < text.size()) draw(text.substr(start));
 }
 
+constexpr int32_t kMaxBoxStep = 1 << 16;
+
 template <typename Char>
 void DrawBox(const TextBoxLayout& box, std::basic_string_view<Char> text) {
   const int32_t m = box.smooth ? 2 : 1;
+  // Smoothing draws at twice the size: a box whose size or place would not
+  // fit an int then, or whose character or line step no surface could hold,
+  // is drawn nowhere.
+  const auto fits = [m](int32_t v) {
+    const int64_t scaled = int64_t{v} * m;
+    return scaled >= INT32_MIN && scaled <= INT32_MAX;
+  };
+  const auto step = [](int32_t v) { return v >= -kMaxBoxStep && v <= kMaxBoxStep; };
+  if (!fits(box.width) || !fits(box.height) || !fits(box.destX) || !fits(box.destY) || !step(box.pitch) ||
+      !step(box.lineHeight))
+    return;
   const int32_t savedSmooth = SmoothTextOff();
   const int32_t savedDefaultFont = DefaultFontIndex();
   SmoothTextOff() = box.smooth == 0;

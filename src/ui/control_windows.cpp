@@ -139,14 +139,19 @@ void ApplyHideAndShow(ControlWindow& win) {
 }
 
 // Step a: last tick's hover goes to words 89 to 92, this tick's starts empty.
+// Every item's last state is read before any is cleared: an item that
+// borrows its lender's looks takes the lender's bit, whatever their numbers.
 void StartItemTick(ControlWindow& win, std::array<bool, kControlItemCount>& wasUnder) {
   for (int i = 0; i < kControlItemCount; ++i) {
-    int32_t* item = win.Item(i);
+    const int32_t* item = win.Item(i);
     uint32_t under = Bits(item[kItemState]);
     const int32_t link = item[kItemLink];
     if ((Bits(item[kItemFlags]) & (kItemLinksRecord | kItemLinksLooks)) && IsControlItemNumber(link))
       under |= Bits(win.Item(link)[kItemState]);
     wasUnder[static_cast<size_t>(i)] = (under & kStateUnderMouse) != 0;
+  }
+  for (int i = 0; i < kControlItemCount; ++i) {
+    int32_t* item = win.Item(i);
     ClearBits(item[kItemState], kItemStateClearedEachTick);
     for (int k = 0; k < 4; ++k) item[kItemOldHit + k] = item[kItemHitX + k];
     item[kItemHitX] = item[kItemHitX + 1] = item[kItemHitX + 2] = -1;

@@ -1,6 +1,7 @@
 #include "ui/text_input_fields.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -142,12 +143,15 @@ std::vector<uint8_t> TextWithComposition(const TextInputField& f) {
   return out;
 }
 
+// Layout words are the script's: pixel positions past the int range stop at its ends.
+int32_t ClampPixel(int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
+
 int32_t PixelX(const TextInputField& f, int32_t column) {
-  return static_cast<int32_t>(static_cast<int64_t>(column) * f.layout[kFieldCharWidth] / 2);
+  return ClampPixel(static_cast<int64_t>(column) * f.layout[kFieldCharWidth] / 2);
 }
 
 int32_t PixelY(const TextInputField& f, int32_t line) {
-  return static_cast<int32_t>(static_cast<int64_t>(line) * f.layout[kFieldLineHeight]);
+  return ClampPixel(static_cast<int64_t>(line) * f.layout[kFieldLineHeight]);
 }
 
 // The caret's line, column and pixels from its byte; with the composition
@@ -266,7 +270,8 @@ void PrintSegment(const TextInputField& f, int surface, std::span<const uint8_t>
   box.destX = PixelX(f, s.column);
   box.destY = PixelY(f, s.line);
   // Room for the run's advance, which rounds each half-width step up.
-  box.width = static_cast<int32_t>(std::min<int64_t>(static_cast<int64_t>(s.columns) * ((charWidth + 1) / 2), 1 << 16));
+  box.width = static_cast<int32_t>(
+      std::min<int64_t>(static_cast<int64_t>(s.columns) * ((int64_t{charWidth} + 1) / 2), 1 << 16));
   box.height = f.layout[kFieldLineHeight];
   box.drawMode = f.layout[kFieldDrawMode];
   box.font = f.layout[kFieldFont];
@@ -426,7 +431,7 @@ void CopyOut(int32_t firstRegister, int32_t source) {
   StoreRegisterText(firstRegister, kCopyOutRegisters, sjis);
 }
 
-// Runs one operation; false when it stores no result.
+// Runs one operation; false when it refused its field or style.
 bool RunOperation(OperandCursor* cursor, int32_t op, int32_t* result) {
   *result = 0;
   if (op >= 16 && op <= 97 && (op & 0xF) <= 1) {
@@ -599,7 +604,9 @@ void IMMCtrl(OperandCursor* cursor) {
   const int32_t resultRegister = FetchIntOr(cursor, -1);
   const int32_t op = FetchIntOr(cursor, -1);
   int32_t result = 0;
-  if (RunOperation(cursor, op, &result)) SetRegister(resultRegister, result);
+  // A field or style out of range does nothing, and still answers 0.
+  RunOperation(cursor, op, &result);
+  SetRegister(resultRegister, result);
 }
 
 void BindTextInputCommands() { BindRunHandler("IMMCtrl", IMMCtrl); }

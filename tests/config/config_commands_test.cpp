@@ -7,6 +7,7 @@
 #include "config_fixture.h"
 #include "script/command_table.h"
 #include "text/font_tables.h"
+#include "text/message_window.h"
 
 namespace emaki {
 namespace {
@@ -118,12 +119,14 @@ TEST_F(CfgCtrlTest, WordSubOps) {
       "CfgCtrl 0xFF00, 2, 3");
   EXPECT_EQ(ConfiguredFontIndex(), 6);
   EXPECT_EQ(TextSmoothingOff(), 1);
+  EXPECT_EQ(SmoothTextOffSetting(), 1);  // kept for the next erase
   EXPECT_EQ(runner.Reg(23), 0x305);
   EXPECT_EQ(PageHookClasses(), 0x305);
   EXPECT_EQ(PageCycle().skipInterval, 12);
   EXPECT_EQ(runner.Reg(4), 3);
   Run("CfgCtrl 0xFF00, 17, 5");
   EXPECT_EQ(TextSmoothingOff(), 0);
+  EXPECT_EQ(SmoothTextOffSetting(), 0);
 }
 
 TEST_F(CfgCtrlTest, SettingsRegistersCopyBothWays) {

@@ -372,6 +372,37 @@ TEST_F(CursorCommands, NegativeStepLoopsTheCursorPass) {
   EXPECT_EQ(sheetLefts, (std::vector<int>{4, 8, 12, 0, 4, 8, 12, 0}));
 }
 
+// A frame of -3 ticks adds 3 to the timer as it is passed: with one tick a
+// pass, frame 1 (4 ticks) is over in the first pass already.
+TEST_F(CursorCommands, ANegativeDurationIsTakenOffTheTimer) {
+  BmpLayout bmp;
+  bmp.width = 12;
+  bmp.height = 4;
+  for (int y = 0; y < 4; ++y) bmp.rows.push_back(Bytes(12 * 3, 90));
+  ASSERT_TRUE(runner().dir.Write("Graph/sheet.bmp", WriteBmp(bmp)));
+  const int durations[] = {-3, 4, 100};
+  std::string script = "CurCtrl 0, 257, \"sheet\"\nCurCtrl 0, 515, 0, 1\nMouse 1\n";
+  for (int frame = 0; frame < 3; ++frame) {
+    script += "CurCtrl 0, 259, 1, " + std::to_string(frame) + ", " + std::to_string(frame * 4) + ", 0, 4, 4, 0, 0, " +
+              std::to_string(durations[frame]) + ", 0\n";
+  }
+  RunScript(script);
+  FillCursorPassInputs();
+  ASSERT_EQ(CursorPassInputs().cursorShown, 1);
+  CursorPassInputs().frameTickCount = 1;
+  std::vector<int> frames;
+  std::vector<int> timers;
+  for (int pass = 0; pass < 3; ++pass) {
+    EXPECT_EQ(DrawCursorLayer(1), 1);
+    frames.push_back(CursorAnimState()[1].frame);
+    timers.push_back(CursorAnimState()[1].timerTicks);
+  }
+  // 0 + 1 + 3 - 4 = 0 on reaching frame 2.
+  EXPECT_EQ(frames, (std::vector<int>{2, 2, 2}));
+  EXPECT_EQ(timers, (std::vector<int>{0, 1, 2}));
+  EXPECT_EQ(CursorSaveRecords()[kMouseCursor].sheetRect.left, 8);
+}
+
 // The cursor pass leaves the mouse cursor to the system while a cursor
 // file's cursor is loaded.
 TEST_F(CursorCommands, PassInputsFollowTheCursorState) {

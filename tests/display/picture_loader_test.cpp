@@ -177,7 +177,10 @@ TEST_F(PictureLoaderTest, TheSecondLoadOfANameCopiesFromTheCache) {
   ASSERT_EQ(DXGLloadSurf(3, "pic", kLoadInBackground, 256), 1);
   EXPECT_EQ(LoadQueueCount(), 0);
   EXPECT_EQ(PixelOf(3, 0, 0), Bgra(3, 2, 1, 255));
-  EXPECT_EQ(SurfaceSlot(3)->flags, kSurfaceDib | kLoadInBackground) << "the queue bit stays";
+  EXPECT_EQ(SurfaceSlot(3)->flags, kSurfaceDib | kLoadInBackground | kSurfaceLoaded)
+      << "the queue bit stays, and the load is done at once";
+  ASSERT_EQ(DXGLloadSurf(4, "pic", 0, 256), 1);
+  EXPECT_EQ(SurfaceSlot(4)->flags, static_cast<uint32_t>(kSurfaceDib)) << "a direct load is not marked";
 }
 
 TEST_F(PictureLoaderTest, LoadPictureAddCompositesByAlpha) {
@@ -258,6 +261,39 @@ TEST_F(PictureLoaderTest, LoadPictureAddRecordsItsPartAndRefusesAFifth) {
   EXPECT_EQ(entry.partCount, 4) << "a fifth part is refused";
 }
 
+// The borrowed loads record nothing: the borrowed slots' history still
+// describes their own pictures, so a later LoadPictureAdd onto slot 0
+// composites, and a snapshot would rebuild slot 0 as it is.
+TEST_F(PictureLoaderTest, BorrowedLoadsLeaveTheBorrowedSlotsHistoryAlone) {
+  Write("a.png", SolidPng(8, 8, 10, 20, 30, 255));
+  Write("dot.png", SolidPng(2, 2, 200, 0, 0, 255));
+  ListInHistory(0, 0);
+  ListInHistory(1, 5);
+  ListInHistory(2, kPrimarySurfaceSlot);
+  ListInHistory(3, kDrawPageSlot);
+  ASSERT_EQ(DXGLloadSurf(0, "a", 0, 256), 1);
+  ASSERT_EQ(CreateSurfaceSlot(5, 6, 6, 0), 1);
+  ASSERT_EQ(CreateSurfaceSlot(6, 6, 6, 0), 1);
+  ASSERT_EQ(CreateSurfaceSlot(kPrimarySurfaceSlot, 4, 4, 0), 1);
+  ASSERT_EQ(CreateSurfaceSlot(kDrawPageSlot, 4, 4, 0), 1);
+  const auto list = SurfaceHistoryList();
+  ASSERT_EQ(list[0].partCount, 1);
+  ASSERT_EQ(list[0].fileIds[0], 42);
+
+  ASSERT_EQ(LoadPictureAdd(5, 1, 1, "dot", 0, 0, 256), 1);
+  ASSERT_EQ(LoadPictureAddMask(5, 6, 0, 0, "a", "dot", 0, 256), 1);
+  for (int e : {0, 2, 3}) {
+    SCOPED_TRACE(e);
+    EXPECT_EQ(SurfaceHistoryList()[e].partCount, list[e].partCount);
+    EXPECT_EQ(SurfaceHistoryList()[e].fileIds, list[e].fileIds);
+    EXPECT_EQ(SurfaceHistoryList()[e].parts, list[e].parts);
+  }
+  ASSERT_EQ(LoadPictureAdd(0, 0, 0, "dot", 0, 0, 256), 1);
+  EXPECT_EQ(SurfaceSlot(0)->width, 8) << "composited onto slot 0, not loaded in its place";
+  EXPECT_EQ(PixelOf(0, 1, 1), Bgra(0, 0, 200, 255));
+  EXPECT_EQ(PixelOf(0, 2, 2), Bgra(30, 20, 10, 255));
+}
+
 TEST_F(PictureLoaderTest, LoadPictureAddMaskCompositesThroughTheMask) {
   Write("colour.png", SolidPng(3, 1, 10, 20, 30, 255));
   // Mask samples by column: 255, 0, 128 (grey PNG).
@@ -320,18 +356,83 @@ class LoaderThreadTest : public PictureLoaderTest {
     PauseLoaderThread(0);
   }
   static bool Loaded(int slot) { return SurfaceSlot(slot) && (SurfaceSlot(slot)->flags & kSurfaceLoaded); }
+  // What the thread has served, taken in as the tick does.
+  static void Served() {
+    WaitForLoaderIdle();
+    HandOverLoadedPictures();
+  }
 };
+
+// The thread never touches the slot: until the hand-over the old surface,
+// its history and its flags stay, afterwards the new picture is in with its
+// part and its loaded flag.
+TEST_F(LoaderThreadTest, AServedPictureWaitsForTheHandOver) {
+  Write("a.png", RampPng(3, 2));
+  ListInHistory(0, 5);
+  ASSERT_EQ(CreateSurfaceSlot(5, 1, 1, 0), 1);
+  FillSurface(5, nullptr, 0x12345678);
+  SurfaceRecord* old = SurfaceSlot(5);
+  const SurfaceHistoryEntry before = SurfaceHistoryList()[0];
+  ASSERT_EQ(DXGLloadSurf(5, "a", kLoadInBackground, 256), 1);
+  GrantLoadBudget(-1);
+  WaitForLoaderIdle();
+  EXPECT_EQ(LoadQueueCount(), 0);
+  EXPECT_EQ(LoadBudget(), 0);
+  ASSERT_EQ(SurfaceSlot(5), old);
+  EXPECT_EQ(PixelOf(5, 0, 0), 0x12345678u);
+  EXPECT_EQ(old->flags, static_cast<uint32_t>(kSurfaceDib));
+  EXPECT_EQ(SurfaceHistoryList()[0].partCount, before.partCount);
+  EXPECT_EQ(SurfaceHistoryList()[0].parts, before.parts);
+
+  HandOverLoadedPictures();
+  ASSERT_NE(SurfaceSlot(5), nullptr);
+  EXPECT_EQ(SurfaceSlot(5)->width, 3);
+  EXPECT_EQ(SurfaceSlot(5)->flags, kSurfaceDib | kLoadInBackground | kSurfaceLoaded);
+  EXPECT_EQ(PixelOf(5, 2, 1), Bgra(0, 1, 2, 255));
+  const SurfaceHistoryEntry& entry = SurfaceHistoryList()[0];
+  EXPECT_EQ(entry.partCount, 1);
+  EXPECT_EQ(entry.fileIds[0], 42);
+  EXPECT_EQ(entry.parts[0],
+            (SurfaceHistoryPart{{3, 2, static_cast<int32_t>(kSurfaceDib | kLoadInBackground), 0xFFFFFF, 0, 0}}))
+      << "the part has the flags as stored, before the loaded bit";
+  HandOverLoadedPictures();
+  EXPECT_EQ(SurfaceSlot(5)->width, 3) << "nothing more to hand over";
+}
+
+// A header that does not read marks the old surface failed at the hand-over;
+// pictures served for the same slot one after the other come in in order.
+TEST_F(LoaderThreadTest, FailuresAndRepeatsAreHandedOverInOrder) {
+  Write("lying.bmp", Bytes{'B', 'M', 0, 0});
+  ASSERT_EQ(CreateSurfaceSlot(4, 1, 1, 0), 1);
+  ASSERT_EQ(DXGLloadSurf(4, "lying.bmp", kLoadInBackground, 256), 1);
+  GrantLoadBudget(-1);
+  WaitForLoaderIdle();
+  EXPECT_EQ(SurfaceSlot(4)->flags & kSurfaceLoadFailed, 0u);
+  HandOverLoadedPictures();
+  EXPECT_EQ(SurfaceSlot(4)->width, 1);
+  EXPECT_NE(SurfaceSlot(4)->flags & kSurfaceLoadFailed, 0u);
+
+  ASSERT_EQ(DXGLloadSurf(6, "p3", kLoadInBackground, 256), 1);
+  GrantLoadBudget(-1);
+  WaitForLoaderIdle();
+  Write("big.png", RampPng(5, 4));
+  ASSERT_EQ(DXGLloadSurf(6, "big", kLoadInBackground, 256), 1);
+  GrantLoadBudget(-1);
+  Served();
+  EXPECT_EQ(SurfaceSlot(6)->width, 5) << "the later picture wins";
+  EXPECT_STREQ(SurfaceName(6), "big");
+}
 
 TEST_F(LoaderThreadTest, NothingLoadsBeforeTheBudgetThenLowestSlotFirst) {
   for (int slot : {7, 3, 5}) ASSERT_EQ(DXGLloadSurf(slot, "p" + std::to_string(slot), kLoadInBackground, 256), 1);
   EXPECT_TRUE(LoaderThreadStarted());
   EXPECT_EQ(LoadQueueCount(), 3);
   LetTheThreadRun();
-  WaitForLoaderIdle();
+  Served();
   for (int slot : {3, 5, 7}) EXPECT_EQ(SurfaceSlot(slot), nullptr) << slot;
 
   GrantLoadBudget(1);
-  WaitForLoaderIdle();
+  Served();
   EXPECT_TRUE(Loaded(3));
   EXPECT_FALSE(Loaded(5));
   EXPECT_EQ(LoadQueueCount(), 2);
@@ -341,7 +442,7 @@ TEST_F(LoaderThreadTest, NothingLoadsBeforeTheBudgetThenLowestSlotFirst) {
   GrantLoadBudget(-1);   // the current queue count
   EXPECT_EQ(LoadBudget(), 2);
   PauseLoaderThread(0);
-  WaitForLoaderIdle();
+  Served();
   EXPECT_TRUE(Loaded(5));
   EXPECT_TRUE(Loaded(7));
   EXPECT_EQ(LoadQueueCount(), 0);
@@ -357,7 +458,7 @@ TEST_F(LoaderThreadTest, ASlotQueuedTwiceKeepsOneRequest) {
   EXPECT_EQ(LoadQueueCount(), 2);
   EXPECT_EQ(QueuedPictureName(5), "q");
   GrantLoadBudget(5);
-  WaitForLoaderIdle();
+  Served();
   EXPECT_TRUE(Loaded(5));
   EXPECT_STREQ(SurfaceName(5), "q");
   EXPECT_EQ(LoadQueueCount(), 0) << "no further request found";
@@ -374,7 +475,7 @@ TEST_F(LoaderThreadTest, QueuedFailures) {
   ASSERT_EQ(DXGLloadSurf(4, "bad", kLoadInBackground, 256), 1);
   ASSERT_EQ(DXGLloadSurf(6, "cut", kLoadInBackground, 256), 1);
   GrantLoadBudget(-1);
-  WaitForLoaderIdle();
+  Served();
   EXPECT_EQ(SurfaceSlot(4)->width, 1) << "a failed read leaves the surface";
   EXPECT_EQ(SurfaceSlot(4)->flags & (kSurfaceLoaded | kSurfaceLoadFailed), 0u);
   ASSERT_NE(SurfaceSlot(6), nullptr);
@@ -392,11 +493,11 @@ TEST_F(LoaderThreadTest, PauseHandshake) {
   PauseLoaderThread(1);
   EXPECT_EQ(LoaderPauseWord(), 2);
   GrantLoadBudget(1);
-  WaitForLoaderIdle();
+  Served();
   EXPECT_FALSE(Loaded(3)) << "paused: nothing is served";
   PauseLoaderThread(0);
   EXPECT_EQ(LoaderPauseWord(), 0);
-  WaitForLoaderIdle();
+  Served();
   EXPECT_TRUE(Loaded(3));
 }
 
@@ -404,7 +505,7 @@ TEST_F(LoaderThreadTest, DirectLoadsRunWhileTheThreadServes) {
   for (int slot = 10; slot < 40; ++slot) ASSERT_EQ(DXGLloadSurf(slot, "q", kLoadInBackground, 256), 1);
   GrantLoadBudget(-1);
   for (int slot = 50; slot < 60; ++slot) ASSERT_EQ(DXGLloadSurf(slot, "p5", 0, 256), 1);
-  WaitForLoaderIdle();
+  Served();
   for (int slot = 10; slot < 40; ++slot) EXPECT_TRUE(Loaded(slot)) << slot;
   for (int slot = 50; slot < 60; ++slot) EXPECT_EQ(PixelOf(slot, 1, 0), Bgra(0, 0, 1, 255)) << slot;
 }

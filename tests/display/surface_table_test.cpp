@@ -351,5 +351,29 @@ TEST_F(SurfaceBackupTest, FailuresAndNoHistoryDuringTheSwitch) {
   EXPECT_EQ(FreeSurfaceSlot(42), 1);
 }
 
+// A surface that cannot be made again leaves the record with its backup in
+// the slot, so a later restore still brings the pixels back.
+TEST_F(SurfaceBackupTest, AFailedRestoreKeepsTheRecordAndItsBackup) {
+  ASSERT_EQ(CreateSurfaceSlot(44, 3, 2, 0), 1);
+  Number(44);
+  SurfaceCell cells[] = {{1, 0, 2, 2, 0, 0}, {0, 0, 0, 0, 0, 0}};
+  ASSERT_EQ(SetSurfaceCells(44, cells, 1), 1);
+  ASSERT_EQ(BackupSurface(44), 1);
+  SurfaceRecord* record = SurfaceSlot(44);
+  // 4096 x 2^20 pixels pass the 2 GiB a surface may have: it cannot be made.
+  record->width = 4096;
+  record->height = 1 << 20;
+  EXPECT_EQ(RestoreSurface(44), 0);
+  ASSERT_EQ(SurfaceSlot(44), record) << "the record is put back";
+  EXPECT_NE(record->systemHandle, nullptr) << "with its backup";
+  ASSERT_NE(record->cells, nullptr);
+  record->width = 3;
+  record->height = 2;
+  ASSERT_EQ(RestoreSurface(44), 1);
+  for (int y = 0; y < 2; ++y)
+    for (int x = 0; x < 3; ++x) EXPECT_EQ(Pixel(44, x, y), 44u << 16 | uint32_t(y) << 8 | uint32_t(x));
+  EXPECT_EQ(SurfaceSlot(44)->cells[0].sourceX, 1);
+}
+
 }  // namespace
 }  // namespace emaki

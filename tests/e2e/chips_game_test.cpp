@@ -156,6 +156,7 @@ TEST_F(ChipsGame, FallingPicturesAfterSixtyTicksMatchTheirModel) {
       const int32_t rz = static_cast<int32_t>(Random(3072));
       const int32_t rx = static_cast<int32_t>(Random(3072));
       const int32_t a = static_cast<int32_t>(Random(65536));
+      Random(0);  // the height: a span of nothing, still one draw
       ModelParticle p;
       p.pos[0] = Mul16(rx, SinFixed(a));
       p.pos[1] = -1536;

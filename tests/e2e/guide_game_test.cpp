@@ -1,6 +1,7 @@
 // The small game of the game makers' guide (docs/scripting.md), taken from
 // the guide as it stands and played: a background, a line of text, a choice
-// by the mouse that steers what follows, a save; a second start loads it.
+// by the mouse that steers what follows, a save; a second start loads it;
+// the window carries the game's caption.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -10,6 +11,7 @@
 #include <string>
 
 #include "game_session.h"
+#include "platform/display_window.h"
 #include "platform/text_encoding.h"
 #include "script/object_table.h"
 #include "script/register_file.h"
@@ -61,6 +63,7 @@ TEST(GuideGame, ChoosesSavesAndLoadsAsTheGuideSays) {
   auto first = std::make_unique<GameSession>(dir.path());
   ASSERT_EQ(first->Start(), 0);
   first->RunTicks(120);
+  EXPECT_EQ(platform::GameWindowCaption(), "海と山") << "the game's own caption";
   EXPECT_EQ(first->ShownPixel(10, 10) & 0xFFFFFF, 0x203040u);
   ExpectHalfDarkBox(*first);
   // The question's page waits with its mark 8 pixels after the question's

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 
 #include "game_session.h"
 #include "input/input_codes.h"
@@ -466,6 +467,61 @@ TEST(SampleGame, TheAutoAndSkipButtonsTurnTheirModes) {
   ASSERT_TRUE(game.RunTicks(3));
   EXPECT_EQ(ToRgb(game.ShownPixel(kAutoX + 4, kRowY + 3)), (Rgb{60, 140, 90}));
   ASSERT_TRUE(game.RunUntil([] { return Step() == 5; }, 1200)) << "auto turns the page";
+}
+
+// A pointer that arrives on a row button and clicks in the same tick, as a
+// touch does: the button does its work and the page does not turn with
+// the click. (Skip passes the page at once by its nature and is left out;
+// auto turns it a tick later, by itself.)
+TEST(SampleGame, AButtonTouchedInOneTickDoesNotTurnThePage) {
+  constexpr int kRowY = 558;
+  const uint32_t kAuto = 0x4000000;
+  const struct {
+    const char* button;
+    int x;
+    bool screen;  // the button opens a screen over the page
+    std::function<bool()> done;
+  } cases[] = {
+      {"auto", 444, false, [=] { return (ScriptRun().runModeFlags & kAuto) != 0; }},
+      {"save", 572, true, [] { return GetRegister(950) == 0 && GetRegister(951) == 1; }},
+      {"load", 636, true, [] { return GetRegister(950) == 1 && GetRegister(951) == 1; }},
+      {"backlog", 700, true, [] { return GetRegister(901) == 1; }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.button);
+    GameSession game(EMAKI_SAMPLE_DIR);
+    ASSERT_EQ(game.Start(), 0);
+    ASSERT_TRUE(game.RunUntil([] { return Step() == 2 && MenuOpen(2); }, 600));
+    ASSERT_TRUE(game.RunTicks(1));
+    game.ClickMouse(kTitleStart.first, kTitleStart.second);
+    ASSERT_TRUE(game.RunUntil([] { return Step() == 7; }, 200));
+    ASSERT_TRUE(game.RunTicks(2));
+    game.PressKey(kKeyReturn);
+    ASSERT_TRUE(game.RunUntil([] { return Step() == 3; }, 100));
+    MoveMouse(400, 300);
+    ASSERT_TRUE(game.RunUntil([] { return MessageWindowTable()[0].waitStarted == 1; }, 400));
+    ASSERT_TRUE(game.RunTicks(2));
+    // Moved and pressed in one tick, off the row until then, and let go in
+    // the next, as a finger does.
+    MoveMouse(c.x + 10, kRowY + 10);
+    PushMouse(platform::InputEventKind::kMouseButtonDown, c.x + 10, kRowY + 10);
+    ASSERT_TRUE(game.RunTicks(1));
+    PushMouse(platform::InputEventKind::kMouseButtonUp, c.x + 10, kRowY + 10);
+    ASSERT_TRUE(game.RunUntil(c.done, 30)) << "the button did its work";
+    // A page turned by the click goes on in the next tick.
+    ASSERT_TRUE(game.RunTicks(1));
+    EXPECT_EQ(Step(), 3) << "the page turned with the click";
+    if (c.screen) {
+      EXPECT_EQ(MessageWindowTable()[0].waitStarted, 1) << "the page waits again";
+      ASSERT_TRUE(game.RunTicks(30));
+      EXPECT_EQ(Step(), 3) << "the page waits under the screen";
+      EXPECT_EQ(MessageWindowTable()[0].waitStarted, 1);
+    } else {
+      // Auto turns it, once its text is done: at once, as the sample's
+      // auto wait is 0.
+      EXPECT_TRUE(game.RunUntil([] { return Step() == 4; }, 10)) << "auto turns the page";
+    }
+  }
 }
 
 // "Configuration" on the title opens the settings' panel over the title;

@@ -192,6 +192,19 @@ void WalkToFirstPage(GameSession& game, const char* name, Screen* pageStart) {
   ASSERT_TRUE(game.RunUntil(PageWaits, 400));
 }
 
+// The page-wait mark where the window's words stopped: the cursor sheet's
+// triangle, white inside, its tip bobbing between two frames 20 ticks apart.
+void ExpectWaitMark(GameSession& game) {
+  const MessageWindow& window = MessageWindowTable()[0];
+  Rgb tip[2];
+  for (int frame = 0; frame < 2; ++frame) {
+    ASSERT_TRUE(game.RunTicks(frame == 0 ? 1 : 20));
+    EXPECT_EQ(ToRgb(game.ShownPixel(window.waitMarkX, window.waitMarkY + 14)), (Rgb{255, 255, 255})) << frame;
+    tip[frame] = ToRgb(game.ShownPixel(window.waitMarkX, window.waitMarkY + 9));
+  }
+  EXPECT_NE(tip[1], tip[0]);
+}
+
 // The date the game's clock gives, as a slot shows it.
 const char kSavedDate[] = "2026/12/15  09:00:00";
 
@@ -291,6 +304,8 @@ TEST(SampleSaves, ASaveOnOneRunLoadsOnTheNextAndFromAPage) {
   for (auto [x, y] : kFramePoints)
     EXPECT_EQ(ToRgb(game.ShownPixel(x, y)), RoomScene(x, y, kWindowAndPlate)) << x << ", " << y;
   EXPECT_EQ(TypedCells(game), 19);
+  // The mark is back with the page: the load kept the cursor sheets.
+  ExpectWaitMark(game);
   EXPECT_GT(Ink(game, kNameSurface, 16, 0, 96, 64), 40);
   EXPECT_EQ(Ink(game, kNameSurface, 100, 0, 400, 64), 0);
   // Her smiling face, the sheet's first cell, beside the words.
@@ -361,6 +376,7 @@ TEST(SampleSaves, ASaveOnOneRunLoadsOnTheNextAndFromAPage) {
     EXPECT_EQ(ToRgb(game.ShownPixel(x, y)), RoomScene(x, y, kRoomWithGirl)) << x << ", " << y;
   EXPECT_EQ(TypedCells(game), 19);
   EXPECT_EQ(History().count, 1);
+  ExpectWaitMark(game);
 
   // And on to the end: the page, the first answer, the second page, the day.
   game.ClickMouse(400, 500);

@@ -51,7 +51,6 @@ TEST_F(AxisMaps, PolarMapOfThreeByThree) {
   RunScript("AxisMapCtrl 0, 4, 3, 3, 2, 4");
   const EffectSlotBlock b = EffectSlotData(4);
   ASSERT_NE(b.data, nullptr);
-  EXPECT_EQ(b.kind, EffectSlotKind::kAxisMap);
   EXPECT_EQ(b.size, 20u + 4 * (9 + 2 + 4));
   // The header keeps offsets into the block, not addresses.
   EXPECT_EQ(Word32(4, 8), 20u);
@@ -89,7 +88,7 @@ TEST_F(AxisMaps, SizesTheHeaderCannotHoldAreRefused) {
   for (const char* op : {"AxisMapCtrl 0, 6, 32768, 1, 1, 1", "AxisMapCtrl 1, 6, -1, 1, 1, 1",
                          "AxisMapCtrl 16, 6, 1, 1, -3, 1", "AxisMapCtrl 0, 33, 2, 2, 2, 2"}) {
     RunScript(op);
-    EXPECT_EQ(EffectSlotData(6).kind, EffectSlotKind::kPalette) << op;
+    EXPECT_EQ(EffectSlotData(6).size, 8u) << op;
     EXPECT_EQ(Words(6)[1], 0x55u) << op;
   }
 }
@@ -164,7 +163,6 @@ TEST_F(ParameterMaps, OneBitEachMakesEightEntries) {
   const EffectSlotBlock b = EffectSlotData(5);
   ASSERT_NE(b.data, nullptr);
   EXPECT_EQ(b.size, 64u);
-  EXPECT_EQ(b.kind, EffectSlotKind::kParameterMap);
   for (int index : {0, 2, 4, 6}) EXPECT_EQ(EntryOf(5, index), (ParameterEntry{255, 0, 0})) << index;  // k = 0
   EXPECT_EQ(EntryOf(5, 5), (ParameterEntry{0, 1, 0}));                                                // (1, 0, 1)
   EXPECT_EQ(EntryOf(5, 7), (ParameterEntry{0, 0, 0}));  // (1, 1, 1): just past a full turn
@@ -197,11 +195,33 @@ TEST_F(ParameterMaps, ZeroDivisorsAndOversizedMaps) {
   for (int e = 0; e < 64; ++e) EXPECT_EQ(EntryOf(2, e).dx | EntryOf(2, e).dy, 0);
   ASSERT_EQ(BuildParameterMap(3, 2, 0, 2, 1), 1);
   for (int e = 0; e < 16; ++e) EXPECT_EQ(EntryOf(3, e).dx | EntryOf(3, e).dy, 0);
-  // Too many index bits, or negative ones, are refused and leave the slot.
-  for (auto [a, b, c] : {std::tuple{20, 2, 2}, {-1, 1, 1}, {1, 40, 1}, {0, 0, -32}}) {
+  // Negative index bits are refused and leave the slot.
+  for (auto [a, b, c] : {std::tuple{-1, 1, 1}, {0, 0, -32}}) {
     EXPECT_EQ(BuildParameterMap(1, a, b, c, 1), 0);
     EXPECT_EQ(EffectSlotData(1).size, 64u);
   }
+  // A map too large to be made takes the slot like a failed allocation: the
+  // old block is gone, the size is recorded, no block is left.
+  for (auto [a, b, c, size] : {std::tuple{20, 3, 2, uint64_t{8} << 25}, {1, 40, 1, uint64_t{0xFFFFFFFF}}}) {
+    ASSERT_EQ(BuildParameterMap(1, 1, 1, 1, 1), 1);
+    EXPECT_EQ(BuildParameterMap(1, a, b, c, 1), 1);
+    EXPECT_EQ(EffectSlotData(1).data, nullptr);
+    EXPECT_EQ(EffectSlotSize(1), size);
+  }
+}
+
+// Eight bits of each channel are the most the displacement effect indexes:
+// that map, 2^24 entries, is made.
+TEST_F(ParameterMaps, TheLargestMapTheEffectIndexesIsMade) {
+  ASSERT_EQ(BuildParameterMap(2, 8, 8, 8, 1), 1);
+  const EffectSlotBlock b = EffectSlotData(2);
+  ASSERT_NE(b.data, nullptr);
+  EXPECT_EQ(b.size, 8u << 24);
+  // (i, j, k) = (1, 0, 1): alpha ((255 * 255 * 255 - 255) / 255) / 255 = 254,
+  // displacement (1, 0); (0, 0, 0) is opaque and still.
+  EXPECT_EQ(EntryOf(2, (1 << 16) | 1), (ParameterEntry{254, 1, 0}));
+  EXPECT_EQ(EntryOf(2, 0), (ParameterEntry{255, 0, 0}));
+  EXPECT_EQ(EntryOf(2, (1 << 24) - 1).alpha, 0);
 }
 
 TEST_F(ParameterMaps, OperationTwoFiftyFiveReleases) {

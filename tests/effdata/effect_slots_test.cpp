@@ -20,40 +20,37 @@ TEST_F(EffectSlots, EverySlotStartsEmpty) {
     const EffectSlotBlock b = EffectSlotData(slot);
     EXPECT_EQ(b.data, nullptr) << slot;
     EXPECT_EQ(b.size, 0u) << slot;
-    EXPECT_EQ(b.kind, EffectSlotKind::kEmpty) << slot;
   }
 }
 
 TEST_F(EffectSlots, ANewKindTakesTheSlotWithAZeroFilledBlock) {
-  uint8_t* grid = TakeEffectSlot(31, 100, EffectSlotKind::kDisplacementGrid);
+  uint8_t* grid = TakeEffectSlot(31, 100);
   ASSERT_NE(grid, nullptr);
   std::fill(grid, grid + 100, 0xAB);
-  uint8_t* palette = TakeEffectSlot(31, 12, EffectSlotKind::kPalette);
+  uint8_t* palette = TakeEffectSlot(31, 12);
   ASSERT_NE(palette, nullptr);
   const EffectSlotBlock b = EffectSlotData(31);
   EXPECT_EQ(b.data, palette);
   EXPECT_EQ(b.size, 12u);
-  EXPECT_EQ(b.kind, EffectSlotKind::kPalette);
   EXPECT_TRUE(std::all_of(b.data, b.data + 12, [](uint8_t v) { return v == 0; }));
   // Neighbours are untouched.
   EXPECT_EQ(EffectSlotData(30).data, nullptr);
 }
 
 TEST_F(EffectSlots, ReleaseClearsASlotOfAnyKindAndIgnoresAnEmptyOne) {
-  for (EffectSlotKind kind : {EffectSlotKind::kPalette, EffectSlotKind::kLookupTable, EffectSlotKind::kDataTable}) {
-    ASSERT_NE(TakeEffectSlot(4, 32, kind), nullptr);
+  for (uint64_t size : {4u, 32u, 4096u}) {
+    ASSERT_NE(TakeEffectSlot(4, size), nullptr);
     SlotRelease(4);
     EXPECT_EQ(EffectSlotData(4).data, nullptr);
     EXPECT_EQ(EffectSlotSize(4), 0u);
-    EXPECT_EQ(EffectSlotData(4).kind, EffectSlotKind::kEmpty);
   }
   SlotRelease(4);
   EXPECT_EQ(EffectSlotSize(4), 0u);
 }
 
 TEST_F(EffectSlots, AFailedTakeKeepsItsSizeWithoutABlockUntilTheNextTake) {
-  ASSERT_NE(TakeEffectSlot(2, 8, EffectSlotKind::kPalette), nullptr);
-  EXPECT_EQ(TakeEffectSlot(2, kMaxEffectSlotBytes + 1, EffectSlotKind::kLookupTable), nullptr);
+  ASSERT_NE(TakeEffectSlot(2, 8), nullptr);
+  EXPECT_EQ(TakeEffectSlot(2, kMaxEffectSlotBytes + 1), nullptr);
   EXPECT_EQ(EffectSlotSize(2), kMaxEffectSlotBytes + 1);
   EXPECT_EQ(EffectSlotData(2).data, nullptr);
   EXPECT_EQ(EffectSlotData(2).size, 0u);  // readers never see a size without a block
@@ -61,22 +58,22 @@ TEST_F(EffectSlots, AFailedTakeKeepsItsSizeWithoutABlockUntilTheNextTake) {
   SlotRelease(2);
   EXPECT_EQ(EffectSlotSize(2), kMaxEffectSlotBytes + 1);
   // Sizes past 32 bits are recorded as the largest.
-  EXPECT_EQ(TakeEffectSlot(2, 1ull << 40, EffectSlotKind::kPalette), nullptr);
+  EXPECT_EQ(TakeEffectSlot(2, 1ull << 40), nullptr);
   EXPECT_EQ(EffectSlotSize(2), 0xFFFFFFFFu);
-  ASSERT_NE(TakeEffectSlot(2, 4, EffectSlotKind::kPalette), nullptr);
+  ASSERT_NE(TakeEffectSlot(2, 4), nullptr);
   EXPECT_EQ(EffectSlotData(2).size, 4u);
 }
 
 TEST_F(EffectSlots, SizeZeroLeavesTheSlotEmpty) {
-  ASSERT_NE(TakeEffectSlot(9, 64, EffectSlotKind::kLookupTable), nullptr);
-  EXPECT_EQ(TakeEffectSlot(9, 0, EffectSlotKind::kPalette), nullptr);
+  ASSERT_NE(TakeEffectSlot(9, 64), nullptr);
+  EXPECT_EQ(TakeEffectSlot(9, 0), nullptr);
   EXPECT_EQ(EffectSlotSize(9), 0u);
-  EXPECT_EQ(EffectSlotData(9).kind, EffectSlotKind::kEmpty);
+  EXPECT_EQ(EffectSlotData(9).data, nullptr);
 }
 
 TEST_F(EffectSlots, NumbersOutsideTheTableTouchNothing) {
   for (int slot : {-1, 32, 1000, INT32_MIN}) {
-    EXPECT_EQ(TakeEffectSlot(slot, 16, EffectSlotKind::kPalette), nullptr) << slot;
+    EXPECT_EQ(TakeEffectSlot(slot, 16), nullptr) << slot;
     SlotRelease(slot);
     EXPECT_EQ(EffectSlotData(slot).data, nullptr) << slot;
     EXPECT_EQ(EffectSlotSize(slot), 0u) << slot;

@@ -2,6 +2,7 @@
 // against the formulas written out here, and their bounds.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "effdata_fixture.h"
@@ -44,7 +45,6 @@ TEST_F(Grids, AllocWritesTheHeaderAndZeroEntries) {
   const EffectSlotBlock b = EffectSlotData(3);
   ASSERT_NE(b.data, nullptr);
   EXPECT_EQ(b.size, 4u + 4u * 5 * 4);
-  EXPECT_EQ(b.kind, EffectSlotKind::kDisplacementGrid);
   EXPECT_EQ(Word16(3, 0), 5);
   EXPECT_EQ(Word16(3, 2), 4);
   for (uint32_t i = 4; i < b.size; ++i) EXPECT_EQ(b.data[i], 0) << i;
@@ -97,7 +97,7 @@ TEST_F(Grids, GetReadsSignExtendedWordsIntoTheRegistersGiven) {
       "PDiv16Get 6, 2, 0, 20, 20\n"  // outside the grid: nothing stored
       "@21 = 77\n"
       "PalAlloc 7, 4\n"
-      "PDiv16Get 7, 0, 0, 21, 21\n");  // a palette is no grid
+      "PDiv16Get 7, 0, 0, 21, 21\n");  // a zeroed block: a grid of no columns
   EXPECT_EQ(Reg(10), -5);
   EXPECT_EQ(Reg(11), 40000 - 65536);
   EXPECT_EQ(Reg(12), 40000 - 65536);
@@ -105,19 +105,30 @@ TEST_F(Grids, GetReadsSignExtendedWordsIntoTheRegistersGiven) {
   EXPECT_EQ(Reg(21), 77);
 }
 
-TEST_F(Grids, CommandsOnAnotherKindOrNumberChangeNothing) {
+// The slot does not say which family filled it: a palette whose first
+// colour reads as a header of 3 columns and 2 rows is a grid of six entries,
+// cut to the entries its 24 bytes hold (the last, (2, 1), lies past them).
+TEST_F(Grids, CommandsReadABlockOfAnotherFamilyAsAGrid) {
   RunScript(
-      "PalAlloc 1, 8\n"
-      "PalSet 1, 0, 0x12345678, 0, 0\n"
-      "PDiv16Set 1, 0, 0, 0, 1, 1, 0, 0\n"
-      "PDiv16Auto 1, 19, 0, 0, 0, 0, 0\n"
+      "PalAlloc 1, 6\n"
+      "PalSet 1, 0, 0x20003, 0, 0\n"
+      "PDiv16Set 1, 1, 1, 0, 5, -6, 0, 0\n"
+      "PDiv16Set 1, 2, 1, 0, 7, 7, 0, 0\n"  // past the block: refused
+      "@20 = 77\n@21 = 77\n@22 = 77\n@23 = 77\n"
+      "PDiv16Get 1, 1, 1, 20, 21\n"
+      "PDiv16Get 1, 2, 1, 22, 23\n"
       "PDiv16Set 32, 0, 0, 0, 1, 1, 0, 0\n"
       "PDiv16Auto -1, 19, 0, 0, 0, 0, 0\n"
       "PDiv16Alloc 40, 2, 2\n");
-  const std::vector<uint32_t> palette = Words(1);
-  EXPECT_EQ(palette[0], 0x12345678u);
-  for (size_t i = 1; i < palette.size(); ++i) EXPECT_EQ(palette[i], 0u) << i;
-  EXPECT_EQ(EffectSlotData(1).kind, EffectSlotKind::kPalette);
+  EXPECT_EQ(Words(1), (std::vector<uint32_t>{0x20003, 0, 0, 0, 0, 0xFFFA0005u}));
+  EXPECT_EQ(Reg(20), 5);
+  EXPECT_EQ(Reg(21), -6);
+  EXPECT_EQ(Reg(22), 77);
+  EXPECT_EQ(Reg(23), 77);
+  // A generator fills every entry the block holds: mode 19 with radius 0
+  // writes zeros over entries (0, 0) to (1, 1), the header stays.
+  RunScript("PDiv16Auto 1, 19, 0, 0, 0, 0, 0");
+  EXPECT_EQ(Words(1), (std::vector<uint32_t>{0x20003, 0, 0, 0, 0, 0}));
 }
 
 // Node (c, r) as the generators see it: offset from the centre, angle and
@@ -342,10 +353,11 @@ TEST_F(RasterTables, AllocRenewsUnlessAskedToKeepATableOfTheSameSize) {
   RunScript("RstExSet 4, 3, 1, 2, 3\nRstExAlloc 4, 11, 0");
   EXPECT_EQ(EffectSlotData(4).size, 66u);
   EXPECT_EQ(LineOf(4, 3), (Line{0, 0, 0}));
-  // Only a raster table is kept: a palette of 60 bytes is replaced.
+  // Any block of exactly that size is kept, whichever family filled it: a
+  // palette of 60 bytes is ten lines, its first colour line 0's dx and dy.
   RunScript("PalAlloc 5, 15\nPalSet 5, 0, 0x11111111, 0, 0\nRstExAlloc 5, 10, 0");
-  EXPECT_EQ(EffectSlotData(5).kind, EffectSlotKind::kRasterTable);
-  EXPECT_EQ(LineOf(5, 0), (Line{0, 0, 0}));
+  EXPECT_EQ(EffectSlotData(5).size, 60u);
+  EXPECT_EQ(LineOf(5, 0), (Line{0x1111, 0x1111, 0}));
   RunScript("RstExFree 5\nRstExAlloc 6, 0");
   EXPECT_EQ(EffectSlotData(5).data, nullptr);
   EXPECT_EQ(EffectSlotData(6).data, nullptr);
@@ -457,11 +469,12 @@ TEST_F(RasterTables, RunsOutsideTheTableAndZeroWidthsTouchNothingOutside) {
   Ops(0, 49, 0, 4, {10, 20, 0, 0, 5});
   Ops(0, 16, 2, 100000, {1, 1});
   EXPECT_EQ(EffectSlotData(0).size, 24u);
-  // A slot of another kind is left alone.
+  // A block of another family is read as a table of whole lines: a 2 x 2
+  // grid's 20 bytes are three lines, cleared, and its last two bytes stay.
   AllocDisplacementGrid(1, 2, 2);
-  const std::vector<uint32_t> grid = Words(1);
+  std::fill(EffectSlotData(1).data + 4, EffectSlotData(1).data + 20, 0xAB);
   Ops(1, 0xFFFFFF, 0, 100, {});
-  EXPECT_EQ(Words(1), grid);
+  EXPECT_EQ(Words(1), (std::vector<uint32_t>{0, 0, 0, 0, 0xABAB0000u}));
 }
 
 }  // namespace

@@ -68,7 +68,6 @@ TEST_F(LookupTables, LTblLoadReplacesTheSlotWithTheRowsRead) {
   SetRegister(11, -7);
   RunScript("PalAlloc 6, 100\nLTblLoad 6, \"waves\", 10\nLTblLoad 7, \"waves\", -1");
   EXPECT_EQ(Ints(6), (std::vector<int32_t>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 3, 4, 5, 6, 7, 8}));
-  EXPECT_EQ(EffectSlotData(6).kind, EffectSlotKind::kLookupTable);
   EXPECT_EQ(Ints(7), Ints(6));
   EXPECT_EQ(Reg(10), 2);
   EXPECT_EQ(Reg(11), -7);

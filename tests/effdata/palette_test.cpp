@@ -39,12 +39,12 @@ TEST(PaletteColour, OperationsCombineEachChannel) {
 }
 
 TEST_F(Palettes, PalAllocReplacesAGridWithBlackColours) {
-  uint8_t* grid = TakeEffectSlot(5, 64, EffectSlotKind::kDisplacementGrid);
+  uint8_t* grid = TakeEffectSlot(5, 64);
   ASSERT_NE(grid, nullptr);
   std::fill(grid, grid + 64, 0xAB);
   RunScript("PalAlloc 5, 3");
   EXPECT_EQ(Words(5), (std::vector<uint32_t>{0, 0, 0}));
-  EXPECT_EQ(EffectSlotData(5).kind, EffectSlotKind::kPalette);
+  EXPECT_EQ(EffectSlotData(5).size, 12u);
 }
 
 TEST_F(Palettes, PalSetCombinesOneEntryAndIgnoresIndexesOutsideThePalette) {
@@ -121,8 +121,8 @@ TEST_F(Palettes, PalFreeReleasesWhateverTheSlotHolds) {
 
 TEST_F(Palettes, ACountTooLargeIsReportedAndLeavesNoBlock) {
   SetRegister(20, -7);
-  RunScript("PalAlloc 3, 0x2000000\nPalSet 3, 0, 1, 0, 0\nPalGet 3, 0, 1, 20\nPalFree 3\nPalAlloc 4, -1");
-  EXPECT_EQ(EffectSlotSize(3), 0x8000000u);  // the size stays recorded
+  RunScript("PalAlloc 3, 0x2000001\nPalSet 3, 0, 1, 0, 0\nPalGet 3, 0, 1, 20\nPalFree 3\nPalAlloc 4, -1");
+  EXPECT_EQ(EffectSlotSize(3), 0x8000004u);  // the size stays recorded
   EXPECT_EQ(EffectSlotData(3).data, nullptr);
   EXPECT_EQ(Reg(20), -7);
   EXPECT_EQ(EffectSlotSize(4), 0u);  // a negative count asks for nothing
@@ -136,7 +136,7 @@ TEST_F(Palettes, PalLoadTakesWholeColoursAndIgnoresTheBytesLeftOver) {
   RunScript("PalAlloc 3, 9\nPalLoad 3, \"pal\", 7\nPalLoad 4, \"pal\", -1");
   EXPECT_EQ(Words(3), (std::vector<uint32_t>{0x04030201, 0x08070605}));
   EXPECT_EQ(Words(4), Words(3));
-  EXPECT_EQ(EffectSlotData(3).kind, EffectSlotKind::kPalette);
+  EXPECT_EQ(EffectSlotData(3).size, 8u);
   EXPECT_EQ(Reg(7), 2);
   EXPECT_EQ(Reg(8), -7);
   EXPECT_TRUE(runner.log().empty());

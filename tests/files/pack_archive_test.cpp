@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <string>
 #include <utility>
+#include <vector>
 
 #include "files/file_access.h"
 #include "files/path_names.h"
+#include "platform/log.h"
 #include "support/pack_writer.h"
 #include "support/temp_game_dir.h"
 
@@ -123,8 +126,6 @@ TEST(PackArchive, DamagedPacksFailCleanly) {
     for (size_t i = 20; i < header; ++i) b[i] = 'p';
   });
   patched("directory past the end", [](auto& b) { PutLe32(b, 12, 1000); });
-  patched("entry past the end", [&](auto& b) { PutLe32(b, header + 8, 100000); });
-  patched("entry offset past the end", [&](auto& b) { PutLe32(b, header + 4, 0xFFFFFFF0u); });
   patched("truncated directory", [&](auto& b) { b.resize(header + 30); });
   cases.push_back({"shorter than a header", {'F', 'P', 'K', 0, '0', '1'}});
   cases.push_back({"empty file", {}});
@@ -136,6 +137,76 @@ TEST(PackArchive, DamagedPacksFailCleanly) {
     EXPECT_FALSE(FindPackEntry("P\\a.txt", 0)) << c.why;
     EXPECT_EQ(ParsePackDirectory(c.bytes, 0, c.bytes.size()), std::nullopt) << c.why;
   }
+}
+
+// One entry whose contents pass the end of the file: the pack mounts, that
+// entry alone cannot be read, and one line says which.
+TEST(PackArchive, AnEntryPastTheEndFailsAloneWithOneLine) {
+  std::vector<std::string> lines;
+  platform::SetLogCapture([&](uint32_t category, const std::string& line) {
+    if (category == platform::kLogError) lines.push_back(line);
+  });
+  PackWriter nested;
+  nested.Add("n.txt", "nested");
+  const std::vector<uint8_t> good =
+      PackWriter("P\\").Add("a.txt", "aaaa").Add("b.txt", "bb").Add("c.txt", "cc").AddPack("z.fpk", nested).Build();
+  const size_t header = GetLe32(good, 8);
+  const size_t b = header + kPackEntrySize;  // sorted: a.txt, b.txt, c.txt, z.fpk
+  const uint32_t end = static_cast<uint32_t>(good.size());
+  struct Case {
+    const char* why;
+    std::optional<uint32_t> offset, size;  // b.txt's new words
+  };
+  const Case cases[] = {
+      {"size past the end", std::nullopt, 100000},
+      {"offset past the end", 0xFFFFFFF0u, std::nullopt},
+      {"one byte over", end - 2, 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    std::vector<uint8_t> bytes = good;
+    if (c.offset) PutLe32(bytes, b + 4, *c.offset);
+    if (c.size) PutLe32(bytes, b + 8, *c.size);
+    TempGameDir dir;
+    ASSERT_TRUE(test::WriteHostFile(dir / "p.fpk", bytes));
+    lines.clear();
+    EXPECT_EQ(MountPack("p.fpk", false, 0), 2) << "the pack and its nested pack";
+    EXPECT_EQ(lines,
+              std::vector<std::string>{"pack p.fpk: entry P\\b.txt passes the end of the pack and cannot be read\n"});
+    EXPECT_EQ(Read("P\\a.txt"), "aaaa");
+    EXPECT_EQ(Read("P\\c.txt"), "cc");
+    EXPECT_EQ(Read("P\\n.txt"), "nested");
+    EXPECT_EQ(Read("P\\b.txt"), "<none>");
+    EXPECT_FALSE(FindPackEntry("P\\b.txt", 0));
+    auto parsed = ParsePackDirectory(bytes, 0, bytes.size());
+    ASSERT_TRUE(parsed);
+    ASSERT_EQ(parsed->entries.size(), 4u);
+    EXPECT_TRUE(parsed->entries[1].damaged);
+    EXPECT_FALSE(parsed->entries[0].damaged);
+    UnmountAllPacks();
+  }
+  platform::SetLogCapture(nullptr);
+}
+
+// A nested pack whose entry passes the end is not mounted; the rest is.
+TEST(PackArchive, ADamagedNestedPackIsLeftOut) {
+  std::vector<std::string> lines;
+  platform::SetLogCapture([&](uint32_t category, const std::string& line) {
+    if (category == platform::kLogError) lines.push_back(line);
+  });
+  PackWriter nested;
+  nested.Add("n.txt", "nested");
+  std::vector<uint8_t> bytes = PackWriter().Add("a.txt", "aaaa").AddPack("z.fpk", nested).Build();
+  const size_t header = GetLe32(bytes, 8);
+  PutLe32(bytes, header + kPackEntrySize + 8, static_cast<uint32_t>(bytes.size()));
+  TempGameDir dir;
+  ASSERT_TRUE(test::WriteHostFile(dir / "p.fpk", bytes));
+  EXPECT_EQ(MountPack("p.fpk", false, 0), 1);
+  EXPECT_EQ(lines.size(), 1u);
+  EXPECT_EQ(Read("a.txt"), "aaaa");
+  EXPECT_EQ(Read("n.txt"), "<none>");
+  UnmountAllPacks();
+  platform::SetLogCapture(nullptr);
 }
 
 TEST(PackArchive, ABadNestedPackFailsTheWholeMount) {

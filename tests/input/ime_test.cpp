@@ -164,35 +164,116 @@ TEST_F(Ime, AnOverlongFirstCompositionIsCutOnACharacterBoundary) {
   }
 }
 
-TEST_F(Ime, CommittedResultSetsTheMaskAndPendingAndClearsTheNextFramesButtons) {
+TEST_F(Ime, CommittedResultSetsTheMaskAndPending) {
   static int redraws = 0;
   redraws = 0;
   SetHook(&InputHooks::redrawWindow, [] { ++redraws; });
   Wish(1, 1, 1);
   Text(InputEventKind::kTextEditing, "にほん", 3, 0);
   Text(InputEventKind::kTextInput, "日本");
-  KeyDown(28);  // the key that committed it also reaches the game
-  Tick();
-  EXPECT_EQ(Words().pressed & Bit(4), Bit(4));
   PrepareInputFrame();
   EXPECT_EQ(C().result, "\x93\xFA\x96\x7B");
   EXPECT_EQ(C().resultUtf16, u"日本");
   EXPECT_EQ(C().classMask, kImeResultArrived);
   EXPECT_TRUE(C().classText[kClassInput].empty());
   EXPECT_TRUE(ImeInputPending());
-  EXPECT_EQ(Words().pressed, 0u);
-  EXPECT_EQ(GetButtonMasks().unmasked.pressed, 0u);
   EXPECT_EQ(redraws, 1);  // the field's text changed under the IME's windows
   SyncImeState();
   EXPECT_EQ(redraws, 1);
-  // Until the field takes the input, every frame starts cleared.
-  Tick();
-  PrepareInputFrame();
-  EXPECT_EQ(Words().held, 0u);
   ClearImeInputPending();
-  Tick();
+  EXPECT_FALSE(ImeInputPending());
+}
+
+// A frame as the frame step runs it: the text events at its start, then a
+// tick that samples the keys.
+void Frame() {
   PrepareInputFrame();
-  EXPECT_EQ(Words().held & Bit(4), Bit(4));
+  platform::PumpPlatformEvents();
+  UpdateInput();
+}
+
+// Z, X, E, D and Space type text and are also decide, cancel, the skip and
+// auto keys; while a field is edited the tick that brings their text sees
+// neither their press nor, later, their release. Return, Backspace and the
+// arrows are the field's own keys and stay.
+TEST_F(Ime, KeysThatTypedTextAreTheFieldsNotTheButtons) {
+  struct Case {
+    int code;
+    const char* text;
+    uint32_t buttons;  // what the key presses when it types nothing
+  };
+  const Case cases[] = {
+      {44, "z", Bit(4) | Bit(8)},   {45, "x", Bit(5) | Bit(9)}, {18, "e", Bit(15)}, {32, "d", Bit(13)},
+      {17, "w", Bit(14) | Bit(22)}, {57, " ", Bit(4) | Bit(8)}, {16, "q", Bit(23)},
+  };
+  Wish(1, 1, 1);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    KeyDown(c.code);
+    Text(InputEventKind::kTextInput, c.text);
+    Frame();
+    EXPECT_EQ(Words().pressed & c.buttons, 0u);
+    EXPECT_EQ(GetButtonMasks().unmasked.pressed & c.buttons, 0u);
+    EXPECT_EQ(GetKeyStateArray().pressed[static_cast<size_t>(c.code)], 0);
+    // The field takes the text; the key is let go some ticks later.
+    ClearImeInputPending();
+    ClearImeResult();
+    Frame();
+    Frame();
+    EXPECT_EQ(Words().pressed & c.buttons, 0u);
+    KeyUp(c.code);
+    Frame();
+    EXPECT_EQ(Words().released & c.buttons, 0u) << "the release is held back too";
+    EXPECT_EQ(GetKeyStateArray().released[static_cast<size_t>(c.code)], 0);
+    // Pressed again without typing anything, it is a button again.
+    KeyDown(c.code);
+    Frame();
+    EXPECT_EQ(GetButtonMasks().unmasked.pressed & c.buttons, c.buttons);
+    KeyUp(c.code);
+    Frame();
+    EXPECT_EQ(GetButtonMasks().unmasked.released & c.buttons, c.buttons);
+  }
+  // The field's own keys arrive with text and still reach it.
+  for (int code : {28, 14, 203, 211}) {
+    SCOPED_TRACE(code);
+    KeyDown(code);
+    Text(InputEventKind::kTextInput, "a");
+    Frame();
+    EXPECT_NE(GetKeyStateArray().pressed[static_cast<size_t>(code)], 0);
+    ClearImeInputPending();
+    ClearImeResult();
+    KeyUp(code);
+    Frame();
+    EXPECT_NE(GetKeyStateArray().released[static_cast<size_t>(code)], 0);
+  }
+}
+
+TEST_F(Ime, OutsideAFieldTypedKeysStayButtons) {
+  Wish(1, 1, 0);
+  KeyDown(45);
+  Text(InputEventKind::kTextInput, "x");
+  Frame();
+  EXPECT_EQ(Words().pressed & Bit(9), Bit(9));
+  KeyUp(45);
+  Frame();
+  EXPECT_EQ(Words().released & Bit(9), Bit(9));
+}
+
+// A key pressed while the field edits stays held back until it is let go,
+// even when the editing ends first.
+TEST_F(Ime, ATypedKeysReleaseAfterTheFieldEndsIsHeldBack) {
+  Wish(1, 1, 1);
+  KeyDown(45);
+  Text(InputEventKind::kTextInput, "x");
+  Frame();
+  ClearImeInputPending();
+  Wish(1, 1, 0);
+  KeyUp(45);
+  Frame();
+  EXPECT_EQ(Words().released & Bit(9), 0u);
+  KeyDown(45);
+  Frame();
+  EXPECT_EQ(Words().pressed & Bit(9), Bit(9));
 }
 
 TEST_F(Ime, ResultsAddUpUntilTheFieldTakesThem) {

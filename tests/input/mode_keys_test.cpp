@@ -156,6 +156,37 @@ TEST_F(ModeKeys, ApplyModeWordSetsTheStopSwitches) {
   }
 }
 
+// While a text field is edited the keys that start and end skip and auto
+// are typing: each case changes the run mode outside a field, and nothing
+// inside one.
+TEST_F(ModeKeys, WhileAFieldIsEditedTheModeKeysDoNothing) {
+  struct Case {
+    const char* why;
+    int code;
+    uint32_t before, outside;
+    uint32_t inside;  // the must-release bit still goes once no mode key is down
+  };
+  const Case cases[] = {
+      {"E toggles skip", 18, 0x100, 0x100 | 0x400 | 0x800 | 0x8, 0x100},
+      {"Ctrl held skips", 29, 0x100, 0x100 | 0x400 | 0x800 | 0x1000 | 0x8, 0x100},
+      {"D starts auto", 32, 0x100 | 0x1000000, 0x100 | 0x1000000 | 0x4000000 | 0x8000000 | 0x8, 0x100 | 0x1000000},
+      {"D ends skipping", 32, 0x100 | 0x1000000 | 0x400 | 0x800 | 0x8, 0x100 | 0x1000000,
+       0x100 | 0x1000000 | 0x400 | 0x800 | 0x8},
+      {"Delete ends auto", 211, 0x100 | 0x4000000 | 0x8000000, 0x100 | 0x4000000 | 0x8000000 | 0x10000000 | 0x8,
+       0x100 | 0x4000000 | 0x8000000},
+      {"Return ends skip", 28, 0x100 | 0x400 | 0x800, 0x100 | 0x400 | 0x800 | 0x1000 | 0x8, 0x100 | 0x400 | 0x800},
+  };
+  for (const Case& c : cases) {
+    for (int editing : {0, 1}) {
+      EditImeWishes().inputMode = editing;
+      g_run = c.before;
+      Tap(c.code);
+      EXPECT_EQ(g_run, editing ? c.inside : c.outside) << std::hex << c.why << (editing ? " in a field" : "");
+    }
+  }
+  EditImeWishes().inputMode = 0;
+}
+
 TEST_F(ModeKeys, WithoutHooksNothingHappens) {
   ClearHooks<InputHooks>();
   g_run = 0x100;

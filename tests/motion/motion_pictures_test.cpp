@@ -10,6 +10,7 @@
 #include "scene/scene_script_fixture.h"
 #include "services/file_registry.h"
 #include "services/global_save.h"
+#include "services/thumbnails.h"
 #include "sim/free_db.h"
 #include "sim/motion_commands.h"
 #include "sim/motion_runner.h"
@@ -214,6 +215,35 @@ TEST_F(MotionPictures, OfTwoSlotsFadingOnlyTheLaterCapturesBothDriveTheAlpha) {
   EXPECT_EQ(SurfaceSlot(kCrossFadeSurface), nullptr);
   EXPECT_EQ(OverlayOffFlag(), 0);
   EXPECT_EQ(FullRedrawRequest(), 1);
+}
+
+// The fade starts from the surface the page-start thumbnails are made from;
+// while that names no surface, from the back page.
+TEST_F(MotionPictures, AFadeCapturesTheSurfaceThumbnailSourceNames) {
+  FillSurface(kDrawPageSlot, nullptr, 0xFF123456);
+  ASSERT_EQ(CreateSurfaceSlot(50, 800, 600, 0), 1);
+  FillSurface(50, nullptr, 0xFF654321);
+  Def(103, kMotionCrossFade, {});
+  const struct {
+    int32_t source;
+    uint32_t captured;
+  } cases[] = {
+      {50, 0xFF654321},   {kDrawPageSlot, 0xFF123456}, {-1, 0xFF123456},  // none yet
+      {60, 0xFF123456},                                                   // an empty slot
+      {5000, 0xFF123456},                                                 // no slot at all
+  };
+  for (const auto& c : cases) {
+    AllocObject(31);
+    ThumbnailSource() = c.source;
+    StartOn(31, {{103, 4}});
+    AutoDBRunFrame(1, -1);
+    ASSERT_NE(SurfaceSlot(kCrossFadeSurface), nullptr) << c.source;
+    EXPECT_EQ(PixelOf(kCrossFadeSurface, 0, 0), c.captured) << c.source;
+    EXPECT_EQ(PixelOf(kCrossFadeSurface, 799, 599), c.captured) << c.source;
+    for (int tick = 2; tick <= 4; ++tick) AutoDBRunFrame(1, -1);
+    EXPECT_EQ(SurfaceSlot(kCrossFadeSurface), nullptr) << c.source;
+  }
+  ResetThumbnails();
 }
 
 // The background with a pose drawn opaque at (200, 150).

@@ -362,6 +362,29 @@ TEST_F(MoveToCurrentTest, ArcAndBump) {
   EXPECT_EQ(bump[0][0], 100 * 60 / 100 + 400);
 }
 
+// The bulge P3 / P4 is a quotient of whole numbers: 1 / 2 is 0, so with P5
+// of 0 the point runs straight from the start to the end; 5 / 2 is 2, twice
+// the half circle's bulge.
+TEST_F(MoveToCurrentTest, TheArcsRatioIsAWholeQuotient) {
+  const double pi = std::numbers::pi;
+  const double midX = 80, midY = -40;
+  const double dx = 100 - midX, dy = -50 - midY;
+  const struct {
+    int32_t p3, p4;
+    double ratio;
+  } cases[] = {{1, 2, 0.0}, {5, 2, 2.0}, {-3, 2, -1.0}};
+  for (const auto& c : cases) {
+    const auto arc = Run(16, 4, {c.p3, c.p4, 0});
+    for (int t = 1; t <= 4; ++t) {
+      const double a = t * pi / 4;
+      const double k = std::sin(a) * c.ratio;
+      const auto x = static_cast<int32_t>(midX + std::cos(a) * dx - k * dy + 0.5);
+      const auto y = static_cast<int32_t>(midY + std::cos(a) * dy + k * dx + 0.5);
+      EXPECT_EQ(arc[t - 1], Shown(x, y, Ease(100, 100, t, 4), Ease(10, 20, t, 4))) << c.p3 << "/" << c.p4 << " " << t;
+    }
+  }
+}
+
 TEST_F(MoveToCurrentTest, ZeroDivisorsLeaveTheTargetAndTheStepEnds) {
   // Arc with P4 = 0.
   const auto arc = Run(16, 3, {1, 0, 0});

@@ -75,7 +75,7 @@ class FxBlurTest : public RenderTest {
     call_.colourAdd = m.add;
     object_ = ObjectFor(m);
     CurrentDrawObject() = &object_;
-    return CallRenderEntry(kBlurEntry, call_.Args());
+    return CallRenderEntry(55, call_.Args());
   }
   // The whole expected destination after Draw with these arguments.
   std::vector<uint32_t> Model(const Rect& source, int x, int y, int p2, int p3, const PixelModel& m, const Rect& clip) {

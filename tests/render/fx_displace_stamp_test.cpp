@@ -22,7 +22,7 @@ struct Entry {
   int alpha, dx, dy;
 };
 void MakeParameterMap(const std::vector<Entry>& entries) {
-  uint8_t* b = TakeEffectSlot(kSlot, 8 * entries.size(), EffectSlotKind::kParameterMap);
+  uint8_t* b = TakeEffectSlot(kSlot, 8 * entries.size());
   for (size_t i = 0; i < entries.size(); ++i) {
     uint8_t* e = b + 8 * i;
     e[3] = static_cast<uint8_t>(entries[i].alpha);
@@ -73,7 +73,7 @@ class FxDisplaceTest : public RenderTest {
     CurrentDrawObject() = &object_;
     BlitArgs args = call.Args();
     args.param0 = mapSlot;
-    return CallRenderEntry(kDisplaceEntry, args);
+    return CallRenderEntry(50, args);
   }
   DrawObject object_{};
 };
@@ -115,7 +115,7 @@ TEST_F(FxDisplaceTest, EntriesMoveFadeAndLeaveHoles) {
   CurrentDrawObject() = &object_;
   BlitArgs args = call.Args();
   args.param0 = kMapSurface;
-  ASSERT_EQ(CallRenderEntry(kDisplaceEntry, args), 1);
+  ASSERT_EQ(CallRenderEntry(50, args), 1);
   for (int y = 0; y < 12; ++y) {
     for (int x = 0; x < 24; ++x) {
       uint32_t want = kBack;
@@ -230,7 +230,7 @@ TEST_F(FxDisplaceTest, ARectanglePastTheSourceReadsOnlyInsideIt) {
       CurrentDrawObject() = &object_;
       BlitArgs args = call.Args();
       args.param0 = kMapSurface;
-      ASSERT_EQ(CallRenderEntry(kDisplaceEntry, args), 1);
+      ASSERT_EQ(CallRenderEntry(50, args), 1);
       EXPECT_TRUE(SamePixels(expected, Snapshot(kDestSlot), kDestWidth))
           << asked.left << "," << asked.top << "," << asked.right << "," << asked.bottom << " path "
           << static_cast<int>(path);
@@ -275,7 +275,7 @@ class FxStampTest : public RenderTest {
     Call call = CallFor({0, 0, 4, 2}, 6, 8);
     call.params = params;
     CurrentDrawObject() = &object_;
-    return CallRenderEntry(kStampEntry, call.Args());
+    return CallRenderEntry(47, call.Args());
   }
   // The picture at its own size with its origin at (x, y).
   void ExpectStampAt(int x, int y) {
@@ -290,7 +290,7 @@ class FxStampTest : public RenderTest {
 };
 
 TEST_F(FxStampTest, ThreeStampsAtTheirPointsAndTheObjectAsItWas) {
-  uint8_t* list = TakeEffectSlot(kSlot, 44 * 4, EffectSlotKind::kLookupTable);
+  uint8_t* list = TakeEffectSlot(kSlot, 44 * 4);
   PutStamp(list, 0, 0, 10, 20, 1, 1);
   PutStamp(list, 1, 0, 30, 20, 1, 1);
   PutStamp(list, 2, 0, 50.75f, 20, 1, 1);
@@ -306,7 +306,7 @@ TEST_F(FxStampTest, ThreeStampsAtTheirPointsAndTheObjectAsItWas) {
 }
 
 TEST_F(FxStampTest, NoEntriesDrawNothingAndEntriesPastTheBlockAreNotRead) {
-  uint8_t* list = TakeEffectSlot(kSlot, 44 * 2 + 20, EffectSlotKind::kPalette);
+  uint8_t* list = TakeEffectSlot(kSlot, 44 * 2 + 20);
   PutStamp(list, 0, 0, 10, 20, 1, 1);
   PutStamp(list, 1, 0, 30, 20, 1, 1);
   EXPECT_EQ(Draw(0, 0), 1);
@@ -320,11 +320,11 @@ TEST_F(FxStampTest, NoEntriesDrawNothingAndEntriesPastTheBlockAreNotRead) {
   int32_t params[18] = {kSlot, 0, 1};
   Call call = CallFor({0, 0, 4, 2}, 6, 8);
   call.params = params;
-  EXPECT_EQ(CallRenderEntry(kStampEntry, call.Args()), 0);
+  EXPECT_EQ(CallRenderEntry(47, call.Args()), 0);
 }
 
 TEST_F(FxStampTest, ScaleTwoDrawsTwiceTheSizeAroundTheOrigin) {
-  uint8_t* list = TakeEffectSlot(kSlot, 44, EffectSlotKind::kLookupTable);
+  uint8_t* list = TakeEffectSlot(kSlot, 44);
   PutStamp(list, 0, 0, 20, 10, 2, 2);
   ASSERT_EQ(Draw(0, 1), 1);
   // Origin (1, 1) doubled: the picture spans 18..26 across and 8..12 down.

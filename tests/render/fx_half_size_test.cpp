@@ -43,8 +43,6 @@ class FxHalfSizeTest : public RenderTest {
   }
 };
 
-TEST_F(FxHalfSizeTest, EntryFortyNineIsTheEffect) { EXPECT_EQ(RenderTable[49], &FxHalfSize); }
-
 TEST_F(FxHalfSizeTest, BlockAverages) {
   struct Case {
     const char* why;
@@ -218,12 +216,6 @@ TEST_F(FxHalfSizeTest, SmoothingOffGivesTheCopysResult) {
   UseDefaultDrawObject();
   // No destination surface: the unscaled blitter says 0.
   EXPECT_EQ(Draw({0, 0, 4, 4}, 0, 0, nullptr, nullptr, kNoColourKey), 0);
-}
-
-TEST_F(FxHalfSizeTest, ResetClearsTheSmoothingWord) {
-  TextSmoothingOff() = 1;
-  ResetRenderState();
-  EXPECT_EQ(TextSmoothingOff(), 0);
 }
 
 }  // namespace

@@ -172,9 +172,7 @@ TEST_F(FxLineShiftTest, WhatDrawsNothing) {
   const auto before = Snapshot(kDestSlot);
   // Mirrored: the source rectangle's right lies left of its left.
   EXPECT_EQ(Draw({11, 0, -1, 10}, 4, 3, {0, 0, 32, 16}, {0, 0, 5, 0, 5}), 1);
-  // A slot without a raster table, or none at all.
-  MakeGrid(kTable, 2, 2);
-  EXPECT_EQ(Draw({0, 0, 12, 10}, 4, 3, {0, 0, 32, 16}, {0, 0, 5, 0, 5}), 1);
+  // A slot without a block.
   SlotRelease(kTable);
   EXPECT_EQ(Draw({0, 0, 12, 10}, 4, 3, {0, 0, 32, 16}, {0, 0, 5, 0, 5}), 1);
   EXPECT_EQ(Snapshot(kDestSlot), before);

@@ -67,6 +67,111 @@ void ModelAxisLine(std::vector<uint32_t>& expected, int destWidth, const Rect& c
   }
 }
 
+// The scan conversion of a thick line as the renderer is specified, written
+// plainly: one stepper per edge and per coverage coordinate, every row and
+// every pixel stepped one at a time, no runs and no lanes.
+struct ModelStep {
+  int64_t sign = 0, whole = 0, fraction = 0, accumulator = 0;
+  // The 16.16 walk of `extent` units over `steps` steps, the fraction
+  // rounded up; nothing moves over no steps or no extent.
+  ModelStep(int64_t extent, int64_t steps) {
+    if (steps <= 0 || extent == 0) return;
+    sign = extent < 0 ? -1 : 1;
+    const int64_t a = extent < 0 ? -extent : extent;
+    whole = a / steps * sign;
+    fraction = ((a % steps) * 65536 + steps - 1) / steps;
+  }
+  void Walk(int64_t& position) {
+    position += whole;
+    accumulator += fraction;
+    if (accumulator >= 65536) {
+      accumulator -= 65536;
+      position += sign;
+    }
+  }
+};
+
+int64_t ModelRound(int64_t q) { return q >= 0 ? (q + 32768) / 65536 : -((-q + 32768) / 65536); }
+
+void ModelSlantedLine(std::vector<uint32_t>& expected, int destWidth, const Rect& clip, const LineSegment& s, int alpha,
+                      int destWeightB, const int add[4]) {
+  const int64_t w = s.width, e0 = s.before, e1 = s.after;
+  const int64_t dx = int64_t{s.x1} - s.x0, dy = int64_t{s.y1} - s.y0;
+  const auto length = static_cast<int64_t>(16.0 * std::sqrt(static_cast<double>(dx * dx + dy * dy)));
+  if (w < 1 || length < 1 || length + e0 + e1 < 1) return;
+  const int64_t sx = dy * 1048576 / length, sy = -dx * 1048576 / length;
+  const int64_t vmin = -1 - (8 * w) / 16, vmax = ((w + 2) * 16 - 8 * w) / 16 - 1;
+  const int64_t umin = -e0 - 1, umax = ((e1 + 2) * 16 + length) / 16 - 1;
+  const int64_t acrossSpan = (w + 2) * 16, alongSpan = (e0 + e1 + 2) * 16 + length;
+  struct Vertex {
+    int64_t x, y, a, t;
+  };
+  std::vector<Vertex> quad;
+  for (int64_t u : {umin, umax})
+    for (int64_t v : {vmin, vmax})
+      quad.push_back({s.x0 + ModelRound(sx * v - sy * u), s.y0 + ModelRound(sy * v + sx * u),
+                      v == vmax ? acrossSpan : 0, u == umax ? alongSpan : 0});
+  // quad[0] (umin, vmin), [1] (umin, vmax), [2] (umax, vmin), [3] (umax, vmax).
+  int top = 0;
+  for (int i = 1; i < 4; ++i)
+    if (quad[i].y < quad[top].y || (quad[i].y == quad[top].y && quad[i].x < quad[top].x)) top = i;
+  const Vertex& t0 = quad[top];
+  const Vertex& bottom = quad[3 - top];
+  const Vertex* left = &quad[top ^ 2];   // the neighbour along u
+  const Vertex* right = &quad[top ^ 1];  // the neighbour along v
+  if ((left->x - t0.x) * (right->y - t0.y) - (left->y - t0.y) * (right->x - t0.x) > 0) std::swap(left, right);
+
+  struct Side {
+    const Vertex* from;
+    const Vertex* mid;
+    const Vertex* to;
+    int64_t x, a, t;
+    ModelStep sx{0, 0}, sa{0, 0}, st{0, 0};
+    void Follow(const Vertex& a0, const Vertex& b, int64_t rows) {
+      sx = ModelStep(b.x - a0.x, rows);
+      sa = ModelStep(b.a - a0.a, rows);
+      st = ModelStep(b.t - a0.t, rows);
+    }
+    void Walk(int64_t y) {
+      if (y == mid->y) Follow(*mid, *to, to->y - mid->y + 1);
+      sx.Walk(x);
+      sa.Walk(a);
+      st.Walk(t);
+    }
+  };
+  Side l{&t0, left, &bottom, t0.x, t0.a, t0.t};
+  l.Follow(t0, *left, left->y - t0.y);
+  // A flat top: the right chain starts at the far end of the top row.
+  Side r{&t0, right, &bottom, right->y == t0.y ? right->x : t0.x, 0, 0};
+  r.Follow(t0, *right, right->y - t0.y);
+
+  const ModelStep across(sx * acrossSpan / (vmax - vmin), 65536);
+  const ModelStep along(umax == umin ? 0 : -sy * alongSpan / (umax - umin), 65536);
+  const int64_t farLimit = (length + e0 + e1 + 1) * 16;
+  for (int64_t y = t0.y; y < bottom.y && y < clip.bottom; ++y) {
+    if (y >= clip.top) {
+      int64_t a = l.a, t = l.t;
+      // An edge that creeps by less than a pixel a row starts the across
+      // coordinate where the edge's fraction puts it.
+      if (l.sa.sign == 0 && l.sx.whole == 0) {
+        const int64_t q = (l.sx.accumulator * 16) >> 16;
+        a += l.sx.sign != 0 && l.sx.sign == -across.sign ? q : -q;
+      }
+      ModelStep stepA = across, stepT = along;
+      for (int64_t x = l.x; x <= r.x && x < clip.right; ++x) {
+        if (x >= clip.left) {
+          uint32_t& d = expected[y * destWidth + x];
+          d = ModelLinePixel(s.colour, d, ModelCoverage(a, t, w, farLimit), alpha, destWeightB, add);
+        }
+        stepA.Walk(a);
+        stepT.Walk(t);
+      }
+    }
+    l.Walk(y);
+    r.Walk(y);
+  }
+}
+
 class FxLineTest : public RenderTest {
  protected:
   void SetUp() override {
@@ -228,6 +333,47 @@ TEST_F(FxLineTest, DiagonalLinesCoverTheirCoreAndStayNearTheirFigure) {
     const double area = (len + 1) * c.width * (vmax - vmin) / (c.width + 2);
     EXPECT_NEAR(covered, area, 0.1 * area) << "case " << c.x0;
   }
+}
+
+// Every pixel of slanted lines, clipped or not, on both paths, against the
+// plain scan conversion above.
+TEST_F(FxLineTest, SlantedLinesMatchTheScanConversionExactly) {
+  struct Case {
+    LineSegment s;
+    Rect clip;
+    int mode, alpha;
+  } const cases[] = {
+      {{0xFFFFFFFF, 5, 5, 30, 25, 6, 0, 0}, {0, 0, 40, 32}, 0, 255},
+      {{0xFFFFFFFF, 33, 4, 6, 27, 5, 0, 0}, {0, 0, 40, 32}, 0, 255},
+      {{0xFFC08040, 8, 28, 31, 9, 7, 2, 1}, {0, 0, 40, 32}, 1, 150},
+      {{0xFFC08040, 20, 2, 22, 30, 4, 0, 3}, {0, 0, 40, 32}, 2, 200},  // steep: edges creep under a pixel a row
+      {{0xFFC08040, 2, 14, 37, 17, 4, 1, 0}, {0, 0, 40, 32}, 0, 255},  // flat
+      {{0xFF3366CC, 37, 3, 35, 29, 3, 0, 0}, {0, 0, 40, 32}, 0, 255},
+      {{0xFF3366CC, -30, -40, 60, 50, 6, 2, 3}, {7, 9, 31, 22}, 1, 180},
+      {{0xFF3366CC, 50, -10, -5, 45, 9, 0, 4}, {3, 2, 38, 30}, 0, 255},
+      {{0xFF3366CC, 12, -300, 25, 400, 3, 1, 1}, {0, 0, 40, 32}, 3, 90},
+      {{0xFF3366CC, 4, 30, 36, 1, 1, 0, 0}, {0, 0, 40, 32}, 0, 255},
+  };
+  for (RenderPath path : {RenderPath::kScalar, RenderPath::kFast}) {
+    ActiveRenderPath() = path;
+    int n = 0;
+    for (const Case& c : cases) {
+      std::fill(Pixels(kDestSlot), Pixels(kDestSlot) + 40 * 32, 0xFF102030);
+      const DrawObject object = Object(c.mode, c.alpha);
+      CurrentDrawObject() = &object;
+      int32_t destWeights[4] = {0, 0, 0, 0};
+      if (c.mode == 1 && c.alpha < 255) std::fill(destWeights, destWeights + 4, 255 - c.alpha);
+      if (c.mode >= 2) std::fill(destWeights, destWeights + 4, 255);
+      const int k = c.mode == 0 ? 255 : (c.mode == 3 ? -255 : c.alpha);
+      auto expected = Snapshot(kDestSlot);
+      ModelSlantedLine(expected, 40, c.clip, c.s, k, destWeights[0], kNoAdd);
+      ASSERT_EQ(Draw(c.s, c.clip, destWeights), 1);
+      EXPECT_TRUE(SamePixels(expected, Snapshot(kDestSlot), 40))
+          << "case " << n << " path " << (path == RenderPath::kFast);
+      ++n;
+    }
+  }
+  ActiveRenderPath() = RenderPath::kFast;
 }
 
 TEST_F(FxLineTest, ClippedAndUnclippedAgreeInsideTheClip) {

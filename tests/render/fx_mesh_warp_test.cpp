@@ -217,7 +217,7 @@ TEST_F(FxMeshWarpTest, WhatDrawsNothing) {
     EXPECT_EQ(Draw({0, 0, 64, 48}, 0, 0, {0, 0, 80, 60}, c.p), 1) << c.why;
     EXPECT_EQ(Snapshot(kDestSlot), before) << c.why;
   }
-  // Not a grid, and no block at all.
+  // A zeroed block (its header names no columns), and no block at all.
   MakeRaster(kGrid, std::vector<RasterLine>(40, RasterLine{0, 0, 0}));
   EXPECT_EQ(Draw({0, 0, 64, 48}, 0, 0, {0, 0, 80, 60}, {0, 0, 1, 1, 0, 0}), 1);
   SlotRelease(kGrid);

@@ -45,7 +45,7 @@ class FxMosaicTest : public RenderTest {
     call.key = key;
     BlitArgs args = call.Args();
     args.param0 = sampleSlot;
-    return CallRenderEntry(kMosaicEntry, args);
+    return CallRenderEntry(52, args);
   }
   DrawObject object_{};
 };

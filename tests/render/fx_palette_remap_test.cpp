@@ -15,7 +15,7 @@ namespace {
 constexpr int kPalette = 4;
 
 void MakePalette(const std::vector<uint32_t>& colours) {
-  uint8_t* b = TakeEffectSlot(kPalette, 4 * colours.size(), EffectSlotKind::kPalette);
+  uint8_t* b = TakeEffectSlot(kPalette, 4 * colours.size());
   std::memcpy(b, colours.data(), 4 * colours.size());
 }
 
@@ -52,7 +52,7 @@ class FxPaletteRemapTest : public RenderTest {
     BlitArgs args = call.Args();
     args.sourceWeights = sourceWeights;
     args.destWeights = destWeights;
-    return CallRenderEntry(kPaletteRemapEntry, args);
+    return CallRenderEntry(51, args);
   }
   static constexpr int32_t kPlainSource[4] = {255, 255, 255, 0};
 };

@@ -18,15 +18,6 @@
 namespace emaki::test {
 namespace {
 
-TEST(PictureEffectEntries, EachSitsAtThirtyTwoPlusItsNumber) {
-  struct Case {
-    int effect;
-    Renderer renderer;
-  } const cases[] = {{15, &FxStampAlongMap}, {18, &FxDisplace}, {19, &FxPaletteRemap},
-                     {20, &FxMosaic},        {23, &FxBlur},     {29, &FxNumber}};
-  for (const Case& c : cases) EXPECT_EQ(RenderTable[kFirstEffectEntry + c.effect], c.renderer) << c.effect;
-}
-
 int Between(std::mt19937& random, int low, int high) {
   return low + static_cast<int>(random() % static_cast<uint32_t>(high - low + 1));
 }
@@ -132,7 +123,7 @@ TEST_F(PictureFastPathTest, PaletteRemapWithEveryWeight) {
   std::mt19937 random(22);
   MakeSurface(kSourceSlot, 45, 7, 0);
   MakeSurface(kDestSlot, 50, 8, 0);
-  uint8_t* palette = TakeEffectSlot(3, 4 * 300, EffectSlotKind::kPalette);
+  uint8_t* palette = TakeEffectSlot(3, 4 * 300);
   for (int round = 0; round < 300; ++round) {
     FillEdgy(kSourceSlot, random);
     for (int i = 0; i < 300; ++i) {
@@ -165,7 +156,7 @@ TEST_F(PictureFastPathTest, DisplacementInEveryLoop) {
   MakeSurface(kSourceSlot, 30, 9, 0);
   MakeSurface(kDestSlot, 34, 12, 0);
   MakeSurface(13, 30, 9, 0);
-  uint8_t* map = TakeEffectSlot(4, 8 * 512, EffectSlotKind::kParameterMap);
+  uint8_t* map = TakeEffectSlot(4, 8 * 512);
   for (int round = 0; round < 320; ++round) {
     FillEdgy(kSourceSlot, random);
     FillEdgy(13, random);

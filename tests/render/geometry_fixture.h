@@ -18,7 +18,7 @@ inline void PutWord(uint8_t* p, int v) {
 
 // A grid of columns x rows entries, all (0, 0).
 inline uint8_t* MakeGrid(int slot, int columns, int rows) {
-  uint8_t* b = TakeEffectSlot(slot, 4 + 4 * static_cast<uint64_t>(columns) * rows, EffectSlotKind::kDisplacementGrid);
+  uint8_t* b = TakeEffectSlot(slot, 4 + 4 * static_cast<uint64_t>(columns) * rows);
   PutWord(b, columns);
   PutWord(b + 2, rows);
   return b;
@@ -35,7 +35,7 @@ struct RasterLine {
   int dx, dy, key;
 };
 inline void MakeRaster(int slot, const std::vector<RasterLine>& lines) {
-  uint8_t* b = TakeEffectSlot(slot, 6 * lines.size(), EffectSlotKind::kRasterTable);
+  uint8_t* b = TakeEffectSlot(slot, 6 * lines.size());
   for (size_t n = 0; n < lines.size(); ++n) {
     PutWord(b + 6 * n, lines[n].dx);
     PutWord(b + 6 * n + 2, lines[n].dy);
@@ -49,7 +49,7 @@ struct Point {
 };
 // 24-byte points in a block of any kind: the polyline reads whatever is there.
 inline void MakePoints(int slot, const std::vector<Point>& points) {
-  uint8_t* b = TakeEffectSlot(slot, 24 * points.size(), EffectSlotKind::kLookupTable);
+  uint8_t* b = TakeEffectSlot(slot, 24 * points.size());
   for (size_t i = 0; i < points.size(); ++i) {
     std::memcpy(b + 24 * i, &points[i].flags, 4);
     std::memcpy(b + 24 * i + 4, &points[i].x, 4);

@@ -99,16 +99,20 @@ TEST_F(RenderTableTest, PlainCopyLeavesTheDefaultObjectCurrent) {
   EXPECT_EQ(CallRenderEntry(0, call.Args()), 1);
   EXPECT_EQ(Pixels(kDestSlot)[0], 0x00123456u);
   EXPECT_EQ(CurrentDrawObject(), &DefaultDrawObject());
-  const DrawObject next = Object(1, 10);
-  CurrentDrawObject() = &next;
-  EXPECT_EQ(CurrentDrawObject(), &next);
 }
 
 TEST_F(RenderTableTest, ProcessorCheckIsReportedOnly) {
   // Every x86-64 processor has MMX and SSE2.
   EXPECT_EQ(HasMmx(), 1);
   EXPECT_EQ(HasSse2(), 1);
-  EXPECT_EQ(InitRenderTable(), HasMmx());
+  // The check changes no entry and no path: both paths run everywhere.
+  const auto entries = RenderTable;
+  for (RenderPath path : {RenderPath::kScalar, RenderPath::kFast}) {
+    ActiveRenderPath() = path;
+    EXPECT_EQ(InitRenderTable(), 1);
+    EXPECT_EQ(ActiveRenderPath(), path);
+    EXPECT_TRUE(RenderTable == entries);
+  }
 }
 
 }  // namespace

@@ -144,11 +144,115 @@ TEST_F(SavesTest, ObjectThreadsComeBackAtTheirOffsets) {
   const std::vector<uint8_t> image = Snapshot();
   const int32_t saved = WordAt(image, ObjectWord(0, kInstructionPosition));
   EXPECT_EQ(saved % 8, 0);
-  EXPECT_EQ(WordAt(image, ObjectWord(0, kScriptSlot)), 0);
+  // The slot word carries the thread's list position + 1.
+  EXPECT_EQ(WordAt(image, ObjectWord(0, kScriptSlot)), 1);
   FreeObject(3);
   ASSERT_EQ(RestorePageSnapshot(SnapshotView(image.data(), kPageSnapshotSize)), 1);
   EXPECT_EQ(ThreadPosition(3), 0);
   EXPECT_EQ((*GetObject(3))[kInstructionPosition], saved);
+}
+
+// A call stack with `depth` frames returning into the script of `slot`.
+CallStack StackOf(int slot, int depth, int32_t firstOffset) {
+  CallStack stack;
+  const std::string& path = GetScriptSlot(slot)->path;
+  for (int f = 0; f < depth; ++f) {
+    std::memcpy(stack.frames[static_cast<size_t>(f)].scriptName.data(), path.data(), path.size());
+    stack.frames[static_cast<size_t>(f)].returnOffset = firstOffset + 8 * f;
+  }
+  stack.depth = depth;
+  return stack;
+}
+bool SameStack(const CallStack& a, const CallStack& b) {
+  if (a.depth != b.depth) return false;
+  for (int f = 0; f < a.depth; ++f) {
+    const CallFrame& x = a.frames[static_cast<size_t>(f)];
+    const CallFrame& y = b.frames[static_cast<size_t>(f)];
+    if (x.scriptName != y.scriptName || x.returnOffset != y.returnOffset) return false;
+  }
+  return true;
+}
+
+// Threads of objects 3 and 4 with their own stacks, and the kept object 6's
+// thread; the snapshot list names 4 before 3, so the restore attaches them
+// the other way round. Each gets the stack it had; 6 keeps its live one,
+// which changed after the page start.
+TEST_F(SavesTest, EachThreadGetsItsOwnCallStackWhereverItIsAttachedAgain) {
+  runner.AddScript("th", ":t\nWait 1\nJump \"t\"\n");
+  StartPage("IChrSet 4\nIChrSet 3\nISChrSet 6\nIPageStart 5, 0");
+  for (int o : {3, 4, 6}) {
+    AllocObject(o);
+    ASSERT_GE(LoadObjectThread(o, "th", "t", false), 0);
+  }
+  const int slot = (*GetObject(3))[kScriptSlot];
+  const CallStack a = StackOf(slot, 2, 0), b = StackOf(slot, 1, 8), kept = StackOf(slot, 3, 0);
+  CallStackAt(ThreadPosition(3)) = a;
+  CallStackAt(ThreadPosition(4)) = b;
+  CallStackAt(ThreadPosition(6)) = StackOf(slot, 1, 16);
+  runner.Tick();
+  std::vector<uint8_t> image = Snapshot();
+  EXPECT_EQ(WordAt(image, ObjectWord(0, kScriptSlot)), 2);  // object 4 ran second
+  EXPECT_EQ(WordAt(image, ObjectWord(1, kScriptSlot)), 1);
+  CallStackAt(ThreadPosition(6)) = kept;
+
+  ASSERT_EQ(RestorePageSnapshot(SnapshotView(image.data(), kPageSnapshotSize)), 1);
+  EXPECT_EQ(Threads().count, 3);
+  EXPECT_EQ(ThreadPosition(6), 0);
+  EXPECT_EQ(ThreadPosition(4), 1);
+  EXPECT_EQ(ThreadPosition(3), 2);
+  EXPECT_TRUE(SameStack(CallStackOf(3), a));
+  EXPECT_TRUE(SameStack(CallStackOf(4), b));
+  EXPECT_TRUE(SameStack(CallStackOf(6), kept));
+
+  // A file from before the tags: the stacks go by list position as they
+  // always did (and the kept thread still keeps its own).
+  for (int position : {0, 1}) SetWordAt(image, ObjectWord(position, kScriptSlot), 0);
+  ASSERT_EQ(RestorePageSnapshot(SnapshotView(image.data(), kPageSnapshotSize)), 1);
+  EXPECT_EQ(ThreadPosition(4), 1);
+  EXPECT_TRUE(SameStack(CallStackOf(4), b));
+  EXPECT_TRUE(SameStack(CallStackOf(3), StackOf(slot, 1, 16)));
+  EXPECT_TRUE(SameStack(CallStackOf(6), kept));
+}
+
+// The page's own entry goes only when it is the newest: a page that made
+// none (page mode 0x20000, a script outside the registry) leaves the list.
+TEST_F(SavesTest, RestoreDropsTheNewestHistoryEntryOnlyWhenItIsThePages) {
+  StartPage("IPageStart 5, 0\nWait 100000");
+  runner.Tick();
+  const struct {
+    std::vector<int32_t> entries;
+    int32_t count;
+  } kCases[] = {{{1, 2}, 2}, {{1, 5}, 1}, {{5, 0x10000005}, 2}};
+  for (const auto& c : kCases) {
+    std::vector<uint8_t> image = Snapshot();
+    for (size_t i = 0; i < c.entries.size(); ++i) SetWordAt(image, kSnapshotHistory + 4 * i, c.entries[i]);
+    SetWordAt(image, kSnapshotHistoryCount, static_cast<int32_t>(c.entries.size()));
+    SetWordAt(image, kSnapshotCurrentPage, 5);
+    ASSERT_EQ(RestorePageSnapshot(SnapshotView(image.data(), kPageSnapshotSize)), 1);
+    EXPECT_EQ(History().count, c.count) << c.entries.back();
+  }
+}
+
+// Start-up's work surface and cursor sheets are on no list and stay.
+TEST_F(SavesTest, RestoreKeepsStartUpsSurfaces) {
+  StartPage("IPageStart 5, 0\nWait 100000");
+  runner.Tick();
+  const std::vector<uint8_t> image = Snapshot();
+  for (int s : {996, 997, 998, 999}) CreateSurfaceSlot(s, 4, 4, 0);
+  ASSERT_EQ(RestorePageSnapshot(SnapshotView(image.data(), kPageSnapshotSize)), 1);
+  EXPECT_EQ(SurfaceSlot(996), nullptr);
+  for (int s : {997, 998, 999}) EXPECT_NE(SurfaceSlot(s), nullptr) << s;
+}
+
+// The loaded page waits its own waits: the counter of the screen that asked
+// for the load is gone.
+TEST_F(SavesTest, RestoreClearsTheMainScriptsWaitCounter) {
+  StartPage("IPageStart 5, 0\nWait 100000");
+  runner.Tick();
+  const std::vector<uint8_t> image = Snapshot();
+  (*GetObject(kMainContextObject))[kWaitCounter] = 1600000;
+  ASSERT_EQ(RestorePageSnapshot(SnapshotView(image.data(), kPageSnapshotSize)), 1);
+  EXPECT_EQ((*GetObject(kMainContextObject))[kWaitCounter], 0);
 }
 
 // Checksum-valid but not to be trusted: each refused, nothing changed.
@@ -167,7 +271,8 @@ TEST_F(SavesTest, HostileImagesAreRefusedBeforeAnythingChanges) {
       {"negative depth", [](auto& i) { SetWordAt(i, kSnapshotCallDepths, -1); }},
       {"empty main stack", [](auto& i) { SetWordAt(i, kMainDepth, 0); }},
       {"history 6001", [](auto& i) { SetWordAt(i, kSnapshotHistoryCount, 6001); }},
-      {"page 26000", [](auto& i) { SetWordAt(i, kSnapshotCurrentPage, 26000); }},
+      {"thread tag 51", [](auto& i) { SetWordAt(i, ObjectWord(0, kScriptSlot), 51); }},
+      {"negative thread tag", [](auto& i) { SetWordAt(i, ObjectWord(0, kScriptSlot), -1); }},
       {"frame offset not whole", [](auto& i) { SetWordAt(i, MainFrame(0) + 32, 12); }},
       {"frame offset past the script", [](auto& i) { SetWordAt(i, MainFrame(0) + 32, 8 * 100000); }},
       {"frame names a missing script", [](auto& i) { std::memcpy(i.data() + MainFrame(0), "nothere.qbs", 12); }},

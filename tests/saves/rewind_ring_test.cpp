@@ -164,6 +164,7 @@ TEST_F(SavesTest, TheRewindFileFillsTheRingOnceAndIsDeletedWhateverItHeld) {
   spoiled[99999] ^= 1;
   const Case bad[] = {{"other magic", RewindFile(3, 2, "KZ7VX100")},
                       {"count past 48", RewindFile(49, 2, "KZ7VQ100")},
+                      {"cursor past the count", RewindFile(3, 4, "KZ7VQ100")},
                       {"damaged", spoiled},
                       {"short", {file.begin(), file.end() - 4}}};
   for (const Case& c : bad) {

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "files/file_access.h"
 #include "files/pack_archive.h"
 #include "platform/clock.h"
 #include "saves/saves_fixture.h"
@@ -71,6 +72,7 @@ TEST_F(SavesTest, GlobalSaveHoldsTheFourTablesAndComesBack) {
   EXPECT_EQ(GlobalSaveEnabled(), 0);
   Run("ISaveGbl");  // written though saving was off, then on
   EXPECT_EQ(GlobalSaveEnabled(), 1);
+  ASSERT_TRUE(FlushGameFileWrites());  // the writer thread's file
   const std::vector<uint8_t> file = ReadHostFile(runner.dir / "Data/KZ7V_gbl.dat");
   ASSERT_EQ(file.size(), 6880u);
   EXPECT_EQ(emaki::GetLe32(file.data() + 28 + 4), 1u << 1);          // page 33
@@ -99,6 +101,7 @@ TEST_F(SavesTest, GlobalSaveRewritesOnChangesOnlyWhileEnabledAndReportsAFailedWr
   GlobalSaveEnabled() = 1;
   EXPECT_EQ(WriteGlobalSave(), 1);
   SetGlobalValue(9, 2);
+  ASSERT_TRUE(FlushGameFileWrites());
   EXPECT_EQ(emaki::GetLe32(ReadHostFile(runner.dir / "KZ7V_gbl.dat").data() + 3680 + 36), 2u);
   // A folder where the file should be: the write fails and says so.
   ResetSaveFiles();
@@ -110,12 +113,14 @@ TEST_F(SavesTest, GlobalSaveRewritesOnChangesOnlyWhileEnabledAndReportsAFailedWr
 TEST_F(SavesTest, TheLooseGlobalSaveWinsOverAPackedCopy) {
   GlobalSaveEnabled() = 1;
   SetGlobalValue(5, 1);
+  ASSERT_TRUE(FlushGameFileWrites());
   const std::vector<uint8_t> packed = ReadHostFile(runner.dir / "KZ7V_gbl.dat");
   ASSERT_TRUE(PackWriter().Add("KZ7V_gbl.dat", packed).WriteTo(runner.dir / "KZ7V_Sys.fpk"));
   ASSERT_GE(MountPack("KZ7V_Sys.fpk", false, 0), 0);
   SetGlobalValue(5, 2);  // the loose file now holds 2
   SetGlobalValue(5, 0);
   GlobalSaveEnabled() = 0;
+  ASSERT_TRUE(FlushGameFileWrites());
   ASSERT_TRUE(WriteHostFile(runner.dir / "KZ7V_gbl.dat", [&] {
     std::vector<uint8_t> loose = packed;
     emaki::PutLe32(loose.data() + 3680 + 20, 2);

@@ -352,8 +352,15 @@ TEST_F(Chips, ObjectsStayInsideTheirRangeWhateverTheStride) {
       {100, 1, 103, {101}, {100, 102, -1}},
       {0, 5, 1500, {}, {0, 5, 10}},
       {1495, 3, 1500, {}, {1495, 1498, -1}},
-      {1495, 3, 1501, {}, {-1}},  // reaches the main context
-      {-3, 3, 9, {}, {-1}},
+      // 1500 and above are never free: a range past the table still places
+      // objects below 1500, and a full one ends even when its end is far.
+      {1495, 3, 1501, {}, {1495, 1498, -1}},
+      {1400, 1, 1600, {}, {1400, 1401, 1402}},
+      {1497, 1, 1600, {1497, 1498}, {1499, -1}},
+      {1497, 1, std::numeric_limits<int32_t>::max(), {1497, 1498, 1499}, {-1}},
+      // Nor is an index below 0: the search starts at the cursor (-1 at
+      // first, inside this range) and steps past it.
+      {-3, 3, 9, {}, {2, 5, 8, 0}},
       {100, 0, 110, {}, {-1}},  // no stride
       {100, -2, 110, {}, {-1}},
       {110, 1, 100, {}, {-1}},  // empty
@@ -535,9 +542,9 @@ TEST_F(Chips, SpawnShapesDrawTheirRandomsInTheirOwnOrder) {
 }
 
 TEST_F(Chips, NewFlutterDriftFollowsItsHeading) {
-  // The draws of one flutter particle: the z-x circle r(z), r(x), its angle
-  // (r(y) spans nothing), then the heading, two speeds, a new roll and the
-  // twinkle phase.
+  // The draws of one flutter particle: the z-x circle r(z), r(x), its angle,
+  // r(y) (a span of nothing, still one draw), then the heading, two speeds,
+  // a new roll and the twinkle phase.
   for (uint32_t seed : {1u, 77u, 4242u, 99999u, 123456789u}) {
     ResetChips();
     ResetObjectTable();
@@ -546,6 +553,7 @@ TEST_F(Chips, NewFlutterDriftFollowsItsHeading) {
     const int32_t rz = static_cast<int32_t>(Random(1536));
     const int32_t rx = static_cast<int32_t>(Random(1536));
     const int32_t circle = static_cast<int32_t>(Random(65536));
+    EXPECT_EQ(Random(0), 0u);
     const int32_t heading = static_cast<int32_t>(Random(65536));
     const int64_t speedX = Random(8), speedZ = Random(8);
     const int32_t roll = static_cast<int32_t>(Random(65536));

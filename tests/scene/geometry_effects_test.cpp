@@ -112,5 +112,40 @@ TEST_F(GeometryEffects, ALineObjectNeedsNoPictureOfItsOwn) {
   }
 }
 
+// A raster table loaded as a lookup table: each 32-bit value of the row is
+// two of the table's 16-bit words. The row 8, 1, 0x20000, 0, ... gives the
+// 32-byte block of lines (8, 0, 1), (0, 0, 2), (0, 0, 0) and two more; with
+// the draw range 1..1 only line 0 is drawn, moved 8 right, and the rows past
+// the block's five lines are not drawn at all.
+TEST_F(GeometryEffects, LineShiftReadsATableLoadedByLTblLoad) {
+  ASSERT_TRUE(runner().dir.Write("Dat/shift.TXT", std::string("8, 1, 0x20000, 0, 0, 0, 0, 0\n")));
+  RunScript(
+      "LoadPic 2, \"pic\"\n"
+      "CMake 10, 2, 0, 0, 64, 48, 100, 50, 0, 10\nCShow 10, 1\n"
+      "LTblLoad 3, \"shift\", -1\n"
+      "CExtDraw 10, 22\nCExtPrm 10, 1, 3\nCExtPrm 10, 3, 1\nCExtPrm 10, 4, 1\nCExtPrm 10, 5, 1\nCExtPrm 10, 6, 1");
+  ComposeFrame();
+  const std::vector<uint32_t> shown = ShownPage();
+  for (int x = 96; x < 100 + kWidth + 12; ++x) {
+    const int column = x - 108;
+    EXPECT_EQ(shown[50 * 800 + x], column >= 0 && column < kWidth ? PicturePixel(column, 0) : kBackground) << x;
+    for (int y = 51; y < 50 + kHeight; ++y) EXPECT_EQ(shown[y * 800 + x], kBackground) << x << ", " << y;
+  }
+}
+
+// A grid written as palette colours: colour 0 is the header (5 columns, 4
+// rows), the rest (0, 0) entries, so the mesh draws the picture unchanged.
+TEST_F(GeometryEffects, MeshWarpReadsAGridWrittenAsPaletteColours) {
+  RunScript(
+      "LoadPic 2, \"pic\"\n"
+      "CMake 11, 2, 0, 0, 64, 48, 200, 100, 0, 10\nCShow 11, 1\n"
+      "PalAlloc 4, 21\nPalSet 4, 0, 0x40005, 0, 0\n"
+      "CExtDraw 11, 21\nCExtPrm 11, 1, 4\nCExtPrm 11, 4, 4\nCExtPrm 11, 5, 3");
+  ComposeFrame();
+  const std::vector<uint32_t> shown = ShownPage();
+  for (int y = 0; y < kHeight; ++y)
+    for (int x = 0; x < kWidth; ++x) EXPECT_EQ(shown[(100 + y) * 800 + 200 + x], PicturePixel(x, y)) << x << ", " << y;
+}
+
 }  // namespace
 }  // namespace emaki::test

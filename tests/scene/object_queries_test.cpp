@@ -1,5 +1,8 @@
 // The pixel hit test under the mouse, direct draws and the screen words.
 #include "scene/object_queries.h"
+
+#include <string>
+
 #include "display/display.h"
 #include "scene/frame_words.h"
 #include "scene_script_fixture.h"
@@ -80,6 +83,39 @@ TEST_F(ObjectQueries, MirroredObjectsAreNeverHitAndHiddenOnesAre) {
   RunScript("MChkChr 10, 2\nMChkChr 12, 9");
   EXPECT_EQ(static_cast<uint32_t>(Reg(10)), SheetPixel(10, 20));
   EXPECT_EQ(Reg(12), 0);
+}
+
+// The hit test answers on exactly the columns and rows the drawing fills.
+// At 0.7 (7 / 10 in single precision) a width of 10 draws 7 columns: the
+// float product 7.0 truncates to 7 where the double one, 6.9999999,
+// truncates to 6. At 0.5 an origin of 1 moves the left edge by nothing and
+// the width gives 5 columns.
+TEST_F(ObjectQueries, AScaledObjectIsHitOnEveryColumnAndRowItDraws) {
+  MakeSheet();
+  ASSERT_EQ(CreateSurfaceSlot(6, 100, 100, 0), 1);
+  const struct {
+    int num, den, width, origin;
+    int columns;
+  } cases[] = {{7, 10, 10, 0, 7}, {1, 2, 10, 1, 5}, {3, 10, 33, 3, 9}, {13, 10, 7, 2, 9}};
+  for (const auto& c : cases) {
+    FillSurface(6, nullptr, 0);
+    RunScript("CMake 1, 5, 0, 0, " + std::to_string(c.width) + ", " + std::to_string(c.width) + ", 40, 40\n" +
+              "CSrcC 1, 0, 0, " + std::to_string(c.width) + ", " + std::to_string(c.width) + ", " +
+              std::to_string(c.origin) + ", " + std::to_string(c.origin) + "\n" + "CShow 1, 1\nCDrawMode 1, 0x10003\n" +
+              "CReduct 1, " + std::to_string(c.num) + ", " + std::to_string(c.den) + "\nWrite 6, 1");
+    int drawnColumns = 0, drawnRows = 0;
+    for (int i = 0; i < 100; ++i) {
+      const bool column = PixelOf(6, i, 41) != 0, row = PixelOf(6, 41, i) != 0;
+      drawnColumns += column;
+      drawnRows += row;
+      SetCursorPosValue({i, 41});
+      EXPECT_EQ(ObjectPixelAtMouse(1) != 0, column) << c.num << "/" << c.den << " column " << i;
+      SetCursorPosValue({41, i});
+      EXPECT_EQ(ObjectPixelAtMouse(1) != 0, row) << c.num << "/" << c.den << " row " << i;
+    }
+    EXPECT_EQ(drawnColumns, c.columns) << c.num << "/" << c.den;
+    EXPECT_EQ(drawnRows, c.columns) << c.num << "/" << c.den;
+  }
 }
 
 TEST_F(ObjectQueries, WriteDrawsAtOnceWithoutMarking) {

@@ -194,5 +194,41 @@ TEST_F(PictureEffects, DisplacementMovesEachPixelByTheEntryItsMapColourPicks) {
   }
 }
 
+// The slot keeps no record of which command family filled it: a map made of
+// palette colours, two to an entry, moves the picture like a built one.
+TEST_F(PictureEffects, DisplacementReadsAMapWrittenAsPaletteColours) {
+  // Entry 0: bytes 0 to 3 are colour 0 (alpha byte 255), dx 5 and dy 0 are
+  // colour 1. No index bits: every pixel takes entry 0.
+  RunScript(
+      "LoadPic 2, \"pic\"\n"
+      "PalAlloc 4, 2\nPalSet 4, 0, 0xFF000000, 0, 0\nPalSet 4, 1, 5, 0, 0\n"
+      "SMake 20, 16, 8, 0\n"
+      "CMake 13, 2, 0, 0, 16, 8, 200, 100, 0, 10\nCShow 13, 1\n"
+      "CExtDraw 13, 18\nCExtPrm 13, 0, 20\nCExtPrm 13, 1, 4");
+  ComposeFrame();
+  for (int y = 0; y < 8; ++y) {
+    for (int x = 0; x < 5; ++x) EXPECT_EQ(Shown(200 + x, 100 + y), kBackground) << x << ", " << y;
+    for (int x = 5; x < 21; ++x)
+      EXPECT_EQ(Shown(200 + x, 100 + y), Weighed(PicturePixel(x - 5, y), 254)) << x << ", " << y;
+    EXPECT_EQ(Shown(221, 100 + y), kBackground) << y;
+  }
+}
+
+// Colours set as lookup-table words recolour the picture like a palette.
+TEST_F(PictureEffects, PaletteRemapReadsColoursWrittenAsALookupTable) {
+  // Row 0 holds the four colours; blue 0 takes entry 0, every other blue
+  // entry 3.
+  RunScript(
+      "LoadPic 2, \"pic\"\n"
+      "CMake 10, 2, 0, 0, 64, 8, 100, 50, 0, 10\nCShow 10, 1\n"
+      "LTblAlloc 5, 1\nLTblSet2 5, 0, 1, 0, 0xFF112233\nLTblSet2 5, 0, 1, 3, 0xFF445566\n"
+      "CExtDraw 10, 19\nCExtPrm 10, 1, 5\nCExtPrm 10, 2, 4\nCExtPrm 10, 3, 0xFF");
+  ComposeFrame();
+  for (int y = 50; y < 58; ++y) {
+    EXPECT_EQ(Shown(100, y) & 0xFFFFFF, 0x112233u) << y;
+    for (int x = 101; x < 164; ++x) EXPECT_EQ(Shown(x, y) & 0xFFFFFF, 0x445566u) << x << ", " << y;
+  }
+}
+
 }  // namespace
 }  // namespace emaki::test

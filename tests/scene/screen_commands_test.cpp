@@ -46,6 +46,10 @@ TEST_F(ScreenCommands, PartsBuiltLaysOutTheFrame) {
       {"0xFFFF, 0, 0", {{0, 1, 3, -1, -1, -1}, {4, 5, 7, -1, -1, -1}, {12, 13, 15, -1, -1, -1}}},
       // Absent columns take no width: corners and middles only.
       {"0xA000, 2, 0", {{0, 1, 1, -1, -1, -1}, {-1, -1, -1, -1, -1, -1}, {-1, -1, -1, -1, -1, -1}}},
+      // Parts 0, 6 and 12: row 1's only part is its third, which n 0 never
+      // places; the row still takes its height, so part 12 lands a row
+      // lower.
+      {"0x8208, 0, 0", {{0, -1, -1, -1, -1, -1}, {-1, -1, -1, -1, -1, -1}, {2, -1, -1, -1, -1, -1}}},
   };
   for (const Case& c : cases) {
     MakeSheet();

@@ -172,6 +172,7 @@ TEST_F(SurfaceCommands, QueuedLoadsWaitForTheBudget) {
   WaitForLoaderIdle();
   EXPECT_EQ(LoadQueueCount(), 0);
   EXPECT_EQ(LoadBudget(), 0);
+  HandOverLoadedPictures();  // what the next tick does first
   RunScript("SChk 1, 10\nSAsyncCtrl 2, 2, 14\nSChk 3, 14, \"p4\"\nSChk 4, 14, \"p0\"\nSChk -1, 14");
   EXPECT_EQ(Reg(1), 1);
   EXPECT_EQ(Reg(2), 1);

@@ -138,6 +138,20 @@ TEST(Flow, LoopAtALaterLabel) {
   EXPECT_EQ(r.Reg(1), 4);
 }
 
+// Loop -1 inside the body ends the loop: the Loop at the body's end then
+// finds its own label with no passes left and goes on.
+TEST(Flow, LoopMinusOneLeavesTheLoop) {
+  HeadlessRunner r;
+  ASSERT_TRUE(
+      r.StartWith(":s\n@9 = 1\n:body\n@100 = @100 + 1\nIf2 @100 == 2\nLoop -1 \"body\"\nEndIf\n"
+                  "Loop 5 \"body\"\n@2 = 1\nWait 100\n"));
+  r.Tick();
+  EXPECT_EQ(r.Reg(100), 2);
+  EXPECT_EQ(r.Reg(2), 1);
+  EXPECT_EQ((*r.Object(kMainContextObject))[kLoopPosition], 0);
+  EXPECT_EQ((*r.Object(kMainContextObject))[kLoopCount], 0);
+}
+
 TEST(Flow, SkipResetCallsThePacing) {
   HeadlessRunner r;
   static int resets = 0;

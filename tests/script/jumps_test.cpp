@@ -221,6 +221,18 @@ TEST(Jumps, ReserveJumpClearing) {
   EXPECT_EQ(ReservedJumpAt(1).kind, 0);
 }
 
+// The 31 bytes of a reserved script name never end in half a character.
+TEST(Jumps, ReservedScriptNameKeepsWholeCharacters) {
+  HeadlessRunner r;
+  std::string name;
+  for (int i = 0; i < 16; ++i) name += "\x82\xA0";  // 32 bytes
+  ASSERT_TRUE(r.StartWith(":s\nReserveJump 1, 5, \"" + name + "\", \"b\"\nReserveJump 1, 6, \"a" + name +
+                          "\", \"b\"\nWait 100\n"));
+  r.Tick();
+  EXPECT_EQ(ReservedJumpAt(0).script, name.substr(0, 30));
+  EXPECT_EQ(ReservedJumpAt(1).script, "a" + name.substr(0, 30));
+}
+
 TEST(Jumps, ForceJumpModes) {
   HeadlessRunner r;
   ASSERT_TRUE(

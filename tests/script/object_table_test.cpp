@@ -76,6 +76,16 @@ TEST(ObjectTable, ScriptNameKeepsThirtyOneBytes) {
   EXPECT_EQ(o.ScriptName(), std::string(31, 'x'));
 }
 
+TEST(ObjectTable, ScriptNameKeepsWholeCharacters) {
+  std::string name;
+  for (int i = 0; i < 16; ++i) name += "\x82\xA0";
+  ObjectRecord o;
+  o.SetScriptName(name);
+  EXPECT_EQ(o.ScriptName(), name.substr(0, 30));
+  o.SetScriptName("a" + name);
+  EXPECT_EQ(o.ScriptName(), "a" + name.substr(0, 30));
+}
+
 TEST(ObjectCommands, CChkAndCAChk) {
   HeadlessRunner r;
   AllocObject(4);
@@ -173,6 +183,42 @@ TEST(ObjectCommands, CInitLeavesTheMainContext) {
   EXPECT_EQ(r.Reg(2), kMainContextObject);
   EXPECT_EQ(Threads().count, 0);
   EXPECT_TRUE(r.boxes.empty());  // the Return still found its frame
+}
+
+// A thread that frees its own object ends its turn there: the Wait after
+// CInit would write into the freed record.
+TEST(ObjectCommands, AThreadThatFreesItsObjectEndsItsTurn) {
+  HeadlessRunner r;
+  for (int i = 3; i <= 4; ++i) AllocObject(i);
+  ASSERT_TRUE(
+      r.StartWith(":s\nCAnime 3 \"t\"\nCAnime 4 \"v\"\n:idle\n@9 = @9 + 1\nWait 1\nJump \"idle\"\n"
+                  ":t\nCInit\nWait 1\n@1 = 1\nWait 100\n:v\n@2 = 1\nWait 100\n"));
+  r.RunTicks(3);
+  EXPECT_EQ(r.Reg(1), 0);
+  EXPECT_EQ(r.Reg(2), 0);  // freed with the rest before its turn came
+  EXPECT_EQ(r.Reg(9), 3);
+  EXPECT_EQ(Threads().count, 0);
+  EXPECT_EQ(r.Object(3), nullptr);
+}
+
+// A thread that binds its own object to another script goes on there from
+// the new label next tick; its old script's position is never stored into
+// the record that now names the new script.
+TEST(ObjectCommands, CExtAnimeOnItselfEndsTheTurnInTheNewBinding) {
+  HeadlessRunner r;
+  AllocObject(3);
+  r.AddScript("other", ":y\n@8 = 1\nWait 100\n:x\n@7 = @7 + 1\nWait 1\nJump \"x\"\n");
+  ASSERT_TRUE(r.StartWith(":s\nCAnime 3 \"t\"\nWait 100\n:t\n@1 = 1\nCExtAnime 3 \"other\" \"x\"\n@2 = 1\nWait 100\n"));
+  r.Tick();
+  EXPECT_EQ(r.Reg(1), 1);
+  EXPECT_EQ(r.Reg(2), 0);
+  EXPECT_EQ(r.Object(3)->ScriptName(), "other.qbs");
+  const int slot = (*r.Object(3))[kScriptSlot];
+  EXPECT_EQ((*r.Object(3))[kInstructionPosition], FindLabel(slot, "x", false) * 8);
+  r.RunTicks(2);
+  EXPECT_EQ(r.Reg(7), 2);
+  EXPECT_EQ(r.Reg(8), 0);
+  EXPECT_EQ(Threads().count, 1);
 }
 
 // Fifty threads fill the list; a 51st attach is refused.

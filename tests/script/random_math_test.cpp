@@ -22,9 +22,11 @@ TEST(Random, FixedSeedSequence) {
 
 TEST(Random, EdgeCounts) {
   ResetRandom();
-  SetRandomState(99);
+  // Random(0) still draws once, then gives 0: the state is the first of the
+  // fixed sequence above.
+  SetRandomState(12345);
   EXPECT_EQ(Random(0), 0u);
-  EXPECT_EQ(RandomState(), 99u);  // no draw
+  EXPECT_EQ(RandomState(), 0x5F242C35u);
   for (int i = 0; i < 20; ++i) EXPECT_EQ(Random(1), 0u);
   SetRandomState(12345);
   // Above 65536 two draws: ((0x5F242C35 & 0xFFFF0000) + 0xE316 % 65536) % 65537.
@@ -36,10 +38,13 @@ TEST(Random, EdgeCounts) {
 // seed before any seeding.
 TEST(Random2, StandardMersenneTwister) {
   ResetRandom();
-  EXPECT_EQ(Random2(0), 0u);
   EXPECT_EQ(Random2(0xFFFFFFFFu), 3499211612u % 0xFFFFFFFFu);
   EXPECT_EQ(Random2(0xFFFFFFFFu), 581869302u);
   EXPECT_EQ(Random2(0xFFFFFFFFu), 3890346734u);
+  // Random2(0) takes the next output too and gives 0.
+  ResetRandom();
+  EXPECT_EQ(Random2(0), 0u);
+  EXPECT_EQ(Random2(0xFFFFFFFFu), 581869302u);
   ResetRandom();
   SeedRandom2(5489);
   EXPECT_EQ(Random2(1000), 3499211612u % 1000);

@@ -4,6 +4,8 @@
 
 #include <bit>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 #include "headless_runner.h"
 
@@ -148,6 +150,49 @@ TEST(RegisterCommands, CopyFillLength) {
   EXPECT_EQ(r.Reg(2), 0);
   EXPECT_EQ(r.Reg(4998), 7);
   EXPECT_EQ(r.Reg(4999), 1);
+}
+
+// The range is cut to the registers that exist before copying, so a far-out
+// count costs no more than the registers it can reach. Registers 1000 to 1009
+// hold 1000 to 1009, 4998 and 4999 hold 7 and 8: twelve nonzero registers.
+TEST(RegisterCommands, RegCopyOfAFarOutRange) {
+  struct Case {
+    const char* statement;
+    std::vector<std::pair<int32_t, int32_t>> written;
+    int nonzero;
+  };
+  const Case cases[] = {
+      {"RegCopy -2, 1000, 5", {{0, 1002}, {1, 1003}, {2, 1004}}, 15},
+      {"RegCopy 10, 4998, 5", {{10, 7}, {11, 8}}, 14},  // the source leaves the file
+      {"RegCopy 4990, 1000, 2147483647", {{4990, 1000}, {4997, 1007}, {4999, 1009}}, 20},
+      {"RegCopy -2147483647, 1000, 2147483647", {}, 12},
+      {"RegCopy 20, -2147483647, 2147483647", {}, 12},
+  };
+  for (const Case& c : cases) {
+    HeadlessRunner r;
+    for (int i = 0; i < 10; ++i) SetRegister(1000 + i, 1000 + i);
+    SetRegister(4998, 7);
+    SetRegister(4999, 8);
+    RunOne(r, c.statement);
+    for (const auto& [reg, value] : c.written) EXPECT_EQ(r.Reg(reg), value) << c.statement << " @" << reg;
+    int nonzero = 0;
+    for (int d = 0; d < kRegisterCount; ++d) nonzero += r.Reg(d) != 0;
+    EXPECT_EQ(nonzero, c.nonzero) << c.statement;
+  }
+}
+
+// Texts cut at a buffer's length never keep half of a double-byte character:
+// a 1200-byte text of あ fetched into the 1024-byte text buffer keeps 511
+// characters, and a formatted text cut at 1023 bytes likewise.
+TEST(RegisterCommands, CutTextsKeepWholeCharacters) {
+  std::string wide;
+  for (int i = 0; i < 600; ++i) wide += "\x82\xA0";
+  for (const char* statement : {"RegSetStr 2000, 400, 1000", "RegPrintf 2000, 400, \"%s\", 1000"}) {
+    HeadlessRunner r;
+    StoreRegisterText(1000, 400, wide);
+    RunOne(r, std::string(statement) + "\nRegStrLen 1, 2000");
+    EXPECT_EQ(r.Reg(1), 1022) << statement;
+  }
 }
 
 TEST(RegisterCommands, RegStrCut) {

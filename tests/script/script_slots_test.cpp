@@ -294,8 +294,8 @@ TEST_F(ScriptSlots, ARefusedCompiledFileWithoutSourceIsPrinted) {
   WriteFile("ScrBin/old.qbx", bytes);
   EXPECT_EQ(LoadScript(-1, "old"), 0);
   EXPECT_EQ(LoadScript(-1, "old"), 0);
-  // The name as the kind's folder and extension found it.
-  EXPECT_EQ(Errors(), std::vector<std::string>{"ScrBin/old.QBX: not a compiled script\n"});
+  // The file as it is named on disk, not as the lookup spelt it (.QBX).
+  EXPECT_EQ(Errors(), std::vector<std::string>{"ScrBin/old.qbx: not a compiled script\n"});
   EXPECT_EQ(LastScriptLoadFailure(), ScriptLoadFailure::kRefused);
   EXPECT_EQ(LoadScript(-1, "never"), 0);
   EXPECT_EQ(LastScriptLoadFailure(), ScriptLoadFailure::kNotFound);
@@ -306,9 +306,20 @@ TEST_F(ScriptSlots, AMissingLabelOrScriptIsADataLine) {
   EXPECT_EQ(FindLabel(LoadScript(-1, "a"), "there", true), kNoPosition);
   EXPECT_EQ(FindExtLabel(nullptr, -1, "nowhere.qbs", "here", true), kNoPosition);
   EXPECT_EQ(FindLabel(LoadScript(-1, "a"), "quiet", false), kNoPosition);
-  EXPECT_EQ(DataLines(),
-            (std::vector<std::string>{"Label not found:[there] in [a]\n", "Script not found:[nowhere.qbs]\n"}));
+  EXPECT_EQ(DataLines(), (std::vector<std::string>{"Label not found:[there] in [ScrBin/a.qbx]\n",
+                                                   "Script not found:[nowhere.qbs]\n"}));
   EXPECT_TRUE(Errors().empty());
+}
+
+// The line names the file the script came from as it is on disk, whatever
+// letter case the game or the lookup used.
+TEST_F(ScriptSlots, AMissingLabelNamesTheFileFound) {
+  WriteFile("ScrBin/Mixed.Qbx", CompiledBytes(":here\nWait 1\n"));
+  WriteText("Script/fresh.qbs", ":here\nWait 1\n");
+  EXPECT_EQ(FindLabel(LoadScript(-1, "MIXED.qbs"), "there", true), kNoPosition);
+  EXPECT_EQ(FindLabel(LoadScript(-1, "Fresh"), "there", true), kNoPosition);
+  EXPECT_EQ(DataLines(), (std::vector<std::string>{"Label not found:[there] in [ScrBin/Mixed.Qbx]\n",
+                                                   "Label not found:[there] in [Script/fresh.qbs]\n"}));
 }
 
 TEST_F(ScriptSlots, AUtf8SourceIsRefusedAndShiftJisIsNot) {

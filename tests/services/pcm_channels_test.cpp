@@ -305,7 +305,8 @@ TEST_F(PcmChannels, NumbersOutsideTheTablesDoNothing) {
     EXPECT_EQ(LoadPcm("v1", channel), 0);
     EXPECT_EQ(PlayLoadedPcm("v1", channel, 0, 0, 100, 100), 0);
     EXPECT_EQ(StopPcm(channel), 0);
-    EXPECT_EQ(SetPcmVolume(channel, 1, 1, 0x80000001u), 0);
+    EXPECT_EQ(SetPcmVolume(channel, 1, 1, 0x80000001u, kSoundClassEffect), 0);
+    EXPECT_EQ(SetChannelVolume(channel, 1, 1, 0x80000001u), 0);
     EXPECT_EQ(PcmChannelRecord(channel), nullptr);
   }
   RunScript(

@@ -15,8 +15,10 @@
 #include "platform/log.h"
 #include "platform/sound_device.h"
 #include "script/headless_runner.h"
+#include "services/music_channel.h"
 #include "services/pcm_channels.h"
 #include "services/sound_config.h"
+#include "services/sound_files.h"
 
 namespace emaki::test {
 
@@ -34,8 +36,11 @@ class PcmFixture : public ::testing::Test {
     SetStreamWindow(&window_);
     ASSERT_TRUE(InitStreamPlayers());
     ResetPcmChannels();
+    ResetMusicChannel();
     ResetSoundConfig();
     BindPcmCommands();
+    // PcmStop and PcmVol are bound with the music's commands.
+    BindMusicCommands();
     platform::SetLogCapture([this](uint32_t category, const std::string& line) { log_.push_back({category, line}); });
   }
   void TearDown() override {
@@ -43,6 +48,7 @@ class PcmFixture : public ::testing::Test {
     ShutdownStreamPlayers();
     ResetSoundLayer();
     ResetPcmChannels();
+    ResetMusicChannel();
     ResetSoundConfig();
   }
 

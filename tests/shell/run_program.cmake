@@ -2,8 +2,7 @@
 # checks its exit status: -DPROGRAM, -DWORK, -DSCRIPT (empty: no start
 # script), -DSTATUS. Optional: -DSTDERR, a regular expression the whole of
 # stderr must match; -DARGUMENT in place of the game folder; -DVIDEO and
-# -DAUDIO, SDL drivers in place of dummy; -DLOCKED=1, another process holds
-# the instance lock while the program starts.
+# -DAUDIO, SDL drivers in place of dummy.
 file(REMOVE_RECURSE ${WORK})
 file(MAKE_DIRECTORY ${WORK})
 if(SCRIPT)
@@ -24,11 +23,6 @@ set(ENV{SDL_AUDIODRIVER} ${AUDIO})
 set(ENV{XDG_RUNTIME_DIR} ${WORK})
 unset(ENV{EMAKI_LOG})
 set(command ${PROGRAM} ${ARGUMENT})
-if(LOCKED)
-  # flock(1) holds the lock on its own open file while the program runs.
-  find_program(FLOCK flock REQUIRED)
-  set(command ${FLOCK} ${WORK}/TARNVEL_GAMES_CLASS.lock ${command})
-endif()
 execute_process(COMMAND ${command} RESULT_VARIABLE status ERROR_VARIABLE errors TIMEOUT 60)
 file(REMOVE_RECURSE ${WORK})
 if(NOT status STREQUAL STATUS)

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 
 #include "display/surface/surface_table.h"
 #include "files/file_access.h"
@@ -51,11 +52,35 @@ TEST_F(ShellTest, DefaultLockIsPerUserInTheRuntimeDirectory) {
   const char* saved = std::getenv("XDG_RUNTIME_DIR");
   const std::string keep = saved ? saved : "";
   setenv("XDG_RUNTIME_DIR", "/run/user/1234", 1);
-  EXPECT_EQ(DefaultInstanceLockPath(), "/run/user/1234/TARNVEL_GAMES_CLASS.lock");
+  const std::string runtime = DefaultInstanceLockPath(dir.path());
+  EXPECT_EQ(runtime.rfind("/run/user/1234/TARNVEL_GAMES_CLASS-", 0), 0u) << runtime;
+  EXPECT_EQ(runtime.size(), std::string("/run/user/1234/TARNVEL_GAMES_CLASS-").size() + 16 + 5) << runtime;
+  EXPECT_EQ(runtime.substr(runtime.size() - 5), ".lock");
   unsetenv("XDG_RUNTIME_DIR");
-  const std::string temp = DefaultInstanceLockPath();
-  EXPECT_NE(temp.find("TARNVEL_GAMES_CLASS-" + std::to_string(getuid()) + ".lock"), std::string::npos);
+  const std::string temp = DefaultInstanceLockPath(dir.path());
+  EXPECT_NE(temp.find("TARNVEL_GAMES_CLASS-"), std::string::npos);
+  EXPECT_NE(temp.find("-" + std::to_string(getuid()) + ".lock"), std::string::npos) << temp;
   if (saved) setenv("XDG_RUNTIME_DIR", keep.c_str(), 1);
+}
+
+// The lock is the game folder's: every way of naming one folder finds the
+// same lock, another folder another one.
+TEST_F(ShellTest, DefaultLockIsKeyedToTheGameFoldersRealPath) {
+  const std::string game = dir / "game";
+  std::filesystem::create_directories(game + "/Script");
+  std::filesystem::create_directories(dir / "other");
+  std::filesystem::create_symlink(game, dir / "link");
+  const std::string lock = DefaultInstanceLockPath(game);
+  for (const std::string& spelling : {game + "/", game + "/Script/..", dir / "link", dir / "link/", dir / "./game"})
+    EXPECT_EQ(DefaultInstanceLockPath(spelling), lock) << spelling;
+  EXPECT_NE(DefaultInstanceLockPath(dir / "other"), lock);
+  EXPECT_NE(DefaultInstanceLockPath(dir / "missing"), lock);
+  // Held for one folder, the lock of another folder is free.
+  ASSERT_TRUE(AcquireSingleInstance(dir / "a.lock"));
+  const int other = open((dir / "b.lock").c_str(), O_RDWR | O_CREAT, 0600);
+  ASSERT_GE(other, 0);
+  EXPECT_EQ(flock(other, LOCK_EX | LOCK_NB), 0);
+  close(other);
 }
 
 TEST_F(ShellTest, NoStartScriptEndsWithInitGameFailed) {

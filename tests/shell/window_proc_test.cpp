@@ -57,6 +57,17 @@ TEST_F(ShellTest, FirstStartCentresAndStoresThePosition) {
   EXPECT_EQ(GetGlobalValue(12), (1080 - 600) / 2 + 0x10000);
 }
 
+// The desktop is the mode it runs in now, not the largest the screen has.
+TEST_F(ShellTest, FirstStartCentresOnTheDesktopAsItIsNow) {
+  platform::SetNullScreenModes({{2560, 1440, 60, 32}, {1920, 1080, 60, 32}, {800, 600, 60, 32}});
+  platform::SetNullDesktopMode({1280, 720, 60, 32});
+  ASSERT_EQ(Start(), 0);
+  EXPECT_EQ(Shell().desktopWidth, 1280);
+  EXPECT_EQ(Shell().desktopHeight, 720);
+  EXPECT_EQ(GetGlobalValue(11), (1280 - 800) / 2 + 0x10000);
+  EXPECT_EQ(GetGlobalValue(12), (720 - 600) / 2 + 0x10000);
+}
+
 TEST_F(ShellTest, RememberedPositionIsKeptOnTheDesktop) {
   struct Case {
     int left, top;  // stored

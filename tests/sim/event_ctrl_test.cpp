@@ -10,6 +10,8 @@
 #include "script/command_table.h"
 #include "script/interpreter.h"
 #include "script/object_table.h"
+#include "script/random.h"
+#include "script/register_file.h"
 
 namespace emaki {
 namespace {
@@ -320,8 +322,14 @@ TEST_F(EventTest, ReadingAndWritingAnEventThroughRegisters) {
 
 TEST_F(EventTest, TheSeedRegisterTakesTheRandomState) {
   SetRandomState(0xABCDEF);
-  Run("EvtCtrl 32, 100, 0\nEvtCtrl 32, -1, 0\n");
+  Run("EvtCtrl 32, 100, 0\n");
   EXPECT_EQ(static_cast<uint32_t>(GetRegister(100)), 0xABCDEFu);
+  // A register below 0 stores nothing anywhere, and without a reseed the
+  // state stays.
+  const std::vector<int32_t> before(Registers().begin(), Registers().end());
+  Run("EvtCtrl 32, -1, 0\n");
+  EXPECT_EQ(std::vector<int32_t>(Registers().begin(), Registers().end()), before);
+  EXPECT_EQ(RandomState(), 0xABCDEFu);
 }
 
 TEST_F(EventTest, NothingHappensWhileThePageIsReplayed) {
@@ -526,6 +534,39 @@ TEST_F(EventDateTest, SettingFieldsOutsideTheCalendarKeepsTheRecord) {
   EXPECT_EQ(PlanCalendar().today.date.month, 2);
   EXPECT_EQ(PlanCalendar().today.date.day, 29);
   EXPECT_EQ(PlanCalendar().today.date.weekday, 2);  // not normalised: kept
+}
+
+// A time of day outside the clock is refused with the whole date, as a
+// month or day outside the calendar is: the record keeps its day and hour.
+TEST_F(EventDateTest, SettingATimeOutsideTheClockKeepsTheRecord) {
+  const Date kept = PlanCalendar().today.date;
+  const struct {
+    uint32_t flags;
+    int32_t value;
+    bool taken;
+  } cases[] = {
+      {0x10, 24, false}, {0x10, -1, false}, {0x10, 23, true},    {0x20, 60, false}, {0x20, 59, true},
+      {0x40, 60, false}, {0x40, 0, true},   {0x80, 1000, false}, {0x80, 999, true},
+  };
+  for (const auto& c : cases) {
+    PlanCalendar().today.date = kept;
+    SetRegister(100, 2005);
+    SetRegister(101, 3);
+    SetRegister(102, 10);
+    SetRegister(103, c.value);
+    Run("EvtCtrl 65, 100, " + std::to_string(0x7 | c.flags) + "\n");
+    const Date& d = PlanCalendar().today.date;
+    EXPECT_EQ(d.day, c.taken ? 10 : kept.day) << c.flags << " " << c.value;
+    const int32_t field = c.flags == 0x10   ? d.hour
+                          : c.flags == 0x20 ? d.minute
+                          : c.flags == 0x40 ? d.second
+                                            : d.millisecond;
+    const int32_t keptField = c.flags == 0x10   ? kept.hour
+                              : c.flags == 0x20 ? kept.minute
+                              : c.flags == 0x40 ? kept.second
+                                                : kept.millisecond;
+    EXPECT_EQ(field, c.taken ? c.value : keptField) << c.flags << " " << c.value;
+  }
 }
 
 TEST_F(EventDateTest, DateOperationsNeedAnOpenCalendar) {

@@ -92,7 +92,7 @@ TEST_F(DataTableTest, CreateResults) {
       {"-1, 1, 1", 0, 0},             // negative element size
       {"4, 1, -2", 0, 0},             // negative dimension
       {"4, 2, 65536, 65536", 0, 0},   // 2^32 elements: nothing allocated
-      {"4, 1, 20000000", 0, 0},       // 80 MB, past the slot limit
+      {"4, 1, 40000000", 0, 0},       // 160 MB, past the slot limit
       {"4, 3, 2, 2", 0, 0},           // fewer dimensions than n
   };
   for (const auto& c : cases) {

@@ -14,6 +14,7 @@
 #include "input/buttons.h"
 #include "render/effect_param_slots.h"
 #include "script/object_table.h"
+#include "script/register_file.h"
 #include "services/global_save.h"
 #include "services/pcm_channels.h"
 #include "support/picture_fixtures.h"
@@ -262,7 +263,14 @@ TEST_F(MapScreenTest, StateTableMovesAndShows) {
     EXPECT_EQ(GetRegister(kState), MapStateWord(c.next, counter)) << c.code;
     EXPECT_EQ((*GetObject(502))[kVisible], c.mapShown ? 1 : 0) << c.code;
   }
-  MapScreenTick(-1, -1);  // no register: state 0
+  // No register: the tick runs as state 0, which hides the map, and stores
+  // nothing.
+  Tick(258, 7);
+  ASSERT_EQ((*GetObject(502))[kVisible], 1);
+  const std::vector<int32_t> before(Registers().begin(), Registers().end());
+  MapScreenTick(-1, -1);
+  EXPECT_EQ((*GetObject(502))[kVisible], 0);
+  EXPECT_EQ(std::vector<int32_t>(Registers().begin(), Registers().end()), before);
 }
 
 TEST_F(MapScreenTest, IconFramesChangeOnTheirTicksAndJumpBack) {
@@ -499,7 +507,14 @@ TEST_F(MapScreenTest, HitLevelsOnTheIconAndThePlaceTests) {
   Query(0x1000000, 50, 50);
   EXPECT_EQ(Sprite(4).frameSet, 0);
   EXPECT_EQ(GetRegister(kResults + 4), -1);
+  // No control register ends the hover as well, and no result register
+  // stores anything.
+  Query(0, 142, 284);
+  ASSERT_EQ(Sprite(5).frameSet, 1);
+  const std::vector<int32_t> before(Registers().begin(), Registers().end());
   MapScreenQuery(-1, {-1, -1, -1, -1, -1});
+  EXPECT_EQ(Sprite(5).frameSet, 0);
+  EXPECT_EQ(std::vector<int32_t>(Registers().begin(), Registers().end()), before);
 }
 
 // The hit test hands back the mask pixel less a colour key set on the

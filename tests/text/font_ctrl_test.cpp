@@ -87,6 +87,21 @@ TEST_F(FontCtrlTest, IndexEntriesOneByOneAndInPairs) {
   EXPECT_EQ(FontIndexTable()[63].slot, 3);
   EXPECT_EQ(FontIndexTable()[63].size, 4);
   EXPECT_EQ(FontIndexTable()[61].slot, -1);
+  // Entries before 0 take their pairs and are skipped; a huge count touches
+  // only the 64 entries, the ones past the given pairs getting (-1, -1).
+  FontIndexTable().fill(FontIndexEntry{7, 7});
+  RunFontCtrl({306, -2, 4, 1, 2, 3, 4, 5, 6, 7, 8});
+  EXPECT_EQ(FontIndexTable()[0].slot, 5);
+  EXPECT_EQ(FontIndexTable()[0].size, 6);
+  EXPECT_EQ(FontIndexTable()[1].slot, 7);
+  EXPECT_EQ(FontIndexTable()[2].slot, 7);  // past the count
+  RunFontCtrl({306, 60, 2147483647, 1, 2});
+  EXPECT_EQ(FontIndexTable()[60].slot, 1);
+  EXPECT_EQ(FontIndexTable()[61].slot, -1);
+  EXPECT_EQ(FontIndexTable()[63].size, -1);
+  FontIndexTable().fill(FontIndexEntry{7, 7});
+  RunFontCtrl({306, -2147483647, 2147483647, 1, 2});
+  for (const FontIndexEntry& e : FontIndexTable()) EXPECT_EQ(e.slot, 7);
 }
 
 TEST_F(FontCtrlTest, IndexProgressions) {
@@ -104,6 +119,11 @@ TEST_F(FontCtrlTest, IndexProgressions) {
       {"modulus wraps", {307, 20, 4, 14, 1, 1, 16, 30, 1, 1, 32}, 20, {{14, 30}, {15, 31}, {0, 0}, {1, 1}}},
       {"entries past 63 skipped", {307, 62, 3, 5, 0, 1, 16, 7, 0, 1, 32}, 62, {{5, 7}, {5, 7}}},
       {"zero divisor and modulus leave the value", {307, 40, 2, 9, 1, 0, 0, 3, 2, 1, 0}, 40, {{9, 3}, {10, 5}}},
+      // Entries before 0 still step the progressions; a huge count stops at 63.
+      {"a start before 0", {307, -3, 2147483647, 0, 1, 1, 1000, 0, 2, 1, 1000}, 0, {{3, 6}, {4, 8}, {5, 10}}},
+      {"a huge count ends at the last entry", {307, 0, 2147483647, 0, 1, 1, 1000, 0, 2, 1, 1000}, 63, {{63, 126}}},
+      {"steps that wrap", {307, -1, 3, 0, 2147483647, 1, 0, 0, 0, 1, 0}, 0, {{2147483647, 0}, {-2, 0}}},
+      {"a far-out start touches nothing", {307, -2147483647, 2147483647, 0, 1, 1, 16, 0, 1, 1, 16}, 0, {{-1, -1}}},
   };
   for (const Case& c : cases) {
     FontIndexTable().fill(FontIndexEntry{});

@@ -121,27 +121,46 @@ TEST_F(LayoutSequences, PageKindIsSetAlsoWhileReplaying) {
   EXPECT_EQ(MessagePage().currentPageKind, 3);
 }
 
+// \e erases the text object's source rectangle less the plate; only a text
+// object drawn with the half-size effect holds its text in a doubled
+// picture, so only there the area is the rectangle times scale / 2.
 TEST_F(LayoutSequences, EraseKeepsThePlateRectangleAndEraseAllDoesNot) {
   struct Case {
     const char* sequence;
     bool replaying;
-    int plateInk;  // red pixels left in the 20 x 10 plate rectangle
+    bool halfSize;
+    bool smoothingOff;
+    Rect plate;    // the plate rectangle 30, 40, 20 x 10 at the drawing scale
+    int plateInk;  // red pixels left in it
+    int redLeft;   // red pixels left on the whole 400 x 200 picture
   };
-  const Case cases[] = {{"\\e", false, 200}, {"\\ea", false, 0}, {"\\e", true, 0}};
+  const Rect plate1{30, 40, 50, 50};
+  const Rect plate2{60, 80, 100, 100};
+  const Case cases[] = {
+      {"\\e", false, false, false, plate1, 200, 200},
+      {"\\ea", false, false, false, plate1, 0, 0},
+      {"\\e", true, false, false, plate1, 0, 0},
+      // Half size, smoothing on (scale 2): the whole picture less the doubled plate.
+      {"\\e", false, true, false, plate2, 800, 800},
+      // Half size, smoothing off (scale 1): the text sits in the top-left
+      // quarter, 200 x 100, and only that is erased.
+      {"\\e", false, true, true, plate1, 200, 400 * 200 - 200 * 100 + 200},
+  };
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.sequence << (c.replaying ? " replaying" : ""));
+    SCOPED_TRACE(testing::Message() << c.sequence << (c.replaying ? " replaying" : "") << (c.halfSize ? " half" : "")
+                                    << (c.smoothingOff ? " smoothing off" : ""));
     SetUp();
+    if (c.halfSize) (*GetObject(test::kTextObject))[kEffectKind] = kHalfSizeEffectKind;
+    SmoothTextOffSetting() = c.smoothingOff ? 1 : 0;
+    SmoothTextOff() = SmoothTextOffSetting();
     ASSERT_TRUE(Start("{5 " + FaceInitWithoutFace(0, 0, 30, 40, 20, 10) + "}\nWait 1\n{5 " + c.sequence + "}"));
     runner.Tick();
     FillSurface(test::kTextSurface, nullptr, test::kRed);
     Replaying(c.replaying);
     runner.RunTicks(2);
     Replaying(false);
-    // The erased area is the source rectangle at half size (400 x 200 at
-    // scale 1 gives 200 x 100); replay and \ea take the whole surface.
-    EXPECT_EQ(InkIn(test::kRed, 30, 40, 50, 50), c.plateInk);
-    EXPECT_EQ(InkIn(test::kRed, 0, 0, 200, 100), c.plateInk);
-    EXPECT_EQ(InkIn(test::kRed, 0, 100, 400, 200) == 0, c.plateInk == 0);
+    EXPECT_EQ(InkIn(test::kRed, c.plate.left, c.plate.top, c.plate.right, c.plate.bottom), c.plateInk);
+    EXPECT_EQ(InkIn(test::kRed, 0, 0, 400, 200), c.redLeft);
     TearDown();
   }
 }

@@ -139,6 +139,40 @@ TEST_F(NamePlateTest, FaceModeBitsDecideWherePagePlatesAppear) {
   }
 }
 
+// The page plate tests the name pair that the record's name slot names: the
+// pair it draws. Character 0 (face number n as the character) keeps pair 0.
+TEST_F(NamePlateTest, PagePlateTestsThePairOfTheRecordsNameSlot) {
+  struct Case {
+    const char* why;
+    int character, face, nameSlot;
+    bool drawn;
+  };
+  const Case cases[] = {
+      {"character 9, slot 0", 9, 0, 0, true},
+      {"character 2, slot 0, its pair 1 empty", 2, 0, 0, true},
+      {"character 2, slot 2 names the empty pair 1", 2, 0, 2, false},
+      {"character 0, face 3 as the character", 0, 3, 0, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    SetUp();
+    MessagePage().pageStartFlags = 1;
+    FaceModeWord(0) = 0x20000;
+    const int who = c.character != 0 ? c.character : c.face;
+    ASSERT_TRUE(StartAfterSetUp("VoiceChrSet " + std::to_string(who) +
+                                ", 0, 0, -1, -1, 2, -1, \"AB\", \"xyz\", \"\", \"\", \"\", \"\", \"\", \"\"\n"
+                                "{5 \\FaceConv(1, 0, 30, " +
+                                std::to_string(c.nameSlot) + ", -1, 11, 28)\\Face(" + std::to_string(c.character) +
+                                ", " + std::to_string(c.face) + ")\\n}"));
+    UsePlateSizes();
+    runner.RunTicks(2);
+    EXPECT_EQ(RedIn(0, 0, 400, 200) > 0, c.drawn);
+    EXPECT_EQ((MessagePage().pageStartFlags & 0x40) != 0, true);
+    FaceModeWord(0) = 0;
+    TearDown();
+  }
+}
+
 TEST_F(NamePlateTest, FacePlateKeepsTheWindowsRubyFont) {
   // Slot 1: the reading "xyz" above the name, in the window's ruby font 6
   // (12 pixels), not the plate's font 18.

@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "ipa_fonts.h"
+#include "platform/log.h"
+#include "platform/text_encoding.h"
 #include "text/glyphs.h"
 #include "text_test_util.h"
 
@@ -333,6 +335,36 @@ TEST_F(TextLineTest, WideTextTakesWidthsFromCodeUnits) {
   EXPECT_EQ(window.lineChars, 6);
   EXPECT_EQ(window.penX, 10 + 24 + 12 + 12 + 24);
   EXPECT_GT(InkOf(Drawn(kWhite)).count, 0);
+}
+
+// A slot naming a face this machine does not have (a Windows face) draws with
+// a Japanese default face at that size, and says once which face stood in.
+TEST_F(TextLineTest, SlotNamingAnAbsentFaceDrawsWithADefaultFace) {
+  const std::string msGothic =
+      "\x82l\x82r \x83S\x83V\x83"
+      "b\x83N";  // ＭＳ ゴシック
+  std::vector<std::string> lines;
+  platform::SetLogCapture([&](uint32_t, const std::string& line) { lines.push_back(line); });
+  RunFontCtrl({273, 1, 1});
+  RunFontCtrl({274, 1, msGothic.c_str()});
+  RunFontCtrl({305, 20, 1, 0});
+  RunFontCtrl({305, 21, 1, 1});
+  RunFontCtrl({0});
+  platform::SetLogCapture(nullptr);
+  ASSERT_NE(FontHandleTable()[1][0].normal, nullptr);
+  ASSERT_NE(FontHandleTable()[1][0].doubled, nullptr);
+  window.font = 20;
+  DrawTextLine(window, kJapanese);
+  EXPECT_EQ(window.penX, 10 + 5 * 24);
+  EXPECT_GT(InkOf(Drawn(kWhite)).count, 100);
+  // One line for the name, not one per size row.
+  int said = 0;
+  for (const std::string& line : lines) {
+    if (line.find(platform::Cp932ToUtf8(msGothic)) == std::string::npos) continue;
+    ++said;
+    EXPECT_NE(line.find("IPA"), std::string::npos) << line;
+  }
+  EXPECT_EQ(said, 1);
 }
 
 TEST_F(TextLineTest, MissingFontDrawsNothingButStillLaysOut) {

@@ -443,33 +443,29 @@ TEST_F(ControlWindows, ALinearMoveArrivesOnTheTenthTickAndFinishesOnTheEleventh)
   EXPECT_EQ(GetKeyCursorWord() & 0x80000000u, 0u);
 }
 
+// From (10, 20) to (410, 220) over 8 ticks. The positions were worked out
+// apart from the code: the sine ease is start + (target - start) *
+// sin(c pi / 16), the cosine ease start + (target - start) * (1 - cos(c pi /
+// 8)) / 2, truncated (each stays put under a change of one in the 16.16
+// sine), and the ninth tick ends at the target.
 TEST_F(ControlWindows, EasedMovesFollowTheirCurves) {
-  const CursorPosition s{10, 20}, t{410, 220};
-  const int n = 8;
-  for (int kind : {2, 4}) {
+  const struct {
+    int kind;
+    CursorPosition want[9];
+  } cases[] = {
+      {2, {{88, 59}, {163, 96}, {232, 131}, {292, 161}, {342, 186}, {379, 204}, {402, 216}, {410, 220}, {410, 220}}},
+      {4, {{25, 27}, {68, 49}, {133, 81}, {210, 120}, {286, 158}, {351, 190}, {394, 212}, {410, 220}, {410, 220}}},
+  };
+  for (const auto& c : cases) {
     ResetControlWindows();
-    SetCursorPosValue(s);
-    RunScript("MenuCtrl -1, 0, 8192, 1, 0\nMenuCtrl -1, 0, 8208, " + std::to_string(kind) + ", 410, 220, 8\n");
-    for (int c = 1; c <= n + 1; ++c) {
+    SetCursorPosValue({10, 20});
+    RunScript("MenuCtrl -1, 0, 8192, 1, 0\nMenuCtrl -1, 0, 8208, " + std::to_string(c.kind) + ", 410, 220, 8\n");
+    for (int tick = 1; tick <= 9; ++tick) {
       UpdateControlWindows();
-      int64_t x, y;
-      if (c > n) {
-        x = t.x;
-        y = t.y;
-      } else if (kind == 2) {
-        const int64_t j = SinFixed(c * 16384 / n);
-        x = (t.x * j + s.x * (65536 - j)) / 65536;
-        y = (t.y * j + s.y * (65536 - j)) / 65536;
-      } else {
-        const int64_t j = CosFixed(c * 32768 / n);
-        x = (t.x * (65536 - j) + s.x * (65536 + j)) / 131072;
-        y = (t.y * (65536 - j) + s.y * (65536 + j)) / 131072;
-      }
-      EXPECT_EQ(Mouse().x, x) << kind << " tick " << c;
-      EXPECT_EQ(Mouse().y, y) << kind << " tick " << c;
-      EXPECT_EQ(CursorMoveRunning(), c <= n) << kind << " tick " << c;
+      EXPECT_EQ(Mouse().x, c.want[tick - 1].x) << c.kind << " tick " << tick;
+      EXPECT_EQ(Mouse().y, c.want[tick - 1].y) << c.kind << " tick " << tick;
+      EXPECT_EQ(CursorMoveRunning(), tick <= 8) << c.kind << " tick " << tick;
     }
-    EXPECT_EQ(Mouse().x, t.x);
   }
 }
 
@@ -594,11 +590,17 @@ TEST_F(ControlWindows, KeyChannelsSetTheirArrayByte) {
     const uint8_t bytes[] = {in.pressed[30], in.released[30], in.current[30]};
     for (int a = 0; a < 3; ++a) EXPECT_EQ(bytes[a], a == c.array ? 0x80 : 0) << c.channel << " array " << a;
   }
-  // A channel outside -1 to 15, and an input code past the arrays, do nothing.
+  // A channel outside -1 to 15 leaves the playback word and the channels as
+  // they were, and an input code past the arrays sets no byte.
   ResetControlWindows();
-  RunScript(
-      "MenuCtrl -1, 0, 8192, 0, 1\nMenuCtrl -1, 0, 8224, 1, 16, 30, 2, 1, 5, 0, 0, 0, 0\n"
-      "MenuCtrl -1, 0, 8224, 0x400, 10, 352, 2, 1, 5, 0, 0, 0, 0\n");
+  RunScript("MenuCtrl -1, 0, 8192, 0, 1\nMenuCtrl -1, 0, 8224, 0x20, 5, 30, 2, 1, 5, 0, 0, 0, 0\n");
+  ASSERT_EQ(EditScriptedPlayback().word, 0x20u);
+  for (int channel : {16, -2, 1000, -100000}) {
+    RunScript("MenuCtrl -1, 0, 8224, 0xFFFF, " + std::to_string(channel) + ", 30, 2, 1, 5, 0, 0, 0, 0\n");
+    EXPECT_EQ(EditScriptedPlayback().word, 0x20u) << channel;
+    EXPECT_EQ(EditScriptedPlayback().values[5], 30) << channel;
+  }
+  RunScript("MenuCtrl -1, 0, 8224, 0x400, 10, 352, 2, 1, 5, 0, 0, 0, 0\n");
   EXPECT_EQ(EditScriptedPlayback().word, 0x400u);
   UpdateControlWindows();
   for (uint8_t b : ControlInput().pressed) EXPECT_EQ(b, 0);
@@ -1287,6 +1289,44 @@ TEST_F(ControlWindowSounds, TheMoveSoundPlaysWhenTheItemComesUnderTheMouse) {
   SetCursorPosValue({110, 105});
   UpdateControlWindows();
   EXPECT_FALSE(Playing(31)) << "only with flags 0x40000";
+}
+
+// An item that borrows another's looks was shown lit while its lender was
+// under the mouse: moving from the lender onto it plays no second move
+// sound, whichever of the two has the lower number.
+TEST_F(ControlWindowSounds, MovingFromALenderOntoItsBorrowerPlaysNoSecondSound) {
+  const struct { int lender, borrower; } numberings[] = {{0, 1}, {1, 0}};
+  for (const auto& n : numberings) {
+    SCOPED_TRACE(testing::Message() << "lender " << n.lender << ", borrower " << n.borrower);
+    ResetControlWindows();
+    Button(10, 5, 100, 100);
+    Button(11, 6, 200, 100);
+    RunScript(
+        "MenuCtrl -1, 0, 0, 1, 3, 0, 0, 0, 0, 0\n"
+        "MenuCtrl -1, 0, 4096, " +
+        std::to_string(n.lender) +
+        ", 2, 0x40003, 10, 0, 0, 0, 0\n"
+        "MenuCtrl -1, 0, 4096, " +
+        std::to_string(n.borrower) + ", 2, 0x40040003, 11, 0, 0, 0, 0\n");
+    Item(0, n.borrower)[kItemLink] = n.lender;
+    SetCursorPosValue({300, 105});
+    UpdateControlWindows();
+    StopAll();
+    SetCursorPosValue({110, 105});
+    UpdateControlWindows();
+    EXPECT_TRUE(Playing(31)) << "the lender came under the mouse";
+    StopAll();
+    SetCursorPosValue({210, 105});
+    UpdateControlWindows();
+    EXPECT_NE(State(0, n.borrower) & 0x10000000u, 0u);
+    EXPECT_FALSE(Playing(31)) << "the borrower already looked lit";
+    StopAll();
+    SetCursorPosValue({300, 105});
+    UpdateControlWindows();
+    SetCursorPosValue({210, 105});
+    UpdateControlWindows();
+    EXPECT_TRUE(Playing(31)) << "from nowhere onto the borrower";
+  }
 }
 
 TEST_F(ControlWindowSounds, DecideAndCancelPlayTheirSoundsWhenTheFlagsAsk) {

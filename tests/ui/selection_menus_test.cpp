@@ -389,6 +389,59 @@ TEST_F(MenuTest, ReplayLeavesEveryMenuCommandWithoutEffect) {
   EXPECT_EQ(CursorForcedFlag(), 1) << "SMenu forces the cursor also in replay";
 }
 
+// Every command of the Menu family, run in the replay of a past page,
+// leaves the family as it was; the same statement outside the replay
+// changes what it is looked at by.
+TEST_F(MenuTest, ReplayLeavesEveryMenuFamilyCommandWithoutEffect) {
+  const auto items = [] {
+    const SelectionMenu& m = MainSelectionMenu();
+    return std::vector<int32_t>{m.itemObjects[2], m.itemEnabled[2], m.itemStates[2], m.companionCount, m.companions[0]};
+  };
+  const auto result = [] { return std::vector<int32_t>{GetRegister(kResult)}; };
+  const auto rect = [] {
+    const Rect& r = MainSelectionMenu().rect;
+    return std::vector<int32_t>{r.left, r.top, r.right, r.bottom};
+  };
+  const struct {
+    const char* prepare;
+    const char* statement;
+    std::vector<int32_t> (*look)();
+  } cases[] = {
+      {"SetMenu 2, 42, 1\nMenuCSet 9", "MenuInit", +items},
+      {"", "SetMenu 2, 42, 1", +items},
+      {"", "MenuCSet 9", +items},
+      {"MenuCSet 9", "MenuCReset -1", +items},
+      {"MenuCSet 9", "MenuCReset 9", +items},
+      {"SetMenu 2, 42, 1", "MenuStsSet 2, 0x800, 1", +items},
+      {"SetMenu 2, 42, 1", "MenuStsGet 2, 100", +result},
+      {"", "Menu 4, 100, 0x8000, 2", +result},
+      {"", "SetMenuRect 1, 2, 3, 4", +rect},
+  };
+  for (const auto& c : cases) {
+    for (bool replay : {true, false}) {
+      SCOPED_TRACE(testing::Message() << c.statement << (replay ? " in the replay" : " outside it"));
+      Again();
+      SetRegister(kResult, 77);
+      StartMenu(c.prepare);
+      Tick(kOnItemX, ItemY(0));
+      const std::vector<int32_t> before = c.look();
+      if (replay) {
+        ScriptRun().runModeFlags |= kRunModeReplay;
+        ScriptRun().replayObject = kMainContextObject;
+      }
+      Start(c.statement);
+      Tick(kOnItemX, ItemY(0));
+      EXPECT_TRUE(Finished()) << "the command returned at once";
+      ScriptRun().runModeFlags &= ~kRunModeReplay;
+      if (replay) {
+        EXPECT_EQ(c.look(), before);
+      } else {
+        EXPECT_NE(c.look(), before);
+      }
+    }
+  }
+}
+
 TEST_F(MenuTest, TheSnapshotBlockKeepsTheMenuFamily) {
   Start("SetMenu 2, 42, 1\nMenuStsSet 2, 0x800, 1\nMenuCSet 9\nSetMenuRect 1, 2, 3, 4");
   Tick(0, 0);

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <variant>
 #include <vector>
@@ -236,7 +237,7 @@ TEST_F(TextInputFields, ControlWordsReadBackAndResetWithTheSixthAt200) {
   }
 }
 
-TEST_F(TextInputFields, FieldAndStyleNumbersOutsideTheirRangesAreRefused) {
+TEST_F(TextInputFields, FieldAndStyleNumbersOutsideTheirRangesAreRefusedAndAnswerZero) {
   Layout(100, 20);
   Imm({-1, 144, 0, "keep"});
   struct Case {
@@ -256,7 +257,7 @@ TEST_F(TextInputFields, FieldAndStyleNumbersOutsideTheirRangesAreRefused) {
   for (const Case& c : cases) {
     SetRegister(kResult, kUntouched);
     Imm(c.operands);
-    EXPECT_EQ(GetRegister(kResult), kUntouched) << c.why;
+    EXPECT_EQ(GetRegister(kResult), 0) << c.why << ": no stale value is left";
   }
   const TextInputState& s = GetTextInputState();
   EXPECT_EQ(s.fields[0].layout[kFieldObject], kObject);
@@ -274,6 +275,40 @@ TEST_F(TextInputFields, FieldAndStyleNumbersOutsideTheirRangesAreRefused) {
   Imm({-1, 255, -1});
   EXPECT_FALSE(s.fields[2].layoutSet);
   EXPECT_EQ(FieldSjis(0), "keep") << "clearing the layout keeps the text";
+}
+
+// Layout words at the ends of the int range: the caret's pixels stop at the
+// range's end, and the drawing neither overflows nor draws a box that does
+// not fit.
+TEST_F(TextInputFields, ExtremeLayoutWordsStayWithinTheIntRange) {
+  const struct {
+    int32_t charWidth, lineHeight, smooth;
+    int32_t caretX;
+  } cases[] = {
+      {INT32_MAX, INT32_MAX, 1, INT32_MAX},
+      {INT32_MAX, INT32_MAX, 0, INT32_MAX},
+      {INT32_MIN, INT32_MIN, 1, INT32_MIN},
+      {INT32_MAX, 24, 1, INT32_MAX},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.charWidth << " " << c.lineHeight << " " << c.smooth);
+    Imm({-1, 128, 0, kObject, 100, 2, kFont, 0, c.smooth, c.charWidth, c.lineHeight, 0, 0, 0, 0, 0});
+    Imm({-1, 144, 0, "abc"});
+    Imm({-1, 17, 1});
+    Imm({-1, 49, 1});
+    Imm({-1, 145, 0});
+    SyncImeState();
+    Edit(0);
+    // Three half-width characters on two-column lines: line 1, column 1.
+    EXPECT_EQ(GetRegister(kCaretX), c.charWidth / 2);
+    EXPECT_EQ(GetRegister(kCaretY), c.lineHeight);
+    Imm({-1, 128, 0, kObject, 100, 8, kFont, 0, c.smooth, c.charWidth, c.lineHeight, 0, 0, 0, 0, 0});
+    Imm({-1, 144, 0, "abc"});
+    Edit(0);
+    EXPECT_EQ(GetRegister(kCaretX), c.caretX) << "column 3 is past the range";
+    EXPECT_EQ(GetRegister(kCaretY), 0);
+    Imm({-1, 147});
+  }
 }
 
 TEST_F(TextInputFields, OtherOperationsDoNothingAndGiveZero) {

@@ -131,14 +131,33 @@ TEST_F(WindowButtonTest, Register95KeepsTheButtonTheMouseJustLeftAndHoverSounds)
   EXPECT_EQ(GetRegister(95), 1);
 }
 
+// The cell marks the button changed only when it changes what the button
+// shows and the button is visible; otherwise the mark stays as it was.
 TEST_F(WindowButtonTest, AChangedCellMarksAVisibleButtonOnly) {
   HitMap(0);
-  SetRegister(90, 0x1);
-  (*GetObject(kFirstButton))[kSrcRectX] = 20;  // cell 2 already shown
-  (*GetObject(kFirstButton))[kOriginX] = 2;
-  Start(Setup(1) + "MWBTUpdate 1, 0, 1, 0, 0, 0");
-  Tick(0, 0);
-  EXPECT_EQ((*GetObject(kFirstButton))[kChanged], 0) << "the same cell: the mark stays as it was";
+  SetRegister(90, 0x1);  // enabled, not hovered: cell 2
+  const struct {
+    int32_t shownCell;  // before the update
+    int32_t visible;
+    int32_t markBefore;
+    int32_t markAfter;
+  } cases[] = {
+      {2, 1, 0, 0}, {2, 1, 1, 1},  // the same cell
+      {5, 1, 0, 1}, {5, 1, 1, 1},  // another cell, visible
+      {5, 0, 0, 0}, {5, 0, 1, 1},  // another cell, hidden
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "cell " << c.shownCell << " visible " << c.visible << " mark " << c.markBefore);
+    ObjectRecord& o = *GetObject(kFirstButton);
+    o[kSrcRectX] = 10 * c.shownCell;
+    o[kOriginX] = c.shownCell;
+    o[kVisible] = c.visible;
+    o[kChanged] = c.markBefore;
+    Start(Setup(1) + "MWBTUpdate 1, 0, 1, 0, 0, 0");
+    Tick(0, 0);
+    EXPECT_EQ(ShownCell(0), 2);
+    EXPECT_EQ(o[kChanged], c.markAfter);
+  }
 }
 
 TEST_F(WindowButtonTest, ButtonsPastTheTableAreRefused) {

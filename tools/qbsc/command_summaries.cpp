@@ -61,17 +61,17 @@ const char* const kCommandSummaries[emaki::kCommandCount] = {
     "The same for the ruby text.",                                                                          // 53
     "Sets one of the seven text colour tables: index, then seven colours.",                                 // 54
     "Ruby: draws the base text with its reading above it.",                                                 // 55
-    "Ruby over the next characters: how many.",                                                             // 56
+    "Ruby mark: its first character is drawn over every following character (an empty text ends it).",      // 56
     "Defines a face layout: sheet, cells, positions and offsets of the face and the text.",                 // 57
     "Sets a name-plate record.",                                                                            // 58
     "Shows the face picture: character, face number.",                                                      // 59
     "Draws a character's name from its name slot.",                                                         // 60
     "Draws a name with its reading as ruby.",                                                               // 61
     "Copies a character's name into registers.",                                                            // 62
-    "Plays a voice line for a character: character, voice number and the two voice words.",                 // 63
+    "Plays a character's voice line on a voice channel (0 to 3) at a volume, when its voice is on.",        // 63
     "No effect beyond the message prologue (kept for older games).",                                        // 64
     "No effect beyond the message prologue.",                                                               // 65
-    "Sets the current text and outline colour indices (-1: the window's defaults).",                        // 66
+    "Sets the current text and ruby colour indices (below 0: the window's defaults).",                      // 66
     "Sets the colours of the ruby and of the current text at once.",                                        // 67
     "Sets the default and current colours by a mask.",                                                      // 68
     "No effect beyond the message prologue.",                                                               // 69
@@ -138,7 +138,7 @@ const char* const kCommandSummaries[emaki::kCommandCount] = {
     "Ends a `Switch` block.",                                                                               // 130
     "Goes back to the start of the enclosing `If2` or `Switch`.",                                           // 131
     "Leaves the enclosing `If2` or `Switch`.",                                                              // 132
-    "Jumps back to the label count times (a negative count resets the loop).",                              // 133
+    "Jumps back to the label count times (a negative count ends the loop in progress).",                    // 133
     "Resets the frame pacer's catch-up so a long load does not run ticks at once.",                         // 134
     "Looks a file up in the packs and folders of a resource kind; stores whether and where it was found.",  // 135
     "Frees every surface 0 to 993 and forgets their file names.",                                           // 136
@@ -189,7 +189,7 @@ const char* const kCommandSummaries[emaki::kCommandCount] = {
     "Changes the rectangle of the source surface an object shows.",                                         // 181
     "Scales an object (num / den; 16.16 fixed point with the default den).",                                // 182
     "Tones an object toward black (below 255) or white (above 256).",                                       // 183
-    "Moves an object by dx, dy.",                                                                           // 184
+    "Moves nothing: it takes at most the object operand (move objects with `CPos`, `CPosZ` or `CPosM`).",   // 184
     "Sets an object's opacity (0 to 256) with normal blending.",                                            // 185
     "Sets an object's colour key (0xFFFFFF: none).",                                                        // 186
     "Marks nothing; kept for older games.",                                                                 // 187
@@ -321,7 +321,7 @@ const char* const kCommandSummaries[emaki::kCommandCount] = {
     "Queues popup menu requests and reads or edits the queue.",                                       // 312
     "No effect in this system.",                                                                      // 313
     "Sets registers n, n + 1, ... to the values.",                                                    // 314
-    "Stores a text into registers from n.",                                                           // 315
+    "Stores the text from the register on, within count registers (at most 4 x count - 1 bytes).",    // 315
     "Formats a number as text into registers.",                                                       // 316
     "Copies the bytes of a data file into registers.",                                                // 317
     "Formats text with up to 16 values into registers.",                                              // 318
@@ -383,7 +383,7 @@ const char* const kCommandSummaries[emaki::kCommandCount] = {
     "Clears the selection menu's items and companions.",                                              // 374
     "Sets an item of the selection menu: its object and whether it is enabled.",                      // 375
     "Waits for a choice in the selection menu; stores the item, -1 for cancel or -2 while polling.",  // 376
-    "Adds a companion object lit with the menu.",                                                     // 377
+    "Adds a companion (up to 16): redrawn as a wait starts, hidden with the message windows.",        // 377
     "Removes a companion (-1: all).",                                                                 // 378
     "Reads an item's state into a register.",                                                         // 379
     "Sets, adds or clears bits of an item's state.",                                                  // 380
@@ -402,7 +402,7 @@ const char* const kCommandSummaries[emaki::kCommandCount] = {
     "Deletes a chip, an emitter with its particles, or all (0).",                                     // 393
     "Steps the chip particles a number of times now.",                                                // 394
     "Sets a message-window button: object, base cell and hit object.",                                // 395
-    "Updates the message-window buttons: hover, lit cells and the button pressed.",                   // 396
+    "Updates buttons: cells by state and hover; hover mask into register 94, the previous into 95.",  // 396
     "Makes and draws save thumbnails: the source surface, the page's thumbnail, a preview.",          // 397
     "Filters a surface's colours through tone curves.",                                               // 398
     "Blurs a surface.",                                                                               // 399

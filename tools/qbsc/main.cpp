@@ -87,7 +87,12 @@ int main(int argc, char** argv) {
       return 0;
     }
     if (arg == "--reference") {
-      const std::string page = qbsc::CommandReference();
+      std::string page;
+      std::string error;
+      if (!qbsc::CommandReference(&page, &error)) {
+        std::fprintf(stderr, "qbsc: the command reference is incomplete:\n%s", error.c_str());
+        return 1;
+      }
       std::fwrite(page.data(), 1, page.size(), stdout);
       return std::fflush(stdout) == 0 ? 0 : 1;
     }

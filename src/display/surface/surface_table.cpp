@@ -95,7 +95,15 @@ int FreeSurfaceRecord(SurfaceRecord* record) {
 int CreateSurfaceSlot(int slot, int32_t width, int32_t height, uint32_t flags) {
   if (slot < 0 || slot >= kSurfaceSlotCount) return 0;
   FreeSurfaceSlot(slot);
-  SurfaceRecord* record = CreateSurfaceRecord(width, height, flags);
+  return StoreSurfaceSlot(slot, CreateSurfaceRecord(width, height, flags));
+}
+
+int StoreSurfaceSlot(int slot, SurfaceRecord* record) {
+  if (slot < 0 || slot >= kSurfaceSlotCount) {
+    FreeSurfaceRecord(record);
+    return 0;
+  }
+  FreeSurfaceSlot(slot);
   if (!record) return 0;
   State().slots[slot] = record;
   AppendSurfaceHistoryPart(slot, BlankSurfacePart(*record), 0);
@@ -268,30 +276,24 @@ int RestoreSurface(int slot) {
   SurfaceRecord* live = SurfaceSlot(slot);
   if (!live || !BackupOf(*live)) return 0;
   if (IsHeapKind(*live)) return 1;
-  // Detach what the new record takes over, so freeing the old one leaves it.
-  SurfaceRecord kept = *live;
-  live->pixels = nullptr;
-  live->systemHandle = nullptr;
+  const bool directDraw = !(live->flags & kSurfaceDib);
+  const uint32_t flags = directDraw ? live->flags | kSurfaceDirectDrawRequest : live->flags;
+  // Made before the old record goes: when it cannot be, the slot keeps its
+  // record with the backup, so nothing of the picture is lost.
+  SurfaceRecord* fresh = CreateSurfaceRecord(live->width, live->height, flags);
+  if (!fresh) return 0;
+  const size_t rowBytes = static_cast<size_t>(live->width) * static_cast<size_t>(live->bytesPerPixel);
+  for (int32_t y = 0; y < live->height; ++y) {
+    std::memcpy(fresh->pixels + static_cast<ptrdiff_t>(y) * fresh->pitch,
+                BackupOf(*live) + rowBytes * static_cast<size_t>(y), rowBytes);
+  }
+  fresh->ownerFlags = live->ownerFlags;
+  fresh->cells = live->cells;
+  fresh->colourKey = live->colourKey;
+  // The cell table moves to the new record; the backup goes with the old.
   live->cells = nullptr;
   live->ownerFlags = 0;
-  const bool directDraw = !(kept.flags & kSurfaceDib);
-  const uint32_t flags = directDraw ? kept.flags | kSurfaceDirectDrawRequest : kept.flags;
-  if (!CreateSurfaceSlot(slot, kept.width, kept.height, flags)) {
-    delete[] BackupOf(kept);
-    if (kept.ownerFlags & kOwnsCells) delete[] kept.cells;
-    return 0;
-  }
-  SurfaceRecord& fresh = *SurfaceSlot(slot);
-  const size_t rowBytes = static_cast<size_t>(kept.width) * static_cast<size_t>(kept.bytesPerPixel);
-  for (int32_t y = 0; y < kept.height; ++y) {
-    std::memcpy(fresh.pixels + static_cast<ptrdiff_t>(y) * fresh.pitch,
-                BackupOf(kept) + rowBytes * static_cast<size_t>(y), rowBytes);
-  }
-  delete[] BackupOf(kept);
-  fresh.ownerFlags = kept.ownerFlags;
-  fresh.cells = kept.cells;
-  fresh.colourKey = kept.colourKey;
-  return 1;
+  return StoreSurfaceSlot(slot, fresh);
 }
 
 int& PageIndex() { return State().pageIndex; }

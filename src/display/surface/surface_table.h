@@ -72,6 +72,11 @@ int FreeSurfaceRecord(SurfaceRecord* record);
 
 // Frees the slot, then stores a new record; 1, or 0 (slot left empty).
 int CreateSurfaceSlot(int slot, int32_t width, int32_t height, uint32_t flags);
+// Frees the slot, then stores a record made outside the table (taking it
+// over) with the blank-surface part, as CreateSurfaceSlot does with the one
+// it makes; 1, or 0 for a null record (slot left empty) or a slot outside
+// the table (the record is freed).
+int StoreSurfaceSlot(int slot, SurfaceRecord* record);
 // 0 when the slot was empty.
 int FreeSurfaceSlot(int slot);
 // Frees the slot and stores an empty record (no pixels) for the display code
@@ -122,7 +127,8 @@ int ClearSurfaceFlagBits(int slot, uint32_t bits);
 // freshly created surface of the same size and kind. Heap records keep their
 // pixels. Backup: 1, or 0 when the slot is not valid or no memory. Restore:
 // 1, or 0 when the slot is empty, has no backup or cannot be re-created
-// (the backup is dropped then). Name and mode start empty after a restore.
+// (the record stays as it was, backup and all). Name and mode start empty
+// after a restore.
 int BackupSurface(int slot);
 int RestoreSurface(int slot);
 

@@ -1,0 +1,61 @@
+#include "services/sound_files.h"
+
+#include "audio/stream_manager.h"
+#include "files/file_access.h"
+#include "files/path_names.h"
+#include "platform/log.h"
+
+namespace emaki {
+
+namespace {
+
+bool HasDot(std::string_view path) {
+  size_t extension = FindExtension(path);
+  return extension > 0 && path[extension - 1] == '.';
+}
+
+// The explicit extension, then each one the level allows.
+bool TryPath(std::string path, int level, std::string* outPath) {
+  if (HasDot(path) && FileExists(path, true, true)) {
+    *outPath = std::move(path);
+    return true;
+  }
+  if (!HasDot(path)) path += '.';
+  struct Candidate {
+    const char* extension;
+    int minimumLevel;
+    bool stream;
+  };
+  constexpr Candidate kCandidates[] = {
+      {"ogg", kFormatOgg, true}, {"WAV", kFormatWave, false}, {"MID", kFormatMidi, false}};
+  for (const Candidate& c : kCandidates) {
+    if (level != 0 && level < c.minimumLevel) continue;
+    ReplaceExtension(path, c.extension);
+    if (c.stream ? StreamFileExists(path) : FileExists(path, true, true)) {
+      *outPath = std::move(path);
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+int FindSoundFile(std::string_view name, int level, SoundClass soundClass, std::string* outPath) {
+  std::string path;
+  bool found = false;
+  if (FindFileName(name) == 0) found = TryPath("Sound\\" + std::string(name), level, &path);
+  if (!found) found = TryPath(std::string(name), level, &path);
+  if (!found) {
+    if (!name.empty()) {
+      const std::string text(name);
+      platform::DebugLog(SoundLogCategory(soundClass), "Sound Load Error:[%s]\n", text.c_str());
+    }
+    return kFormatNone;
+  }
+  const int format = FormatOfExtension(path);
+  if (format != kFormatNone) *outPath = std::move(path);
+  return format;
+}
+
+}  // namespace emaki
