@@ -14,8 +14,9 @@ FUZZ_SECONDS ?= 60
 # few kilobytes must never cost a gigabyte.
 FUZZ_LIMITS := -rss_limit_mb=2048 -malloc_limit_mb=1024
 # A generated script's few hundred ticks take well under a second; ten
-# seconds is a hang.
-FUZZ_TIMEOUT_fuzz_script_run := -timeout=10
+# seconds is a hang. A script may make a surface of up to 2 GiB (the
+# surface table's own ceiling, its pages touched only when drawn).
+FUZZ_TIMEOUT_fuzz_script_run := -timeout=10 -malloc_limit_mb=2048
 # The threaded parts under ThreadSanitizer: sound, movies, the picture
 # loader, and whole games with streaming music and background loads.
 EMPTY :=
