@@ -13,6 +13,10 @@ FUZZ_SECONDS ?= 60
 # An input that makes a target hold more than this is a finding: a file of a
 # few kilobytes must never cost a gigabyte.
 FUZZ_LIMITS := -rss_limit_mb=2048 -malloc_limit_mb=1024
+# A generated script's few hundred ticks take well under a second; ten
+# seconds is a hang. A script may make a surface of up to 2 GiB (the
+# surface table's own ceiling, its pages touched only when drawn).
+FUZZ_TIMEOUT_fuzz_script_run := -timeout=10 -malloc_limit_mb=2048
 # The threaded parts under ThreadSanitizer: sound, movies, the picture
 # loader, and whole games with streaming music and background loads.
 EMPTY :=
@@ -46,9 +50,12 @@ fuzz: setup
 	@scripts/fuzz-seeds $(FUZZ_DIR)
 	@for f in $(FUZZ_DIR)/fuzz/fuzz_*; do \
 	  echo "== $$f ($(FUZZ_SECONDS) s)"; mkdir -p $(FUZZ_DIR)/corpus/$$(basename $$f); \
-	  $$f -max_total_time=$(FUZZ_SECONDS) $(FUZZ_LIMITS) -artifact_prefix=$(FUZZ_DIR)/$$(basename $$f)- \
+	  $$f -max_total_time=$(FUZZ_SECONDS) $(FUZZ_LIMITS) $$([ $$(basename $$f) = fuzz_script_run ] && echo $(FUZZ_TIMEOUT_fuzz_script_run)) \
+	    -artifact_prefix=$(FUZZ_DIR)/$$(basename $$f)- \
 	    $(FUZZ_DIR)/corpus/$$(basename $$f) || exit 1; \
 	done
+	@echo "== the random player of the sample ($(FUZZ_SECONDS) s)"
+	$(FUZZ_DIR)/fuzz/emaki_monkey --seconds $(FUZZ_SECONDS)
 
 tsan: setup
 	$(CMAKE) -S . -B $(TSAN_DIR) -DCMAKE_BUILD_TYPE=Debug -DEMAKI_TSAN=ON -DEMAKI_BENCH=OFF

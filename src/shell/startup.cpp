@@ -53,6 +53,7 @@
 #include "services/system_voice.h"
 #include "services/thumbnails.h"
 #include "shell/app_info_commands.h"
+#include "shell/engine_reset.h"
 #include "shell/frame_pacer.h"
 #include "shell/frame_step.h"
 #include "shell/message_loop.h"
@@ -481,6 +482,8 @@ int StartGame(const StartOptions& options) {
 }
 
 int RunGame(const StartOptions& options) {
+  // A play begins from nothing of an earlier one in the process.
+  ResetEngine();
   const int status = StartGame(options);
   if (status != 0) return status;
   return CommonExit(RunMessageLoop());

@@ -1,0 +1,29 @@
+// Seeds of fuzz_script_run: the sample's scripts and the guide's game cut
+// into statements, a few dozen lines per input, some of them with threads
+// made of the lines that follow.
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "script_run_program.h"
+
+int main(int argc, char** argv) {
+  if (argc != 2) return 2;
+  const std::filesystem::path dir = argv[1];
+  std::filesystem::create_directories(dir);
+  emaki::fuzz::LoadStatementDictionary(EMAKI_SOURCE_DIR);
+  const size_t lines = emaki::fuzz::StatementDictionary().size();
+  constexpr size_t kChunk = 48;
+  int written = 0;
+  for (size_t first = 0; first < lines; first += kChunk / 2) {
+    const size_t count = std::min(kChunk, lines - first);
+    const int threads = static_cast<int>((first / kChunk) % 4);
+    const auto bytes = emaki::fuzz::DictionarySeed(first, count, threads);
+    std::ofstream(dir / ("seed_lines_" + std::to_string(first)), std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    ++written;
+  }
+  std::printf("%d seeds from %zu statements\n", written, lines);
+  return written > 0 ? 0 : 1;
+}

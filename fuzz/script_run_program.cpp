@@ -1,0 +1,445 @@
+#include "script_run_program.h"
+
+#include <algorithm>
+#include <climits>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <string_view>
+
+#include "platform/text_encoding.h"
+#include "script/command_table.h"
+#include "script/script_compiler.h"
+
+namespace emaki::fuzz {
+
+namespace {
+
+constexpr int kFirstStatementRow = 101;
+constexpr int kStatementRows = kCommandCount - kFirstStatementRow;
+constexpr int kFirstSequenceRow = 52;
+// The unary operators, the binary ones but assignment, and the functions.
+constexpr int kFirstUnaryRow = 10;
+constexpr int kFirstBinaryRow = 16;
+constexpr int kBinaryRows = 34 - kFirstBinaryRow;
+constexpr int kFirstFunctionRow = 35;
+constexpr int kFunctionRows = 52 - kFirstFunctionRow;
+// SInit to TweenCtrl, and CInit to CAdjMsg.
+constexpr int kFirstSurfaceRow = 136;
+constexpr int kSurfaceRows = 161 - kFirstSurfaceRow;
+constexpr int kFirstObjectRow = 161;
+constexpr int kObjectRows = 208 - kFirstObjectRow;
+constexpr int kSequenceRows = 101 - kFirstSequenceRow;
+constexpr int kMaxThreads = 3;
+constexpr int kMaxMainStatements = 64;
+constexpr int kMaxThreadStatements = 32;
+// Operands beyond the minimum an open list may get.
+constexpr int kMaxExtraOperands = 8;
+
+std::vector<std::string> g_dictionary;
+
+// The bytes of an input, read front to back; zeros once they run out.
+class Reader {
+ public:
+  Reader(const uint8_t* data, size_t size) : data_(data), size_(size) {}
+  uint8_t Byte() { return at_ < size_ ? data_[at_++] : 0; }
+  uint16_t Word() {
+    const uint16_t low = Byte();
+    return static_cast<uint16_t>(low | (Byte() << 8));
+  }
+  bool Empty() const { return at_ >= size_; }
+
+ private:
+  const uint8_t* data_;
+  size_t size_;
+  size_t at_ = 0;
+};
+
+// Numbers near the edges of the tables and of 32 bits.
+constexpr int64_t kEdges[] = {0,    -1,   1,    2,     INT_MIN, INT_MAX,   INT_MIN + 1, INT_MAX - 1, 7,
+                              8,    15,   16,   31,    32,      33,        63,          64,          255,
+                              256,  999,  1000, 1001,  1002,    1499,      1500,        1501,        2099,
+                              2100, 4999, 5000, 32767, 32768,   -32768,    65535,       65536,       800,
+                              600,  801,  601,  -800,  100000,  0x1000000, 127,         128,         -128};
+
+std::string Number(int64_t value) {
+  // The compiler reads decimal literals as unsigned magnitudes; the most
+  // negative value is written in hex.
+  if (value == INT_MIN) return "0x80000000";
+  return std::to_string(value);
+}
+
+// Registers: the game's own, the system's and the table's ends.
+constexpr int kRegisters[] = {0, 1, 4, 10, 11, 23, 50, 51, 52, 60, 70, 71, 150, 2100, 2101, 4998, 4999};
+
+const char* const kLabels[] = {"m0", "m1", "m2", "m3", "t0", "t1", "t2", "end", "start", "nolabel", ""};
+
+// Texts: short Shift-JIS, resource names the sample has and has not,
+// backslash sequences, format directives and paths that try to leave.
+const char* const kTexts[] = {
+    "\x82\xa0\x82\xa2\x82\xa4",  // あいう
+    "\x8a\xbf\x8e\x9a",          // 漢字
+    "cur",
+    "SEok",
+    "SEcmove",
+    "face01",
+    "title",
+    "room",
+    "menu",
+    "bgm01",
+    "01_00001",
+    "ch_pos",
+    "th0",
+    "_system",
+    "nosuch",
+    "\\n\\p\\e",
+    "\\",
+    "%d%s%x%n",
+    "../../etc/passwd",
+    "/tmp",
+    ("IPA\x83S\x83V\x83"
+     "b\x83N"),  // IPAゴシック
+    "\x82",      // a lone lead byte
+    "",
+};
+
+class Generator {
+ public:
+  explicit Generator(Reader& in) : in_(in) {}
+
+  std::string Operand() {
+    switch (in_.Byte() % 12) {
+      case 0:
+      case 1:
+      case 2: return std::to_string(in_.Byte() % 16);
+      case 3:
+      case 4: return Number(kEdges[in_.Byte() % std::size(kEdges)]);
+      case 5: return "@" + std::to_string(kRegisters[in_.Byte() % std::size(kRegisters)]);
+      case 6: return "@@" + std::to_string(in_.Byte() % 66);
+      case 7: return Quoted(kLabels[in_.Byte() % std::size(kLabels)]);
+      case 8: return Text();
+      case 9: return depth_ < 4 ? Nested() : "1";
+      case 10: return std::to_string(static_cast<int32_t>(in_.Word() | (in_.Word() << 16)));
+      default: return "0x" + Hex(in_.Word() | (in_.Word() << 16));
+    }
+  }
+
+  // One line (or a few) of a script body.
+  void Statement(std::string* out) {
+    const uint8_t kind = in_.Byte();
+    switch (kind % 16) {
+      case 0:
+      case 1: DictionaryLine(out); return;
+      case 2:
+        Line(out, "@" + std::to_string(kRegisters[in_.Byte() % std::size(kRegisters)]) + " = " + Operand());
+        return;
+      case 3: Line(out, MessageBlock()); return;
+      case 4: Label(out, "m" + std::to_string(in_.Byte() % 4)); return;
+      case 5: *out += "Wait " + std::to_string(in_.Byte() % 4) + "\n"; return;
+      // The object and thread commands, on the running thread's own object
+      // half the time, and the surface commands.
+      case 6:
+      case 7: Command(out, kFirstObjectRow + in_.Byte() % kObjectRows, true); return;
+      case 8: Command(out, kFirstSurfaceRow + in_.Byte() % kSurfaceRows); return;
+      default: Command(out, kFirstStatementRow + in_.Word() % kStatementRows); return;
+    }
+  }
+
+  // The object whose thread the following statements run on, or -1.
+  void SetOwnObject(int object) { ownObject_ = object; }
+
+  void CloseBlocks(std::string* out) {
+    while (!blocks_.empty()) {
+      *out += blocks_.back() == 'I' ? "EndIf\n" : "EndSwitch\n";
+      blocks_.pop_back();
+    }
+  }
+
+ private:
+  static std::string Quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
+  static std::string Hex(uint32_t value) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%X", value);
+    return text;
+  }
+
+  std::string Text() {
+    const uint8_t pick = in_.Byte();
+    if (pick < 8) return Quoted(std::string(pick < 4 ? 300 : 5000, pick & 1 ? 'A' : '\x82'));
+    return Quoted(kTexts[pick % std::size(kTexts)]);
+  }
+
+  std::string Nested() {
+    ++depth_;
+    std::string text = Expression();
+    --depth_;
+    return text;
+  }
+
+  // An expression function of any row with its operands, or an operator
+  // of any row between two operands.
+  std::string Expression() {
+    const uint8_t pick = in_.Byte();
+    if (pick % 2 == 0) {
+      const CommandRecord& record = CommandRow(kFirstFunctionRow + in_.Byte() % kFunctionRows);
+      std::string text = record.name;
+      if (text.back() != '(') return text;
+      for (int k = 0; k < record.s.minOperands; ++k) text += (k == 0 ? "" : ", ") + Operand();
+      return text + ")";
+    }
+    const std::string a = Operand();
+    if (pick % 8 == 1) return std::string(CommandRow(kFirstUnaryRow + in_.Byte() % 4).name) + "(" + a + ")";
+    return "(" + a + " " + CommandRow(kFirstBinaryRow + in_.Byte() % kBinaryRows).name + " " + Operand() + ")";
+  }
+
+  // A message block for a small text object: plain text and control
+  // sequences of every row with their own operand counts.
+  std::string MessageBlock() {
+    std::string text = "{" + std::to_string(in_.Byte() % 40) + " ";
+    const int parts = 1 + in_.Byte() % 6;
+    for (int i = 0; i < parts; ++i) {
+      const uint8_t pick = in_.Byte();
+      if (pick % 4 == 0) {
+        text += "\x82\xa0\x82\xa2\x82\xa4\x81\x42";  // あいう。
+        continue;
+      }
+      const int row = kFirstSequenceRow + in_.Byte() % kSequenceRows;
+      const CommandRecord& record = CommandRow(row);
+      const std::string_view name = record.name;
+      text += name;
+      const int count = OperandCount(record.s);
+      const bool parenthesised = name.back() == '(';
+      for (int k = 0; k < count; ++k) {
+        if (k > 0) text += parenthesised ? ", " : " ";
+        if (!parenthesised && k == 0) text += " ";
+        text += Operand();
+      }
+      if (parenthesised)
+        text += ")";
+      else if (count > 0)
+        text += ";";
+    }
+    return text + "}";
+  }
+
+  int OperandCount(const CommandSettings& s) {
+    const int most = s.maxOperands == kOpenList ? s.minOperands + kMaxExtraOperands
+                                                : std::min<int>(s.maxOperands, s.minOperands + kMaxExtraOperands);
+    return s.minOperands + in_.Byte() % (most - s.minOperands + 1);
+  }
+
+  // A label, then a wait: any jump back to it yields each time round, so a
+  // loop of the script never holds the tick for ever.
+  // A name is defined once in a script; the dictionary's own labels too.
+  void Label(std::string* out, const std::string& name) {
+    if (name.empty() || !labels_.insert(name).second) return;
+    *out += ":" + name + "\nWait 1\n";
+  }
+
+  // A line that compiles on its own; one that does not is left out.
+  static void Line(std::string* out, const std::string& line) {
+    if (!CompileScript(line + "\n").ok()) return;
+    *out += line + "\n";
+  }
+
+  void DictionaryLine(std::string* out) {
+    const uint16_t index = in_.Word();
+    if (g_dictionary.empty()) return;
+    const std::string& line = g_dictionary[index % g_dictionary.size()];
+    if (line[0] == ':') {
+      Label(out, line.substr(1));
+      return;
+    }
+    const std::string_view first = std::string_view(line).substr(0, line.find_first_of(" \t"));
+    if (Block(out, first, line)) return;
+    Line(out, line);
+  }
+
+  // The block commands, kept in pairs; true when `name` is one.
+  bool Block(std::string* out, std::string_view name, const std::string& line) {
+    const char top = blocks_.empty() ? 0 : blocks_.back();
+    if (name == "If2" || name == "Switch") {
+      if (blocks_.size() >= 8) return true;
+      blocks_.push_back(name == "If2" ? 'I' : 'S');
+      *out += line + "\n";
+      return true;
+    }
+    if (name == "Else") {
+      if (top == 'I') *out += "Else\n";
+      return true;
+    }
+    if (name == "Case") {
+      if (top == 'S') *out += line + "\n";
+      return true;
+    }
+    if (name == "EndIf" || name == "EndSwitch") {
+      if (top == (name == "EndIf" ? 'I' : 'S')) {
+        *out += std::string(name) + "\n";
+        blocks_.pop_back();
+      }
+      return true;
+    }
+    if (name == "Continue" || name == "Break") {
+      // Continue goes back to the block's test: wait first, as after a label.
+      if (top != 0) *out += (name == "Continue" ? "Wait 1\nContinue\n" : "Break\n");
+      return true;
+    }
+    return false;
+  }
+
+  void Command(std::string* out, int row, bool onObject = false) {
+    const CommandRecord& record = CommandRow(row);
+    const std::string name = record.name;
+    const int count = OperandCount(record.s);
+    std::string line = name;
+    for (int k = 0; k < count; ++k) {
+      const bool own = k == 0 && onObject && ownObject_ >= 0 && in_.Byte() % 2 == 0;
+      line += (k == 0 ? " " : ", ") + (own ? Number(ownObject_) : Operand());
+    }
+    if (Block(out, name, line)) return;
+    Line(out, line);
+  }
+
+  Reader& in_;
+  std::vector<char> blocks_;
+  std::set<std::string> labels_ = {"start", "end", "t0", "t1", "t2"};
+  int ownObject_ = -1;
+  int depth_ = 0;
+};
+
+std::string ReadFile(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), {});
+}
+
+// The lines of a source that say something: no blanks, no comments.
+void AddLines(const std::string& source) {
+  size_t at = 0;
+  while (at < source.size()) {
+    size_t end = source.find('\n', at);
+    if (end == std::string::npos) end = source.size();
+    std::string line = source.substr(at, end - at);
+    at = end + 1;
+    while (!line.empty() && (line.back() == '\r' || line.back() == ' ' || line.back() == '\t')) line.pop_back();
+    const size_t start = line.find_first_not_of(" \t");
+    if (start == std::string::npos) continue;
+    line.erase(0, start);
+    if (line.rfind("//", 0) == 0) continue;
+    g_dictionary.push_back(line);
+  }
+}
+
+}  // namespace
+
+void LoadStatementDictionary(const std::string& sourceDir) {
+  g_dictionary.clear();
+  const std::filesystem::path root = sourceDir;
+  std::vector<std::filesystem::path> scripts;
+  for (const auto& entry : std::filesystem::directory_iterator(root / "sample" / "Script"))
+    scripts.push_back(entry.path());
+  std::sort(scripts.begin(), scripts.end());
+  for (const auto& path : scripts) AddLines(ReadFile(path));
+  // The guide's whole small game: the code block that starts with ":start".
+  const std::string guide = ReadFile(root / "docs" / "scripting.md");
+  const size_t begin = guide.find("```\n:start\n");
+  if (begin != std::string::npos) {
+    const size_t end = guide.find("```", begin + 4);
+    AddLines(platform::Utf8ToCp932(guide.substr(begin + 4, end - begin - 4)));
+  }
+}
+
+const std::vector<std::string>& StatementDictionary() { return g_dictionary; }
+
+ScriptRunProgram BuildScriptRunProgram(const uint8_t* data, size_t size) {
+  Reader in(data, size);
+  ScriptRunProgram program;
+  const int threads = in.Byte() % (kMaxThreads + 1);
+  program.ticks = 100 + in.Byte();
+  program.messageBoxAnswer = in.Byte();
+  const int mainCount = in.Byte() % (kMaxMainStatements + 1);
+  struct Thread {
+    int count;
+    int object;
+    uint8_t mode;
+  };
+  std::vector<Thread> heads;
+  for (int i = 0; i < threads; ++i) {
+    Thread t;
+    t.count = in.Byte() % (kMaxThreadStatements + 1);
+    const uint8_t object = in.Byte();
+    // Mostly the small objects the statements use, now and then any.
+    t.object = object < 240 ? object % 8 : static_cast<int>(kEdges[object % std::size(kEdges)]);
+    t.mode = in.Byte();
+    heads.push_back(t);
+  }
+
+  Generator gen(in);
+  std::string& main = program.mainScript;
+  main = ":start\n";
+  for (int i = 0; i < threads; ++i) {
+    const std::string label = "\"t" + std::to_string(i) + "\"";
+    // A thread needs its object; now and then it is not there.
+    if (!(heads[i].mode & 4))
+      main += "CMake " + Number(heads[i].object) + ", " + std::to_string(i) + ", 0, 0, 32, 32, 0, 0, 0, 0\n";
+    if (heads[i].mode & 1)
+      main += "CExtAnime " + Number(heads[i].object) + ", \"th" + std::to_string(i) + "\", " + label + "\n";
+    else
+      main += "CAnime " + Number(heads[i].object) + ", " + label + "\n";
+  }
+  for (int i = 0; i < mainCount; ++i) gen.Statement(&main);
+  gen.CloseBlocks(&main);
+  main += ":end\nWait 1\nJump \"end\"\n";
+
+  for (int i = 0; i < threads; ++i) {
+    std::string body = ":t" + std::to_string(i) + "\n";
+    gen.SetOwnObject(heads[i].object);
+    for (int k = 0; k < heads[i].count; ++k) gen.Statement(&body);
+    gen.CloseBlocks(&body);
+    // Most threads go round; some run off their end.
+    if (!(heads[i].mode & 2)) body += "Wait 1\nJump \"t" + std::to_string(i) + "\"\n";
+    main += body;
+    program.threadFiles.push_back(body);
+  }
+
+  // The player: one record of four bytes per action.
+  int tick = 0;
+  while (!in.Empty()) {
+    PlayerEvent event;
+    tick += in.Byte() % 32;
+    event.tick = tick;
+    event.action = static_cast<PlayerAction>(in.Byte() % static_cast<int>(PlayerAction::kCount));
+    event.a = in.Byte();
+    event.b = in.Byte();
+    program.events.push_back(event);
+  }
+  return program;
+}
+
+std::vector<uint8_t> DictionarySeed(size_t first, size_t count, int threads) {
+  // Header: threads, ticks, message box answer, main count; per thread its
+  // count, object and mode.
+  const size_t perThread = threads > 0 ? std::min<size_t>(kMaxThreadStatements, count / 4) : 0;
+  const size_t mainCount = std::min<size_t>(kMaxMainStatements, count - perThread * threads);
+  std::vector<uint8_t> bytes = {static_cast<uint8_t>(threads), 120, 0, static_cast<uint8_t>(mainCount)};
+  for (int i = 0; i < threads; ++i) {
+    bytes.push_back(static_cast<uint8_t>(perThread));
+    bytes.push_back(static_cast<uint8_t>(1 + i));
+    // Run once (bit 1): the sample's lines were not written to go round.
+    bytes.push_back(static_cast<uint8_t>(i | 2));
+  }
+  const size_t total = mainCount + perThread * threads;
+  for (size_t i = 0; i < total; ++i) {
+    const size_t index = first + i;
+    bytes.push_back(0);  // a dictionary line
+    bytes.push_back(static_cast<uint8_t>(index & 0xFF));
+    bytes.push_back(static_cast<uint8_t>(index >> 8));
+  }
+  // A click, a key, some text, a save and a load, spread over the run.
+  const uint8_t player[][4] = {{70, 0, 100, 100}, {20, 3, 13, 0}, {3, 4, 13, 0},    {10, 5, 1, 0},
+                               {20, 7, 1, 0},     {10, 8, 1, 0},  {20, 0, 200, 150}};
+  for (const auto& record : player) bytes.insert(bytes.end(), std::begin(record), std::end(record));
+  return bytes;
+}
+
+}  // namespace emaki::fuzz

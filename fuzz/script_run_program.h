@@ -1,0 +1,57 @@
+// The program a whole-engine fuzz input stands for: a main script and up to
+// three thread scripts whose statements come from the whole command table,
+// or from a dictionary of real statements (the sample's scripts and the
+// guide's game, cut into lines), and the input the player gives while it
+// runs. The seed writer and the fuzz target read inputs the same way.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace emaki::fuzz {
+
+// What the player does at one tick.
+enum class PlayerAction : uint8_t {
+  kClick,
+  kRightClick,
+  kMove,
+  kKeyPress,
+  kKeyRelease,
+  kText,
+  kWheel,
+  kSave,
+  kLoad,
+  kCloseRequest,
+  kFocus,
+  kCount,
+};
+
+struct PlayerEvent {
+  int tick = 0;
+  PlayerAction action = PlayerAction::kMove;
+  int32_t a = 0;
+  int32_t b = 0;
+};
+
+struct ScriptRunProgram {
+  std::string mainScript;                // Script/_system.qbs (Shift-JIS)
+  std::vector<std::string> threadFiles;  // Script/th0.qbs ... (Shift-JIS)
+  int ticks = 0;
+  int messageBoxAnswer = 0;  // the button every message box is answered with
+  std::vector<PlayerEvent> events;
+};
+
+// The dictionary: statements of the sample's scripts and of the guide's
+// game, read once from the source tree. Lines that do not compile on their
+// own (block commands) are kept; the program is compiled whole in the end.
+void LoadStatementDictionary(const std::string& sourceDir);
+const std::vector<std::string>& StatementDictionary();
+
+ScriptRunProgram BuildScriptRunProgram(const uint8_t* data, size_t size);
+
+// Input bytes that make, in order, the dictionary lines [first, first +
+// count) into the main script, with `threads` threads of the lines after.
+std::vector<uint8_t> DictionarySeed(size_t first, size_t count, int threads);
+
+}  // namespace emaki::fuzz
