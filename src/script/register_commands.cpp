@@ -22,7 +22,6 @@ namespace emaki {
 namespace {
 
 inline constexpr size_t kPrintfLimit = 1023;
-inline constexpr int kPrintfValueCount = 16;
 // No text store holds more than the whole file.
 inline constexpr int32_t kMaxFormatWidth = kRegisterCount * 4;
 
