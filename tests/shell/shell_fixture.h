@@ -47,6 +47,7 @@
 #include "services/sound_config.h"
 #include "services/system_voice.h"
 #include "services/thumbnails.h"
+#include "shell/engine_reset.h"
 #include "shell/frame_pacer.h"
 #include "shell/shell_state.h"
 #include "shell/single_instance.h"
@@ -71,64 +72,7 @@
 namespace emaki::test {
 
 inline void ResetEverything() {
-  ResetShell();
-  ResetScriptSystem();
-  ResetCommandHandlers();
-  ResetRegisterFile();
-  ResetGlobalSave();
-  ResetPcmChannels();
-  ResetMusicChannel();
-  ResetFileRegistry();
-  ResetPageTable();
-  ClearHooks<DisplayHooks>();
-  ResetSoundConfig();
-  ResetPopupMenus();
-  HideList() = HideListState{};  // a game ended with a menu open keeps its hide bits
-  ResetSystemVoices();
-  ResetControlWindows();
-  ResetTextInputFields();
-  ResetSelectionMenus();
-  ResetWindowButtons();
-  ResetBacklogScreen();
-  ResetCursor();
-  ResetRunModes();
-  ResetHistory();
-  ResetPageCycle();
-  ResetMotionTables();
-  ResetSimParams();
-  ResetEventScheduler();
-  ClosePlanCalendar();
-  ResetMapScreen();
-  ResetReadMarks();
-  ResetChoiceMarks();
-  FastModeFlag() = 0;
-  ScriptRun().runModeFlags = 0;
-  ResetKeyState();
-  ResetButtons();
-  ResetIme();
-  ResetScene();
-  ResetParticleCamera();
-  ResetChips();
-  ResetFrameWords();
-  ClearHooks<SceneHooks>();
-  ResetSceneCommands();
-  ClearHooks<MessageHooks>();
-  ClearHooks<InputHooks>();
-  ClearHooks<ScriptHostHooks>();
-  ClearHooks<ScriptInputReaders>();
-  ClearHooks<TextBoxHooks>();
-  ClearHooks<ChoiceHistoryHooks>();
-  ClearHooks<PageCycleHooks>();
-  ClearHooks<ConfigHooks>();
-  ClearHooks<MovieHooks>();
-  ClearHooks<PageSnapshotHooks>();
-  ClearHooks<InputCommandHooks>();
-  ResetPageSnapshot();
-  ResetSaveFiles();
-  ResetRewindRing();
-  ResetThumbnails();
-  ResetMovieSlots();
-  ResetDisplayState();
+  ResetEngine();
   platform::ResetDisplayWindow();
   platform::ClearInputEvents();
 }
