@@ -376,7 +376,9 @@ ScriptRunProgram BuildScriptRunProgram(const uint8_t* data, size_t size) {
 
   Generator gen(in);
   std::string& main = program.mainScript;
-  main = ":start\n";
+  // Each script's first label waits too: a Connect to the script, or a
+  // jump to the label, before any other wait would never yield.
+  main = ":start\nWait 1\n";
   for (int i = 0; i < threads; ++i) {
     const std::string label = "\"t" + std::to_string(i) + "\"";
     // A thread needs its object; now and then it is not there.
@@ -392,7 +394,7 @@ ScriptRunProgram BuildScriptRunProgram(const uint8_t* data, size_t size) {
   main += ":end\nWait 1\nJump \"end\"\n";
 
   for (int i = 0; i < threads; ++i) {
-    std::string body = ":t" + std::to_string(i) + "\n";
+    std::string body = ":t" + std::to_string(i) + "\nWait 1\n";
     gen.SetOwnObject(heads[i].object);
     for (int k = 0; k < heads[i].count; ++k) gen.Statement(&body);
     gen.CloseBlocks(&body);

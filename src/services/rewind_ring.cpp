@@ -143,7 +143,8 @@ const SaveTime& RewindEntryTime(int entry) { return Ring().times[static_cast<siz
 int StoreRewindEntry() {
   RingStore& r = Ring();
   RewindRingState& s = r.state;
-  if (s.storedFlag != 0) return -1;
+  // No page yet: an entry of nothing would not load.
+  if (s.storedFlag != 0 || !SnapshotExists()) return -1;
   if (s.cursor >= kRewindEntryCount) {
     uint8_t* base = EntryData(0);
     std::memmove(base, base + kPageSnapshotSize, static_cast<size_t>(kRewindEntryCount - 1) * kPageSnapshotSize);

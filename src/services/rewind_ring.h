@@ -38,7 +38,7 @@ SnapshotView RewindEntryImage(int entry);
 const SaveTime& RewindEntryTime(int entry);
 
 // The current page snapshot into the ring; the entry used, or -1 when the
-// page was stored already.
+// page was stored already or no page has begun.
 int StoreRewindEntry();
 // Restores an entry; on success the cursor follows it and the page is not
 // stored again. 1 or 0.

@@ -371,6 +371,12 @@ std::optional<std::vector<uint8_t>> ReadSlotFile(int32_t slot) {
 }
 
 int WriteSlotSave(int32_t slot) {
+  // Before the first page there is nothing to resume at; a file written
+  // then would not load, and would take the place of one that does.
+  if (!SnapshotExists()) {
+    platform::LogError("Slot %d not saved: a save before a page has begun would not load", slot & 0xFFFF);
+    return 0;
+  }
   SaveMagic magic;
   const std::string path = BuildSaveFileName(slot & 0xFFFF, &magic, true);
   const SaveTime now = platform::LocalTime();

@@ -77,6 +77,9 @@ struct RequestQueue {
 struct PopupState {
   std::array<PopupMenu, kPopupMenuCount> menus{};
   RequestQueue queue;
+  // Per menu, the decide and cancel buttons pressed since it opened: a
+  // release answers only those, not a button already down at the opening.
+  std::array<uint32_t, kPopupMenuCount> pressedWhileOpen{};
 };
 
 PopupState& State() {
@@ -314,6 +317,7 @@ void OpenMenu(int menu) {
   FullRedrawRequest() = 1;
   PlayPopupVoice(m[kOpenVoiceWord]);
   SetFlags(m, flags | static_cast<uint32_t>(kPopupOpenBit));
+  State().pressedWhileOpen[static_cast<size_t>(menu)] = 0;
 }
 
 void CloseMenu(int menu) {
@@ -445,7 +449,10 @@ void RunOpenMenu(int menu, Above* above) {
   SetFlags(m, (Flags(m) & ~kPopupLitItems) | lit);
   const uint32_t flags = Flags(m);
   const ButtonMaskWords& buttons = GetButtonMasks().words;
-  const uint32_t answer = (flags & kPopupOnPress) ? buttons.pressed : buttons.released;
+  uint32_t& pressed = State().pressedWhileOpen[static_cast<size_t>(menu)];
+  pressed |= buttons.pressed & (kDecideButton | kCancelButton);
+  const uint32_t answer = (flags & kPopupOnPress) ? buttons.pressed : buttons.released & pressed;
+  pressed &= ~buttons.released;
   if ((answer & kDecideButton) && lit != 0) {
     if (flags & kPopupSoundOk) PlayDecideSound();
     const int j = std::countr_zero(lit);

@@ -164,31 +164,14 @@ class Monkey {
     return going;
   }
 
-  // Whether the game ended or opened its quit menu within a few seconds of
-  // a close; *ended tells which.
-  bool CloseAnswered(bool* ended) {
-    emaki::PostWindowMessage({emaki::WindowMessage::kSysCommand, emaki::kScClose});
-    for (int i = 0; i < kCloseAnswerTicks; ++i) {
-      if (!Ticks(1)) {
-        *ended = true;
-        return true;
-      }
-      if (QuitMenuOpen()) return true;
-    }
-    return false;
-  }
-
   int Close() {
     closeAsked_ = true;
-    bool ended = false;
-    // A release of the button pressed just before may cancel the menu the
-    // close opened, as a player's click would; the player closes again.
-    if (!CloseAnswered(&ended)) {
-      std::printf("monkey: action %llu: the quit menu did not stay open; closing again\n",
-                  static_cast<unsigned long long>(step_));
-      if (!CloseAnswered(&ended)) return Finding("a close was not answered within 5 seconds, twice");
+    emaki::PostWindowMessage({emaki::WindowMessage::kSysCommand, emaki::kScClose});
+    for (int i = 0; i < kCloseAnswerTicks; ++i) {
+      if (!Ticks(1)) return Ended();
+      if (QuitMenuOpen()) break;
+      if (i + 1 == kCloseAnswerTicks) return Finding("a close was not answered within 5 seconds");
     }
-    if (ended) return Ended();
     // Half the time the player closes again, which must end the game.
     if (Pick(2) != 0) return 0;
     emaki::PostWindowMessage({emaki::WindowMessage::kSysCommand, emaki::kScClose});

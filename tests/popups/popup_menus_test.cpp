@@ -428,7 +428,7 @@ TEST_F(PopupMenus, CancelQueuesTheCancelRequestFirstAmongTheMenus) {
   Push(0x3AB);
   Push(0x3AC);
   Mouse({5, 5});
-  Buttons(0, kButtonCancel, 0);
+  Buttons(kButtonCancel, kButtonCancel, 0);  // pressed and let go in the tick
   // Bit 24: 0x3AB (no operation) is carried out, then the cancel goes
   // before 0x3AC.
   RunPopupMenus();
@@ -438,6 +438,39 @@ TEST_F(PopupMenus, CancelQueuesTheCancelRequestFirstAmongTheMenus) {
   Buttons(0, 0, 0);
   RunPopupMenus();
   EXPECT_FALSE(IsOpen(3)) << "the cancel closed it";
+}
+
+// A button held down when the menu opened (the player's cancel key while the
+// close box asked the quit menu) must not answer the menu on its release.
+TEST_F(PopupMenus, OnlyAReleaseOfAPressMadeWhileOpenAnswers) {
+  struct Case {
+    uint32_t button;
+    int32_t request;
+  };
+  for (const Case c : {Case{kButtonDecide, ItemRequest(3, 0)}, Case{kButtonCancel, 0x770300}}) {
+    SCOPED_TRACE(c.button);
+    ResetPopupMenus();
+    DefineMenu(3, {});
+    Mouse(ItemCentre(100, 50, 0));
+    Buttons(c.button, 0, 0);  // pressed in a tick before the open
+    RunPopupMenus();
+    Open(3);
+    Buttons(0, c.button, 0);
+    RunPopupMenus();
+    EXPECT_TRUE(Queue().empty()) << "the release of an earlier press";
+    EXPECT_TRUE(IsOpen(3));
+    Buttons(c.button, 0, 0);
+    RunPopupMenus();
+    EXPECT_TRUE(Queue().empty());
+    Buttons(0, c.button, 0);
+    RunPopupMenus();
+    EXPECT_EQ(Queue(), std::vector<int32_t>{c.request});
+    // Once answered, a second release without a press does nothing.
+    PopupQueueOp(kPopupRemoveRequests, 3, 0, nullptr);
+    Buttons(0, c.button, 0);
+    RunPopupMenus();
+    EXPECT_TRUE(Queue().empty());
+  }
 }
 
 TEST_F(PopupMenus, KeysMoveTheMouseBetweenItems) {

@@ -23,11 +23,15 @@ bool Exists(const std::string& path) {
 void MarkSnapshot(int32_t value) { SetSnapshotRegister(PageSnapshot(), 1999, value); }
 int32_t MarkOf(int entry) { return SnapshotRegister(RewindEntryImage(entry), 1999); }
 
+// The ring stores only once a page has begun, as its start records.
+void BeginPage() { RecordPageSnapshot(false); }
+
 void StampClock(uint16_t second) {
   platform::UseManualClock(platform::NowMs(), platform::CalendarTime{2025, 3, 1, 4, 5, 6, second, 0});
 }
 
 TEST_F(SavesTest, FortyNineStoresKeepTheNewest48WithTheirStamps) {
+  BeginPage();
   for (int i = 0; i < 49; ++i) {
     MarkSnapshot(i);
     StampClock(static_cast<uint16_t>(i));
@@ -77,6 +81,7 @@ TEST_F(SavesTest, LoadingRingEntry7OfTenThenTheNextPageStoresAt8) {
 }
 
 TEST_F(SavesTest, RingEntriesOutOfRangeLoadNothingAndReadAsEmpty) {
+  BeginPage();
   RewindStoredFlag() = 0;
   StoreRewindEntry();
   SetRegister(301, 9);
@@ -89,6 +94,7 @@ TEST_F(SavesTest, RingEntriesOutOfRangeLoadNothingAndReadAsEmpty) {
 }
 
 TEST_F(SavesTest, IQSaveCtrlReadsAndAdjustsTheRing) {
+  BeginPage();
   for (int i = 0; i < 6; ++i) {
     RewindStoredFlag() = 0;
     StoreRewindEntry();

@@ -2,6 +2,7 @@
 // slot saves with their checks, and the commands that inspect and load them.
 #include <sys/stat.h>
 
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 
@@ -225,6 +226,28 @@ TEST_F(SavesTest, BadSlotFilesAreRefusedAndLeftAlone) {
     EXPECT_EQ(SlotTimes()[2].month, 0) << c.why;
     EXPECT_TRUE(SameBytes(ReadHostFile(SlotPath(2)), c.file)) << c.why;
   }
+}
+
+// Before the first page there is no snapshot to resume at: a save then
+// would write a file no load takes, over a good one.
+TEST_F(SavesTest, ASaveBeforeAnyPageWritesNothingAndKeepsTheSlot) {
+  StartPage("@100 = 7\nIPageStart 5, 0\nISave 3");
+  runner.Tick();
+  const std::vector<uint8_t> good = ReadHostFile(SlotPath(3));
+  ASSERT_EQ(good.size(), kSlotSaveSize);
+  const SaveTime stamp = SlotTimes()[3];
+  ResetPageSnapshot();
+  RunExpectingLog("ISave 3", "before a page");
+  EXPECT_TRUE(SameBytes(ReadHostFile(SlotPath(3)), good));
+  EXPECT_EQ(SlotTimes()[3].month, stamp.month);
+  RunExpectingLog("ISave 4", "before a page");
+  EXPECT_FALSE(std::filesystem::exists(SlotPath(4)));
+  EXPECT_EQ(SlotTimes()[4].month, 0);
+  RunExpectingLog("ISave 0x800000", "");
+  EXPECT_EQ(RewindRing().count, 0) << "no entry of no page";
+  SetRegister(100, 1);
+  LoadSlot(3);
+  EXPECT_EQ(runner.Reg(100), 7) << "the earlier save still loads";
 }
 
 TEST_F(SavesTest, IFileChkOfAMissingSlotClearsOnlyTheMonth) {
