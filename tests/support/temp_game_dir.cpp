@@ -18,6 +18,9 @@ TempGameDir::TempGameDir() {
 }
 
 TempGameDir::~TempGameDir() {
+  // A global save still queued would land in the directory while it is
+  // removed, leave it behind and log its failure into a later test.
+  FlushGameFileWrites();
   UnmountAllPacks();
   SetProgramDirectory(".");
   std::error_code ec;

@@ -316,8 +316,8 @@ const char* const kCommandSummaries[emaki::kCommandCount] = {
     "Ends the game, asking first when the operand is nonzero.",                                             // 308
     "Shows a message box with a text and buttons; the answer goes into a register.",                        // 309
     "Carries out an item of the window's system menu.",                                                     // 310
-    "Engine settings (screen mode, frame-skip cap, cursor kind, fonts, text and auto speeds, volumes) and the "
-    "configuration pages' values and texts.",                                                         // 311
+    ("Engine settings (screen mode, frame-skip cap, cursor kind, fonts, text and auto speeds, volumes) and the "
+     "configuration pages' values and texts."),                                                       // 311
     "Queues popup menu requests and reads or edits the queue.",                                       // 312
     "No effect in this system.",                                                                      // 313
     "Sets registers n, n + 1, ... to the values.",                                                    // 314
