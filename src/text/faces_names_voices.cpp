@@ -24,7 +24,8 @@ constexpr int32_t kFaceCacheHint = 16;
 constexpr int32_t kPlateMode = 0x10;
 constexpr int32_t kPlateCentre = 0x1000000;
 constexpr int32_t kPlateFit = 0x2000000;
-// Its replay twin, 0x200, needs no test: a replayed \Face( shows no face.
+// Face pictures off. Its replay twin (0x200) is never read: a replayed
+// \Face( shows no face anyway.
 constexpr int32_t kFaceModeNoFace = 0x80;
 constexpr int32_t kFaceModePlateAtErase = 0x10000;
 constexpr int32_t kFaceModePlateAtNewLine = 0x20000;
