@@ -72,13 +72,7 @@ void ClearGameFolder() {
 }
 
 void Push(emaki::platform::InputEventKind kind, int32_t code, int32_t x = 0, int32_t y = 0, std::string text = {}) {
-  emaki::platform::InputEvent event;
-  event.kind = kind;
-  event.code = code;
-  event.x = x;
-  event.y = y;
-  event.text = std::move(text);
-  emaki::platform::PushInputEvent(event);
+  emaki::platform::PushInputEvent({.kind = kind, .code = code, .x = x, .y = y, .text = std::move(text)});
 }
 
 const char* const kTypedTexts[] = {"a", "abc", "\xe3\x81\x82", "\xe6\xbc\xa2\xe5\xad\x97", "\xff\xfe", "0123456789"};

@@ -93,6 +93,16 @@ bool ClickButton(GameSession& game, int x, int y) {
   return game.RunTicks(2);
 }
 
+// From the start: the title's start item, the naming screen's default name,
+// and the first page; false when the game does not get there.
+bool ReachFirstPage(GameSession& game) {
+  if (!game.RunUntil([] { return Step() == 2 && MenuOpen(2); }, 600) || !game.RunTicks(1)) return false;
+  game.ClickMouse(kTitleStart.first, kTitleStart.second);
+  if (!game.RunUntil([] { return Step() == 7; }, 200) || !game.RunTicks(2)) return false;
+  game.PressKey(kKeyReturn);
+  return game.RunUntil([] { return Step() == 3; }, 100);
+}
+
 TEST(SampleGame, PlaysThroughFromTitleToEnd) {
   GameSession game(EMAKI_SAMPLE_DIR);
   ASSERT_EQ(game.Start(), 0);
@@ -413,13 +423,7 @@ TEST(SampleGame, QuittingAsksFirst) {
 TEST(SampleGame, TheAutoAndSkipButtonsTurnTheirModes) {
   GameSession game(EMAKI_SAMPLE_DIR);
   ASSERT_EQ(game.Start(), 0);
-  ASSERT_TRUE(game.RunUntil([] { return Step() == 2 && MenuOpen(2); }, 600));
-  ASSERT_TRUE(game.RunTicks(1));
-  game.ClickMouse(kTitleStart.first, kTitleStart.second);
-  ASSERT_TRUE(game.RunUntil([] { return Step() == 7; }, 200));
-  ASSERT_TRUE(game.RunTicks(2));
-  game.PressKey(kKeyReturn);
-  ASSERT_TRUE(game.RunUntil([] { return Step() == 3; }, 100));
+  ASSERT_TRUE(ReachFirstPage(game));
   MoveMouse(400, 300);
   ASSERT_TRUE(game.RunTicks(2));
   // Each button's blue bar, and at its middle its white sign.
@@ -491,13 +495,7 @@ TEST(SampleGame, AButtonTouchedInOneTickDoesNotTurnThePage) {
     SCOPED_TRACE(c.button);
     GameSession game(EMAKI_SAMPLE_DIR);
     ASSERT_EQ(game.Start(), 0);
-    ASSERT_TRUE(game.RunUntil([] { return Step() == 2 && MenuOpen(2); }, 600));
-    ASSERT_TRUE(game.RunTicks(1));
-    game.ClickMouse(kTitleStart.first, kTitleStart.second);
-    ASSERT_TRUE(game.RunUntil([] { return Step() == 7; }, 200));
-    ASSERT_TRUE(game.RunTicks(2));
-    game.PressKey(kKeyReturn);
-    ASSERT_TRUE(game.RunUntil([] { return Step() == 3; }, 100));
+    ASSERT_TRUE(ReachFirstPage(game));
     MoveMouse(400, 300);
     ASSERT_TRUE(game.RunUntil([] { return MessageWindowTable()[0].waitStarted == 1; }, 400));
     ASSERT_TRUE(game.RunTicks(2));

@@ -119,13 +119,7 @@ class Monkey {
   int Pick(int n) { return static_cast<int>(random_() % static_cast<uint64_t>(n)); }
 
   void Push(Kind kind, int32_t code, int32_t x = 0, int32_t y = 0, std::string text = {}) {
-    emaki::platform::InputEvent event;
-    event.kind = kind;
-    event.code = code;
-    event.x = x;
-    event.y = y;
-    event.text = std::move(text);
-    emaki::platform::PushInputEvent(event);
+    emaki::platform::PushInputEvent({.kind = kind, .code = code, .x = x, .y = y, .text = std::move(text)});
   }
 
   // False when the game ended in these ticks.
