@@ -29,13 +29,15 @@ namespace {
 constexpr int kReadAttempts = 4;
 constexpr uint32_t kNoKeyWord = 0xFFFFFF;
 
+// A request answers to its slot's serial at the time it was queued.
 struct LoadRequest {
   std::string name;
   uint32_t flags = 0;
   int32_t cacheHint = 0;
+  uint32_t serial = 0;
 };
 
-enum class Placed { kLoaded, kBadHeader, kNoSurface, kDecodeFailed };
+enum class Placed { kLoaded, kBadHeader, kNoSurface, kDecodeFailed, kUnread };
 
 struct RecordFree {
   void operator()(SurfaceRecord* record) const { FreeSurfaceRecord(record); }
@@ -49,22 +51,29 @@ struct MadePicture {
   OwnedRecord record;  // the picture; blank after a failed decode
 };
 
-// What the thread hands over: the queued slot's picture, or what its
-// failure leaves in the flags. Unread files hand nothing over.
+// What the thread hands over: the queued slot's picture, or the failure
+// of its request, tagged with the request's serial.
 struct FinishedLoad {
   int slot = 0;
+  uint32_t serial = 0;
   MadePicture made;
   std::string resolved;
 };
 
 struct LoaderState {
-  std::mutex lock;  // the requests, the finished loads and every wait below
+  std::mutex lock;  // everything here and every wait below
   std::condition_variable changed;
   std::array<LoadRequest, kSurfaceSlotCount> requests{};
-  // Served by the thread, waiting for the tick's hand-over, oldest first.
+  // Per slot, raised by every request and every direct change of the slot:
+  // a request or picture with an older serial is stale.
+  std::array<uint32_t, kSurfaceSlotCount> serials{};
+  // Served by the thread and still current, waiting to be stored.
   std::vector<FinishedLoad> finished;
-  // The main thread's own: what it is storing at the hand-over.
-  std::vector<FinishedLoad> storing;
+  // The request the thread is serving; `servingCounted` once a drop has
+  // already lowered the counters for it.
+  int servingSlot = -1;
+  uint32_t servingSerial = 0;
+  bool servingCounted = false;
   std::thread thread;
   bool stop = false;
   bool idle = false;
@@ -82,7 +91,19 @@ std::atomic<int32_t> g_budget{0};
 std::atomic<int32_t> g_pauseWord{0};
 std::atomic<bool> g_started{false};
 
+// The main thread's own: how the newest queued load of each slot ended.
+std::array<QueuedLoad, kSurfaceSlotCount> g_outcomes{};
+
 bool Queued(const LoadRequest& request) { return request.flags & kLoadInBackground; }
+
+bool InSlotRange(int slot) { return slot >= 0 && slot < kSurfaceSlotCount; }
+
+// One request served or dropped; the lock held. Never below 0: a restore
+// may have set both to 0 while the thread was serving.
+void LowerCounters() {
+  if (g_queueCount > 0) --g_queueCount;
+  if (g_budget > 0) --g_budget;
+}
 
 bool NothingToDo() { return g_pauseWord == 2 || g_queueCount <= 0 || g_budget <= 0; }
 
@@ -176,7 +197,7 @@ MadePicture MakePicture(std::string_view resolved, std::string_view stampName, u
 // slot's parts start again and the picture's part is recorded; a bad header
 // leaves the slot alone, a surface that could not be made leaves it empty.
 Placed StorePicture(int slot, MadePicture made, std::string_view resolved) {
-  if (made.outcome == Placed::kBadHeader) return Placed::kBadHeader;
+  if (made.outcome == Placed::kBadHeader || made.outcome == Placed::kUnread) return made.outcome;
   SurfaceHistoryEntry* entry = FindSurfaceHistoryEntry(slot);
   if (entry) entry->partCount = 0;
   if (!StoreSurfaceSlot(slot, made.record.release())) return Placed::kNoSurface;
@@ -222,25 +243,60 @@ std::optional<MadePicture> ReadAndMake(std::string_view name, std::string_view s
   }
 }
 
-std::optional<FinishedLoad> ServeRequest(int slot, const LoadRequest& request) {
+FinishedLoad ServeRequest(int slot, const LoadRequest& request) {
   const uint32_t flags = NormaliseLoadFlags(request.flags);
   FinishedLoad done;
   done.slot = slot;
+  done.serial = request.serial;
   std::optional<MadePicture> made = ReadAndMake(request.name, request.name, flags, request.cacheHint, &done.resolved);
-  if (!made) return std::nullopt;
-  done.made = std::move(*made);
+  done.made = made ? std::move(*made) : MadePicture{Placed::kUnread, nullptr};
   return done;
 }
 
-// Main thread, at the hand-over: the served picture takes its slot and the
-// slot's flags tell the script how the load went.
+// Main thread: the served picture takes its slot, and the slot's state
+// tells the script how its newest queued load went. Only a picture that
+// was decoded goes in with a flag of its own; a failure before that leaves
+// the old record as it was.
 void StoreFinished(FinishedLoad& done) {
-  switch (StorePicture(done.slot, std::move(done.made), done.resolved)) {
-    case Placed::kLoaded: SetSurfaceFlagBits(done.slot, kSurfaceLoaded); break;
-    case Placed::kBadHeader:
-    case Placed::kDecodeFailed: SetSurfaceFlagBits(done.slot, kSurfaceLoadFailed); break;
-    case Placed::kNoSurface: break;
+  const Placed placed = StorePicture(done.slot, std::move(done.made), done.resolved);
+  g_outcomes[static_cast<size_t>(done.slot)] = placed == Placed::kLoaded ? QueuedLoad::kLoaded : QueuedLoad::kFailed;
+  if (placed == Placed::kLoaded) SetSurfaceFlagBits(done.slot, kSurfaceLoaded);
+  if (placed == Placed::kDecodeFailed) SetSurfaceFlagBits(done.slot, kSurfaceLoadFailed);
+}
+
+// Takes the finished loads of `slot` (every slot for -1) out of the list;
+// the lock held. Only current ones are ever in it: a request that goes
+// stale takes its finished picture out with it.
+std::vector<FinishedLoad> TakeFinished(LoaderState& s, int slot) {
+  std::vector<FinishedLoad> taken;
+  if (s.finished.empty()) return taken;
+  if (slot < 0) {
+    taken.swap(s.finished);
+    return taken;
   }
+  auto moved = std::stable_partition(s.finished.begin(), s.finished.end(),
+                                     [slot](const FinishedLoad& done) { return done.slot != slot; });
+  taken.assign(std::make_move_iterator(moved), std::make_move_iterator(s.finished.end()));
+  s.finished.erase(moved, s.finished.end());
+  return taken;
+}
+
+void StoreAll(std::vector<FinishedLoad>& taken) {
+  for (FinishedLoad& done : taken) StoreFinished(done);
+}
+
+// The slot's requests and finished pictures go stale; the lock held. What
+// was finished is handed back to be freed outside the lock.
+std::vector<FinishedLoad> MakeStale(LoaderState& s, int slot) {
+  ++s.serials[static_cast<size_t>(slot)];
+  LoadRequest& request = s.requests[static_cast<size_t>(slot)];
+  if (Queued(request)) {
+    const bool serving = s.servingSlot == slot && s.servingSerial == request.serial;
+    if (!serving || !s.servingCounted) LowerCounters();
+    if (serving) s.servingCounted = true;
+    request = LoadRequest{};
+  }
+  return TakeFinished(s, slot);
 }
 
 int LowestQueuedSlot() {
@@ -272,32 +328,55 @@ void LoaderThreadMain() {
       continue;
     }
     const LoadRequest request = s.requests[static_cast<size_t>(slot)];
+    s.servingSlot = slot;
+    s.servingSerial = request.serial;
+    s.servingCounted = false;
     lock.unlock();
-    std::optional<FinishedLoad> done = ServeRequest(slot, request);
+    FinishedLoad done = ServeRequest(slot, request);
     lock.lock();
-    if (done) s.finished.push_back(std::move(*done));
-    s.requests[static_cast<size_t>(slot)] = LoadRequest{};
-    --g_queueCount;
-    --g_budget;
+    if (!s.servingCounted) LowerCounters();
+    s.servingSlot = -1;
+    LoadRequest& now = s.requests[static_cast<size_t>(slot)];
+    // A newer request of the slot, queued while this one was served, stays
+    // for the next round; the picture made for the older one is the
+    // thread's own and is freed here.
+    if (Queued(now) && now.serial == request.serial) {
+      now = LoadRequest{};
+      s.finished.push_back(std::move(done));
+    } else {
+      lock.unlock();
+      done = FinishedLoad{};
+      lock.lock();
+    }
+    s.changed.notify_all();
   }
   s.idle = true;
   s.changed.notify_all();
 }
 
+// The new request replaces a pending one of the slot and makes a picture
+// finished for the older one stale.
 void QueueRequest(int slot, std::string_view name, uint32_t flags, int32_t cacheHint) {
   LoaderState& s = Loader();
-  const std::lock_guard lock(s.lock);
-  LoadRequest& request = s.requests[static_cast<size_t>(slot)];
-  request.name.assign(name.substr(0, kPathBytes - 1));
-  request.flags = flags;
-  request.cacheHint = cacheHint;
-  ++g_queueCount;
-  if (!g_started) {
-    s.stop = false;
-    s.thread = std::thread(LoaderThreadMain);
-    g_started = true;
+  std::vector<FinishedLoad> stale;
+  {
+    const std::lock_guard lock(s.lock);
+    const uint32_t serial = ++s.serials[static_cast<size_t>(slot)];
+    stale = TakeFinished(s, slot);
+    LoadRequest& request = s.requests[static_cast<size_t>(slot)];
+    request.name.assign(name.substr(0, kPathBytes - 1));
+    request.flags = flags;
+    request.cacheHint = cacheHint;
+    request.serial = serial;
+    ++g_queueCount;
+    if (!g_started) {
+      s.stop = false;
+      s.thread = std::thread(LoaderThreadMain);
+      g_started = true;
+    }
+    s.changed.notify_all();
   }
-  s.changed.notify_all();
+  g_outcomes[static_cast<size_t>(slot)] = QueuedLoad::kNone;
 }
 
 // Recording off for a while, as it was afterwards.
@@ -315,17 +394,53 @@ class HistoryPaused {
 // Loads into a slot that is borrowed for the moment; the old record is
 // handed back to the caller. The load records nothing: the borrowed slot's
 // history still describes the record set aside, which comes back.
+int LoadIntoSlot(int slot, std::string_view name, uint32_t flags, int32_t cacheHint, bool borrowed);
+
 bool LoadBorrowed(int slot, std::string_view name, uint32_t flags, int32_t cacheHint, SurfaceRecord** aside,
                   std::string* resolved) {
   *aside = TakeSurfaceSlot(slot);
   const HistoryPaused quiet;
-  return ResolvePicture(name, resolved) && DXGLloadSurf(slot, *resolved, flags, cacheHint);
+  return ResolvePicture(name, resolved) && LoadIntoSlot(slot, *resolved, flags, cacheHint, true);
 }
 
-// Pictures served and never handed over go with the thread's state.
-void DropFinished(LoaderState& s) {
-  s.finished.clear();
-  s.storing.clear();
+// A load into a slot borrowed for a moment leaves the slot's own requests
+// alone: its record comes back afterwards.
+int LoadIntoSlot(int slot, std::string_view name, uint32_t flags, int32_t cacheHint, bool borrowed) {
+  const PageModeKept pageMode;
+  const bool queued = !borrowed && (flags & kLoadInBackground);
+  // A direct load is the script's last word for the slot.
+  if (!borrowed && !queued) DropQueuedPicture(slot);
+  std::string resolved;
+  if (!ResolvePicture(name, &resolved)) return 0;
+  {
+    auto cacheLock = LockPictureCache();
+    const int cached = FindCachedPicture(resolved);
+    if (cached >= 0) {
+      // Served at once even when queueing was asked, with the flags as
+      // given; a queued one is done as well, or a script waiting for it
+      // would wait for ever.
+      MadePicture made = MakePicture(resolved, resolved, flags, cacheHint, nullptr, cached);
+      cacheLock.unlock();
+      if (queued) DropQueuedPicture(slot);
+      const Placed placed = StorePicture(slot, std::move(made), resolved);
+      if (placed == Placed::kLoaded && queued) {
+        SetSurfaceFlagBits(slot, kSurfaceLoaded);
+        g_outcomes[static_cast<size_t>(slot)] = QueuedLoad::kLoaded;
+      }
+      PauseLoaderThread(0);
+      return placed == Placed::kLoaded ? 1 : 0;
+    }
+  }
+  if (queued) {
+    QueueRequest(slot, name, flags, cacheHint);
+    return 1;
+  }
+  PauseLoaderThread(1);
+  const uint32_t stored = NormaliseLoadFlags(flags);
+  std::optional<MadePicture> made = ReadAndMake(name, {}, stored, cacheHint, &resolved);
+  const bool loaded = made && StorePicture(slot, std::move(*made), resolved) == Placed::kLoaded;
+  PauseLoaderThread(0);
+  return loaded ? 1 : 0;
 }
 
 // The part of `target` that a w x h picture at (x, y) covers, as picture
@@ -391,39 +506,13 @@ void CompositeByMask(const SurfaceRecord& colour, const SurfaceRecord& mask, Sur
 }  // namespace
 
 int DXGLloadSurf(int slot, std::string_view name, uint32_t flags, int32_t cacheHint) {
-  if (slot < 0 || slot >= kSurfaceSlotCount) return 0;
-  const PageModeKept pageMode;
-  std::string resolved;
-  if (!ResolvePicture(name, &resolved)) return 0;
-  {
-    auto cacheLock = LockPictureCache();
-    const int cached = FindCachedPicture(resolved);
-    if (cached >= 0) {
-      // Served at once even when queueing was asked, with the flags as
-      // given; a queued one is done as well, or a script waiting for it
-      // would wait for ever.
-      MadePicture made = MakePicture(resolved, resolved, flags, cacheHint, nullptr, cached);
-      cacheLock.unlock();
-      const Placed placed = StorePicture(slot, std::move(made), resolved);
-      if (placed == Placed::kLoaded && (flags & kLoadInBackground)) SetSurfaceFlagBits(slot, kSurfaceLoaded);
-      PauseLoaderThread(0);
-      return placed == Placed::kLoaded ? 1 : 0;
-    }
-  }
-  if (flags & kLoadInBackground) {
-    QueueRequest(slot, name, flags, cacheHint);
-    return 1;
-  }
-  PauseLoaderThread(1);
-  const uint32_t stored = NormaliseLoadFlags(flags);
-  std::optional<MadePicture> made = ReadAndMake(name, {}, stored, cacheHint, &resolved);
-  const bool loaded = made && StorePicture(slot, std::move(*made), resolved) == Placed::kLoaded;
-  PauseLoaderThread(0);
-  return loaded ? 1 : 0;
+  if (!InSlotRange(slot)) return 0;
+  return LoadIntoSlot(slot, name, flags, cacheHint, false);
 }
 
 int LoadPictureAdd(int slot, int32_t x, int32_t y, std::string_view name, uint32_t flags, uint32_t /*colourKey*/,
                    int32_t cacheHint) {
+  HandOverLoadedPicture(slot);
   SurfaceHistoryEntry* entry = FindSurfaceHistoryEntry(slot);
   if (!IsSurfaceValid(slot) || (entry && entry->partCount == 0)) return DXGLloadSurf(slot, name, flags, cacheHint);
   SurfaceRecord* aside = nullptr;
@@ -450,6 +539,8 @@ int LoadPictureAdd(int slot, int32_t x, int32_t y, std::string_view name, uint32
 
 int LoadPictureAddMask(int slot, int alphaSlot, int32_t x, int32_t y, std::string_view colourName,
                        std::string_view maskName, uint32_t flags, int32_t cacheHint) {
+  HandOverLoadedPicture(slot);
+  HandOverLoadedPicture(alphaSlot);
   if (!IsSurfaceValid(slot) || !IsSurfaceValid(alphaSlot)) return 0;
   // The borrowed loads happen now, never in the background.
   const uint32_t loadFlags = flags & ~kLoadInBackground;
@@ -514,13 +605,65 @@ int StampSurfaceName(int slot, std::string_view name) {
 
 void HandOverLoadedPictures() {
   LoaderState& s = Loader();
+  std::vector<FinishedLoad> taken;
   {
     const std::lock_guard lock(s.lock);
-    if (s.finished.empty()) return;
-    s.storing.swap(s.finished);
+    taken = TakeFinished(s, -1);
   }
-  for (FinishedLoad& done : s.storing) StoreFinished(done);
-  s.storing.clear();
+  StoreAll(taken);
+}
+
+void HandOverLoadedPicture(int slot) {
+  if (!InSlotRange(slot)) return;
+  LoaderState& s = Loader();
+  std::vector<FinishedLoad> taken;
+  {
+    const std::lock_guard lock(s.lock);
+    taken = TakeFinished(s, slot);
+  }
+  StoreAll(taken);
+}
+
+QueuedLoad QueuedLoadState(int slot) {
+  if (!InSlotRange(slot)) return QueuedLoad::kNone;
+  LoaderState& s = Loader();
+  std::vector<FinishedLoad> taken;
+  {
+    // One look: the thread clears a request and lists its picture at once.
+    const std::lock_guard lock(s.lock);
+    if (Queued(s.requests[static_cast<size_t>(slot)])) return QueuedLoad::kWaiting;
+    taken = TakeFinished(s, slot);
+  }
+  StoreAll(taken);
+  return g_outcomes[static_cast<size_t>(slot)];
+}
+
+void DropQueuedPicture(int slot) {
+  if (!InSlotRange(slot)) return;
+  LoaderState& s = Loader();
+  std::vector<FinishedLoad> stale;
+  {
+    const std::lock_guard lock(s.lock);
+    stale = MakeStale(s, slot);
+  }
+  g_outcomes[static_cast<size_t>(slot)] = QueuedLoad::kNone;
+}
+
+void DropAllQueuedPictures() {
+  LoaderState& s = Loader();
+  std::vector<FinishedLoad> stale;
+  {
+    const std::lock_guard lock(s.lock);
+    for (int slot = 0; slot < kSurfaceSlotCount; ++slot) {
+      ++s.serials[static_cast<size_t>(slot)];
+      s.requests[static_cast<size_t>(slot)] = LoadRequest{};
+    }
+    stale = TakeFinished(s, -1);
+    if (s.servingSlot >= 0) s.servingCounted = true;
+    g_queueCount = 0;
+    g_budget = 0;
+  }
+  g_outcomes.fill(QueuedLoad::kNone);
 }
 
 int32_t LoadQueueCount() { return g_queueCount; }
@@ -539,7 +682,7 @@ int32_t LoaderPauseWord() { return g_pauseWord; }
 bool LoaderThreadStarted() { return g_started; }
 
 std::string QueuedPictureName(int slot) {
-  if (slot < 0 || slot >= kSurfaceSlotCount) return {};
+  if (!InSlotRange(slot)) return {};
   LoaderState& s = Loader();
   const std::lock_guard lock(s.lock);
   const LoadRequest& request = s.requests[static_cast<size_t>(slot)];
@@ -563,7 +706,7 @@ void ShutdownPictureLoader() {
   }
   s.thread.join();
   const std::lock_guard lock(s.lock);
-  DropFinished(s);
+  s.finished.clear();
   g_started = false;
   s.stop = false;
   s.idle = false;
@@ -574,10 +717,12 @@ void ResetPictureLoader() {
   LoaderState& s = Loader();
   const std::lock_guard lock(s.lock);
   for (LoadRequest& request : s.requests) request = LoadRequest{};
-  DropFinished(s);
+  s.serials.fill(0);
+  s.finished.clear();
   g_queueCount = 0;
   g_budget = 0;
   g_pauseWord = 0;
+  g_outcomes.fill(QueuedLoad::kNone);
 }
 
 }  // namespace emaki

@@ -6,12 +6,18 @@
 // first) only while the budget the script grants is positive.
 //
 // The loader thread decodes into records of its own, away from the surface
-// table; the main thread stores them into their slots at one point of the
-// tick (HandOverLoadedPictures), so no surface it can reach is ever freed
-// or written by the thread. The main thread still pauses it around every
-// direct load and every display re-creation; the pause word and the
-// counters are atomics, the request queue with the finished loads and the
-// cache have their own locks, and no thread ever holds two locks.
+// table; the main thread stores them into their slots, so no surface it
+// can reach is ever freed or written by the thread. Each request carries
+// its slot's serial; a newer request or a direct change of the slot (a
+// direct load, a cache hit, SMake, SErase, SInit, a restored page) makes
+// older requests and finished pictures stale, and a stale picture is
+// freed, never stored: what the script asked last for a slot is what it
+// shows. Finished pictures are stored at the tick's start and whenever a
+// command reads or replaces their slot, so a poll within one turn sees its
+// load end. The main thread still pauses the thread around every direct
+// load and every display re-creation; the pause word and the counters are
+// atomics, the requests with the finished loads and the cache have their
+// own locks, and no thread ever holds two locks.
 #pragma once
 
 #include <cstdint>
@@ -40,6 +46,21 @@ int LoadPictureAddMask(int slot, int alphaSlot, int32_t x, int32_t y, std::strin
 // its history part and its loaded or failed flag. Until then the slot keeps
 // its old surface and the thread never touches the table.
 void HandOverLoadedPictures();
+// The same for one slot; every command that reads or replaces a slot calls
+// it first.
+void HandOverLoadedPicture(int slot);
+
+// The newest queued load of a slot: none (never queued, or a direct change
+// since), waiting (pending, or being decoded), loaded or failed. Takes a
+// finished picture of the slot in first.
+enum class QueuedLoad { kNone, kWaiting, kLoaded, kFailed };
+QueuedLoad QueuedLoadState(int slot);
+// A direct change of the slot: its pending request and finished picture
+// are dropped, and a picture being decoded for it will be freed.
+void DropQueuedPicture(int slot);
+// A restore: every request and finished picture dropped, the queue count
+// and the budget 0.
+void DropAllQueuedPictures();
 // 1 pause (returns once no load is in progress), 0 run; pauses do not nest.
 int PauseLoaderThread(int pause);
 // The name cut to 31 bytes; 1.

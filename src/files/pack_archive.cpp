@@ -211,23 +211,27 @@ int MountPack(std::string_view packPath, bool /*searchAlternate*/, int firstSlot
   std::string parentPrefix = path.substr(0, FindFileName(path));
   std::array<uint64_t, kPackSlotCount> extents{};
   int next = firstSlot;
-  bool ok = false;
-  if (auto top = ReadDirectoryAt(fd, 0, packSize)) {
-    FillSlot(next, path, *host, std::move(*top), parentPrefix);
-    extents[next++] = packSize;
-    ok = true;
+  auto top = ReadDirectoryAt(fd, 0, packSize);
+  if (!top) {
+    close(fd);
+    return 0;
   }
+  FillSlot(next, path, *host, std::move(*top), parentPrefix);
+  extents[next++] = packSize;
   // Breadth-first: the packs nested in each filled slot, in directory order,
   // take the next slots. Packs beyond the last slot are not mounted.
-  for (int s = firstSlot; ok && s < next; ++s) {
-    for (size_t e = 0; ok && e < g_slots[s].directory.size() && next < kPackSlotCount; ++e) {
+  for (int s = firstSlot; s < next; ++s) {
+    for (size_t e = 0; e < g_slots[s].directory.size() && next < kPackSlotCount; ++e) {
       const PackEntry entry = g_slots[s].directory[e];
       if (!IsNestedPack(entry) || entry.damaged) continue;
       // A nested pack lies strictly inside its parent, so nesting ends.
       auto nested = entry.size < extents[s] ? ReadDirectoryAt(fd, entry.offset, entry.size) : std::nullopt;
       if (!nested) {
-        ok = false;
-        break;
+        // Left out like a damaged entry; the rest of the pack stays.
+        const std::string_view name = entry.Name();
+        platform::LogError("pack %s: nested pack %s%.*s has a bad header or directory and is left out", path.c_str(),
+                           g_slots[s].prefix.c_str(), static_cast<int>(name.size()), name.data());
+        continue;
       }
       FillSlot(next, path, *host, std::move(*nested), g_slots[s].prefix);
       extents[next++] = entry.size;
@@ -235,10 +239,7 @@ int MountPack(std::string_view packPath, bool /*searchAlternate*/, int firstSlot
   }
   close(fd);
   IndexSlots(firstSlot, next);
-  if (ok) return next - firstSlot;
-  // No half-mounted pack: later lookups would find its stale slots.
-  for (int s = firstSlot; s < next; ++s) UnmountPack(s);
-  return 0;
+  return next - firstSlot;
 }
 
 void UnmountPack(int slot) {

@@ -43,15 +43,13 @@ SurfaceCommandState& State() {
   return state;
 }
 
-// The loader thread places pictures into the table; the main thread frees
-// and reads slots only while it waits.
-class LoaderPaused {
- public:
-  LoaderPaused() { PauseLoaderThread(1); }
-  ~LoaderPaused() { PauseLoaderThread(0); }
-  LoaderPaused(const LoaderPaused&) = delete;
-  LoaderPaused& operator=(const LoaderPaused&) = delete;
-};
+// A picture the loader has finished for the slot comes in before a
+// command reads or draws on it, as if it had come in the moment it was
+// done; the page names resolve first.
+int TakeInPicture(int surface) {
+  HandOverLoadedPicture(ResolvePageSlot(surface));
+  return surface;
+}
 
 // At most `limit` bytes, never ending between a lead byte and its trail.
 size_t CutOnCharacter(std::string_view text, size_t limit) {
@@ -77,14 +75,14 @@ int PlacedPictureSlot(int surface) {
   return entry ? std::max(0, entry->partCount - 1) : 0;
 }
 
-bool LoadFinished(const SurfaceRecord& s) { return s.flags & (kSurfaceLoaded | kSurfaceLoadFailed); }
-
 // --- commands ---
 
 void SInit(OperandCursor*) {
   if (ReplayGateClosed()) return;
-  const LoaderPaused paused;
-  for (int n = 0; n < kFirstKeptSurface; ++n) FreeSurfaceSlot(n);
+  for (int n = 0; n < kFirstKeptSurface; ++n) {
+    DropQueuedPicture(n);
+    FreeSurfaceSlot(n);
+  }
   State().names = {};
 }
 
@@ -106,9 +104,9 @@ void SChk(OperandCursor* cursor) {
   const int32_t surface = FetchIntOr(cursor, -1);
   const std::string file = FetchFileName(cursor);
   if (reg < 0) return;
-  const LoaderPaused paused;
-  const SurfaceRecord* s = SurfaceSlot(surface);
-  const bool ready = s && (!(s->flags & kSurfaceQueued) || LoadFinished(*s));
+  // The state of the newest queued load, not of the record it replaces.
+  const QueuedLoad state = QueuedLoadState(surface);
+  const bool ready = SurfaceSlot(surface) && state != QueuedLoad::kWaiting;
   if (!ready) return StoreResult(reg, 0);
   StoreResult(reg, file.empty() ? 1 : SameResource(surface, file));
 }
@@ -156,7 +154,7 @@ void SMake(OperandCursor* cursor) {
   const int32_t width = FetchIntOr(cursor, 0);
   const int32_t height = FetchIntOr(cursor, 0);
   const int32_t mode = FetchIntOr(cursor, 0);
-  const LoaderPaused paused;
+  DropQueuedPicture(surface);
   CreateSurfaceSlot(surface, width, height, SurfaceKindFlags(mode));
   ClearSurfaceNames(surface);
 }
@@ -180,10 +178,10 @@ void SAsyncCtrl(OperandCursor* cursor) {
   if (op != kLoadDone) return;
   const int32_t reg = FetchIntOr(cursor, -1);
   const int32_t surface = FetchIntOr(cursor, -1);
-  if (reg < 0) return;
-  const LoaderPaused paused;
-  const SurfaceRecord* s = surface < kNamedSurfaceCount ? SurfaceSlot(surface) : nullptr;
-  StoreResult(reg, s && (s->flags & kSurfaceQueued) && LoadFinished(*s) ? 1 : 0);
+  if (reg < 0 || surface >= kNamedSurfaceCount) return StoreResult(reg, 0);
+  const QueuedLoad state = QueuedLoadState(surface);
+  const bool finished = state == QueuedLoad::kLoaded || state == QueuedLoad::kFailed;
+  StoreResult(reg, finished && SurfaceSlot(surface) ? 1 : 0);
 }
 
 void SSize(OperandCursor* cursor) {
@@ -191,7 +189,7 @@ void SSize(OperandCursor* cursor) {
   const int32_t surface = FetchIntOr(cursor, -1);
   const int32_t widthReg = FetchIntOr(cursor, -1);
   const int32_t heightReg = FetchIntOr(cursor, -1);
-  const SurfaceRecord* s = SurfaceSlot(surface);
+  const SurfaceRecord* s = SurfaceSlot(TakeInPicture(surface));
   if (widthReg >= 0) StoreResult(widthReg, s ? s->width : 0);
   if (heightReg >= 0) StoreResult(heightReg, s ? s->height : 0);
 }
@@ -229,7 +227,7 @@ void SMode(OperandCursor* cursor) {
   const int32_t surface = FetchIntOr(cursor, -1);
   const int32_t bits = FetchIntOr(cursor, 0);
   const int32_t op = FetchIntOr(cursor, 1);
-  if (!SurfaceSlot(surface)) return;
+  if (!SurfaceSlot(TakeInPicture(surface))) return;
   const uint32_t mode = SurfaceMode(surface);
   const auto b = static_cast<uint32_t>(bits);
   switch (op) {
@@ -243,13 +241,16 @@ void SMode(OperandCursor* cursor) {
 void SErase(OperandCursor* cursor) {
   if (ReplayGateClosed()) return;
   const int32_t surface = FetchIntOr(cursor, -1);
-  const LoaderPaused paused;
   if (surface >= 0) {
+    DropQueuedPicture(surface);
     FreeSurfaceSlot(surface);
     ClearSurfaceNames(surface);
     return;
   }
-  for (int n = 0; n < kNamedSurfaceCount; ++n) FreeSurfaceSlot(n);
+  for (int n = 0; n < kNamedSurfaceCount; ++n) {
+    DropQueuedPicture(n);
+    FreeSurfaceSlot(n);
+  }
   State().names = {};
 }
 
@@ -262,7 +263,7 @@ void SFillR(OperandCursor* cursor) {
   int32_t width = FetchIntOr(cursor, 0);
   int32_t height = FetchIntOr(cursor, 0);
   const int32_t colour = FetchIntOr(cursor, 0);
-  const SurfaceRecord* s = SurfaceSlot(ResolvePageSlot(surface));
+  const SurfaceRecord* s = SurfaceSlot(ResolvePageSlot(TakeInPicture(surface)));
   if (!s) return;
   // In 64 bits: the script's position and size may reach past int32.
   const int64_t right = width < 0 ? s->width : int64_t{x} + width;
@@ -276,8 +277,8 @@ void SCopy(OperandCursor* cursor) {
   if (ReplayGateClosed()) return;
   const int32_t dest = FetchIntOr(cursor, -1);
   const int32_t source = FetchIntOr(cursor, -1);
-  const SurfaceRecord* d = SurfaceSlot(ResolvePageSlot(dest));
-  const SurfaceRecord* s = SurfaceSlot(ResolvePageSlot(source));
+  const SurfaceRecord* d = SurfaceSlot(ResolvePageSlot(TakeInPicture(dest)));
+  const SurfaceRecord* s = SurfaceSlot(ResolvePageSlot(TakeInPicture(source)));
   if (!d || !s) return;
   const Rect r{0, 0, std::min(d->width, s->width), std::min(d->height, s->height)};
   CopySurfaceRaw(source, r, dest, r, kNoColourKey);
@@ -293,8 +294,8 @@ void SCopyR(OperandCursor* cursor) {
   const int32_t sy = FetchIntOr(cursor, 0);
   const int32_t width = FetchIntOr(cursor, 0);
   const int32_t height = FetchIntOr(cursor, 0);
-  const SurfaceRecord* d = SurfaceSlot(ResolvePageSlot(dest));
-  const SurfaceRecord* s = SurfaceSlot(ResolvePageSlot(source));
+  const SurfaceRecord* d = SurfaceSlot(ResolvePageSlot(TakeInPicture(dest)));
+  const SurfaceRecord* s = SurfaceSlot(ResolvePageSlot(TakeInPicture(source)));
   if (!d || !s) return;
   Rect dr, sr;
   if (!ClipCopy({dx, dy, sx, sy, width, height}, Rect{0, 0, d->width, d->height}, Rect{0, 0, s->width, s->height}, &dr,
@@ -311,8 +312,8 @@ void SCopyRL(OperandCursor* cursor) {
   int32_t v[10];
   for (int32_t& value : v) value = FetchIntOr(cursor, 0);
   const auto [dest, destByte, dx, dy, source, sourceByte, sx, sy, width, height] = v;
-  SurfaceRecord* d = SurfaceSlot(ResolvePageSlot(dest));
-  SurfaceRecord* s = SurfaceSlot(ResolvePageSlot(source));
+  SurfaceRecord* d = SurfaceSlot(ResolvePageSlot(TakeInPicture(dest)));
+  SurfaceRecord* s = SurfaceSlot(ResolvePageSlot(TakeInPicture(source)));
   if (!d || !s || destByte < 0 || destByte >= d->bytesPerPixel || sourceByte < 0 || sourceByte >= s->bytesPerPixel)
     return;
   const Rect destBounds{0, 0, std::min(d->width, kScreenPage.right), std::min(d->height, kScreenPage.bottom)};
@@ -344,6 +345,7 @@ void SPrintf(OperandCursor* cursor) {
   std::array<Instruction, kPrintfValueCount> values{};
   size_t count = 0;
   while (count < values.size() && HasOperand(cursor)) FetchValue(cursor, &values[count++]);
+  TakeInPicture(surface);
   const TextBoxLayout box{surface, 0,    0, l[3], l[4], l[1],  l[2],  1,    l[5],
                           l[6],    l[7], 1, l[8], l[9], l[10], l[11], l[12]};
   PrintTextBoxArgs(box, format, std::span<const Instruction>(values.data(), count));
@@ -367,7 +369,7 @@ void CellTSet(OperandCursor* cursor) {
 
 void CellTReset(OperandCursor* cursor) {
   if (ReplayGateClosed()) return;
-  FreeSurfaceCells(FetchIntOr(cursor, -1));
+  FreeSurfaceCells(TakeInPicture(FetchIntOr(cursor, -1)));
 }
 
 // A table of only the end cell: the surface layer copies no empty table, so
@@ -383,6 +385,7 @@ void CellI(OperandCursor* cursor) {
     list.cells.push_back(c);
     return;
   }
+  TakeInPicture(list.target);
   if (list.cells.empty()) {
     SetSurfaceCells(list.target, g_endOnlyTable, 0);
   } else {

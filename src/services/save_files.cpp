@@ -5,6 +5,7 @@
 #include <cstring>
 #include <utility>
 
+#include "display/picture_loader.h"
 #include "files/file_access.h"
 #include "files/game_settings.h"
 #include "files/scrambler.h"
@@ -402,7 +403,10 @@ int LoadRequestedSave() {
   }
   const auto file = ReadSlotFile(slot);
   if (!file) return 0;
-  const int restored = RestorePageSnapshot(SnapshotView(file->data() + kSlotSnapshot, kPageSnapshotSize));
+  const SnapshotView page(file->data() + kSlotSnapshot, kPageSnapshotSize);
+  // The page describes its own surfaces: nothing queued before it may land.
+  if (CheckPageSnapshot(page)) DropAllQueuedPictures();
+  const int restored = RestorePageSnapshot(page);
   if (restored) EmptyRewindRing();
   return restored;
 }

@@ -90,7 +90,8 @@ int StepFrame(int ticks) {
     }
     g_step.wasActive = Shell().appActive;
     RecoverDisplay();
-    // Queued pictures come in here and only here, before the scripts look.
+    // Queued pictures the loader has finished come in before the scripts
+    // look (and later in the tick when a command reads their slot).
     HandOverLoadedPictures();
     if (!RunTickServices()) return 1;
     ++ticksRun;

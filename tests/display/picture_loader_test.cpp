@@ -399,8 +399,8 @@ TEST_F(LoaderThreadTest, AServedPictureWaitsForTheHandOver) {
   EXPECT_EQ(SurfaceSlot(5)->width, 3) << "nothing more to hand over";
 }
 
-// A header that does not read marks the old surface failed at the hand-over;
-// pictures served for the same slot one after the other come in in order.
+// A header that does not read leaves the old surface and reports the load
+// failed; pictures served for the same slot one after the other come in in order.
 TEST_F(LoaderThreadTest, FailuresAndRepeatsAreHandedOverInOrder) {
   Write("lying.bmp", Bytes{'B', 'M', 0, 0});
   ASSERT_EQ(CreateSurfaceSlot(4, 1, 1, 0), 1);
@@ -410,7 +410,8 @@ TEST_F(LoaderThreadTest, FailuresAndRepeatsAreHandedOverInOrder) {
   EXPECT_EQ(SurfaceSlot(4)->flags & kSurfaceLoadFailed, 0u);
   HandOverLoadedPictures();
   EXPECT_EQ(SurfaceSlot(4)->width, 1);
-  EXPECT_NE(SurfaceSlot(4)->flags & kSurfaceLoadFailed, 0u);
+  EXPECT_EQ(SurfaceSlot(4)->flags & kSurfaceLoadFailed, 0u) << "the old record is not the queued picture";
+  EXPECT_EQ(QueuedLoadState(4), QueuedLoad::kFailed);
 
   ASSERT_EQ(DXGLloadSurf(6, "p3", kLoadInBackground, 256), 1);
   GrantLoadBudget(-1);
@@ -508,6 +509,96 @@ TEST_F(LoaderThreadTest, DirectLoadsRunWhileTheThreadServes) {
   Served();
   for (int slot = 10; slot < 40; ++slot) EXPECT_TRUE(Loaded(slot)) << slot;
   for (int slot = 50; slot < 60; ++slot) EXPECT_EQ(PixelOf(slot, 1, 0), Bgra(0, 0, 1, 255)) << slot;
+}
+
+// A direct load of the slot, or a cache hit for it, after a queued load
+// that still waits for its budget: the request is dropped, so the grant
+// that follows loads nothing over it.
+TEST_F(LoaderThreadTest, ADirectLoadOrCacheHitDropsAnOlderRequest) {
+  SetMemoryStatusSource([] { return MemoryStatus{uint64_t{1} << 31, uint64_t{1} << 31}; });
+  SetPictureCacheBudget(10, 0, 0, 0, 128u << 20);
+  Write("big.png", RampPng(5, 4));
+  Write("cached.png", SolidPng(2, 2, 1, 2, 3, 255));
+  ASSERT_EQ(DXGLloadSurf(9, "cached", 0, 256), 1);
+  const struct {
+    const char* name;
+    uint32_t flags;
+    uint32_t pixel;
+  } kCases[] = {
+      {"p3", 0, Bgra(0, 1, 1, 255)},
+      {"cached", 0, Bgra(3, 2, 1, 255)},
+      {"cached", kLoadInBackground, Bgra(3, 2, 1, 255)},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(std::string(c.name) + " " + std::to_string(c.flags));
+    ASSERT_EQ(DXGLloadSurf(5, "big", kLoadInBackground, 256), 1);
+    ASSERT_EQ(DXGLloadSurf(5, c.name, c.flags, 256), 1);
+    EXPECT_EQ(QueuedPictureName(5), "");
+    EXPECT_EQ(LoadQueueCount(), 0);
+    GrantLoadBudget(-1);
+    Served();
+    ASSERT_NE(SurfaceSlot(5), nullptr);
+    EXPECT_EQ(SurfaceSlot(5)->width, 2);
+    EXPECT_EQ(PixelOf(5, 1, 1), c.pixel);
+  }
+}
+
+// A picture the thread has finished comes into its slot when the slot is
+// read, without waiting for the tick; other slots wait for theirs.
+TEST_F(LoaderThreadTest, AFinishedPictureComesInWhenItsSlotIsRead) {
+  ASSERT_EQ(DXGLloadSurf(5, "p5", kLoadInBackground, 256), 1);
+  ASSERT_EQ(DXGLloadSurf(7, "p7", kLoadInBackground, 256), 1);
+  GrantLoadBudget(-1);
+  WaitForLoaderIdle();
+  HandOverLoadedPicture(5);
+  EXPECT_TRUE(Loaded(5));
+  EXPECT_EQ(SurfaceSlot(7), nullptr);
+  EXPECT_EQ(QueuedLoadState(7), QueuedLoad::kLoaded);
+  EXPECT_TRUE(Loaded(7));
+}
+
+// The state answers for the newest request of the slot.
+TEST_F(LoaderThreadTest, TheLoadStateFollowsTheNewestRequest) {
+  Write("lying.bmp", Bytes{'B', 'M', 0, 0});
+  EXPECT_EQ(QueuedLoadState(5), QueuedLoad::kNone);
+  ASSERT_EQ(DXGLloadSurf(5, "p5", kLoadInBackground, 256), 1);
+  EXPECT_EQ(QueuedLoadState(5), QueuedLoad::kWaiting) << "no budget yet";
+  GrantLoadBudget(-1);
+  WaitForLoaderIdle();
+  EXPECT_EQ(QueuedLoadState(5), QueuedLoad::kLoaded);
+  ASSERT_EQ(DXGLloadSurf(5, "q", kLoadInBackground, 256), 1);
+  EXPECT_EQ(QueuedLoadState(5), QueuedLoad::kWaiting) << "the record still says loaded";
+  DropQueuedPicture(5);
+  EXPECT_EQ(QueuedLoadState(5), QueuedLoad::kNone);
+  EXPECT_EQ(LoadQueueCount(), 0);
+  ASSERT_EQ(DXGLloadSurf(5, "lying.bmp", kLoadInBackground, 256), 1);
+  GrantLoadBudget(-1);
+  WaitForLoaderIdle();
+  EXPECT_EQ(QueuedLoadState(5), QueuedLoad::kFailed);
+  EXPECT_EQ(SurfaceSlot(5)->width, 2) << "the picture before stays";
+}
+
+// What a restore does first: every request and every finished picture is
+// dropped, the count and the budget are 0, and nothing lands afterwards.
+TEST_F(LoaderThreadTest, DroppingEverythingLeavesNothingToLand) {
+  ASSERT_EQ(DXGLloadSurf(3, "p3", kLoadInBackground, 256), 1);
+  GrantLoadBudget(1);
+  WaitForLoaderIdle();  // p3 finished, not handed over
+  ASSERT_EQ(DXGLloadSurf(5, "p5", kLoadInBackground, 256), 1);
+  ASSERT_EQ(DXGLloadSurf(7, "p7", kLoadInBackground, 256), 1);
+  PauseLoaderThread(1);
+  GrantLoadBudget(-1);
+  DropAllQueuedPictures();
+  EXPECT_EQ(LoadQueueCount(), 0);
+  EXPECT_EQ(LoadBudget(), 0);
+  PauseLoaderThread(0);
+  GrantLoadBudget(5);
+  Served();
+  for (int slot : {3, 5, 7}) {
+    EXPECT_EQ(SurfaceSlot(slot), nullptr) << slot;
+    EXPECT_EQ(QueuedLoadState(slot), QueuedLoad::kNone) << slot;
+  }
+  EXPECT_EQ(LoadBudget(), 5) << "nothing was there to load";
 }
 
 TEST(StampSurfaceName, CutsTo31Bytes) {

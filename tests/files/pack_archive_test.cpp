@@ -209,26 +209,51 @@ TEST(PackArchive, ADamagedNestedPackIsLeftOut) {
   platform::SetLogCapture(nullptr);
 }
 
-TEST(PackArchive, ABadNestedPackFailsTheWholeMount) {
-  TempGameDir dir;
-  std::vector<uint8_t> broken = PackWriter().Add("x", "x").Build();
-  broken[4] = '9';  // version
-  PackWriter outer;
-  outer.Add("a.txt", "a").Add("n.fpk", broken);
-  ASSERT_TRUE(outer.WriteTo(dir / "p.fpk"));
-  EXPECT_EQ(MountPack("p.fpk", false, 0), 0);
-  EXPECT_FALSE(FindPackEntry("a.txt", 0));
-}
-
-TEST(PackArchive, APackNestedInItselfFailsInsteadOfLooping) {
-  TempGameDir dir;
-  std::vector<uint8_t> bytes = PackWriter().Add("self.fpk", std::string(8, 'x')).Build();
-  const size_t header = GetLe32(bytes, 8);
-  PutLe32(bytes, header + 4, 0);  // the entry covers the whole pack
-  PutLe32(bytes, header + 8, static_cast<uint32_t>(bytes.size()));
-  ASSERT_TRUE(test::WriteHostFile(dir / "p.fpk", bytes));
-  EXPECT_EQ(MountPack("p.fpk", false, 0), 0);
-  EXPECT_FALSE(FindPackEntry("self.fpk", 0));
+// A nested pack whose own header or directory does not read, or that
+// claims the whole pack it lies in, is left out with one line naming it;
+// the outer pack and its other nested packs stay mounted.
+TEST(PackArchive, ABadNestedPackIsLeftOutWithOneLine) {
+  std::vector<uint8_t> badVersion = PackWriter().Add("x.txt", "x").Build();
+  badVersion[4] = '9';
+  std::vector<uint8_t> shortDirectory = PackWriter().Add("x.txt", "x").Build();
+  PutLe32(shortDirectory, 12, 1000);  // entry count past the nested pack's end
+  const struct {
+    const char* why;
+    std::vector<uint8_t> nested;  // empty: the entry covers the whole pack
+  } kCases[] = {
+      {"a bad version", badVersion},
+      {"a directory past its end", shortDirectory},
+      {"nested in itself", {}},
+  };
+  PackWriter good;
+  good.Add("g.txt", "good");
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.why);
+    std::vector<std::string> lines;
+    platform::SetLogCapture([&](uint32_t category, const std::string& line) {
+      if (category == platform::kLogError) lines.push_back(line);
+    });
+    PackWriter outer;
+    outer.Add("a.txt", "a")
+        .AddPack("g.fpk", good)
+        .Add("n.fpk", c.nested.empty() ? std::vector<uint8_t>(8, 'x') : c.nested);
+    std::vector<uint8_t> bytes = outer.Build();
+    if (c.nested.empty()) {
+      const size_t header = GetLe32(bytes, 8);
+      PutLe32(bytes, header + 2 * kPackEntrySize + 4, 0);
+      PutLe32(bytes, header + 2 * kPackEntrySize + 8, static_cast<uint32_t>(bytes.size()));
+    }
+    TempGameDir dir;
+    ASSERT_TRUE(test::WriteHostFile(dir / "p.fpk", bytes));
+    EXPECT_EQ(MountPack("p.fpk", false, 0), 2);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find("n.fpk"), std::string::npos) << lines[0];
+    EXPECT_EQ(Read("a.txt"), "a");
+    EXPECT_EQ(Read("g.txt"), "good");
+    EXPECT_EQ(Read("x.txt"), "<none>");
+    UnmountAllPacks();
+    platform::SetLogCapture(nullptr);
+  }
 }
 
 TEST(PackArchive, MountingStopsAtTheLastSlot) {
