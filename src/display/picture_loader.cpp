@@ -258,6 +258,8 @@ FinishedLoad ServeRequest(int slot, const LoadRequest& request) {
 // was decoded goes in with a flag of its own; a failure before that leaves
 // the old record as it was.
 void StoreFinished(FinishedLoad& done) {
+  // Only the main thread raises the serials, so it reads them unlocked.
+  if (done.serial != Loader().serials[static_cast<size_t>(done.slot)]) return;
   const Placed placed = StorePicture(done.slot, std::move(done.made), done.resolved);
   g_outcomes[static_cast<size_t>(done.slot)] = placed == Placed::kLoaded ? QueuedLoad::kLoaded : QueuedLoad::kFailed;
   if (placed == Placed::kLoaded) SetSurfaceFlagBits(done.slot, kSurfaceLoaded);
@@ -291,9 +293,9 @@ std::vector<FinishedLoad> MakeStale(LoaderState& s, int slot) {
   ++s.serials[static_cast<size_t>(slot)];
   LoadRequest& request = s.requests[static_cast<size_t>(slot)];
   if (Queued(request)) {
-    const bool serving = s.servingSlot == slot && s.servingSerial == request.serial;
-    if (!serving || !s.servingCounted) LowerCounters();
-    if (serving) s.servingCounted = true;
+    LowerCounters();
+    // The thread serving it must not lower them a second time.
+    if (s.servingSlot == slot && s.servingSerial == request.serial) s.servingCounted = true;
     request = LoadRequest{};
   }
   return TakeFinished(s, slot);
@@ -348,7 +350,6 @@ void LoaderThreadMain() {
       done = FinishedLoad{};
       lock.lock();
     }
-    s.changed.notify_all();
   }
   s.idle = true;
   s.changed.notify_all();

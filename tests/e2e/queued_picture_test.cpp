@@ -10,6 +10,8 @@
 #include <array>
 #include <cstdint>
 #include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <optional>
 #include <random>
 #include <string>
@@ -580,6 +582,38 @@ TEST(QueuedPictures, ManyQueuedLoadsAndDirectChangesEndWithWhatWasAskedLast) {
     EXPECT_EQ(Rgb(session.SurfacePixel(slot, 4, kProbeRow + 4)), *expected) << "surface " << slot;
     EXPECT_EQ(Rgb(session.ShownPixel(i * 10 + 4, 4)), *expected) << "object " << 100 + i;
   }
+}
+
+// The guide's recipe for a queued load, as printed: its wait ends with the
+// picture in the surface.
+std::string GuideRecipe(const std::string& heading) {
+  std::ifstream in(EMAKI_DOCS_DIR "/scripting.md");
+  const std::string guide((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  size_t at = guide.find("\n" + heading + "\n");
+  if (at == std::string::npos) return {};
+  at = guide.find("\n    ", at);
+  std::string recipe;
+  while (at != std::string::npos && guide.compare(at, 5, "\n    ") == 0) {
+    const size_t end = guide.find('\n', at + 1);
+    recipe += guide.substr(at + 5, end - at - 5) + "\n";
+    at = end;
+  }
+  return recipe;
+}
+
+TEST(QueuedPictures, TheGuidesRecipeWaitsForItsPicture) {
+  const std::string recipe = GuideRecipe("### Loading pictures in the background");
+  ASSERT_NE(recipe.find("SAsyncCtrl 1, -1"), std::string::npos) << recipe;
+  TempGameDir game;
+  ASSERT_TRUE(game.Write("Graph/sky.png", SolidPng(kBlue, kBigWidth, kBigHeight)));
+  ASSERT_TRUE(game.Write("Script/_system.qbs", ":s\n" + recipe + "@30 = 1\nWait 100000\n"));
+  GameSession session(game.path());
+  ASSERT_EQ(session.Start(), 0);
+  SettleLoads(session);
+  if (HasFatalFailure()) return;
+  ASSERT_NE(SurfaceSlot(3), nullptr);
+  EXPECT_EQ(SurfaceSlot(3)->width, kBigWidth);
+  EXPECT_EQ(Rgb(session.SurfacePixel(3, 100, 100)), kBlue);
 }
 
 }  // namespace
