@@ -45,7 +45,8 @@ SurfaceCommandState& State() {
 
 // A picture the loader has finished for the slot comes in before a
 // command reads or draws on it, as if it had come in the moment it was
-// done; the page names resolve first.
+// done; the page names resolve first. A command of two slots takes both
+// in before it reads either.
 int TakeInPicture(int surface) {
   HandOverLoadedPicture(ResolvePageSlot(surface));
   return surface;
@@ -277,8 +278,10 @@ void SCopy(OperandCursor* cursor) {
   if (ReplayGateClosed()) return;
   const int32_t dest = FetchIntOr(cursor, -1);
   const int32_t source = FetchIntOr(cursor, -1);
-  const SurfaceRecord* d = SurfaceSlot(ResolvePageSlot(TakeInPicture(dest)));
-  const SurfaceRecord* s = SurfaceSlot(ResolvePageSlot(TakeInPicture(source)));
+  TakeInPicture(dest);
+  TakeInPicture(source);
+  const SurfaceRecord* d = SurfaceSlot(ResolvePageSlot(dest));
+  const SurfaceRecord* s = SurfaceSlot(ResolvePageSlot(source));
   if (!d || !s) return;
   const Rect r{0, 0, std::min(d->width, s->width), std::min(d->height, s->height)};
   CopySurfaceRaw(source, r, dest, r, kNoColourKey);
@@ -294,8 +297,10 @@ void SCopyR(OperandCursor* cursor) {
   const int32_t sy = FetchIntOr(cursor, 0);
   const int32_t width = FetchIntOr(cursor, 0);
   const int32_t height = FetchIntOr(cursor, 0);
-  const SurfaceRecord* d = SurfaceSlot(ResolvePageSlot(TakeInPicture(dest)));
-  const SurfaceRecord* s = SurfaceSlot(ResolvePageSlot(TakeInPicture(source)));
+  TakeInPicture(dest);
+  TakeInPicture(source);
+  const SurfaceRecord* d = SurfaceSlot(ResolvePageSlot(dest));
+  const SurfaceRecord* s = SurfaceSlot(ResolvePageSlot(source));
   if (!d || !s) return;
   Rect dr, sr;
   if (!ClipCopy({dx, dy, sx, sy, width, height}, Rect{0, 0, d->width, d->height}, Rect{0, 0, s->width, s->height}, &dr,
@@ -312,8 +317,10 @@ void SCopyRL(OperandCursor* cursor) {
   int32_t v[10];
   for (int32_t& value : v) value = FetchIntOr(cursor, 0);
   const auto [dest, destByte, dx, dy, source, sourceByte, sx, sy, width, height] = v;
-  SurfaceRecord* d = SurfaceSlot(ResolvePageSlot(TakeInPicture(dest)));
-  SurfaceRecord* s = SurfaceSlot(ResolvePageSlot(TakeInPicture(source)));
+  TakeInPicture(dest);
+  TakeInPicture(source);
+  SurfaceRecord* d = SurfaceSlot(ResolvePageSlot(dest));
+  SurfaceRecord* s = SurfaceSlot(ResolvePageSlot(source));
   if (!d || !s || destByte < 0 || destByte >= d->bytesPerPixel || sourceByte < 0 || sourceByte >= s->bytesPerPixel)
     return;
   const Rect destBounds{0, 0, std::min(d->width, kScreenPage.right), std::min(d->height, kScreenPage.bottom)};

@@ -41,8 +41,10 @@ constexpr uint32_t kFill = 0x00FF00;
 // start-up's catch-up ticks), each round marks the shown record
 // through its mode word (a record swapped in comes without the mark),
 // queues the other picture into 5 and, every tick until the mark is gone,
-// fills and copies surface 5. @22 counts the pictures seen arriving, @23
-// the ticks worked; @30 says all have arrived.
+// fills and copies surface 5. A picture seen arriving is counted in @22
+// and drawn on for a tick before the next is queued, so the frames show at
+// most one arrival a tick. @23 counts the ticks worked; @30 says all have
+// arrived.
 constexpr char kGame[] =
     ":s\n"
     "LoadPic 5, \"pa\"\n"
@@ -78,6 +80,10 @@ constexpr char kGame[] =
     "If @20 \"work\"\n"
     "@22 = @22 + 1\n"
     "@14 = @14 - 1\n"
+    "SFillR 5, 0, 0, -1, 200, 0xFF00FF00\n"
+    "RedrawAll\n"
+    "@23 = @23 + 1\n"
+    "Wait 1\n"
     "If @14 \"next\"\n"
     "@30 = 1\n"
     ":rest\n"
@@ -112,7 +118,7 @@ TEST(QueuedPictures, ArriveWhileTheShownSurfaceIsDrawnOn) {
   uint32_t held = kRed;
   int32_t seen = 0;
   int arrivals = 0;
-  bool behind = false;
+  int arrivedBefore = 0;
   for (int tick = 0; tick < 4000 && GetRegister(30) != 1; ++tick) {
     const int32_t worked = GetRegister(23);
     ASSERT_TRUE(session.RunTicks(1));
@@ -126,11 +132,12 @@ TEST(QueuedPictures, ArriveWhileTheShownSurfaceIsDrawnOn) {
     // first command that read the slot after the thread was done, is seen
     // after the script's next wait, and what was drawn before it is gone.
     const int32_t counted = GetRegister(22);
-    ASSERT_TRUE(counted == arrivals || (counted == arrivals - 1 && !behind))
-        << "tick " << tick << ": " << counted << " of " << arrivals;
-    behind = counted != arrivals;
+    ASSERT_TRUE(counted >= arrivedBefore && (counted == arrivals || counted == arrivals - 1))
+        << "tick " << tick << ": " << counted << " of " << arrivals << ", " << arrivedBefore << " before this tick";
+    const bool cameInTheTurn = counted != arrivals;
     const uint32_t top = session.ShownPixel(kProbeX, 10) & 0xFFFFFF;
-    ASSERT_TRUE(top == kFill || (behind && top == now)) << "tick " << tick << ": " << std::hex << top;
+    ASSERT_TRUE(top == kFill || (cameInTheTurn && top == now)) << "tick " << tick << ": " << std::hex << top;
+    arrivedBefore = arrivals;
     held = now;
     seen = counted;
   }
