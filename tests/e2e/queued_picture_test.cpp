@@ -269,6 +269,7 @@ TEST(QueuedPictures, ADirectChangeOfTheSlotWinsOverAnOlderQueuedLoad) {
       {"LoadPic 5, \"pc\"\n", kSmall, kGreen},  // from the cache
       {"SMake 5, 8, 8\nSFillR 5, 0, 0, 8, 8, 0xFF00FF00\n", 8, kGreen},
       {"SErase 5\n", 0, 0},
+      {"SInit\n", 0, 0},
   };
   const struct {
     const char* before;
