@@ -167,7 +167,7 @@ void BindCommands() {
 void ReportMainScriptEnded(const std::string& file, bool startScript, bool threadsRun) {
   const char* which = startScript ? "start" : "main";
   if (threadsRun) {
-    platform::LogError("%s: the %s script ended; only its threads run on", file.c_str(), which);
+    platform::LogError("%s: the %s script ended: only its threads run on", file.c_str(), which);
   } else {
     platform::LogError("%s: the %s script ended: nothing more runs until the game is closed", file.c_str(), which);
   }
