@@ -24,7 +24,8 @@ if(NOT status EQUAL 32 OR NOT errors STREQUAL "")
   message(FATAL_ERROR "saving run: exit status ${status}; stderr:\n${errors}")
 endif()
 
-# The edit: the same page further down, and the compiled file made again.
+# The edit: the same page further down, compiled again as a game maker
+# does it.
 file(WRITE ${WORK}/Script/_system.qbs ":start
 ILoadGbl
 IFileChk 1, 300
@@ -39,7 +40,10 @@ IPageStart 5, 0
 @2500 = 99
 Wait 100000
 ")
-file(REMOVE ${WORK}/ScrBin/_system.qbx)
+execute_process(COMMAND ${QBSC} -o ${WORK}/ScrBin/_system.qbx ${WORK}/Script/_system.qbs RESULT_VARIABLE status)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "qbsc: exit status ${status}")
+endif()
 execute_process(COMMAND ${PROGRAM} ${WORK} RESULT_VARIABLE status ERROR_VARIABLE errors TIMEOUT 60)
 set(refused "Save 'Save.KZ7V_s01.dat' refused: the script _system.qbs changed since the save\n")
 if(NOT status EQUAL 32 OR NOT errors MATCHES "^${refused}${refused}$")
