@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "../tools/tool_arguments.h"
+
 namespace {
 
 using Bytes = std::vector<uint8_t>;
@@ -41,10 +43,10 @@ bool Write(const std::filesystem::path& dir, const std::string& name, const Byte
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: %s corpus-directory\n", argv[0]);
-    return 2;
-  }
+  constexpr char kUsage[] =
+      "usage: seed_fuzz_data CORPUS_FOLDER\n"
+      "  writes the fuzz target's seed inputs into CORPUS_FOLDER, made when missing\n";
+  if (const int status = tools::CheckFolderArgument(argc, argv, kUsage); status >= 0) return status;
   const std::filesystem::path dir = argv[1];
   std::filesystem::create_directories(dir);
   const std::string target = dir.filename().string();

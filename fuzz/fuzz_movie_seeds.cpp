@@ -8,13 +8,14 @@
 #include <string>
 #include <vector>
 
+#include "../tools/tool_arguments.h"
 #include "support/damaged_movies.h"
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: %s corpus-directory\n", argv[0]);
-    return 2;
-  }
+  constexpr char kUsage[] =
+      "usage: seed_fuzz_movie CORPUS_FOLDER\n"
+      "  writes the fuzz target's seed inputs into CORPUS_FOLDER, made when missing\n";
+  if (const int status = tools::CheckFolderArgument(argc, argv, kUsage); status >= 0) return status;
   const std::filesystem::path dir = argv[1];
   std::filesystem::create_directories(dir);
   const std::pair<const char*, std::vector<uint8_t>> seeds[] = {

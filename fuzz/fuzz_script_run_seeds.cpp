@@ -6,10 +6,14 @@
 #include <fstream>
 #include <string>
 
+#include "../tools/tool_arguments.h"
 #include "script_run_program.h"
 
 int main(int argc, char** argv) {
-  if (argc != 2) return 2;
+  constexpr char kUsage[] =
+      "usage: seed_fuzz_script_run CORPUS_FOLDER\n"
+      "  writes the fuzz target's seed inputs into CORPUS_FOLDER, made when missing\n";
+  if (const int status = tools::CheckFolderArgument(argc, argv, kUsage); status >= 0) return status;
   const std::filesystem::path dir = argv[1];
   std::filesystem::create_directories(dir);
   emaki::fuzz::LoadStatementDictionary(EMAKI_SOURCE_DIR);

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <string_view>
 #include <vector>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
@@ -21,9 +22,29 @@ int Replay(const std::filesystem::path& file) {
   return LLVMFuzzerTestOneInput(bytes.data(), bytes.size());
 }
 
+constexpr char kUsage[] =
+    "usage: replay_FUZZER FILE_OR_FOLDER...\n"
+    "  runs the fuzz target once on each file given and each file under the folders given\n"
+    "  (the kept inputs that once broke it); 0 when at least one ran\n";
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    if (arg == "--help" || arg == "-h") {
+      std::fputs(kUsage, stdout);
+      return 0;
+    }
+    if (arg.empty() || arg[0] == '-' || !std::filesystem::exists(argv[i])) {
+      std::fputs(kUsage, stderr);
+      return 2;
+    }
+  }
+  if (argc < 2) {
+    std::fputs(kUsage, stderr);
+    return 2;
+  }
   if (LLVMFuzzerInitialize) LLVMFuzzerInitialize(&argc, &argv);
   int count = 0;
   for (int i = 1; i < argc; ++i) {

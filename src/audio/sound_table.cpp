@@ -6,13 +6,16 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "audio/sync.h"
 #include "files/file_access.h"
 #include "files/path_names.h"
 #include "platform/log.h"
 #include "platform/sound_device.h"
+#include "platform/text_encoding.h"
 
 namespace emaki {
 
@@ -64,6 +67,7 @@ struct Layer {
   bool positionNudged = false;  // something to track changed: look again
   std::atomic<int> positionLooks{0};
   bool positionThreadEnabled = true;
+  std::vector<std::string> refusedFiles;  // said once each; main thread only
 };
 
 Layer& L() {
@@ -151,6 +155,24 @@ void ReleaseBuffer(SoundEntry& e) {
 
 bool HasWavExtension(std::string_view name) { return EqualsNoCase(ExtensionWithDot(name), ".wav"); }
 
+// A sound file that will never be heard says why, once per file, with its
+// name as it is in the game folder.
+void ReportRefusedSound(const char* name, const std::string& why) {
+  if (name[0] == 0) return;  // a buffer made for a stream says nothing here
+  std::string shown = platform::Cp932ToUtf8(name);
+  std::replace(shown.begin(), shown.end(), '\\', '/');
+  // A loose file by its name on disk, which may differ in case from the one asked.
+  std::string root = ProgramDirectory();
+  while (root.size() > 1 && root.back() == '/') root.pop_back();
+  const std::optional<std::string> host = HostPathOf(name);
+  if (host && host->size() > root.size() + 1 && host->compare(0, root.size(), root) == 0 && (*host)[root.size()] == '/')
+    shown = host->substr(root.size() + 1);
+  std::vector<std::string>& said = L().refusedFiles;
+  if (std::find(said.begin(), said.end(), shown) != said.end()) return;
+  said.push_back(shown);
+  platform::LogError("%s: %s", shown.c_str(), why.c_str());
+}
+
 // Reads the entry's file; for a WAV fills format, data offset and size.
 std::optional<FileBuffer> LoadWaveFile(SoundEntry& e) {
   if (e.name[0] == 0) return std::nullopt;
@@ -161,7 +183,10 @@ std::optional<FileBuffer> LoadWaveFile(SoundEntry& e) {
   }
   if (!HasWavExtension(e.name)) return image;
   std::optional<WaveFileInfo> info = ParseWaveFile(*image);
-  if (!info) return std::nullopt;
+  if (!info) {
+    ReportRefusedSound(e.name, "refused: not a RIFF WAVE file with a \"fmt \" chunk and a \"data\" chunk after it");
+    return std::nullopt;
+  }
   std::lock_guard guard(L().lock);
   e.format = info->format;
   e.dataOffset = info->dataOffset;
@@ -172,8 +197,12 @@ std::optional<FileBuffer> LoadWaveFile(SoundEntry& e) {
 bool CreateEntryBuffer(SoundEntry& e) {
   const WaveFormat& f = e.format;
   int buffer = -1;
-  if (f.formatTag == kWaveFormatPcm || f.formatTag == kWaveFormatExtensible) {
-    platform::PcmFormat pcm{f.channels, f.samplesPerSecond, f.bitsPerSample, f.blockAlign};
+  const platform::PcmFormat pcm{f.channels, f.samplesPerSecond, f.bitsPerSample, f.blockAlign};
+  const bool pcmTag = f.formatTag == kWaveFormatPcm || f.formatTag == kWaveFormatExtensible;
+  if (!pcmTag || !platform::MixableSoundFormat(pcm)) {
+    ReportRefusedSound(e.name, "refused: " + DescribeWaveFormat(f) +
+                                   "; a WAV plays when it is PCM of 8 or 16 bits, 1 to 8 channels, 100 to 200000 Hz");
+  } else {
     buffer = platform::CreateSoundBuffer(pcm, e.dataSize);
   }
   if (buffer < 0) {
@@ -513,6 +542,7 @@ void ResetSoundLayer() {
   L().window = nullptr;
   L().primary = WaveFormat{};
   L().positionThreadEnabled = true;
+  L().refusedFiles.clear();
 }
 
 }  // namespace emaki

@@ -1,6 +1,7 @@
 #include "audio/wave_file.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 namespace emaki {
@@ -124,6 +125,36 @@ std::optional<WaveFileInfo> ParseWaveFile(std::span<const uint8_t> file) {
     info.dataSize = chunk->length;
     return info;
   }
+}
+
+namespace {
+
+constexpr uint16_t kWaveFormatFloat = 3;
+// Bytes 6 and 7 of an extensible block: the first word of its sub-format GUID.
+constexpr size_t kSubFormatTag = 6;
+
+// The tag of the samples: the block's own, or an extensible block's sub-format.
+uint16_t SampleTag(const WaveFormat& f) {
+  if (f.formatTag != kWaveFormatExtensible) return f.formatTag;
+  if (f.extensionSize < kSubFormatTag + 2) return 0;
+  return static_cast<uint16_t>(f.extension[kSubFormatTag] | (f.extension[kSubFormatTag + 1] << 8));
+}
+
+}  // namespace
+
+std::string DescribeWaveFormat(const WaveFormat& f) {
+  const uint16_t tag = SampleTag(f);
+  std::string text = f.formatTag == kWaveFormatExtensible ? "extensible" : "";
+  if (tag == kWaveFormatPcm || tag == kWaveFormatFloat) {
+    text += text.empty() ? "" : " ";
+    text += tag == kWaveFormatPcm ? "PCM" : "IEEE float";
+  } else if (f.formatTag != kWaveFormatExtensible) {
+    char code[16];
+    std::snprintf(code, sizeof code, "format 0x%X", f.formatTag);
+    text = code;
+  }
+  return text + ", " + std::to_string(f.bitsPerSample) + " bits, " + std::to_string(f.channels) +
+         (f.channels == 1 ? " channel, " : " channels, ") + std::to_string(f.samplesPerSecond) + " Hz";
 }
 
 WaveFormat MakePcmWaveFormat(uint16_t channels, uint32_t samplesPerSecond, uint16_t bitsPerSample) {

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string>
 
 namespace emaki {
 
@@ -36,6 +37,10 @@ struct WaveFileInfo {
 // looked for after it. nullopt when a chunk runs past the end, the fmt body
 // is shorter than 16 bytes, or no data chunk follows the fmt chunk.
 std::optional<WaveFileInfo> ParseWaveFile(std::span<const uint8_t> file);
+
+// The format as a person reads it: "PCM, 32 bits, 2 channels, 44100 Hz",
+// "IEEE float, ...", "extensible PCM, ...", "format 0x55, ...".
+std::string DescribeWaveFormat(const WaveFormat& format);
 
 // The format block of an extensible PCM stream of 4, 6 or 8 channels, or of
 // plain PCM for 1 and 2 (the stream sink and the whole-file decode use it).

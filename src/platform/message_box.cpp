@@ -2,9 +2,11 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <mutex>
 
 #include "platform/backend.h"
+#include "platform/log.h"
 #include "platform/text_encoding.h"
 
 namespace emaki::platform {
@@ -13,6 +15,17 @@ namespace {
 
 std::mutex g_responder_lock;
 MessageBoxResponder g_responder;
+MessageBoxHooks g_hooks;
+
+// The box's text as one line of stderr: its own line breaks become blanks.
+void SayOnStderr(const MessageBoxRequest& request) {
+  std::string text = Cp932ToUtf8(request.text);
+  while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+  std::replace(text.begin(), text.end(), '\r', ' ');
+  std::replace(text.begin(), text.end(), '\n', ' ');
+  const std::string place = g_hooks.place ? g_hooks.place() : std::string();
+  LogErrorText(place.empty() ? text : place + ": " + text);
+}
 
 int AnswerWithoutDisplay(unsigned type) {
   switch (type & kBoxButtonMask) {
@@ -79,6 +92,7 @@ void SetMessageBoxResponder(MessageBoxResponder responder) {
 
 int ShowMessageBox(std::string_view text, std::string_view caption, unsigned type) {
   MessageBoxRequest request{std::string(text), std::string(caption), type};
+  SayOnStderr(request);
   MessageBoxResponder responder;
   {
     std::lock_guard lock(g_responder_lock);
@@ -90,3 +104,10 @@ int ShowMessageBox(std::string_view text, std::string_view caption, unsigned typ
 }
 
 }  // namespace emaki::platform
+
+namespace emaki {
+template <>
+platform::MessageBoxHooks& HookStorage<platform::MessageBoxHooks>() {
+  return platform::g_hooks;
+}
+}  // namespace emaki

@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/hook_table.h"
+
 namespace emaki::platform {
 
 // Button sets and icons, combinable as type words.
@@ -41,9 +43,23 @@ struct MessageBoxRequest {
 using MessageBoxResponder = std::function<int(const MessageBoxRequest&)>;
 void SetMessageBoxResponder(MessageBoxResponder responder);
 
-// Shows the box and returns the pressed button. With no display (null
-// backend, or the SDL backend without a video device) a box that offers
-// Cancel answers Cancel, one with Yes and No only answers No, any other OK.
+// What a box asks of the layers above.
+struct MessageBoxHooks {
+  // Where the program stands as the box opens ("Script/a.qbs:12"), or empty.
+  std::string (*place)() = nullptr;
+};
+
+// Shows the box and returns the pressed button. Its text also goes to
+// stderr as one line, after the place when there is one, so that a machine
+// without a display (or a log) still tells what the box said. With no
+// display (null backend, or the SDL backend without a video device) a box
+// that offers Cancel answers Cancel, one with Yes and No only answers No,
+// any other OK.
 int ShowMessageBox(std::string_view text, std::string_view caption, unsigned type);
 
 }  // namespace emaki::platform
+
+namespace emaki {
+template <>
+platform::MessageBoxHooks& HookStorage<platform::MessageBoxHooks>();
+}  // namespace emaki

@@ -22,7 +22,7 @@ namespace emaki::platform {
 
 namespace {
 
-constexpr int kMaxChannels = 8;
+constexpr int kMaxChannels = kMaxSoundChannels;
 // Frames mixed between two notification deliveries: about 5.8 ms.
 constexpr int kChunkFrames = 256;
 constexpr uint64_t kOne = uint64_t{1} << 32;  // one frame in 32.32 fixed point
@@ -249,14 +249,6 @@ void SdlCallback(void*, Uint8* stream, int len) {
   MixSoundFrames(std::span<int16_t>(reinterpret_cast<int16_t*>(stream), static_cast<size_t>(len) / 2));
 }
 
-bool MixableFormat(const PcmFormat& f) {
-  if (f.channels < 1 || f.channels > kMaxChannels) return false;
-  if (f.bitsPerSample != 8 && f.bitsPerSample != 16) return false;
-  if (f.blockAlign != f.channels * f.bitsPerSample / 8) return false;
-  // The frequency range a secondary buffer accepts.
-  return f.samplesPerSecond >= 100 && f.samplesPerSecond <= 200000;
-}
-
 void ReleaseAllVoices(DeviceState& s) {
   std::unique_lock guard(s.lock);
   s.dispatchDone.wait(guard, [&] { return s.dispatching == 0; });
@@ -359,8 +351,16 @@ bool SoundDeviceOpen() {
   return s.open;
 }
 
+bool MixableSoundFormat(const PcmFormat& f) {
+  if (f.channels < 1 || f.channels > kMaxSoundChannels) return false;
+  if (f.bitsPerSample != 8 && f.bitsPerSample != 16) return false;
+  if (f.blockAlign != f.channels * f.bitsPerSample / 8) return false;
+  // The frequency range a secondary buffer accepts.
+  return f.samplesPerSecond >= kMinSoundRate && f.samplesPerSecond <= kMaxSoundRate;
+}
+
 int CreateSoundBuffer(const PcmFormat& format, uint32_t bytes) {
-  if (!MixableFormat(format) || bytes < format.blockAlign) return -1;
+  if (!MixableSoundFormat(format) || bytes < format.blockAlign) return -1;
   if (bytes > kMaxSoundBufferBytes) {
     LogError("refused a sound buffer of %u bytes (at most %u)", bytes, kMaxSoundBufferBytes);
     return -1;

@@ -32,6 +32,13 @@ struct PcmFormat {
   uint16_t blockAlign = 0;
 };
 
+// What the mixer plays: 1 to 8 channels of 8- or 16-bit samples at 100 to
+// 200000 Hz, with `blockAlign` channels * bits / 8.
+inline constexpr uint16_t kMaxSoundChannels = 8;
+inline constexpr uint32_t kMinSoundRate = 100;
+inline constexpr uint32_t kMaxSoundRate = 200000;
+bool MixableSoundFormat(const PcmFormat& format);
+
 // Called on the mixing thread, outside every mixer lock, when the play cursor
 // of a buffer reaches one of its notification offsets. Must not call back
 // into the device.

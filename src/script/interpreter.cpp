@@ -1,5 +1,8 @@
 #include "script/interpreter.h"
 
+#include <atomic>
+#include <thread>
+
 #include "platform/log.h"
 #include "platform/quit_signal.h"
 
@@ -21,6 +24,8 @@ namespace {
 
 ScriptRunState g_run;
 ScriptHostHooks g_hooks;
+// The thread that runs the scripts: only it may read where they stand.
+std::atomic<std::thread::id> g_script_thread;
 
 // A script that never yields would hold the program for good, deaf to the
 // close box and to SIGTERM: every so many statements the turn asks whether
@@ -93,6 +98,18 @@ const CompiledScript* RunningScript() {
 
 void AddResultFlags(uint32_t flags) { g_run.resultFlags |= flags; }
 
+void StopScriptsForFault() {
+  g_run.stoppedByFault = true;
+  AddResultFlags(kResultStopAll);
+}
+
+bool ScriptsStoppedByFault() { return g_run.stoppedByFault; }
+
+std::string RunningStatementPlace() {
+  if (g_run.statement < 0 || g_script_thread.load() != std::this_thread::get_id()) return {};
+  return StatementPlace(g_run.statementSlot, g_run.statement);
+}
+
 void JumpTo(int32_t position) {
   g_run.jumpTarget = position;
   g_run.resultFlags |= kResultJump;
@@ -113,9 +130,21 @@ bool TurnShouldYield(uint64_t statements) {
   return platform::QuitAsked();
 }
 
+// Object 1500 past the last statement of its script: it waits there for
+// good, which a game maker should hear of once (until it runs again).
+void ReportMainScriptEnded(const CompiledScript* script) {
+  if (g_run.objectIndex != kMainContextObject || !script || g_run.mainEndReported) return;
+  g_run.mainEndReported = true;
+  if (!g_hooks.mainScriptEnded) return;
+  const ScriptSlot* slot = GetScriptSlot(g_run.scriptSlot);
+  g_hooks.mainScriptEnded(slot ? slot->shownFile : std::string("?"),
+                          slot && EqualsNoCase(slot->baseName, g_run.startScript), Threads().count > 0);
+}
+
 }  // namespace
 
 int32_t RunScript(int32_t position, uint32_t* outFlags) {
+  g_script_thread.store(std::this_thread::get_id());
   g_run.resultFlags = 0;
   // While an asked end waits to be handled (catch-up ticks may come first),
   // every turn yields before its first statement.
@@ -148,6 +177,7 @@ int32_t RunScript(int32_t position, uint32_t* outFlags) {
     // Nothing to run here (no script, or past the end of the code): the
     // context waits in place.
     if (position < 0 || position >= size) {
+      if (position >= size) ReportMainScriptEnded(script);
       *outFlags = kResultYield;
       return position;
     }
@@ -155,16 +185,21 @@ int32_t RunScript(int32_t position, uint32_t* outFlags) {
     g_run.jumpTarget = start;
     while (position < size && script->code[position].IsValue()) g_run.stack.Push(script->code[position++]);
     if (position >= size) {
+      ReportMainScriptEnded(script);
       *outFlags = kResultYield;
       return start;
     }
     const Instruction command = script->code[position];
     g_run.resultFlags = 0;
     g_run.nextInstruction = position + 1;
+    if (running == kMainContextObject) g_run.mainEndReported = false;
     if (const RunHandler handler = RunHandlerOf(command.index)) {
       const int count = command.count + CommandRow(command.index).s.extraOperands;
       OperandCursor cursor = TakeOperands(g_run.stack, command, count);
+      g_run.statement = position;
+      g_run.statementSlot = g_run.scriptSlot;
       handler(&cursor);
+      g_run.statement = -1;
     }
     uint32_t flags = g_run.resultFlags;
     if (ObjectRecordSerial(running) != record) {
@@ -211,6 +246,7 @@ int StartMainScript(std::string_view name) {
   (*main)[kInstructionPosition] = (position == kNoPosition ? 0 : position) * 8;
   (*main)[kMessageTextCursor] = 0;
   g_run.scriptSlot = slot;
+  g_run.startScript = GetScriptSlot(slot)->baseName;
   main->SetScriptName(GetScriptSlot(slot)->baseName);
   (*main)[kScriptSlot] = slot;
   return 1;

@@ -50,6 +50,13 @@ struct ScriptRunState {
   uint32_t saveLoadRequest = 0;   // SaveLoadRequest
   bool longTurnReported = false;  // a turn ran on without yielding, said once
   bool yieldedForQuit = false;    // an end is waiting: later turns yield at once
+
+  // The command whose handler runs (instruction index and slot), -1 between.
+  int32_t statement = -1;
+  int statementSlot = 0;
+  bool stoppedByFault = false;   // StopScriptsForFault ended the scripts
+  bool mainEndReported = false;  // object 1500 ran past its script's end, said
+  std::string startScript;       // base name of the script StartMainScript ran
 };
 ScriptRunState& ScriptRun();
 
@@ -59,6 +66,10 @@ struct ScriptHostHooks {
   void (*loadRequestedSave)() = nullptr;  // LoadRequestedSave
   int32_t (*historyReplayStep)() = nullptr;
   void (*resetFramePacing)() = nullptr;  // SkipReset
+  // Object 1500 ran past the last statement of its script (once, until it
+  // runs again): the file as messages name it, whether it is the start
+  // script, whether threads still run.
+  void (*mainScriptEnded)(const std::string& file, bool startScript, bool threadsRun) = nullptr;
 };
 template <>
 ScriptHostHooks& HookStorage<ScriptHostHooks>();
@@ -88,6 +99,13 @@ bool ReplayGateClosed();
 int IsReplayAtTarget();
 
 void AddResultFlags(uint32_t flags);
+// A fault the player was shown (a call stack broken): every script stops,
+// and the game ends with the status of a script fault.
+void StopScriptsForFault();
+bool ScriptsStoppedByFault();
+// Where the running statement stands ("Script/a.qbs:12"); empty when no
+// handler runs or when asked off the thread that runs the scripts.
+std::string RunningStatementPlace();
 // Continue at an instruction index of the running script.
 void JumpTo(int32_t position);
 // The code of the running script (nullptr when its slot holds none).

@@ -71,7 +71,7 @@ void ExtJumpTo(const std::string& script, const std::string& label) {
 
 void CallStackOver() {
   ShowBuiltInBox("Call stack over.\n");
-  AddResultFlags(kResultStopAll);
+  StopScriptsForFault();
 }
 
 void StoreArguments(OperandCursor* cursor, int32_t base) {
@@ -181,7 +181,7 @@ void Return(OperandCursor*) {
   CallStack& stack = CallStackOf(run.objectIndex);
   if (stack.depth <= 0) {
     ShowBuiltInBox("Call stack under.\n");
-    AddResultFlags(kResultStopAll);
+    StopScriptsForFault();
     return;
   }
   const CallFrame& frame = stack.frames[--stack.depth];

@@ -285,6 +285,26 @@ int32_t FindLabel(int number, const char* name, bool showErrors) {
   return kNoPosition;
 }
 
+std::string StatementPlace(int number, int32_t instruction) {
+  const ScriptSlot* slot = GetScriptSlot(number);
+  if (!slot) return {};
+  const std::vector<Instruction>& code = slot->script.code;
+  if (instruction < 0 || instruction >= static_cast<int32_t>(code.size())) return slot->shownFile;
+  const Instruction& at = code[static_cast<size_t>(instruction)];
+  if (!(at.flags & kInstrSourceLine) || at.value < 0) return slot->shownFile;
+  // Code keeps only the byte offset of its statement's line in the source.
+  std::string source;
+  uint32_t where = 0;
+  if (ResolveResourcePath(&source, kSlotNameSize, &where, Request(slot->path, ".qbs"), "Script", kSearchAll)) {
+    const std::optional<FileBuffer> text = ReadGameFile(source, true, true, false);
+    if (text && static_cast<size_t>(at.value) <= text->size()) {
+      const auto line = 1 + std::count(text->begin(), text->begin() + at.value, '\n');
+      return ShownPath(source, where) + ':' + std::to_string(line);
+    }
+  }
+  return slot->shownFile + " (source byte " + std::to_string(at.value) + ')';
+}
+
 int32_t FindExtLabel(int* outSlot, int hint, std::string_view scriptName, const char* label, bool showErrors) {
   const int number = LoadScript(hint, scriptName);
   if (number == 0) {

@@ -49,6 +49,12 @@ const ScriptSlot* GetScriptSlot(int slot);
 int32_t FindLabel(int slot, const char* name, bool showErrors);
 int32_t FindExtLabel(int* outSlot, int hint, std::string_view scriptName, const char* label, bool showErrors);
 
+// Where a statement of a loaded script stands, as messages name it:
+// "Script/a.qbs:12" when the script's source is at hand to count its lines,
+// else the file it came from with the statement's source byte. Empty for a
+// slot that holds nothing.
+std::string StatementPlace(int slot, int32_t instruction);
+
 // Cached slot numbers n (for slot -n), most recently used first, 0 after the last.
 std::span<const int> CacheOrder();
 

@@ -114,7 +114,7 @@ void IMsgDisp(OperandCursor* cursor) {
   if (!IsPage(page)) return;
   if (!PushReturnFrame()) {
     ShowBuiltInBox("Call stack over.\n");
-    AddResultFlags(kResultStopAll);
+    StopScriptsForFault();
     return;
   }
   // Not shown from here on leaves the frame pushed.

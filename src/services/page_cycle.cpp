@@ -90,7 +90,7 @@ void RunPageStartHook(int32_t pageFlags) {
   if (g_state.hookFile.empty()) return;
   if (!PushReturnFrame()) {
     ShowBuiltInBox("Call stack over.\n");
-    AddResultFlags(kResultStopAll);
+    StopScriptsForFault();
     return;
   }
   // A missing hook shows its box; the frame stays and the page goes on.
@@ -210,7 +210,7 @@ void ReplayPageEnd(MessageWindow& w) {
   CallStack& stack = CallStackOf(run.objectIndex);
   if (stack.depth <= 0) {
     ShowBuiltInBox("Call stack under.\n");
-    AddResultFlags(kResultStopAll);
+    StopScriptsForFault();
     return;
   }
   const CallFrame& frame = stack.frames[static_cast<size_t>(--stack.depth)];

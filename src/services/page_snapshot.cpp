@@ -15,6 +15,7 @@
 #include "display/surface/surface_table.h"
 #include "files/path_names.h"
 #include "platform/log.h"
+#include "platform/text_encoding.h"
 #include "render/effect_param_slots.h"
 #include "scene/chips.h"
 #include "scene/cursor_layer.h"
@@ -375,6 +376,41 @@ bool LoadNamedScripts(const uint8_t* p) {
     }
   }
   return true;
+}
+
+int PageStartRow() {
+  static const int row = [] {
+    const auto rows = CommandTable();
+    for (size_t r = 0; r < rows.size() && rows[r].name; ++r)
+      if (std::string_view(rows[r].name) == "IPageStart") return static_cast<int>(r);
+    return -1;
+  }();
+  return row;
+}
+
+// The page a restore re-enters for `page`: the first of its continuation run.
+int32_t FirstPageOfRun(int32_t page) {
+  while (page > 0 && (PageFlags(page) & kContinuationPage)) --page;
+  return page;
+}
+
+// The statement at `offset` (its values, then its command) is an
+// IPageStart of `page` or of the first page of its continuation run. A page
+// operand worked out at run time is not compared.
+bool IsPageStartOf(const std::vector<Instruction>& code, int32_t offset, int32_t page) {
+  if (!WholeOffset(offset)) return false;
+  const auto size = static_cast<int32_t>(code.size());
+  const int32_t start = offset / static_cast<int32_t>(kInstructionFileSize);
+  int32_t at = start;
+  while (at < size && code[static_cast<size_t>(at)].IsValue()) ++at;
+  if (at >= size || code[static_cast<size_t>(at)].index != PageStartRow()) return false;
+  const Instruction& command = code[static_cast<size_t>(at)];
+  const int32_t first = at - command.count - CommandRow(command.index).s.extraOperands;
+  if (page == kNoPage || command.count == 0 || first < start) return true;
+  const Instruction& operand = code[static_cast<size_t>(first)];
+  if (operand.index != kTagInt) return true;
+  const int32_t number = operand.value & kHistoryPageMask;
+  return number == (page & kHistoryPageMask) || number == FirstPageOfRun(page & kHistoryPageMask);
 }
 
 // ---- restoring ----
@@ -842,6 +878,17 @@ bool CheckPageSnapshot(SnapshotView image) {
   return !hooks.checkSchedule || hooks.checkSchedule(p + kSnapshotScheduleEvents);
 }
 
+bool PageStartStillHolds(SnapshotView image, std::string* script) {
+  const uint8_t* p = image.data();
+  const int32_t depth = Word(p, DepthAt(kMainCallStack));
+  if (depth < 1 || depth > kCallStackDepth) return false;
+  const size_t frame = CallFrameAt(kMainCallStack, depth - 1);
+  if (!HasTerminator(p + frame, kCallFrameNameSize)) return false;
+  *script = NameAt(p + frame, kCallFrameNameSize);
+  const ScriptSlot* slot = script->empty() ? nullptr : GetScriptSlot(LoadScript(-1, *script));
+  return slot && IsPageStartOf(slot->script.code, Word(p, frame + kCallFrameNameSize), Word(p, kSnapshotCurrentPage));
+}
+
 int RestorePageSnapshot(SnapshotView image) {
   // A restore works on its own copy: the image may be the live snapshot.
   const std::vector<uint8_t> copy(image.begin(), image.end());
@@ -851,6 +898,12 @@ int RestorePageSnapshot(SnapshotView image) {
   State().loadCall = LoadCallTarget{};
   if (!ok) {
     platform::LogError("Saved page refused: it names scripts, offsets or counts this game does not have");
+    return 0;
+  }
+  std::string script;
+  if (!PageStartStillHolds(image, &script)) {
+    platform::LogError("Saved page refused: the script %s changed since the page was kept",
+                       platform::Cp932ToUtf8(script).c_str());
     return 0;
   }
 

@@ -114,6 +114,14 @@ void SetSnapshotRegister(std::span<uint8_t, kPageSnapshotSize> image, int n, int
 // checks, once it has loaded the scripts.
 bool CheckPageSnapshot(SnapshotView image);
 
+// Whether the page an image resumes at still starts where it says: the
+// statement the main stack's top frame names (the page statement offset)
+// is an IPageStart, of the image's page when its page operand is written
+// as a number, in the compiled script the frame names. A script edited
+// since the image was taken fails; `script` then holds the frame's name.
+// Loads that script.
+bool PageStartStillHolds(SnapshotView image, std::string* script);
+
 // Rebuilds the engine from an image. Start-up's surfaces 997 to 999 are
 // kept whatever the lists say; each thread attached again gets the call
 // stack it had, a kept object's thread keeps its own. Everything the image names is checked

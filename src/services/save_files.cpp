@@ -10,6 +10,7 @@
 #include "files/game_settings.h"
 #include "files/scrambler.h"
 #include "platform/log.h"
+#include "platform/text_encoding.h"
 #include "script/byte_order.h"
 #include "script/command_table.h"
 #include "script/handler_support.h"
@@ -364,6 +365,15 @@ std::optional<std::vector<uint8_t>> ReadSlotFile(int32_t slot) {
   if (!DecodeSlotFile(file, magic, &time) ||
       !CheckPageSnapshot(SnapshotView(file.data() + kSlotSnapshot, kPageSnapshotSize))) {
     platform::LogError("Save '%s' refused: damaged or not a save of this game", path.c_str());
+    stamp.month = 0;
+    return std::nullopt;
+  }
+  // A save from before a script edit would resume wherever its old offset
+  // falls now: it reads as no save.
+  std::string script;
+  if (!PageStartStillHolds(SnapshotView(file.data() + kSlotSnapshot, kPageSnapshotSize), &script)) {
+    platform::LogError("Save '%s' refused: the script %s changed since the save", path.c_str(),
+                       platform::Cp932ToUtf8(script).c_str());
     stamp.month = 0;
     return std::nullopt;
   }

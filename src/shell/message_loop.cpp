@@ -2,6 +2,7 @@
 
 #include "platform/clock.h"
 #include "platform/input_events.h"
+#include "script/interpreter.h"
 #include "shell/frame_pacer.h"
 #include "shell/frame_step.h"
 #include "shell/frame_timer.h"
@@ -49,7 +50,9 @@ int RunMessageLoop() {
   Pacer().lastFrameTime = LoopTimer().Now();
   while (RunLoopTurn()) {
   }
-  return kStatusNormalEnd;
+  return LoopEndStatus();
 }
+
+int LoopEndStatus() { return ScriptsStoppedByFault() ? kStatusScriptFault : kStatusNormalEnd; }
 
 }  // namespace emaki

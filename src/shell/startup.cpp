@@ -22,6 +22,7 @@
 #include "platform/display_window.h"
 #include "platform/hook_table.h"
 #include "platform/log.h"
+#include "platform/message_box.h"
 #include "platform/process.h"
 #include "render/render_table.h"
 #include "scene/chips.h"
@@ -161,6 +162,17 @@ void BindCommands() {
   BindBacklogCommands();
 }
 
+// Nothing is left for the main script to run: the window would stay
+// without a word.
+void ReportMainScriptEnded(const std::string& file, bool startScript, bool threadsRun) {
+  const char* which = startScript ? "start" : "main";
+  if (threadsRun) {
+    platform::LogError("%s: the %s script ended: only its threads run on", file.c_str(), which);
+  } else {
+    platform::LogError("%s: the %s script ended: nothing more runs until the game is closed", file.c_str(), which);
+  }
+}
+
 // Every hook table of the program, field by field; the fields not listed
 // here are those of PendingHooks (pending_services.h).
 void InstallHooks() {
@@ -176,6 +188,7 @@ void InstallHooks() {
   SetHook(&ScriptHostHooks::resetFramePacing, SkipReset);
   SetHook(&ScriptHostHooks::historyReplayStep, HistoryReplayStep);
   SetHook(&ScriptHostHooks::loadRequestedSave, [] { LoadRequestedSave(); });
+  SetHook(&ScriptHostHooks::mainScriptEnded, ReportMainScriptEnded);
 
   SetHook(&ScriptInputReaders::cursorX, [] { return static_cast<int32_t>(GetCursorPos().x); });
   SetHook(&ScriptInputReaders::cursorY, [] { return static_cast<int32_t>(GetCursorPos().y); });
@@ -236,6 +249,8 @@ void InstallHooks() {
   SetHook(&MovieHooks::masterVolume, MasterVolumeForMovie);
 
   SetHook(&InputCommandHooks::retakeControlInput, TakeControlInput);
+
+  SetHook(&platform::MessageBoxHooks::place, RunningStatementPlace);
 }
 
 void MountPacks() { MountGamePacks(); }

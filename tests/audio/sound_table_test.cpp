@@ -146,6 +146,57 @@ TEST_F(SoundLayer, LoadFailures) {
   EXPECT_FALSE(DSLloadTable(-1, "Sound\\bad.wav"));
 }
 
+// A WAV the mixer cannot play names its file and its format in one error
+// line, however often it is asked for; the debug line stays as it was.
+TEST_F(SoundLayer, ARefusedWavSaysItsFileAndFormatOnce) {
+  Bytes floatGuid(22);
+  floatGuid[6] = 3;
+  const struct {
+    const char* name;
+    Bytes file;
+    const char* line;
+  } kCases[] = {
+      {"Sound\\deep32.wav", test::PcmWav(2, 44100, 32, Bytes(16)),
+       "Sound/deep32.wav: refused: PCM, 32 bits, 2 channels, 44100 Hz; a WAV plays when it is PCM of 8 or 16 bits, 1 "
+       "to 8 channels, 100 to 200000 Hz"},
+      {"Sound\\float.wav",
+       test::RiffWave({test::Chunk("fmt ", test::FmtBody(3, 1, 48000, 32)), test::Chunk("data", Bytes(8))}),
+       "Sound/float.wav: refused: IEEE float, 32 bits, 1 channel, 48000 Hz; a WAV plays when it is PCM of 8 or 16 "
+       "bits, 1 to 8 channels, 100 to 200000 Hz"},
+      {"Sound\\extfloat.wav",
+       test::RiffWave(
+           {test::Chunk("fmt ", test::FmtBody(0xFFFE, 2, 44100, 32, &floatGuid, 22)), test::Chunk("data", Bytes(16))}),
+       "Sound/extfloat.wav: refused: extensible IEEE float, 32 bits, 2 channels, 44100 Hz; a WAV plays when it is PCM "
+       "of 8 or 16 bits, 1 to 8 channels, 100 to 200000 Hz"},
+      {"Sound\\mp3.wav",
+       test::RiffWave({test::Chunk("fmt ", test::FmtBody(0x55, 2, 44100, 0)), test::Chunk("data", Bytes(16))}),
+       "Sound/mp3.wav: refused: format 0x55, 0 bits, 2 channels, 44100 Hz; a WAV plays when it is PCM of 8 or 16 "
+       "bits, 1 to 8 channels, 100 to 200000 Hz"},
+      {"Sound\\nine.wav", test::PcmWav(9, 44100, 16, Bytes(18)),
+       "Sound/nine.wav: refused: PCM, 16 bits, 9 channels, 44100 Hz; a WAV plays when it is PCM of 8 or 16 bits, 1 to "
+       "8 channels, 100 to 200000 Hz"},
+      {"Sound\\slow.wav", test::PcmWav(1, 50, 16, Bytes(2)),
+       "Sound/slow.wav: refused: PCM, 16 bits, 1 channel, 50 Hz; a WAV plays when it is PCM of 8 or 16 bits, 1 to 8 "
+       "channels, 100 to 200000 Hz"},
+      {"Sound\\datafirst.wav",
+       test::RiffWave({test::Chunk("data", {1, 2}), test::Chunk("fmt ", test::FmtBody(1, 1, 44100, 16))}),
+       "Sound/datafirst.wav: refused: not a RIFF WAVE file with a \"fmt \" chunk and a \"data\" chunk after it"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    dir_.Write(c.name, c.file);
+    lines_.clear();
+    categories_.clear();
+    for (int i = 0; i < 3; ++i) EXPECT_FALSE(DSLloadTable(0, c.name));
+    EXPECT_EQ(SoundTableEntry(0).buffer, -1);
+    std::vector<std::string> errors;
+    for (size_t i = 0; i < lines_.size(); ++i)
+      if (categories_[i] == platform::kLogError) errors.push_back(lines_[i]);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0], std::string(c.line) + "\n");
+  }
+}
+
 TEST_F(SoundLayer, EightBitAndSixChannelWavsLoad) {
   dir_.Write("Sound\\e.wav", test::PcmWav(1, 11025, 8, Bytes{128, 200}));
   ASSERT_TRUE(DSLloadTable(1, "Sound\\e.wav"));

@@ -58,7 +58,7 @@ bool GameSession::Run(int32_t ms) {
     const uint32_t before = platform::NowMs();
     if (!RunLoopTurn()) {
       ended_ = true;
-      exitStatus_ = CommonExit(kStatusNormalEnd) & 0xFF;
+      exitStatus_ = CommonExit(LoopEndStatus()) & 0xFF;
       return false;
     }
     if (platform::NowMs() == before) platform::AdvanceManualClock(1);

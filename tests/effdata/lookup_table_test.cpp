@@ -88,8 +88,9 @@ TEST_F(LookupTables, AMissingFileLeavesTheSlotAndLogsTheName) {
   RunScript("LTblAlloc 6, 1\nLTblSet2 6, 0, 1, 2, 33\nLTblLoad 6, \"absent\", 10");
   EXPECT_EQ(Ints(6), (std::vector<int32_t>{0, 0, 33, 0, 0, 0, 0, 0}));
   EXPECT_EQ(Reg(10), 0);
-  ASSERT_EQ(runner.log().size(), 1u);
-  EXPECT_EQ(runner.log()[0], "Table Load Error:[absent]\n");
+  // The open box's own line, then the data line.
+  EXPECT_EQ(runner.log(),
+            (std::vector<std::string>{"Cannot open file 'Dat\\absent.CPD'\n", "Table Load Error:[absent]\n"}));
   EXPECT_EQ(runner.boxes.size(), 1u);
 }
 

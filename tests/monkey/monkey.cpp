@@ -132,7 +132,7 @@ class Monkey {
         const bool going = emaki::RunLoopTurn();
         ++turns_;
         if (!going) {
-          emaki::CommonExit(emaki::kStatusNormalEnd);
+          emaki::CommonExit(emaki::LoopEndStatus());
           running_ = false;
           return false;
         }
@@ -284,17 +284,30 @@ bool UseIpaFonts(const fs::path& dir) {
 int main(int argc, char** argv) {
   Options options;
   options.seed = std::random_device{}() ^ (static_cast<uint64_t>(getpid()) << 32);
-  for (int i = 1; i + 1 < argc; i += 2) {
+  constexpr char kUsage[] =
+      "usage: emaki_monkey [--seed N] [--seconds S] [--game DIR]\n"
+      "  plays a copy of the game (default: the sample) at random for S seconds and prints\n"
+      "  its seed; the same seed replays the same actions\n";
+  for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
+    if (arg == "--help" || arg == "-h") {
+      std::fputs(kUsage, stdout);
+      return 0;
+    }
+  }
+  for (int i = 1; i < argc; i += 2) {
+    const std::string_view arg = argv[i];
+    const bool known = arg == "--seed" || arg == "--seconds" || arg == "--game";
+    if (!known || i + 1 >= argc) {
+      std::fputs(kUsage, stderr);
+      return 2;
+    }
     if (arg == "--seed") {
       options.seed = std::strtoull(argv[i + 1], nullptr, 10);
     } else if (arg == "--seconds") {
       options.seconds = std::atoi(argv[i + 1]);
-    } else if (arg == "--game") {
-      options.game = argv[i + 1];
     } else {
-      std::fprintf(stderr, "usage: emaki_monkey [--seed N] [--seconds S] [--game DIR]\n");
-      return 2;
+      options.game = argv[i + 1];
     }
   }
   std::printf("monkey: seed %llu, %d s on %s\n", static_cast<unsigned long long>(options.seed), options.seconds,

@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "platform/backend.h"
+#include "platform/log.h"
 
 namespace emaki::platform {
 namespace {
@@ -25,6 +29,37 @@ TEST(MessageBox, ResponderSeesTheBoxAndChoosesTheButton) {
   EXPECT_EQ(seen.caption, "title");
   EXPECT_EQ(seen.type, kBoxRetryCancel);
   SetMessageBoxResponder(nullptr);
+}
+
+// Whatever answers the box, its text is also one error line: after the
+// place the layers above give, its own line breaks made blanks, Shift-JIS
+// made UTF-8.
+TEST(MessageBox, ItsTextIsAlsoOneErrorLineAfterThePlace) {
+  std::vector<std::string> lines;
+  SetLogCapture([&](uint32_t category, const std::string& line) {
+    if (category == kLogError) lines.push_back(line);
+  });
+  SetMessageBoxResponder([](const MessageBoxRequest&) { return kButtonOk; });
+  const struct {
+    std::string (*place)();
+    const char* text;
+    const char* line;
+  } kCases[] = {
+      {[] { return std::string("Script/a.qbs:12"); }, "Call stack under.\n", "Script/a.qbs:12: Call stack under.\n"},
+      {[] { return std::string(); }, "Label label not found.\n", "Label label not found.\n"},
+      {nullptr, "two\r\nlines\n\n", "two  lines\n"},
+      {nullptr, "\x8f\x49\x97\xb9", "\xe7\xb5\x82\xe4\xba\x86\n"},  // 終了
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.line);
+    SetHook(&MessageBoxHooks::place, c.place);
+    lines.clear();
+    ShowMessageBox(c.text, "t", kBoxOk);
+    EXPECT_EQ(lines, std::vector<std::string>{c.line});
+  }
+  SetHook(&MessageBoxHooks::place, nullptr);
+  SetMessageBoxResponder(nullptr);
+  SetLogCapture(nullptr);
 }
 
 }  // namespace

@@ -135,6 +135,48 @@ TEST_F(SavesTest, RestoreOfAContinuationPageResumesAtTheFirstPageOfTheRun) {
   EXPECT_EQ((*GetObject(kMainContextObject))[kInstructionPosition], first);
 }
 
+// The page statement a snapshot resumes at (the main stack's top frame)
+// must still be an IPageStart of its page in the script it names, as it is
+// when the script has not changed: moved elsewhere, the restore refuses
+// and says so, before it changes anything.
+TEST_F(SavesTest, ASnapshotWhosePageStatementIsNoLongerItsPageStartIsRefused) {
+  StartPage("IPageStart 5, 0\nWait 3\nIPageStart 6, 0\nWait 100000");
+  const int32_t first = IPageStartOffset();
+  runner.Tick();
+  const std::vector<uint8_t> taken = Snapshot();
+  const int32_t depth = WordAt(taken, kSnapshotCallDepths + 4 * kMainCallStack);
+  ASSERT_GE(depth, 1);
+  const size_t offsetWord = kSnapshotCallStacks +
+                            static_cast<size_t>(kMainCallStack * kCallStackDepth + depth - 1) * kSnapshotCallFrameSize +
+                            kCallFrameNameSize;
+  ASSERT_EQ(WordAt(taken, offsetWord), first);
+  const struct {
+    int32_t offset;
+    int restored;
+    const char* why;
+  } kCases[] = {
+      {first, 1, "the page's own IPageStart"},
+      {first + 24, 0, "a Wait where the page began"},
+      {first + 40, 0, "the IPageStart of another page"},
+      {first + 56, 0, "the statement after that"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.why);
+    std::vector<uint8_t> image = taken;
+    SetWordAt(image, offsetWord, c.offset);
+    SetRegister(100, 77);
+    ScriptLogLines().clear();
+    EXPECT_EQ(RestorePageSnapshot(SnapshotView(image.data(), kPageSnapshotSize)), c.restored);
+    if (c.restored) {
+      EXPECT_TRUE(runner.log().empty());
+      continue;
+    }
+    EXPECT_EQ(runner.log(), (std::vector<std::string>{"Saved page refused: the script " + ScriptName() +
+                                                      " changed since the page was kept\n"}));
+    EXPECT_EQ(GetRegister(100), 77);  // nothing restored
+  }
+}
+
 TEST_F(SavesTest, ObjectThreadsComeBackAtTheirOffsets) {
   runner.AddScript("th", ":t\nWait 1\n@200 = @200 + 1\nJump \"t\"\n");
   StartPage("IChrSet 3\nIPageStart 5, 0");

@@ -102,8 +102,9 @@ TEST(RegisterCommands, RegLoad) {
   EXPECT_EQ(r.Reg(21), 2);
   EXPECT_EQ(r.Reg(22), 0);  // at most m x 4 bytes
   EXPECT_EQ(r.Reg(4999), 1);
-  ASSERT_EQ(r.log().size(), 1u);
-  EXPECT_EQ(r.log()[0].rfind("Data Load Error:[", 0), 0u);
+  // The open box's own line, then the data line.
+  EXPECT_EQ(r.log(),
+            (std::vector<std::string>{"Cannot open file 'Dat\\none.CPD'\n", "Data Load Error:[Dat\\none.CPD]\n"}));
 }
 
 TEST(RegisterCommands, RegPrintf) {

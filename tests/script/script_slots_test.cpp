@@ -308,7 +308,8 @@ TEST_F(ScriptSlots, AMissingLabelOrScriptIsADataLine) {
   EXPECT_EQ(FindLabel(LoadScript(-1, "a"), "quiet", false), kNoPosition);
   EXPECT_EQ(DataLines(), (std::vector<std::string>{"Label not found:[there] in [ScrBin/a.qbx]\n",
                                                    "Script not found:[nowhere.qbs]\n"}));
-  EXPECT_TRUE(Errors().empty());
+  // The boxes' own lines; no statement runs here to give them a place.
+  EXPECT_EQ(Errors(), (std::vector<std::string>{"Label label not found.\n", "ExtLabel file not found.\n"}));
 }
 
 // The line names the file the script came from as it is on disk, whatever

@@ -20,9 +20,9 @@ namespace {
 using test::ShellTest;
 
 TEST_F(ShellTest, ExitStatusesAreDistinctInTheirLowByte) {
-  const int statuses[] = {kStatusAnotherInstance, kStatusComFailed,      kStatusSystemSetupFailed,
-                          kStatusWindowFailed,    kStatusInitGameFailed, kStatusNormalEnd};
-  const int lowBytes[] = {0x01, 0x10, 0x11, 0x12, 0x13, 0x20};
+  const int statuses[] = {kStatusAnotherInstance, kStatusComFailed, kStatusSystemSetupFailed, kStatusWindowFailed,
+                          kStatusInitGameFailed,  kStatusNormalEnd, kStatusScriptFault};
+  const int lowBytes[] = {0x01, 0x10, 0x11, 0x12, 0x13, 0x20, 0x21};
   for (size_t i = 0; i < std::size(statuses); ++i) {
     EXPECT_EQ(statuses[i] & 0xFF, lowBytes[i]);
     for (size_t j = 0; j < i; ++j) EXPECT_NE(statuses[i] & 0xFF, statuses[j] & 0xFF);

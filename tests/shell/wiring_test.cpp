@@ -51,7 +51,7 @@ constexpr bool FieldCount(size_t n) {
 }
 
 static_assert(FieldCount<InputHooks>(7));
-static_assert(FieldCount<ScriptHostHooks>(4));
+static_assert(FieldCount<ScriptHostHooks>(5));
 static_assert(FieldCount<ScriptInputReaders>(4));
 static_assert(FieldCount<MessageHooks>(15));
 static_assert(FieldCount<TextBoxHooks>(3));
@@ -63,8 +63,11 @@ static_assert(FieldCount<DisplayHooks>(3));
 static_assert(FieldCount<MovieHooks>(1));
 static_assert(FieldCount<PageSnapshotHooks>(10));
 static_assert(FieldCount<InputCommandHooks>(1));
+using MessageBoxHooks = platform::MessageBoxHooks;
+static_assert(FieldCount<MessageBoxHooks>(1));
 
 const ScriptInputReaders& ScriptInputReadersTable() { return HookStorage<ScriptInputReaders>(); }
+const MessageBoxHooks& MessageBoxHooksTable() { return HookStorage<MessageBoxHooks>(); }
 
 std::vector<HookField> EveryHook() {
   return {
@@ -79,6 +82,7 @@ std::vector<HookField> EveryHook() {
       EMAKI_HOOK(ScriptHostHooks, loadRequestedSave),
       EMAKI_HOOK(ScriptHostHooks, historyReplayStep),
       EMAKI_HOOK(ScriptHostHooks, resetFramePacing),
+      EMAKI_HOOK(ScriptHostHooks, mainScriptEnded),
       EMAKI_HOOK(ScriptInputReaders, cursorX),
       EMAKI_HOOK(ScriptInputReaders, cursorY),
       EMAKI_HOOK(ScriptInputReaders, keyState),
@@ -135,6 +139,7 @@ std::vector<HookField> EveryHook() {
       EMAKI_HOOK(PageSnapshotHooks, saveMenus),
       EMAKI_HOOK(PageSnapshotHooks, checkMenus),
       EMAKI_HOOK(PageSnapshotHooks, restoreMenus),
+      EMAKI_HOOK(MessageBoxHooks, place),
   };
 }
 

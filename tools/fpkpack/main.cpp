@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "../tool_arguments.h"
 #include "files/pack_archive.h"
 #include "files/path_names.h"
 #include "support/pack_writer.h"
@@ -26,10 +27,13 @@ namespace {
 
 namespace fs = std::filesystem;
 
-int Usage() {
-  std::fprintf(stderr, "usage: fpkpack -o OUT.fpk [-p PREFIX] FILE...\n");
-  return 2;
-}
+constexpr char kUsage[] =
+    "usage: fpkpack -o OUT.fpk [-p PREFIX] FILE...\n"
+    "  packs the files into a pack archive the engine mounts, each entry named by its\n"
+    "  file's base name; PREFIX (e.g. ScrBin/, Graph/, Sound/) goes before every entry name\n"
+    "  in lookups. OUT is written whole or not at all.\n";
+
+int Usage() { return tools::UsageError(kUsage); }
 
 bool ReadWhole(const fs::path& path, std::vector<uint8_t>* out) {
   std::ifstream in(path, std::ios::binary);
@@ -66,6 +70,8 @@ int main(int argc, char** argv) {
   std::string out;
   std::string prefix;
   std::vector<std::string> files;
+  for (int i = 1; i < argc; ++i)
+    if (tools::AsksForHelp(argv[i])) return tools::PrintUsage(kUsage);
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if ((arg == "-o" || arg == "-p") && i + 1 < argc) {

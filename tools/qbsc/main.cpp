@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "../tool_arguments.h"
 #include "command_summaries.h"
 #include "script/command_table.h"
 #include "script/compiled_script.h"
@@ -22,10 +23,17 @@ namespace {
 
 namespace fs = std::filesystem;
 
-int Usage() {
-  std::fprintf(stderr, "usage: qbsc [-o OUT] FILE.qbs...\n       qbsc --signature\n       qbsc --reference\n");
-  return 2;
-}
+constexpr char kUsage[] =
+    "usage: qbsc [-o OUT] FILE.qbs...\n"
+    "       qbsc --signature\n"
+    "       qbsc --reference\n"
+    "  compiles script sources into compiled scripts (.qbx) with the engine's own compiler;\n"
+    "  OUT is the output file for one source, or the output folder for several or when it\n"
+    "  ends in '/' (made when missing), else each is written beside its source.\n"
+    "  --signature prints the command-table signature compiled files carry, --reference\n"
+    "  the command reference page (docs/commands.md).\n";
+
+int Usage() { return tools::UsageError(kUsage); }
 
 bool ReadWhole(const fs::path& path, std::string* out) {
   std::ifstream in(path, std::ios::binary);
@@ -80,6 +88,8 @@ bool CompileOne(const fs::path& source, const fs::path& target) {
 int main(int argc, char** argv) {
   std::vector<fs::path> sources;
   fs::path out;
+  for (int i = 1; i < argc; ++i)
+    if (tools::AsksForHelp(argv[i])) return tools::PrintUsage(kUsage);
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--signature") {

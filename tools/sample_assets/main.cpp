@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "../tool_arguments.h"
 #include "day_art.h"
 #include "support/fbx_encoder.h"
 #include "support/picture_fixtures.h"
@@ -354,13 +355,15 @@ Bytes Chord() {
   return out;
 }
 
+constexpr char kUsage[] =
+    "usage: sample_assets OUTDIR\n"
+    "  draws and synthesises the sample game's pictures and sounds into OUTDIR, made when\n"
+    "  missing (the build packs them with the sample's scripts)\n";
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: sample_assets OUTDIR\n");
-    return 2;
-  }
+  if (const int status = tools::CheckFolderArgument(argc, argv, kUsage); status >= 0) return status;
   const fs::path dir(argv[1]);
   std::error_code ec;
   fs::create_directories(dir, ec);

@@ -97,9 +97,18 @@ void RunInputMethod(std::string trigger) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  constexpr char kUsage[] =
+      "usage: COMPOSE_TRIGGER=PATH compose_driver GAME_FOLDER\n"
+      "  plays the game and delivers an input method's composition steps as the files\n"
+      "  PATH.1, PATH.2, PATH.3 appear (the composition screen check)\n";
+  const std::string_view first = argc >= 2 ? argv[1] : "";
+  if (first == "--help" || first == "-h") {
+    std::fputs(kUsage, stdout);
+    return 0;
+  }
   const char* trigger = std::getenv("COMPOSE_TRIGGER");
-  if (argc != 2 || trigger == nullptr || *trigger == '\0') {
-    std::fputs("usage: COMPOSE_TRIGGER=PATH compose_driver GAME_FOLDER\n", stderr);
+  if (argc != 2 || first.empty() || first[0] == '-' || trigger == nullptr || *trigger == '\0') {
+    std::fputs(kUsage, stderr);
     return 2;
   }
   emaki::platform::ConfigureLogFromEnvironment();

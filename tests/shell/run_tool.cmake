@@ -1,0 +1,25 @@
+# Runs a tool in an empty folder and checks that it printed its usage and
+# wrote nothing: -DTOOL, -DWORK, -DSTATUS; -DARGS, the arguments separated
+# by ';' (empty: none); -DSTREAM, stdout or stderr, where the usage must be.
+file(REMOVE_RECURSE ${WORK})
+file(MAKE_DIRECTORY ${WORK})
+execute_process(COMMAND ${TOOL} ${ARGS} WORKING_DIRECTORY ${WORK} RESULT_VARIABLE status OUTPUT_VARIABLE out
+                ERROR_VARIABLE err TIMEOUT 60)
+file(GLOB written RELATIVE ${WORK} ${WORK}/* ${WORK}/.*)
+file(REMOVE_RECURSE ${WORK})
+if(NOT status STREQUAL STATUS)
+  message(FATAL_ERROR "exit status ${status}, expected ${STATUS}; stdout:\n${out}\nstderr:\n${err}")
+endif()
+if(written)
+  message(FATAL_ERROR "wrote ${written}")
+endif()
+if(STREAM STREQUAL "stdout")
+  set(usage "${out}")
+  set(other "${err}")
+else()
+  set(usage "${err}")
+  set(other "${out}")
+endif()
+if(NOT usage MATCHES "^usage: [^\n]+\n(.*\n)?$" OR NOT other STREQUAL "")
+  message(FATAL_ERROR "expected the usage on ${STREAM} alone; stdout:\n${out}\nstderr:\n${err}")
+endif()
