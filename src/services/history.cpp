@@ -6,6 +6,7 @@
 
 #include "files/built_in_box.h"
 #include "files/path_names.h"
+#include "platform/log.h"
 #include "script/command_table.h"
 #include "script/compiled_script.h"
 #include "script/handler_support.h"
@@ -106,6 +107,16 @@ void IHistGet(OperandCursor* cursor) {
 
 // Not gated: a replayed page may replay another. A page outside the table
 // is left alone before any frame is pushed.
+// The page table names no script for a page whose script was not
+// registered by its source name when IPageInit scanned the sources.
+constexpr const char* kNotInRegisteredScript =
+    "is in no registered script (register the script by its source name, IFileSet id, \"NAME.qbs\", before "
+    "IPageInit)";
+
+void NoPageToReplay(int32_t page, const char* why) {
+  platform::DebugLog(platform::kLogData, "IMsgDisp: page %d %s", static_cast<int>(page), why);
+}
+
 void IMsgDisp(OperandCursor* cursor) {
   const int32_t page = FetchIntOr(cursor, kNoPage);
   const int32_t window = FetchIntOr(cursor, 0);
@@ -119,12 +130,12 @@ void IMsgDisp(OperandCursor* cursor) {
   }
   // Not shown from here on leaves the frame pushed.
   const char* name = FindRegisteredFileName(PageFileId(page));
-  if (!name) return;
+  if (!name) return NoPageToReplay(page, kNotInRegisteredScript);
   const int slot = LoadScript(-1, name);
   const ScriptSlot* loaded = slot ? GetScriptSlot(slot) : nullptr;
-  if (!loaded) return;
+  if (!loaded) return NoPageToReplay(page, ("its script " + std::string(name) + " cannot be loaded").c_str());
   const Instruction* start = PageCodePointer(loaded->script.code, page, nullptr);
-  if (!start) return;
+  if (!start) return NoPageToReplay(page, ("its place lies outside " + std::string(name)).c_str());
   ScriptRunState& run = ScriptRun();
   run.scriptSlot = slot;
   StoreRunningScript(slot);
