@@ -50,7 +50,7 @@ std::string RunningStatementPlace() {
     }
   }
   if (offset < 0) return slot->shownFile;
-  return slot->shownFile + " (source offset " + std::to_string(offset) + ")";
+  return slot->shownFile + ", source offset " + std::to_string(offset);
 }
 
 void ReportUnknownOperation(const char* command, int32_t op) {

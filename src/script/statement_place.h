@@ -9,7 +9,8 @@ namespace emaki {
 
 // "Script/_system.qbs line 12": the source the running script was compiled
 // from and the line of the running statement. A script whose source is not
-// in the game names its compiled file and the statement's source offset.
+// in the game names its compiled file and the byte offset of the
+// statement's line in the source: "ScrBin/_system.qbx, source offset 212".
 std::string RunningStatementPlace();
 
 // One data-log line: "IMMCtrl has no operation 999 (Script/_system.qbs line 12)".

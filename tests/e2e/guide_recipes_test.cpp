@@ -19,9 +19,11 @@
 #include "platform/input_events.h"
 #include "platform/log.h"
 #include "platform/text_encoding.h"
+#include "script/compiled_script.h"
 #include "script/interpreter.h"
 #include "script/object_table.h"
 #include "script/register_file.h"
+#include "script/script_compiler.h"
 #include "support/picture_fixtures.h"
 #include "support/temp_game_dir.h"
 #include "text/message_hooks.h"
@@ -367,6 +369,31 @@ TEST(GuideRecipes, AnOperationACommandLacksIsNamedWithItsPlace) {
     EXPECT_NE(err.find(expected), std::string::npos) << expected << err;
   }
   EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), static_cast<long>(std::size(cases))) << err;
+}
+
+// A game that ships only its compiled script: the line names the compiled
+// file and where the statement's line begins in the source it came from.
+TEST(GuideRecipes, AnOperationLackedInACompiledOnlyScriptNamesItsSourceOffset) {
+  const std::string script = WindowStartUp() + "@98 = 0\n:wait_for_log\nWait 1\nIf @98 == 0, \"wait_for_log\"\n" +
+                             "IMMCtrl -1, 12345\n@99 = 1\n:guide_end\nWait 1\nJump \"guide_end\"\n";
+  const std::string source = platform::Utf8ToCp932(script);
+  const CompileResult compiled = CompileScript(source);
+  ASSERT_TRUE(compiled.ok());
+  const std::vector<uint8_t> bytes = EncodeCompiledScript(compiled.script);
+  TempGameDir dir;
+  ASSERT_TRUE(dir.Write("ScrBin/_system.qbx", bytes));
+  GameSession game(dir.path());
+  ASSERT_EQ(game.Start(), 0);
+  ASSERT_TRUE(game.RunTicks(5));
+  platform::SetEnabledLogCategories(platform::kLogData);
+  testing::internal::CaptureStderr();
+  SetRegister(98, 1);
+  const bool ran = game.RunUntil([] { return GetRegister(99) == 1; }, 50);
+  const std::string err = testing::internal::GetCapturedStderr();
+  platform::SetEnabledLogCategories(0);
+  ASSERT_TRUE(ran);
+  const size_t offset = source.find("\nIMMCtrl -1, 12345\n") + 1;
+  EXPECT_EQ(err, "IMMCtrl has no operation 12345 (ScrBin/_system.qbx, source offset " + std::to_string(offset) + ")\n");
 }
 
 // Flakes over objects 700 to 759 from surface 40, shown only inside the
