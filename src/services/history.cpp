@@ -105,24 +105,25 @@ void IHistGet(OperandCursor* cursor) {
   SetRegister(flagsRegister, PageFlags(PageOf(entry)) | (KindOf(entry) << kReplayKindShift));
 }
 
-// Not gated: a replayed page may replay another. A page outside the table
-// is left alone before any frame is pushed.
 // The page table names no script for a page whose script was not
-// registered by its source name when IPageInit scanned the sources.
+// registered by its source name when IPageInit scanned the scripts.
 constexpr const char* kNotInRegisteredScript =
     "is in no registered script (register the script by its source name, IFileSet id, \"NAME.qbs\", before "
     "IPageInit)";
 
+// Why a replay shows nothing, for the game maker.
 void NoPageToReplay(int32_t page, const char* why) {
   platform::DebugLog(platform::kLogData, "IMsgDisp: page %d %s", static_cast<int>(page), why);
 }
 
+// Not gated: a replayed page may replay another. A page outside the table
+// is left alone before any frame is pushed.
 void IMsgDisp(OperandCursor* cursor) {
   const int32_t page = FetchIntOr(cursor, kNoPage);
   const int32_t window = FetchIntOr(cursor, 0);
   const int32_t target = FetchIntOr(cursor, -1);
   int32_t flags = FetchIntOr(cursor, -1);
-  if (!IsPage(page)) return;
+  if (!IsPage(page)) return NoPageToReplay(page, "is outside the page table (0 to 25999)");
   if (!PushReturnFrame()) {
     ShowBuiltInBox("Call stack over.\n");
     AddResultFlags(kResultStopAll);

@@ -296,6 +296,22 @@ TEST(GuideRecipes, ABacklogOfAScriptRegisteredByItsCompiledNameSaysWhy) {
       << err;
 }
 
+// A page number outside the page table, as a backlog reading past the
+// history's end might give, replays nothing and says so.
+TEST(GuideRecipes, AReplayOfAPageOutsideTheTableSaysSo) {
+  TempGameDir dir;
+  auto game = Play(dir, "@98 = 0\n:wait_for_log\nWait 1\nIf @98 == 0, \"wait_for_log\"\nIMsgDisp 26000, 30\n");
+  ASSERT_TRUE(game->RunTicks(5));
+  platform::SetEnabledLogCategories(platform::kLogData);
+  testing::internal::CaptureStderr();
+  SetRegister(98, 1);
+  const bool ran = game->RunUntil([] { return GetRegister(99) == 1; }, 50);
+  const std::string err = testing::internal::GetCapturedStderr();
+  platform::SetEnabledLogCategories(0);
+  ASSERT_TRUE(ran) << "the script goes on";
+  EXPECT_EQ(err, "IMsgDisp: page 26000 is outside the page table (0 to 25999)\n");
+}
+
 // Ticks from the first tick of page 1's wait to the start of page 2, with
 // auto on from the start. The pages begin once the start-up's catch-up is
 // over, so that each tick the test runs is one logic tick.
