@@ -362,6 +362,8 @@ TEST(GuideRecipes, AnOperationACommandLacksIsNamedWithItsPlace) {
       {"IQSaveCtrl 12345", "IQSaveCtrl has no operation 12345"},
       {"ExCmdCtrl -1, 12345", "ExCmdCtrl has no operation 12345"},
       {"SLGPrmCtrl 12345", "SLGPrmCtrl has no operation 12345"},
+      {"AxisMapCtrl 12345, 0", "AxisMapCtrl has no operation 12345"},
+      {"PrmMapCtrl 12345, 0", "PrmMapCtrl has no operation 12345"},
   };
   std::string recipe = "@98 = 0\n:wait_for_log\nWait 1\nIf @98 == 0, \"wait_for_log\"\n";
   for (const auto& c : cases) recipe += std::string(c.statement) + "\n";

@@ -698,6 +698,22 @@ constexpr ControlOperation kSLGPrmCtrl[] = {
     {"80", "row, flags", "Applies an outcome."},
 };
 
+constexpr ControlOperation kAxisMapCtrl[] = {
+    {"0", "width, height, radius entries, angle entries", "Builds a polar axis map in the slot."},
+    {"1", "width, height, radius entries, angle entries", "Builds a rotation axis map."},
+    {"16", "width, height, radius entries, angle entries", "Builds a lens axis map."},
+    {"256, 257", "value", "Word 0 or 1 of every radius table entry := the value."},
+    {"258, 259", "value", "The same in the angle table."},
+    {"272, 273, 274, 275", "4 parameters", "A ramp into word 0 or 1 of the radius (272, 273) or angle table."},
+    {"288, 289, 290, 291", "4 parameters", "A sine wave, likewise."},
+    {"304, 305, 306, 307", "4 parameters", "A decaying sine wave, likewise."},
+};
+
+constexpr ControlOperation kPrmMapCtrl[] = {
+    {"0", "a, b, c, d", "Builds a parameter map of 2^(a + b + c) entries in the slot (the displacement effect's)."},
+    {"255", "", "Releases the slot."},
+};
+
 template <size_t N>
 constexpr ControlOperations Of(const char* command, const char* usage, const ControlOperation (&rows)[N]) {
   return {command, usage, rows, N};
@@ -721,6 +737,8 @@ const ControlOperations kControlOperations[] = {
     Of("IQSaveCtrl", "IQSaveCtrl op, ...", kIQSaveCtrl),
     Of("ExCmdCtrl", "ExCmdCtrl result register, op, ...", kExCmdCtrl),
     Of("SLGPrmCtrl", "SLGPrmCtrl op, ...", kSLGPrmCtrl),
+    Of("AxisMapCtrl", "AxisMapCtrl op, slot, ...", kAxisMapCtrl),
+    Of("PrmMapCtrl", "PrmMapCtrl op, slot, ...", kPrmMapCtrl),
 };
 const size_t kControlOperationsCount = sizeof kControlOperations / sizeof kControlOperations[0];
 
