@@ -340,6 +340,27 @@ TEST(GuideRecipes, AutoTurnsThePageAfterTheConfiguredWait) {
   EXPECT_EQ(AutoTurnTicks(configured.substr(setting.size())), 94) << "the start value, 1500 ms";
 }
 
+// With the recipe's settings, skip started before the first page stops at
+// it, an unread page; without them it runs through both pages.
+TEST(GuideRecipes, SkipStopsAtAnUnreadPageWhenTheSettingsSaySo) {
+  const std::vector<std::string> blocks = Blocks("## Text speed, auto and skip");
+  ASSERT_EQ(blocks.size(), 1u);
+  const std::string configured = blocks[0];
+  const std::string pages = configured.substr(configured.find('\n') + 1);
+  {
+    TempGameDir dir;
+    auto game = Play(dir, "ISkipSet 0x400, 1\n" + configured);
+    ASSERT_TRUE(game->RunUntil([] { return Waits(30); }, 300));
+    EXPECT_EQ(MessagePage().currentPage & 0xFFFFFFF, 1);
+    EXPECT_EQ(ScriptRun().runModeFlags & 0xC00, 0u) << "skip ended";
+    game->RunTicks(30);
+    EXPECT_EQ(GetRegister(99), 0) << "the page waits for the player";
+  }
+  TempGameDir dir;
+  auto game = Play(dir, "ISkipSet 0x400, 1\n" + pages);
+  EXPECT_TRUE(game->RunUntil([] { return GetRegister(99) == 1; }, 100)) << "skip passes unread pages";
+}
+
 // An operation a control command does not have: one data-log line naming
 // the command, the operation and the statement's source and line.
 TEST(GuideRecipes, AnOperationACommandLacksIsNamedWithItsPlace) {
