@@ -147,21 +147,22 @@ void ShapeAxisTable(int32_t slot, AxisTable table, int word, AxisShape shape, co
   }
 }
 
-void RunAxisMapOperation(int32_t operation, int32_t slot, const int32_t (&p)[4]) {
+bool RunAxisMapOperation(int32_t operation, int32_t slot, const int32_t (&p)[4]) {
   switch (operation) {
-    case 0: BuildAxisMap(slot, AxisField::kPolar, p[0], p[1], p[2], p[3]); return;
-    case 1: BuildAxisMap(slot, AxisField::kRotation, p[0], p[1], p[2], p[3]); return;
-    case 16: BuildAxisMap(slot, AxisField::kLens, p[0], p[1], p[2], p[3]); return;
+    case 0: BuildAxisMap(slot, AxisField::kPolar, p[0], p[1], p[2], p[3]); return true;
+    case 1: BuildAxisMap(slot, AxisField::kRotation, p[0], p[1], p[2], p[3]); return true;
+    case 16: BuildAxisMap(slot, AxisField::kLens, p[0], p[1], p[2], p[3]); return true;
     default: break;
   }
-  if (operation < 256 || operation > 307) return;
+  if (operation < 256 || operation > 307) return false;
   // 256 + 16 * shape + 2 * table + word.
   const int32_t shapeCode = (operation - 256) >> 4;
   const int32_t low = (operation - 256) & 15;
-  if (low > 3) return;
+  if (low > 3) return false;
   static constexpr AxisShape kShapes[] = {AxisShape::kFill, AxisShape::kRamp, AxisShape::kSine,
                                           AxisShape::kDecayingSine};
   ShapeAxisTable(slot, low >= 2 ? AxisTable::kAngle : AxisTable::kRadius, low & 1, kShapes[shapeCode], p);
+  return true;
 }
 
 }  // namespace emaki

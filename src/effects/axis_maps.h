@@ -51,7 +51,7 @@ enum class AxisShape { kFill, kRamp, kSine, kDecayingSine };
 void ShapeAxisTable(int32_t slot, AxisTable table, int word, AxisShape shape, const int32_t (&p)[4]);
 
 // AxisMapCtrl: operations 0, 1 and 16 build, 256..307 shape a table, any
-// other does nothing.
-void RunAxisMapOperation(int32_t operation, int32_t slot, const int32_t (&p)[4]);
+// other does nothing and gives false.
+bool RunAxisMapOperation(int32_t operation, int32_t slot, const int32_t (&p)[4]);
 
 }  // namespace emaki

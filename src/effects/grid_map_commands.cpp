@@ -12,6 +12,7 @@
 #include "script/command_table.h"
 #include "script/handler_support.h"
 #include "script/register_file.h"
+#include "script/statement_place.h"
 
 namespace emaki {
 namespace {
@@ -102,7 +103,7 @@ void AxisMapCtrl(OperandCursor* cursor) {
   const int32_t slot = FetchIntOr(cursor, -1);
   int32_t p[4];
   FetchParams(cursor, p);
-  RunAxisMapOperation(operation, slot, p);
+  if (!RunAxisMapOperation(operation, slot, p)) ReportUnknownOperation("AxisMapCtrl", operation);
 }
 
 void PrmMapCtrl(OperandCursor* cursor) {
@@ -110,7 +111,7 @@ void PrmMapCtrl(OperandCursor* cursor) {
   const int32_t slot = FetchIntOr(cursor, -1);
   int32_t p[4];
   FetchParams(cursor, p);
-  RunParameterMapOperation(operation, slot, p);
+  if (!RunParameterMapOperation(operation, slot, p)) ReportUnknownOperation("PrmMapCtrl", operation);
 }
 
 }  // namespace

@@ -39,9 +39,10 @@ int32_t BuildParameterMap(int32_t slot, int32_t a, int32_t b, int32_t c, int32_t
   return 1;
 }
 
-void RunParameterMapOperation(int32_t operation, int32_t slot, const int32_t (&p)[4]) {
+bool RunParameterMapOperation(int32_t operation, int32_t slot, const int32_t (&p)[4]) {
   if (operation == 0) BuildParameterMap(slot, p[0], p[1], p[2], p[3]);
   if (operation == 255) SlotRelease(slot);
+  return operation == 0 || operation == 255;
 }
 
 }  // namespace emaki

@@ -17,7 +17,8 @@ namespace emaki {
 // them are skipped and the values they give stay 0.
 int32_t BuildParameterMap(int32_t slot, int32_t a, int32_t b, int32_t c, int32_t d);
 
-// PrmMapCtrl: 0 builds, 255 releases the slot, any other does nothing.
-void RunParameterMapOperation(int32_t operation, int32_t slot, const int32_t (&p)[4]);
+// PrmMapCtrl: 0 builds, 255 releases the slot, any other does nothing and
+// gives false.
+bool RunParameterMapOperation(int32_t operation, int32_t slot, const int32_t (&p)[4]);
 
 }  // namespace emaki

@@ -15,6 +15,7 @@
 #include "platform/text_encoding.h"
 #include "scene/command_support.h"
 #include "script/command_table.h"
+#include "script/statement_place.h"
 #include "text/text_box.h"
 
 namespace emaki {
@@ -176,7 +177,7 @@ void SAsyncCtrl(OperandCursor* cursor) {
   if (ReplayGateClosed()) return;
   const int32_t op = FetchIntOr(cursor, 0);
   if (op == kGrantBudget) return GrantLoadBudget(FetchIntOr(cursor, 0));
-  if (op != kLoadDone) return;
+  if (op != kLoadDone) return ReportUnknownOperation("SAsyncCtrl", op);
   const int32_t reg = FetchIntOr(cursor, -1);
   const int32_t surface = FetchIntOr(cursor, -1);
   if (reg < 0 || surface >= kNamedSurfaceCount) return StoreResult(reg, 0);
@@ -426,6 +427,8 @@ void SCashCtrl(OperandCursor* cursor) {
     StoreResult(reg, CacheWord(reg, FetchIntOr(cursor, -1)));
   } else if (op == kClearCache) {
     StoreResult(reg, ClearPictureCache());
+  } else {
+    ReportUnknownOperation("SCashCtrl", op);
   }
 }
 

@@ -12,6 +12,7 @@
 #include "script/handler_support.h"
 #include "script/interpreter.h"
 #include "script/register_file.h"
+#include "script/statement_place.h"
 #include "services/cursor.h"
 #include "services/music_channel.h"
 #include "services/page_cycle.h"
@@ -136,7 +137,7 @@ void EngineSetting(OperandCursor* cursor) {
       State().pageHookClasses = value;
       break;
     case 64: PageCycle().skipInterval = value; break;
-    default: break;
+    default: ReportUnknownOperation("CfgCtrl 0xFF00", subOp); break;
   }
 }
 
@@ -179,7 +180,7 @@ void CfgCtrl(OperandCursor* cursor) {
       break;
     }
     case 0xFF00: EngineSetting(cursor); break;
-    default: break;
+    default: ReportUnknownOperation("CfgCtrl", op); break;
   }
 }
 

@@ -6,6 +6,7 @@
 
 #include "files/built_in_box.h"
 #include "files/path_names.h"
+#include "platform/log.h"
 #include "script/command_table.h"
 #include "script/compiled_script.h"
 #include "script/handler_support.h"
@@ -104,6 +105,17 @@ void IHistGet(OperandCursor* cursor) {
   SetRegister(flagsRegister, PageFlags(PageOf(entry)) | (KindOf(entry) << kReplayKindShift));
 }
 
+// The page table names no script for a page whose script was not
+// registered by its source name when IPageInit scanned the scripts.
+constexpr const char* kNotInRegisteredScript =
+    "is in no registered script (register the script by its source name, IFileSet id, \"NAME.qbs\", before "
+    "IPageInit)";
+
+// Why a replay shows nothing, for the game maker.
+void NoPageToReplay(int32_t page, const char* why) {
+  platform::DebugLog(platform::kLogData, "IMsgDisp: page %d %s", static_cast<int>(page), why);
+}
+
 // Not gated: a replayed page may replay another. A page outside the table
 // is left alone before any frame is pushed.
 void IMsgDisp(OperandCursor* cursor) {
@@ -111,7 +123,7 @@ void IMsgDisp(OperandCursor* cursor) {
   const int32_t window = FetchIntOr(cursor, 0);
   const int32_t target = FetchIntOr(cursor, -1);
   int32_t flags = FetchIntOr(cursor, -1);
-  if (!IsPage(page)) return;
+  if (!IsPage(page)) return NoPageToReplay(page, "is outside the page table (0 to 25999)");
   if (!PushReturnFrame()) {
     ShowBuiltInBox("Call stack over.\n");
     StopScriptsForFault();
@@ -119,12 +131,12 @@ void IMsgDisp(OperandCursor* cursor) {
   }
   // Not shown from here on leaves the frame pushed.
   const char* name = FindRegisteredFileName(PageFileId(page));
-  if (!name) return;
+  if (!name) return NoPageToReplay(page, kNotInRegisteredScript);
   const int slot = LoadScript(-1, name);
   const ScriptSlot* loaded = slot ? GetScriptSlot(slot) : nullptr;
-  if (!loaded) return;
+  if (!loaded) return NoPageToReplay(page, ("its script " + std::string(name) + " cannot be loaded").c_str());
   const Instruction* start = PageCodePointer(loaded->script.code, page, nullptr);
-  if (!start) return;
+  if (!start) return NoPageToReplay(page, ("its place lies outside " + std::string(name)).c_str());
   ScriptRunState& run = ScriptRun();
   run.scriptSlot = slot;
   StoreRunningScript(slot);

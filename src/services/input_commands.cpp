@@ -9,6 +9,7 @@
 #include "script/handler_support.h"
 #include "script/interpreter.h"
 #include "script/register_file.h"
+#include "script/statement_place.h"
 #include "services/cursor.h"
 
 namespace emaki {
@@ -148,6 +149,8 @@ void CurCtrl(OperandCursor* cursor) {
     const int32_t anim = FetchIntOr(cursor, 0);
     if (index < 0 || index >= kCursorSelectCount) return;
     CursorAnimSelect()[index] = anim;
+  } else {
+    ReportUnknownOperation("CurCtrl", op);
   }
 }
 

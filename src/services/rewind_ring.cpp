@@ -13,6 +13,7 @@
 #include "script/handler_support.h"
 #include "script/interpreter.h"
 #include "script/register_file.h"
+#include "script/statement_place.h"
 #include "services/config_commands.h"
 #include "services/page_cycle.h"
 
@@ -122,7 +123,7 @@ void IQSaveCtrl(OperandCursor* cursor) {
       if (value >= 0) SetRegister(value, PageHookClasses());
       break;
     case 145: PageHookClasses() = value; break;
-    default: break;
+    default: ReportUnknownOperation("IQSaveCtrl", op); break;
   }
 }
 

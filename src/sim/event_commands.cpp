@@ -9,6 +9,7 @@
 #include "script/interpreter.h"
 #include "script/random.h"
 #include "script/register_file.h"
+#include "script/statement_place.h"
 #include "sim/daily_step.h"
 #include "sim/event_scheduler.h"
 #include "sim/map_screen.h"
@@ -538,7 +539,7 @@ void EvtCtrl(OperandCursor* cursor) {
       RankValues(firstResult, firstInput, count, static_cast<uint32_t>(Fetch(cursor)));
       break;
     }
-    default: break;
+    default: ReportUnknownOperation("EvtCtrl", operation); break;
   }
 }
 

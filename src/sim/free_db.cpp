@@ -17,6 +17,7 @@
 #include "script/handler_support.h"
 #include "script/object_table.h"
 #include "script/register_file.h"
+#include "script/statement_place.h"
 #include "sim/free_db_text.h"
 
 namespace emaki {
@@ -323,7 +324,7 @@ void FreeDBCtrl(OperandCursor* cursor) {
     case kOpWrite: result = CopyWords(slot, cursor, false); break;
     case kOpCurve: Curve(slot, cursor); break;
     case kOpFree: FreeDBFree(slot); break;
-    default: break;
+    default: ReportUnknownOperation("FreeDBCtrl", operation); break;
   }
   SetRegister(resultRegister, result);
 }

@@ -4,6 +4,7 @@
 #include "script/handler_support.h"
 #include "script/interpreter.h"
 #include "script/register_file.h"
+#include "script/statement_place.h"
 #include "sim/motion_tables.h"
 
 namespace emaki {
@@ -123,7 +124,7 @@ void AutoDBCtrl(OperandCursor* cursor) {
     }
     case kOpStandParts:
     case kOpStandPose: Stand(cursor, result, operation); break;
-    default: break;
+    default: ReportUnknownOperation("AutoDBCtrl", operation); break;
   }
 }
 

@@ -6,6 +6,7 @@
 #include "script/command_table.h"
 #include "script/handler_support.h"
 #include "script/register_file.h"
+#include "script/statement_place.h"
 #include "sim/sim_outcome.h"
 
 namespace emaki {
@@ -290,6 +291,8 @@ void SLGPrmCtrl(OperandCursor* cursor) {
     const int32_t row = FetchIntOr(cursor, -1);
     const int32_t flags = FetchIntOr(cursor, 0);
     ApplySimOutcome(row, static_cast<uint32_t>(flags));
+  } else {
+    ReportUnknownOperation("SLGPrmCtrl", op);
   }
   const int32_t resultRegister = t.configRegisters[kSimRegResult];
   if (resultRegister > 0) SetRegister(resultRegister, result);

@@ -6,6 +6,7 @@
 #include "script/command_table.h"
 #include "script/handler_support.h"
 #include "script/interpreter.h"
+#include "script/statement_place.h"
 #include "text/font_setup.h"
 #include "text/font_tables.h"
 #include "text/glyphs.h"
@@ -214,7 +215,7 @@ void FontCtrl(OperandCursor* cursor) {
     case kGlyphMapSet: SetGlyphMap(cursor); break;
     case kGlyphSheetFree: FreeGlyphSheet(); break;
     case kDeleteFonts: DeleteFonts(); break;
-    default: break;
+    default: ReportUnknownOperation("FontCtrl", operation); break;
   }
 }
 

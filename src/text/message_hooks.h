@@ -18,6 +18,8 @@ inline constexpr int kPageKindCount = 16;
 
 inline constexpr uint32_t kRunSkipping = 0x800;
 inline constexpr uint32_t kRunAutoRunning = 0x8000000;
+// Milliseconds auto mode waits at a page end before the game sets its own.
+inline constexpr int32_t kStartAutoWaitMs = 1500;
 
 // Page words that the page and configuration commands write and message
 // text reads (and, for a few, adds to).
@@ -30,7 +32,8 @@ struct MessagePageWords {
   int32_t replayWindowObject = 0;
   int32_t fastModeFlag = 0;  // FastModeFlag
   std::array<int32_t, 2> charWaitSettings{};
-  std::array<int32_t, 2> autoWaitSettings{};
+  // Long enough to read a line by, until the game sets its own.
+  std::array<int32_t, 2> autoWaitSettings{kStartAutoWaitMs, kStartAutoWaitMs};
   int32_t voiceWaitBits = 0;
   int32_t pageReadState = 0;                // 0 unread, 1 read
   std::array<int32_t, 4> messageOffsets{};  // MessageOffsets: x0, y0, x1, y1

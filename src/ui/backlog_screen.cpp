@@ -10,6 +10,7 @@
 #include "script/handler_support.h"
 #include "script/object_table.h"
 #include "script/register_file.h"
+#include "script/statement_place.h"
 #include "services/global_save.h"
 #include "text/character_table.h"
 #include "text/message_hooks.h"
@@ -273,7 +274,7 @@ void HistoryCtrl(OperandCursor* cursor) {
       page.messageOffsets[1] = FetchIntOr(cursor, 0);
       break;
     }
-    default: break;
+    default: ReportUnknownOperation("HistoryCtrl", op); break;
   }
   SetRegister(reg, static_cast<int32_t>(result));
 }

@@ -9,6 +9,7 @@
 #include "script/interpreter.h"
 #include "script/register_file.h"
 #include "script/script_slots.h"
+#include "script/statement_place.h"
 #include "script/word_operations.h"
 #include "ui/control_window_parts.h"
 
@@ -201,7 +202,7 @@ Outcome WindowOp(OperandCursor* cursor, int window, int32_t op) {
       return WaitWhileZero(WantTest(UsabilityOf(&words[kWinFlags], &words[kWinState]), v[0], v[1]));
     }
     case kOpSuspend: Suspend(cursor); return {};
-    default: return Result(window);
+    default: ReportUnknownOperation("MenuCtrl", op); return Result(window);
   }
 }
 
@@ -333,6 +334,7 @@ Outcome ServiceOp(OperandCursor* cursor, int32_t window, int32_t op) {
     case kOpReleaseWait: return {0, GetButtonMasks().words.released == 0};
     default:
       if (op >= kOpNothingFirst && op <= kOpNothingLast) return {};
+      ReportUnknownOperation("MenuCtrl", op);
       return Result(window);
   }
 }

@@ -14,6 +14,7 @@
 #include "script/interpreter.h"
 #include "script/object_table.h"
 #include "script/register_file.h"
+#include "script/statement_place.h"
 #include "services/cursor.h"
 #include "services/global_save.h"
 #include "services/pcm_channels.h"
@@ -504,6 +505,7 @@ void ExCmdCtrl(OperandCursor* cursor) {
     default: known = false; break;
   }
   if (ReplayGateClosed()) return;
+  if (!known) ReportUnknownOperation("ExCmdCtrl", op);
   const int32_t result = known ? PopupQueueOp(op, menu, n, data.data()) : 0;
   if (IsRegisterNumber(reg)) SetRegister(reg, result);
 }

@@ -16,6 +16,7 @@
 #include "script/interpreter.h"
 #include "script/object_table.h"
 #include "script/register_file.h"
+#include "script/statement_place.h"
 #include "text/text_box.h"
 
 namespace emaki {
@@ -514,7 +515,7 @@ bool RunOperation(OperandCursor* cursor, int32_t op, int32_t* result) {
       ClearFieldLayout(g_state.fields[static_cast<size_t>(field)]);
       return true;
     }
-    default: return true;
+    default: ReportUnknownOperation("IMMCtrl", op); return true;
   }
 }
 

@@ -1,10 +1,11 @@
 // The recipes of the game makers' guide (docs/scripting.md), each taken
 // from the guide as printed and played after the start-up of the guide's
 // whole small game (its caption, fonts, background, box and text window):
-// a name plate, snow, a data table, a standing character's motions and a
-// calendar day.
+// a name plate, snow, a data table, a standing character's motions, a
+// calendar day, a typed name, the backlog and the auto wait.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -13,12 +14,19 @@
 #include <vector>
 
 #include "game_session.h"
+#include "input/input_codes.h"
 #include "platform/display_window.h"
+#include "platform/input_events.h"
+#include "platform/log.h"
 #include "platform/text_encoding.h"
+#include "script/compiled_script.h"
+#include "script/interpreter.h"
 #include "script/object_table.h"
 #include "script/register_file.h"
+#include "script/script_compiler.h"
 #include "support/picture_fixtures.h"
 #include "support/temp_game_dir.h"
+#include "text/message_hooks.h"
 #include "text/message_window.h"
 
 namespace emaki::test {
@@ -58,8 +66,11 @@ std::string WindowStartUp() {
 }
 
 // A game of the start-up, the recipe and `after`; @99 = 1 once all ran.
-std::unique_ptr<GameSession> Play(TempGameDir& dir, const std::string& recipe, const std::string& after = "") {
-  const std::string script = WindowStartUp() + recipe + after + "@99 = 1\n:guide_end\nWait 1\nJump \"guide_end\"\n";
+// `labels` come after the end, reached only by jumps and threads.
+std::unique_ptr<GameSession> Play(TempGameDir& dir, const std::string& recipe, const std::string& after = "",
+                                  const std::string& labels = "") {
+  const std::string script =
+      WindowStartUp() + recipe + after + "@99 = 1\n:guide_end\nWait 1\nJump \"guide_end\"\n" + labels;
   EXPECT_TRUE(dir.Write("Script/_system.qbs", platform::Utf8ToCp932(script)));
   auto game = std::make_unique<GameSession>(dir.path());
   EXPECT_EQ(game->Start(), 0);
@@ -152,6 +163,276 @@ TEST(GuideRecipes, ANamePlateShowsTheDeclaredName) {
   for (int y = 0; y < 64; ++y)
     for (int x = 0; x < 400; ++x) plateInk += (game->SurfacePixel(10, x, y) | 0xFF000000) != kKey ? 1 : 0;
   EXPECT_EQ(plateInk, 0) << "an empty name slot leaves the plate empty";
+}
+
+void Push(platform::InputEventKind kind, int code = 0, int y = 0, const std::string& text = "") {
+  platform::PushInputEvent({.kind = kind, .code = code, .y = y, .text = text});
+}
+
+// One key typed as the platform reports typing: its press with the text it
+// types, held two ticks, and its release.
+void Type(GameSession& game, int code, const std::string& letter) {
+  Push(platform::InputEventKind::kKeyDown, code);
+  Push(platform::InputEventKind::kTextInput, 0, 0, letter);
+  game.RunTicks(2);
+  Push(platform::InputEventKind::kKeyUp, code);
+  game.RunTicks(2);
+}
+
+// A surface's pixels, alpha set (typed pixels keep the key's alpha).
+std::vector<uint32_t> Pixels(const GameSession& game, int surface, int width, int height) {
+  std::vector<uint32_t> out;
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) out.push_back(game.SurfacePixel(surface, x, y) | 0xFF000000);
+  return out;
+}
+
+int Differing(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b) {
+  if (a.size() != b.size()) return -1;
+  int n = 0;
+  for (size_t i = 0; i < a.size(); ++i) n += a[i] != b[i] ? 1 : 0;
+  return n;
+}
+
+int InkPixels(const GameSession& game, int surface, int width, int height) {
+  int ink = 0;
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) ink += (game.SurfacePixel(surface, x, y) | 0xFF000000) != kKey ? 1 : 0;
+  return ink;
+}
+
+// "ハル" stands in the field; "sakura" fills its 16 bytes (eight UTF-16
+// characters), so "xy" is not taken. The caret stands after ten columns
+// of 12 pixels: two full-width characters and six half-width ones.
+TEST(GuideRecipes, ANameIsTypedIntoTheFieldAndCopiedOut) {
+  const std::vector<std::string> blocks = Blocks("## Typing a name");
+  ASSERT_EQ(blocks.size(), 1u);
+  TempGameDir dir;
+  auto game = Play(dir, blocks[0]);
+  ASSERT_TRUE(game->RunTicks(10));
+  const ObjectRecord* caret = GetObject(34);
+  ASSERT_NE(caret, nullptr);
+  EXPECT_EQ((*caret)[kPosX], 160 + 4 * 12) << "after the default text";
+  const struct {
+    int code;
+    const char* letter;
+  } keys[] = {{0x1F, "s"}, {0x1E, "a"}, {0x25, "k"}, {0x16, "u"}, {0x13, "r"}, {0x1E, "a"}, {0x2D, "x"}, {0x15, "y"}};
+  for (const auto& k : keys) Type(*game, k.code, k.letter);
+  caret = GetObject(34);
+  ASSERT_NE(caret, nullptr);
+  EXPECT_EQ((*caret)[kPosX], 160 + 10 * 12);
+  EXPECT_EQ((*caret)[kPosY], 346);
+  EXPECT_GT(InkPixels(*game, 15, 480, 48), 100) << "the field shows its text";
+  EXPECT_EQ(GetRegister(99), 0) << "still editing";
+  game->PressKey(kKeyReturn);
+  ASSERT_TRUE(game->RunUntil([] { return GetRegister(99) == 1; }, 50));
+  EXPECT_STREQ(RegisterText(300), platform::Utf8ToCp932("ハルsakura").c_str());
+  EXPECT_EQ(GetRegister(56), 16) << "Return ended the input";
+}
+
+// The backlog, opened by the wheel while page 2 waits, replays page 2 and,
+// one turn further, page 1: each exactly as the message window typed it.
+TEST(GuideRecipes, TheBacklogReplaysPastPagesDuringThePageWait) {
+  const std::vector<std::string> blocks = Blocks("## The backlog");
+  ASSERT_EQ(blocks.size(), 2u);
+  TempGameDir dir;
+  auto game = Play(dir, blocks[0], "", blocks[1]);
+  ASSERT_TRUE(game->RunUntil([] { return Waits(30); }, 300));
+  const std::vector<uint32_t> page1 = Pixels(*game, 10, 1440, 288);
+  game->ClickMouse(400, 300);
+  ASSERT_TRUE(game->RunUntil([] { return Waits(30) && (MessagePage().currentPage & 0xFFFFFFF) == 2; }, 300));
+  const std::vector<uint32_t> page2 = Pixels(*game, 10, 1440, 288);
+  ASSERT_GT(InkPixels(*game, 10, 1440, 288), 200);
+  EXPECT_EQ(InkPixels(*game, 12, 1440, 288), 0);
+
+  Push(platform::InputEventKind::kMouseWheel, 0, 1);
+  ASSERT_TRUE(game->RunTicks(4));
+  EXPECT_EQ(GetRegister(180), 2) << "two pages in the history";
+  EXPECT_EQ(GetRegister(903), 2) << "the newest first";
+  EXPECT_EQ(Differing(Pixels(*game, 12, 1440, 288), page2), 0) << "page 2 replayed as it was typed";
+  game->ClickMouse(400, 300);
+  EXPECT_TRUE(Waits(30)) << "a click ends no page wait under the backlog";
+
+  Push(platform::InputEventKind::kMouseWheel, 0, 1);
+  ASSERT_TRUE(game->RunTicks(4));
+  EXPECT_EQ(GetRegister(181), 0);
+  EXPECT_EQ(GetRegister(903), 1);
+  EXPECT_EQ(Differing(Pixels(*game, 12, 1440, 288), page1), 0) << "page 1 replayed as it was typed";
+  EXPECT_TRUE(Waits(30)) << "the page wait goes on under the backlog";
+  EXPECT_EQ(GetRegister(99), 0);
+
+  game->PressKey(0x2D);  // X, cancel: close
+  ASSERT_TRUE(game->RunTicks(2));
+  EXPECT_EQ(GetObject(853) ? (*GetObject(853))[kVisible] : -1, 0);
+  game->ClickMouse(400, 300);
+  EXPECT_TRUE(game->RunUntil([] { return GetRegister(99) == 1; }, 50)) << "the page keys work again";
+}
+
+// Registered by its compiled name, the script's pages enter the history
+// but none can be replayed: the data log says why.
+TEST(GuideRecipes, ABacklogOfAScriptRegisteredByItsCompiledNameSaysWhy) {
+  const std::vector<std::string> blocks = Blocks("## The backlog");
+  ASSERT_EQ(blocks.size(), 2u);
+  std::string recipe = blocks[0];
+  const std::string source = "IFileSet 0, \"_system.qbs\"";
+  ASSERT_NE(recipe.find(source), std::string::npos);
+  recipe.replace(recipe.find(source), source.size(), "IFileSet 0, \"_system.qbx\"");
+  TempGameDir dir;
+  auto game = Play(dir, recipe, "", blocks[1]);
+  ASSERT_TRUE(game->RunUntil([] { return Waits(30); }, 300));
+  game->ClickMouse(400, 300);
+  ASSERT_TRUE(game->RunUntil([] { return Waits(30) && (MessagePage().currentPage & 0xFFFFFFF) == 2; }, 300));
+  platform::SetEnabledLogCategories(platform::kLogData);
+  testing::internal::CaptureStderr();
+  Push(platform::InputEventKind::kMouseWheel, 0, 1);
+  game->RunTicks(4);
+  const std::string err = testing::internal::GetCapturedStderr();
+  platform::SetEnabledLogCategories(0);
+  EXPECT_EQ(GetRegister(180), 2) << "the history fills";
+  EXPECT_EQ(InkPixels(*game, 12, 1440, 288), 0) << "nothing replayed";
+  EXPECT_NE(err.find("IMsgDisp: page 2 is in no registered script (register the script by its source name, "
+                     "IFileSet id, \"NAME.qbs\", before IPageInit)\n"),
+            std::string::npos)
+      << err;
+}
+
+// A page number outside the page table, as a backlog reading past the
+// history's end might give, replays nothing and says so.
+TEST(GuideRecipes, AReplayOfAPageOutsideTheTableSaysSo) {
+  TempGameDir dir;
+  auto game = Play(dir, "@98 = 0\n:wait_for_log\nWait 1\nIf @98 == 0, \"wait_for_log\"\nIMsgDisp 26000, 30\n");
+  ASSERT_TRUE(game->RunTicks(5));
+  platform::SetEnabledLogCategories(platform::kLogData);
+  testing::internal::CaptureStderr();
+  SetRegister(98, 1);
+  const bool ran = game->RunUntil([] { return GetRegister(99) == 1; }, 50);
+  const std::string err = testing::internal::GetCapturedStderr();
+  platform::SetEnabledLogCategories(0);
+  ASSERT_TRUE(ran) << "the script goes on";
+  EXPECT_EQ(err, "IMsgDisp: page 26000 is outside the page table (0 to 25999)\n");
+}
+
+// Ticks from the first tick of page 1's wait to the start of page 2, with
+// auto on from the start. The pages begin once the start-up's catch-up is
+// over, so that each tick the test runs is one logic tick.
+int AutoTurnTicks(const std::string& recipe) {
+  TempGameDir dir;
+  auto game = Play(dir, "ISkipSet 0x4000000, 1\n@96 = 0\n:settle\nWait 1\nIf @96 == 0, \"settle\"\n" + recipe);
+  if (!game->RunTicks(60)) return -1;
+  SetRegister(96, 1);
+  if (!game->RunUntil([] { return Waits(30); }, 400)) return -1;
+  for (int ticks = 1; ticks < 400; ++ticks) {
+    if (!game->RunTicks(1)) return -1;
+    if ((MessagePage().currentPage & 0xFFFFFFF) == 2) return ticks;
+  }
+  return -1;
+}
+
+// The wait counts 16 ms a tick from the wait's first tick: 2000 ms is 125
+// ticks, the start value of 1500 ms 94 (the page then starts a tick later).
+TEST(GuideRecipes, AutoTurnsThePageAfterTheConfiguredWait) {
+  const std::vector<std::string> blocks = Blocks("## Text speed, auto and skip");
+  ASSERT_EQ(blocks.size(), 1u);
+  const std::string configured = blocks[0];
+  const std::string setting = configured.substr(0, configured.find('\n') + 1);
+  ASSERT_EQ(setting.rfind("CfgCtrl 0xFF00, 18,", 0), 0u) << setting;
+  EXPECT_EQ(AutoTurnTicks(configured), 125);
+  EXPECT_EQ(AutoTurnTicks(configured.substr(setting.size())), 94) << "the start value, 1500 ms";
+}
+
+// With the recipe's settings, skip started before the first page stops at
+// it, an unread page; without them it runs through both pages.
+TEST(GuideRecipes, SkipStopsAtAnUnreadPageWhenTheSettingsSaySo) {
+  const std::vector<std::string> blocks = Blocks("## Text speed, auto and skip");
+  ASSERT_EQ(blocks.size(), 1u);
+  const std::string configured = blocks[0];
+  const std::string pages = configured.substr(configured.find('\n') + 1);
+  {
+    TempGameDir dir;
+    auto game = Play(dir, "ISkipSet 0x400, 1\n" + configured);
+    ASSERT_TRUE(game->RunUntil([] { return Waits(30); }, 300));
+    EXPECT_EQ(MessagePage().currentPage & 0xFFFFFFF, 1);
+    EXPECT_EQ(ScriptRun().runModeFlags & 0xC00, 0u) << "skip ended";
+    game->RunTicks(30);
+    EXPECT_EQ(GetRegister(99), 0) << "the page waits for the player";
+  }
+  TempGameDir dir;
+  auto game = Play(dir, "ISkipSet 0x400, 1\n" + pages);
+  EXPECT_TRUE(game->RunUntil([] { return GetRegister(99) == 1; }, 100)) << "skip passes unread pages";
+}
+
+// An operation a control command does not have: one data-log line naming
+// the command, the operation and the statement's source and line.
+TEST(GuideRecipes, AnOperationACommandLacksIsNamedWithItsPlace) {
+  const struct {
+    const char* statement;
+    const char* line;
+  } cases[] = {
+      {"IMMCtrl -1, 12345", "IMMCtrl has no operation 12345"},
+      {"CfgCtrl 12345", "CfgCtrl has no operation 12345"},
+      {"CfgCtrl 0xFF00, 99, 0", "CfgCtrl 0xFF00 has no operation 99"},
+      {"HistoryCtrl 12345, 930", "HistoryCtrl has no operation 12345"},
+      {"FontCtrl 0, 12345", "FontCtrl has no operation 12345"},
+      {"CurCtrl 0, 12345", "CurCtrl has no operation 12345"},
+      {"MenuCtrl -1, 0, 12345", "MenuCtrl has no operation 12345"},
+      {"AutoDBCtrl -1, 12345", "AutoDBCtrl has no operation 12345"},
+      {"EvtCtrl 12345", "EvtCtrl has no operation 12345"},
+      {"FreeDBCtrl -1, 0, 12345", "FreeDBCtrl has no operation 12345"},
+      {"SCashCtrl -1, 12345", "SCashCtrl has no operation 12345"},
+      {"SAsyncCtrl 12345", "SAsyncCtrl has no operation 12345"},
+      {"IQSaveCtrl 12345", "IQSaveCtrl has no operation 12345"},
+      {"ExCmdCtrl -1, 12345", "ExCmdCtrl has no operation 12345"},
+      {"SLGPrmCtrl 12345", "SLGPrmCtrl has no operation 12345"},
+      {"AxisMapCtrl 12345, 0", "AxisMapCtrl has no operation 12345"},
+      {"PrmMapCtrl 12345, 0", "PrmMapCtrl has no operation 12345"},
+  };
+  std::string recipe = "@98 = 0\n:wait_for_log\nWait 1\nIf @98 == 0, \"wait_for_log\"\n";
+  for (const auto& c : cases) recipe += std::string(c.statement) + "\n";
+  TempGameDir dir;
+  auto game = Play(dir, recipe);
+  ASSERT_TRUE(game->RunTicks(5));
+  platform::SetEnabledLogCategories(platform::kLogData);
+  testing::internal::CaptureStderr();
+  SetRegister(98, 1);
+  const bool ran = game->RunUntil([] { return GetRegister(99) == 1; }, 50);
+  const std::string err = testing::internal::GetCapturedStderr();
+  platform::SetEnabledLogCategories(0);
+  ASSERT_TRUE(ran);
+  const std::string script = WindowStartUp() + recipe;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.statement);
+    const size_t at = script.find(std::string("\n") + c.statement + "\n");
+    ASSERT_NE(at, std::string::npos);
+    const long line = 2 + std::count(script.begin(), script.begin() + static_cast<long>(at), '\n');
+    const std::string expected = std::string(c.line) + " (Script/_system.qbs line " + std::to_string(line) + ")\n";
+    EXPECT_NE(err.find(expected), std::string::npos) << expected << err;
+  }
+  EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), static_cast<long>(std::size(cases))) << err;
+}
+
+// A game that ships only its compiled script: the line names the compiled
+// file and where the statement's line begins in the source it came from.
+TEST(GuideRecipes, AnOperationLackedInACompiledOnlyScriptNamesItsSourceOffset) {
+  const std::string script = WindowStartUp() + "@98 = 0\n:wait_for_log\nWait 1\nIf @98 == 0, \"wait_for_log\"\n" +
+                             "IMMCtrl -1, 12345\n@99 = 1\n:guide_end\nWait 1\nJump \"guide_end\"\n";
+  const std::string source = platform::Utf8ToCp932(script);
+  const CompileResult compiled = CompileScript(source);
+  ASSERT_TRUE(compiled.ok());
+  const std::vector<uint8_t> bytes = EncodeCompiledScript(compiled.script);
+  TempGameDir dir;
+  ASSERT_TRUE(dir.Write("ScrBin/_system.qbx", bytes));
+  GameSession game(dir.path());
+  ASSERT_EQ(game.Start(), 0);
+  ASSERT_TRUE(game.RunTicks(5));
+  platform::SetEnabledLogCategories(platform::kLogData);
+  testing::internal::CaptureStderr();
+  SetRegister(98, 1);
+  const bool ran = game.RunUntil([] { return GetRegister(99) == 1; }, 50);
+  const std::string err = testing::internal::GetCapturedStderr();
+  platform::SetEnabledLogCategories(0);
+  ASSERT_TRUE(ran);
+  const size_t offset = source.find("\nIMMCtrl -1, 12345\n") + 1;
+  EXPECT_EQ(err, "IMMCtrl has no operation 12345 (ScrBin/_system.qbx, source offset " + std::to_string(offset) + ")\n");
 }
 
 // Flakes over objects 700 to 759 from surface 40, shown only inside the

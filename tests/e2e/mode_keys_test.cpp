@@ -111,10 +111,12 @@ TEST_F(ModeKeys, HoldingTheSkipKeyFinishesThePageEarly) {
   Key(kKeyLeftCtrl, false);
 }
 
-// Auto mode turns the page only once the voice on a voice channel ends.
+// Auto mode turns the page only once the voice on a voice channel ends
+// (with an auto wait of 0, so the voice alone holds the page).
 TEST_F(ModeKeys, AutoModeWaitsForAPlayingVoice) {
   game.Write("Sound/voice.wav", SilentWave());
-  Play(std::string(kPrologue) + "SEKWaitSet 0, 3, 5\nPcmPlay 5, \"voice\", 0, -1, 100, 100\n" + Pages(2, "Hi."));
+  Play(std::string(kPrologue) + "CfgCtrl 0xFF00, 18, 0, 0, 1, 0, 0, 0, 1, 0\nSEKWaitSet 0, 3, 5\n" +
+       "PcmPlay 5, \"voice\", 0, -1, 100, 100\n" + Pages(2, "Hi."));
   session->RunTicks(60);
   ASSERT_EQ(PagesPassed(), 0) << "the page waits for a key";
   session->PressKey(kKeyBackspace);

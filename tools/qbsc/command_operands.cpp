@@ -440,4 +440,306 @@ const char* const kCommandOperands[emaki::kCommandCount] = {
     "op, values...",                                                         // 407
 };
 
+// The operations of the control commands, each with its operands by name
+// (the form above) and what it does; the reference lists them after the
+// table. An operation a command lacks is reported by its handler at run time.
+namespace {
+
+constexpr ControlOperation kIMMCtrl[] = {
+    {"0", "", "Resets the six IME words (the sixth to 200); result 0."},
+    {"16, 32, 48, 64, 80, 96", "register",
+     "IME word 1 to 6 (open, editing, enabled, conversion, sentence, sixth) into the register."},
+    {"17, 33, 49, 65, 81, 97", "value", "Sets IME word 1 to 6."},
+    {"128",
+     "field, object, byte limit, columns per line, font, draw mode, smoothing, character width, line height, 5 unused",
+     "A field's layout: the object whose surface it draws into, the byte limit of its text, and how it is drawn."},
+    {"129", "field, part, colour, outline first, outline last, outline colour, background",
+     "A part's looks: 7 the text, 0 to 4 the IME composition's parts."},
+    {"144", "field, \"text\"", "The field's text; the caret goes to its end."},
+    {"145", "field", "Starts editing the field (it becomes the active one)."},
+    {"146", "mode, caret x register = -1, caret y register = -1",
+     "One edit step: takes typed text, moves the caret; result 16 (Return, mode 0x10), 1 (Tab, mode 0x01), 0x10000000 "
+     "(Escape, mode 0x10000000) or 0."},
+    {"147", "", "Ends editing."},
+    {"148", "register, source = 0",
+     "Copies the field's text (source 1 to 5: an IME composition part) into registers, in Shift-JIS."},
+    {"255", "field", "Clears a field's layout and looks (-1: all four)."},
+};
+
+constexpr ControlOperation kCfgCtrl[] = {
+    {"1", "page, 16 values", "A configuration page's (0 to 3) A values."},
+    {"2", "page, 16 \"texts\"", "A configuration page's texts."},
+    {"3", "page, 16 values", "A configuration page's B values."},
+    {"17", "register, page, index", "An A value into the register."},
+    {"18", "register, page, index", "A text into registers from the register on."},
+    {"19", "register, page, index", "A B value into the register."},
+    {"0xFE00", "register, 16", "The packed font selection (a byte per font class) into the register."},
+    {"0xFF00", "setting, ...", "An engine setting (below)."},
+};
+
+constexpr ControlOperation kCfgCtrlSettings[] = {
+    {"0", "mode", "Full screen (1) or a window (0)."},
+    {"1", "n", "Frame-skip cap: 1 for n = 0, 255 or -1; 4 for 1; 16 for 3; else 8."},
+    {"2", "kind", "Cursor kind (register 4); the cursor file is loaded again."},
+    {"16", "face", "The default font."},
+    {"17", "on", "Text smoothing on (1) or off (0)."},
+    {"18", "8 values",
+     "Registers 15 to 22 and the text, auto and voice waits and skip stops: text wait, auto wait, voice wait, stop at "
+     "unread pages (unread pages), then text wait, auto wait, voice wait (read pages), stop at choices."},
+    {"32", "step", "Music master volume (0 to 100; register 1)."},
+    {"33", "step", "Sound-effect master volume (register 2)."},
+    {"34", "step", "Voice master volume (register 3)."},
+    {"48", "classes", "Page-start hook classes (register 23)."},
+    {"64", "n", "Skip interval: every n-th page end in skip mode ends the frame's ticks early."},
+};
+
+constexpr ControlOperation kHistoryCtrl[] = {
+    {"0", "", "Clears the sixteen parts; result 0."},
+    {"1", "part, 16 words",
+     "Describes a part: flags, object, picture, first cell, hit picture or track surface, hit cell or track cell, ..."},
+    {"15", "", "Lays the parts out (pictures, cells, thumbs)."},
+    {"16", "", "Shows the parts flagged 0x10."},
+    {"32", "", "Hides them."},
+    {"48", "", "Forgets the layout."},
+    {"64", "",
+     "Once a tick: lights the parts, scrolls register 181; result bits 0x40000000 moved, 0x10000 close, 0x20000 "
+     "voice."},
+    {"128", "x, y, unused", "The text offset a replayed page is typed at."},
+};
+
+constexpr ControlOperation kIQSaveCtrl[] = {
+    {"0", "", "Empties the rewind ring."},
+    {"1", "", "Reads the rewind ring from its file."},
+    {"16", "register", "The ring's count into the register."},
+    {"17", "n", "Cuts the ring to n entries (0 for n < 0)."},
+    {"32", "register", "The ring's cursor into the register."},
+    {"33", "n", "Moves the cursor (0 for n < 0; unchanged past the count)."},
+    {"48", "register", "The stored flag into the register."},
+    {"49", "value", "Sets the stored flag."},
+    {"128", "\"file\", \"label\"", "The page-start hook."},
+    {"144", "register", "The hook classes into the register."},
+    {"145", "value", "Sets the hook classes."},
+};
+
+constexpr ControlOperation kCurCtrl[] = {
+    {"257", "\"file\"", "Loads a cursor sheet into surfaces 998 and 999."},
+    {"259", "animation, frame, x, y, width, height, hot-spot x, hot-spot y, duration, step",
+     "One frame of an animation of the cursor sheet (the next frame is frame + 1 + step)."},
+    {"515", "index, animation", "Index 0: the mouse cursor's animation; kind + 1: the page-wait mark's."},
+};
+
+constexpr ControlOperation kFontCtrl[] = {
+    {"0", "", "Creates the fonts from the tables."},
+    {"256", "", "Clears the tables (names, attributes, fallbacks, sizes, indices)."},
+    {"273", "slot, value = 0", "A font slot (0 to 15) on or off."},
+    {"274", "slot, 0-16 \"names\"", "The slot's preferred faces."},
+    {"275", "slot, 0-16 \"names\"", "The slot's excluded faces."},
+    {"276", "n, value", "Attribute word n."},
+    {"277", "slot, 16 slots", "The slot's fallback list."},
+    {"289", "size, height, width, 16 weights", "A size row (0 to 31)."},
+    {"305", "index, slot, size", "A font index (0 to 63): a slot and a size row."},
+    {"306", "index, count, pairs...", "Font indices from index on, a slot and size pair each."},
+    {"307", "index, count, a, a step, a divisor, a modulus, b, b step, b divisor, b modulus",
+     "Font indices from index on, slots and sizes counted by steps."},
+    {"512", "surface, \"file\"", "The glyph sheet."},
+    {"528", "cell, double, outline, x, y, width, height, origin x, origin y", "A glyph sheet cell."},
+    {"544", "glyph, \"character\", flags, width", "A glyph of the sheet."},
+    {"545", "glyph, size, slot, cell", "Which cell draws the glyph at a size in a slot."},
+    {"767", "", "Frees the glyph sheet."},
+    {"65535", "", "Deletes the fonts."},
+};
+
+constexpr ControlOperation kSAsyncCtrl[] = {
+    {"1", "count", "Lets the background loader load count queued pictures (all queued now when negative)."},
+    {"2", "register, surface", "1 into the register when the surface's queued load has finished or failed, else 0."},
+};
+
+constexpr ControlOperation kSCashCtrl[] = {
+    {"0", "5 values", "The picture cache's budget (values left out keep theirs); result as the budget set."},
+    {"256", "word", "One of the cache's settings into the result register."},
+    {"0xFFFF", "", "Empties the picture cache."},
+};
+
+constexpr ControlOperation kFreeDBCtrl[] = {
+    {"0", "value, element bytes, n, dimensions...", "Makes an empty table in the slot."},
+    {"1", "\"file\", value, \"format\", n, dimensions...", "Loads a text file of Dat into the slot; result the rows."},
+    {"256", "first register, first word, count, row", "Copies words of a row into registers; result the words copied."},
+    {"257", "first register, first word, count, row", "Copies registers into a row."},
+    {"0x8000", "mode, first pair, count, object, amplitude, p, p2", "Fills the table with a curve of float pairs."},
+    {"0xFFFF", "", "Frees the table."},
+};
+
+constexpr ControlOperation kAutoDBCtrl[] = {
+    {"0", "", "Clears the motion tables."},
+    {"1", "", "Refreshes the targets."},
+    {"256", "target, kind, object", "Names a motion target (50 + n: standing character n)."},
+    {"272", "target", "A target's kind and index into the result register and the next."},
+    {"512", "definition, kind, flags, values...", "Stores a motion definition."},
+    {"528", "definition", "A definition's words into registers from the result register on."},
+    {"768", "ticks, target, 8 definitions",
+     "Starts a motion program of up to eight steps; result 1 when a slot took it."},
+    {"800", "slot", "Stops a program."},
+    {"832", "slot, all steps = 0", "Waits until the programs (-1: all) end."},
+    {"833", "slot, all steps = 0", "Finishes the programs' steps."},
+    {"1024", "ticks, character, 16 codes",
+     "Stores a standing character's part codes; with ticks 0 or more plays the parts over them."},
+    {"1025", "ticks, character, 16 codes", "The same, playing the pose and its step."},
+    {"0xFFFF", "", "Resets the motion system."},
+};
+
+constexpr ControlOperation kEvtCtrl[] = {
+    {"0", "", "Empties the icon, place and event tables and opens the calendar on 2005-03-15."},
+    {"1", "id, \"name\"", "An icon record (up to 16)."},
+    {"2", "id, set, 16 pairs", "An icon's picture list (set 0 or 1): pairs of picture and duration."},
+    {"3", "id, \"name\", 12 values",
+     "A place: icon x, y and depth, the marker's point, an unused word, three pairs of divisor and value."},
+    {"4", "\"name\", id, 13 values",
+     "An event: enable register, row, priority, place, category, category limit, days, own value, chance, icon cap, "
+     "three weights."},
+    {"16", "row", "Empties a row of plans (0 to 4; negative: all five)."},
+    {"17", "row, position", "Removes the entry at the position."},
+    {"18", "event index", "Removes every entry of the event."},
+    {"19", "id", "Removes every entry of the events with that id."},
+    {"21", "register, row, position", "The event index of a slot (0: free) into the register."},
+    {"22", "row register, position register, event index", "Finds the next entry of the event."},
+    {"23", "row register, position register, id", "Finds the next entry of an event with that id."},
+    {"24", "row, event index", "Appends the event to the row."},
+    {"25", "row, id", "Appends the first event with that id."},
+    {"28", "row, position, event index", "Inserts the event at the position (0 to 15)."},
+    {"29", "row, position, id", "Inserts the first event with that id."},
+    {"31", "", "Closes the calendar."},
+    {"32", "register, reseed", "Reseeds the random numbers when reseed is not 0, then stores their state."},
+    {"33", "14 registers", "Reads an event into registers, with an optional weighted pick."},
+    {"34", "event index, 11 registers", "Writes registers into an event."},
+    {"35", "target, 4 registers", "Packs four bytes into the target register."},
+    {"36", "source, 4 registers", "Unpacks the source register's bytes."},
+    {"37", "id, 4 registers", "Packs into the enable register of every event with that id."},
+    {"38", "id, 4 registers", "Unpacks the enable register of every event with that id."},
+    {"39", "id register, index register", "Turns an event's id into its index or back."},
+    {"48", "seed register, age", "The daily step: rolls the day's plans."},
+    {"49", "", "Sorts every row."},
+    {"50", "register, row", "The event index of the row's first entry (-1: empty)."},
+    {"51", "row", "Drops the row's first entry."},
+    {"64", "first register, fields, view days, today days, today minutes",
+     "Sets date fields, moves the dates and reads the fields (0x1 year, 0x2 month, 0x4 day, 0x8 weekday, 0x400 weekday "
+     "name, ...)."},
+    {"65", "first register, fields", "Sets date fields from registers and reads them back."},
+    {"66", "first register, fields", "Reads today's date fields into registers."},
+    {"240", "", "Builds the map screen."},
+    {"241", "state register, 3 unused, chosen icon", "One tick of the map screen."},
+    {"242", "control register, 5 registers", "Where the mouse is and what was clicked on the map."},
+    {"248", "first result register, first input register, count, exclusion mask", "Ranks values."},
+};
+
+constexpr ControlOperation kMenuCtrl[] = {
+    {"0", "kind, flags, object, 4 values", "Defines a control window."},
+    {"1", "\"name\"", "The window's name."},
+    {"2", "\"text\"", "The window's text."},
+    {"3", "entry, \"label\"", "A thread label of the window."},
+    {"16", "index, value, word op",
+     "A window word := the word combined with the value by the shared word operation codes; result the word."},
+    {"17", "index, count, 0-10 values", "Sets count (at most ten) window words from the index on."},
+    {"18", "index, value, word op, test",
+     "Waits while the combined word fails the test (240 zero, 241 not zero, 242 above 0, ...)."},
+    {"19", "mode, want",
+     "Waits until the window is (want 1) or is not (0) shown and, by mode, takes input (1) or not (0)."},
+    {"24", "n, index, value, test", "Suspends (n 1 or more) or resumes every window by a test of its word at index."},
+    {"4096", "item, kind, flags, object, 4 values", "Defines an item of the window."},
+    {"4097, 4098", "item, \"text\"", "An item's name or text."},
+    {"4112", "item, index, value, word op", "As 16, on an item's words."},
+    {"4113", "item, index, count, 0-10 values", "As 17, on an item's words."},
+    {"4114", "item, index, value, word op, test", "As 18, on an item's words."},
+    {"4115", "item, mode, want", "As 19, for the item within its window."},
+    {"4128", "item", "Restarts the item's cell animation."},
+    {"4352", "item, code, values...", "Runs an item action."},
+    {"8192", "move, playback", "Scripted cursor moves and input playback on or off."},
+    {"8208", "word, x, y, ticks", "Moves the cursor to a point over ticks."},
+    {"8209", "what, index", "Reads the cursor move."},
+    {"8210", "", "Waits for the cursor move."},
+    {"8211", "", "Puts the cursor where the move left it."},
+    {"8224", "word, values...", "Sets up input playback."},
+    {"8225", "values...", "Reads the playback."},
+    {"8226", "", "Waits for the playback."},
+    {"8240 to 8245", "", "No effect."},
+    {"8255", "", "Waits until no button is released."},
+    {"0xFFFF", "", "Clears every control window."},
+};
+
+constexpr ControlOperation kExCmdCtrl[] = {
+    {"0", "", "Clears every popup menu."},
+    {"1", "menu, block, 32 words", "A block of a popup menu's words."},
+    {"2", "menu, word, unused", "One word of a popup menu."},
+    {"16", "menu", "Removes the menu's queued requests."},
+    {"17", "menu", "Counts the menu's queued requests."},
+    {"18", "menu, n", "Reads queued request n."},
+    {"19", "menu, n, request", "Inserts a request at n."},
+    {"20", "menu, n, request", "Replaces request n."},
+    {"21", "menu, n", "Removes request n."},
+};
+
+constexpr ControlOperation kSLGPrmCtrl[] = {
+    {"0", "", "Empties the parameter table."},
+    {"1", "values...", "The configuration registers (the result register among them)."},
+    {"2", "values...", "The configuration values."},
+    {"3", "row, values...", "A row of the table (0 to 7)."},
+    {"16 to 31, 146", "values...", "Sets fields of an entry."},
+    {"32 to 47, 162", "values...", "Reads fields of an entry."},
+    {"48", "row, index, slot, class, roll", "Tests an entry's availability and writes the outcome."},
+    {"49", "row, id, sub-id, slot, class, roll", "The same, for the entry of an id."},
+    {"50", "index", "Marks an entry done."},
+    {"51", "id, sub-id", "Marks the entry of an id done."},
+    {"64", "row, slot, class, mask, roll",
+     "Writes the result of the n-th entry (n from the pick register) whose status has none of the mask's bits into a "
+     "row; 1 when found."},
+    {"65", "register, capacity, slot, class, mask",
+     "The indices of the entries whose status has none of the mask's bits into registers (-1 after them); result their "
+     "count."},
+    {"66", "slot A, slot B, id, sub-id", "A planned cost."},
+    {"80", "row, flags", "Applies an outcome."},
+};
+
+constexpr ControlOperation kAxisMapCtrl[] = {
+    {"0", "width, height, radius entries, angle entries", "Builds a polar axis map in the slot."},
+    {"1", "width, height, radius entries, angle entries", "Builds a rotation axis map."},
+    {"16", "width, height, radius entries, angle entries", "Builds a lens axis map."},
+    {"256, 257", "value", "Word 0 or 1 of every radius table entry := the value."},
+    {"258, 259", "value", "The same in the angle table."},
+    {"272, 273, 274, 275", "4 parameters", "A ramp into word 0 or 1 of the radius (272, 273) or angle table."},
+    {"288, 289, 290, 291", "4 parameters", "A sine wave, likewise."},
+    {"304, 305, 306, 307", "4 parameters", "A decaying sine wave, likewise."},
+};
+
+constexpr ControlOperation kPrmMapCtrl[] = {
+    {"0", "a, b, c, d", "Builds a parameter map of 2^(a + b + c) entries in the slot (the displacement effect's)."},
+    {"255", "", "Releases the slot."},
+};
+
+template <size_t N>
+constexpr ControlOperations Of(const char* command, const char* usage, const ControlOperation (&rows)[N]) {
+  return {command, usage, rows, N};
+}
+
+}  // namespace
+
+const ControlOperations kControlOperations[] = {
+    Of("IMMCtrl", "IMMCtrl result register, op, ...", kIMMCtrl),
+    Of("CfgCtrl", "CfgCtrl op, ...", kCfgCtrl),
+    Of("CfgCtrl 0xFF00", "CfgCtrl 0xFF00, op, ...", kCfgCtrlSettings),
+    Of("HistoryCtrl", "HistoryCtrl op, result register, ...", kHistoryCtrl),
+    Of("MenuCtrl", "MenuCtrl result register, window, op, ...", kMenuCtrl),
+    Of("FontCtrl", "FontCtrl unused, op, ...", kFontCtrl),
+    Of("CurCtrl", "CurCtrl unused, op, ...", kCurCtrl),
+    Of("AutoDBCtrl", "AutoDBCtrl result register, op, ...", kAutoDBCtrl),
+    Of("EvtCtrl", "EvtCtrl op, ...", kEvtCtrl),
+    Of("FreeDBCtrl", "FreeDBCtrl result register, slot, op, ...", kFreeDBCtrl),
+    Of("SCashCtrl", "SCashCtrl result register, op, ...", kSCashCtrl),
+    Of("SAsyncCtrl", "SAsyncCtrl op, ...", kSAsyncCtrl),
+    Of("IQSaveCtrl", "IQSaveCtrl op, ...", kIQSaveCtrl),
+    Of("ExCmdCtrl", "ExCmdCtrl result register, op, ...", kExCmdCtrl),
+    Of("SLGPrmCtrl", "SLGPrmCtrl op, ...", kSLGPrmCtrl),
+    Of("AxisMapCtrl", "AxisMapCtrl op, slot, ...", kAxisMapCtrl),
+    Of("PrmMapCtrl", "PrmMapCtrl op, slot, ...", kPrmMapCtrl),
+};
+const size_t kControlOperationsCount = sizeof kControlOperations / sizeof kControlOperations[0];
+
 }  // namespace qbsc

@@ -114,7 +114,7 @@ const char* const kCommandSummaries[emaki::kCommandCount] = {
     "Continues in another script at its first label.",                                                      // 106
     "Jumps to a label of the running script.",                                                              // 107
     "Jumps to a label of another script.",                                                                  // 108
-    "Queues a jump for an object: fired at the start of the next tick, with event bits and values.",        // 109
+    "Event jumps 0 to 7 (main script): mode 1 sets one up, 0 fires it next tick, others clear it.",         // 109
     "Calls a label of the running script; `Return` comes back.",                                            // 110
     "Calls a label of another script.",                                                                     // 111
     "Returns from a call.",                                                                                 // 112
@@ -138,7 +138,7 @@ const char* const kCommandSummaries[emaki::kCommandCount] = {
     "Ends a `Switch` block.",                                                                               // 130
     "Goes back to the start of the enclosing `If2` or `Switch`.",                                           // 131
     "Leaves the enclosing `If2` or `Switch`.",                                                              // 132
-    "Jumps back to the label count times (a negative count ends the loop in progress).",                    // 133
+    "Closes a body begun at the label: runs it count times in all; a negative count ends the loop.",        // 133
     "Resets the frame pacer's catch-up so a long load does not run ticks at once.",                         // 134
     "Looks a file up in the packs and folders of a resource kind; stores whether and where it was found.",  // 135
     "Frees every surface 0 to 993 and forgets their file names.",                                           // 136
@@ -368,7 +368,7 @@ const char* const kCommandSummaries[emaki::kCommandCount] = {
     "Ends a page: waits for a click (auto and skip modes pass), shows the page-wait mark.",           // 359
     "Starts the text of choice n in the colour of a choice taken or not.",                            // 360
     "Ends a choice's text.",                                                                          // 361
-    "At a choice: stops skipping unless the choice was taken before.",                                // 362
+    "At a choice: carries out key-swallow requests; with run-mode bit 0x200000 ends skip and auto.",  // 362
     "Records that choice n was taken on this page.",                                                  // 363
     "Sets or reads the recorded choice bits of a page.",                                              // 364
     "Deletes a page's recorded choices.",                                                             // 365
