@@ -81,6 +81,11 @@ struct WindowEvent {
 using WindowEventHook = void (*)(const WindowEvent& event);
 void SetWindowEventHook(WindowEventHook hook);
 
+// While this says the game is asking the player whether to end after a
+// close (its quit menu), QuitAsked holds: a script running without waiting
+// then yields, so the question can be answered. The shell installs it.
+void SetCloseQuestionHook(bool (*open)());
+
 // Takes every pending SDL event (SDL backend; nothing on the null backend).
 void PumpPlatformEvents();
 
@@ -119,5 +124,8 @@ bool PushSdlTextInput(std::string_view utf8);
 bool PushSdlTextEditing(std::string_view utf8, int start, int length);
 // A quit request: not input, so it goes to the window event hook.
 bool PushSdlQuit();
+// The close of the game window (its close box); SDL itself follows the
+// close of its last window with a quit.
+bool PushSdlWindowClose();
 
 }  // namespace emaki::platform
