@@ -12,10 +12,8 @@ namespace {
 constexpr int kOr = 1;
 constexpr int kClear = 2;
 
-// While a text field is edited its letters are the player's text: E, D, W
-// and the rest neither start nor end skip or auto.
-bool FieldEditing() { return GetImeWishes().inputMode == 1; }
-
+// While a text field is edited (FieldEditing) its letters are the player's
+// text: E, D, W and the rest neither start nor end skip or auto.
 struct ModeKeyInput {
   const InputHooks& hooks;
   MessageKeyView keys;

@@ -119,6 +119,7 @@ bool TranslateInputEvent(const SDL_Event& e) {
       if (code == 0) return true;
       event.kind = e.type == SDL_KEYDOWN ? InputEventKind::kKeyDown : InputEventKind::kKeyUp;
       event.code = code;
+      event.value = (e.key.keysym.mod & KMOD_NUM) ? 1 : 0;
       break;
     }
     case SDL_MOUSEMOTION:
@@ -362,11 +363,12 @@ bool DetachVirtualJoystick(int joystick) {
   return device >= 0 && SDL_JoystickDetachVirtual(device) == 0;
 }
 
-bool PushSdlKeyEvent(int scancode, bool down, bool repeat) {
+bool PushSdlKeyEvent(int scancode, bool down, bool repeat, bool numLock) {
   SDL_Event event{};
   event.type = down ? SDL_KEYDOWN : SDL_KEYUP;
   event.key.state = down ? SDL_PRESSED : SDL_RELEASED;
   event.key.repeat = repeat ? 1 : 0;
+  event.key.keysym.mod = numLock ? KMOD_NUM : KMOD_NONE;
   event.key.keysym.scancode = static_cast<SDL_Scancode>(scancode);
   event.key.keysym.sym = SDL_GetKeyFromScancode(event.key.keysym.scancode);
   return PushSdl(event);

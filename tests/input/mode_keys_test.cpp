@@ -196,13 +196,13 @@ TEST_F(ModeKeys, WhileAFieldIsEditedTheModeKeysDoNothing) {
   };
   for (const Case& c : cases) {
     for (int editing : {0, 1}) {
-      EditImeWishes().inputMode = editing;
+      SetFieldEditing(editing != 0);
       g_run = c.before;
       Tap(c.code);
       EXPECT_EQ(g_run, editing ? c.inside : c.outside) << std::hex << c.why << (editing ? " in a field" : "");
     }
   }
-  EditImeWishes().inputMode = 0;
+  SetFieldEditing(false);
 }
 
 TEST_F(ModeKeys, WithoutHooksNothingHappens) {
