@@ -87,6 +87,40 @@ sleep 1
 kill -0 $pid 2>/dev/null || screen_fail "one press of the close box ended the game"
 xdotool mousemove 400 330 click 1
 wait_shows "no: the page again" 320 260 "$room_under_quit"
+
+# The backlog on the first page: its words, as the white of the text area.
+text_area=720x144+40+100
+white_mask() { convert "$1" -crop $text_area +repage -fill black +opaque white "$2"; }
+# Waits up to 30 s for the text area's white to be that of mask FILE;
+# leaves the pixels that differ in differing.
+wait_text_like() {
+  local what=$1 file=$2
+  differing=""
+  for _ in $(seq 1 120); do
+    if screen_shot; then
+      white_mask "$work/shot.png" "$work/backlog-now.png"
+      differing=$(compare -metric AE "$file" "$work/backlog-now.png" null: 2>&1)
+      [ "${differing%% *}" = "0" ] && { echo "seen: $what"; return 0; }
+    fi
+    sleep 0.25
+  done
+  cp "$work/shot.png" "$work/backlog-failed.png"
+  screen_fail "$what: $differing pixels of the text differ"
+}
+open_backlog() {
+  xdotool mousemove 730 570
+  wait_shows "the backlog button lit" 704 561 "210,150,60"
+  xdotool click 1
+  wait_shows "the backlog" 21 200 "230,230,255" 400 61 "230,230,255"
+  wait_white "$1 in the backlog" $text_area -gt 100 40
+  # The words stand once two looks a moment apart agree.
+  sleep 0.5
+  screen_shot && white_mask "$work/shot.png" "$2"
+  wait_text_like "$1 in the backlog, standing" "$2"
+}
+open_backlog "the first page" "$work/backlog-first.png"
+xdotool mousemove 400 300 click 3
+wait_shows "the room again" 21 200 "199,174,130"
 xdotool mousemove 20 20
 
 # Ctrl held: the page passes to the choice, which waits, the skip button
@@ -108,44 +142,14 @@ sleep 2
 wait_white "the second page still waiting" 460x40+40+450 -gt 50 4
 shows 512 561 "$skip_off" || screen_fail "skip came back on: $last_seen"
 
-# The backlog at the second page, then one page up and down again. White
-# pixels of the second page that the first page's view lacks show it was
-# not typed over the second page's words.
-text_area=720x144+40+100
-white_mask() { convert "$1" -crop $text_area +repage -fill black +opaque white "$2"; }
-xdotool mousemove 730 570
-wait_shows "the backlog button lit" 704 561 "210,150,60"
-xdotool click 1
-wait_shows "the backlog" 21 200 "230,230,255" 400 61 "230,230,255"
-wait_white "the second page in the backlog" $text_area -gt 100 40
-sleep 0.5
-screen_shot && white_mask "$work/shot.png" "$work/backlog-second.png"
+# The backlog at the second page, then one page up: the first page's
+# words exactly as they were seen alone, not typed over the second's; and
+# down again: the second page's as before.
+open_backlog "the second page" "$work/backlog-second.png"
 xdotool mousemove 760 114 click 1
-differs_from_second() {
-  screen_shot || return 1
-  white_mask "$work/shot.png" "$work/backlog-now.png"
-  local ae
-  ae=$(compare -metric AE "$work/backlog-second.png" "$work/backlog-now.png" null: 2>&1)
-  [ "${ae%% *}" != "0" ]
-}
-for _ in $(seq 1 120); do differs_from_second && break; sleep 0.25; done
-sleep 0.5
-screen_shot && white_mask "$work/shot.png" "$work/backlog-first.png"
-cp "$work/shot.png" "$work/backlog-first-screen.png"
-lost=$(convert "$work/backlog-second.png" "$work/backlog-first.png" -compose minus -composite \
-  -format "%[fx:int(mean*w*h)]" info:)
-[ "$lost" -gt 50 ] || screen_fail "the first page in the backlog is typed over the second ($lost pixels of it gone)"
-echo "seen: the first page alone in the backlog ($lost of the second page's pixels gone)"
+wait_text_like "scrolled up, the first page alone" "$work/backlog-first.png"
 xdotool mousemove 760 346 click 1
-back=""
-for _ in $(seq 1 120); do
-  screen_shot && white_mask "$work/shot.png" "$work/backlog-now.png"
-  back=$(compare -metric AE "$work/backlog-second.png" "$work/backlog-now.png" null: 2>&1)
-  [ "${back%% *}" = "0" ] && break
-  sleep 0.25
-done
-[ "${back%% *}" = "0" ] || screen_fail "the second page in the backlog is not as before ($back pixels differ)"
-echo "seen: the second page again in the backlog"
+wait_text_like "scrolled down, the second page again" "$work/backlog-second.png"
 xdotool mousemove 400 300 click 3
 wait_shows "the room again" 21 200 "199,174,130"
 
