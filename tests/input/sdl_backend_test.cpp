@@ -108,6 +108,18 @@ TEST_F(SdlBackend, KeyEventsArriveWithTheirKeyCodes) {
   }
 }
 
+// NumLock comes with each key event: the keypad's digits type with it on.
+TEST_F(SdlBackend, KeyEventsCarryNumLock) {
+  for (const bool numLock : {true, false}) {
+    ASSERT_TRUE(platform::PushSdlKeyEvent(92, true, false, numLock));  // keypad 4
+    Tick();
+    EXPECT_TRUE(Pressed(75));
+    EXPECT_EQ(NumLockOn(), numLock);
+    ASSERT_TRUE(platform::PushSdlKeyEvent(92, false, false, numLock));
+    Tick();
+  }
+}
+
 TEST_F(SdlBackend, TypematicRepeatsAreNotPresses) {
   platform::PushSdlKeyEvent(40, true);
   Tick();
