@@ -4,6 +4,9 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
@@ -12,6 +15,7 @@
 #include "input/input_codes.h"
 #include "platform/clock.h"
 #include "platform/input_events.h"
+#include "sample_model.h"
 #include "script/interpreter.h"
 #include "script/register_file.h"
 #include "services/pcm_channels.h"
@@ -86,6 +90,11 @@ void Key(int code, bool down) {
 }
 
 int32_t PagesPassedNow() { return GetRegister(kPagesPassed); }
+
+std::string ReadFile(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
 
 class ModeKeys : public ::testing::Test {
  protected:
@@ -210,11 +219,15 @@ TEST(HeldSkip, EndsWhenItsKeyIsLetGoWhereverTheGameWaits) {
     const char* what;
     std::string wait;
     int answerX, answerY;  // a click there answers the wait; -1 none
+    bool rightClick = false;
   };
   const Case cases[] = {
       {"a selection menu", kChoice, 200, 225},
       {"a selection menu recorded as a choice", std::string(kChoice) + "ISelSet @60\n", 200, 225},
       {"a popup menu", kPopup, 400, 280},
+      // The sample's configuration screen, a control window; the right
+      // button closes it.
+      {"a control window", "ExtCall \"config\", \"run\"\n", 400, 300, true},
       {"a timed wait", "Wait 90\n", -1, -1},
   };
   constexpr uint32_t kSkip = 0x400;
@@ -222,6 +235,7 @@ TEST(HeldSkip, EndsWhenItsKeyIsLetGoWhereverTheGameWaits) {
     SCOPED_TRACE(c.what);
     TempGameDir dir;
     dir.Write("Script/_system.qbs", PagesAroundAWait(c.wait));
+    dir.Write("Script/config.qbs", ReadFile(std::filesystem::path(EMAKI_SAMPLE_DIR) / "Script" / "config.qbs"));
     GameSession s(dir.path());
     ASSERT_EQ(s.Start(), 0);
     s.RunTicks(80);
@@ -234,7 +248,11 @@ TEST(HeldSkip, EndsWhenItsKeyIsLetGoWhereverTheGameWaits) {
     Key(kKeyLeftCtrl, false);
     s.RunTicks(2);
     EXPECT_EQ(ScriptRun().runModeFlags & kSkip, 0u) << "skip ends when Ctrl is let go";
-    if (c.answerX >= 0) s.ClickMouse(c.answerX, c.answerY);
+    if (c.rightClick) {
+      ASSERT_TRUE(RightClick(s, c.answerX, c.answerY, 1));
+    } else if (c.answerX >= 0) {
+      s.ClickMouse(c.answerX, c.answerY);
+    }
     ASSERT_TRUE(s.RunUntil([] { return GetRegister(101) == 0; }, 120)) << "the wait was not answered";
     s.RunTicks(60);
     EXPECT_EQ(PagesPassedNow(), 1) << "the pages after the wait were skipped";
