@@ -2,11 +2,15 @@
 // Registers: @50 the step reached (the tests read it), @51 the fade level,
 // @52 the title's tile size, @53 the room's blur, @54 the answer chosen
 // (0 or 1), @55 the title menu's last request, @56 what ended the name
-// entry, @57 the frames the tiles are held; the player's name is text from
-// @300 on; @900 to @949 the message window's button row and the backlog.
+// entry, @57 the frames the tiles are held, @62 to @66 the name field's
+// caret; the player's name is text from @300 on; @900 to @949 the message
+// window's button row and the backlog.
 // The title menu leads to the load screen (saveload.qbs) and the
 // configuration screen (config.qbs); the day is day.qbs.
 :start
+// The global save first, before any ILoad: from here on the pages read,
+// the choices taken and the settings are kept from one run to the next.
+ILoadGbl
 // The window's caption names the game.
 RegSetStr 200, 16, "空の見える部屋"
 SetAppInfo 0, 200
@@ -184,7 +188,10 @@ If @57 < 45, "hold"
 
 // The player's name, typed into a field (object 32, surface 15) framed by
 // object 33 (surface 16) on black, until Return; the unconverted input in
-// gold. An empty name is "ハル".
+// gold. The field takes 16 bytes: 8 full-width characters. An empty name
+// is "ハル". A white caret (object 34, surface 25) stands where the next
+// letter goes, from the field's caret registers @62 and @63; it blinks,
+// shown 30 ticks and hidden 30 (@64), and shows at once when it moves.
 CErase 1
 SMake 16, 500, 60, 0
 SFillR 16, 0, 0, 500, 60, 0xFFE6E6FF
@@ -195,7 +202,7 @@ SMake 15, 480, 48, 0
 CMake 32, 15, 0, 0, 480, 48, 160, 346, 0, 36
 CCKey 32, 0xFF00FF00
 CShow 32, 1
-{30 \e\TextWait(0)\v 264 14;あなたの名前は？\v 192 50;入力して Return で決まります}
+{30 \e\TextWait(0)\v 264 14;あなたの名前は？\v 156 50;全角8文字まで、Return で決まります}
 IMMCtrl -1, 128, 0, 32, 16, 20, 18, 0, 0, 24, 24, 0, 0, 0, 0, 0
 // It starts empty, whatever the field held before.
 IMMCtrl -1, 144, 0, ""
@@ -204,13 +211,30 @@ IMMCtrl -1, 129, 0, 3, 2, -1, -1, 0, -1
 IMMCtrl -1, 17, 1
 IMMCtrl -1, 49, 1
 IMMCtrl -1, 145, 0
+SMake 25, 2, 24, 0
+SFillR 25, 0, 0, 2, 24, 0xFFFFFFFF
+CMake 34, 25, 0, 0, 2, 24, 160, 346, 0, 37
+@62 = 0
+@63 = 0
+@64 = 0
 @50 = 7
 :naming
-IMMCtrl 56, 146, 0x10, -1, -1
+@65 = @62
+@66 = @63
+IMMCtrl 56, 146, 0x10, 62, 63
 If @56 "named"
+If @62 != @65 || @63 != @66, "caretmoved"
+@64 = (@64 + 1) % 60
+Jump "caretshown"
+:caretmoved
+@64 = 0
+:caretshown
+CPos 34, 160 + @62, 346 + @63
+CShow 34, @64 < 30
 Wait 1
 Jump "naming"
 :named
+CErase 34
 IMMCtrl -1, 147
 IMMCtrl -1, 148, 300, 0
 If @300 != 0, "keepname"
@@ -395,6 +419,9 @@ HistoryCtrl 16, 930
 @902 = @181
 IHistGet @181, 903, 904
 HistoryCtrl 128, 930, 0, 0
+// A page replays into the window as it is: it is cleared first, or the
+// page shown before would stay under the words.
+{853 \e}
 IMsgDisp @903, 853
 Wait 1
 :blloop

@@ -41,7 +41,8 @@ struct ImeState {
   ImeComposition composition;
   bool hasPrevious = false;
   Editing previous;  // the last composition that fitted, put back for one that does not
-  // Keys whose press typed text into a field, held back until they are let go.
+  bool fieldEditing = false;
+  // Keys pressed into a field, held back until they are let go.
   std::array<bool, kKeyCodeCount> typedKeys{};
 };
 
@@ -50,6 +51,23 @@ struct ImeState {
 constexpr uint32_t kFieldEditButtons = 0xFu | 1u << 24 | 1u << 25 | 1u << 26 | 1u << 27 | 1u << 28;
 
 ImeState g_ime;
+
+// Key codes of the keys that type a character, by position; the keypad's
+// digits and point type only with NumLock on (else they move the caret).
+constexpr bool InRange(int code, int first, int last) { return code >= first && code <= last; }
+
+bool IsKeypadDigit(int code) {
+  return InRange(code, 0x47, 0x49) || InRange(code, 0x4B, 0x4D) || InRange(code, 0x4F, 0x53);
+}
+
+bool TypesCharacter(int code, bool numLock) {
+  if (IsKeypadDigit(code)) return numLock;
+  // 1 to =, Q to ], A to `, \ to /, Space; keypad *, -, +, /, = and ,; the
+  // 102nd key and the Japanese ro and yen keys.
+  return InRange(code, 0x02, 0x0D) || InRange(code, 0x10, 0x1B) || InRange(code, 0x1E, 0x29) ||
+         InRange(code, 0x2B, 0x35) || code == 0x39 || code == 0x37 || code == 0x4A || code == 0x4E || code == 0xB5 ||
+         code == 0x8D || code == 0xB3 || code == 0x56 || code == 0x73 || code == 0x7D;
+}
 
 std::vector<std::string_view> SplitUtf8(std::string_view text) {
   std::vector<std::string_view> chars;
@@ -261,6 +279,10 @@ void SetImeCompositionOff(bool off) { g_ime.compositionOff = off; }
 
 void SetImeInputRect(int x, int y, int width, int height) { platform::SetTextInputRect(x, y, width, height); }
 
+void SetFieldEditing(bool editing) { g_ime.fieldEditing = editing; }
+
+bool FieldEditing() { return g_ime.fieldEditing; }
+
 void HoldBackTypedKeys() {
   std::array<bool, kKeyCodeCount> editKeys{};
   const ButtonBindingSet& set = GetButtonBindings().set1;
@@ -271,17 +293,20 @@ void HoldBackTypedKeys() {
       if (code < kKeyCodeCount) editKeys[code] = true;
     }
   }
-  // Text arrives with the press of the key that typed it.
-  const bool typing = g_ime.wishes.inputMode == 1 && g_ime.pending;
+  const bool numLock = NumLockOn();
   KeyStateArray& keys = EditKeyStateArray();
   for (size_t code = 1; code < kKeyCodeCount; ++code) {
-    bool& typed = g_ime.typedKeys[code];
-    if (typing && (keys.pressed[code] & kKeyOn) && !editKeys[code]) typed = true;
-    if (!typed) continue;
+    bool& held = g_ime.typedKeys[code];
+    const int c = static_cast<int>(code);
+    // A keypad digit typing with NumLock is the field's digit, not its caret key.
+    const bool fields = TypesCharacter(c, numLock) && (!editKeys[code] || IsKeypadDigit(c));
+    if (g_ime.fieldEditing && (keys.pressed[code] & kKeyOn) && fields) held = true;
+    if (!held) continue;
     keys.pressed[code] = 0;
+    keys.current[code] = 0;
     if (keys.released[code] & kKeyOn) {
       keys.released[code] = 0;
-      typed = false;
+      held = false;
     }
   }
 }

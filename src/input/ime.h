@@ -76,11 +76,18 @@ void SetImeInputRect(int x, int y, int width, int height);
 // this tick's button words and their unmasked copies are cleared.
 void PrepareInputFrame();
 
-// After each tick's sampling: while a field is edited and input is pending,
-// the keys pressed with it typed that text, so their presses, and their
-// releases whenever they come, are taken out of the key state before the
-// buttons are made from it. The field's own edit keys (caret, Delete,
-// Backspace and its end keys) are left alone.
+// A text-input field is being edited (IMMCtrl 145 until 147): the keys
+// that type belong to it.
+void SetFieldEditing(bool editing);
+bool FieldEditing();
+
+// After each tick's sampling: while a field is edited, the keys that type
+// (letters, digits, punctuation, Space, the keypad's signs, and its digits
+// with NumLock on) are the field's, also in a chord that types nothing
+// (Ctrl+Z): their presses, and their releases whenever they come, are taken
+// out of the key state before the buttons are made from it. The field's
+// own edit keys (caret, Delete, Backspace and its end keys) and the keys
+// that type nothing (function keys, Alt, Ctrl) are left alone.
 void HoldBackTypedKeys();
 
 void ResetIme();

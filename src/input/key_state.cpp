@@ -48,6 +48,7 @@ struct DeviceState {
   int joystickCount = 0;
   bool joysticksChanged = false;
   std::array<uint8_t, 256> latched{};  // by virtual key
+  bool numLock = false;
 };
 
 KeyStateArray g_keys;
@@ -207,6 +208,7 @@ void DeviceEvent(const InputEvent& e) {
     case InputEventKind::kKeyUp: {
       if (e.code <= 0 || e.code >= kKeyCodeCount) return;
       bool down = e.kind == InputEventKind::kKeyDown;
+      g_dev.numLock = e.value != 0;
       g_dev.keyDown[static_cast<size_t>(e.code)] = down;
       if (down) LatchKey(e.code);
       MarkEvent(down ? g_keys.pressed : g_keys.released, e.code, g_dev.acquired);
@@ -422,6 +424,8 @@ uint16_t QueryAsyncKey(int virtualKey) {
 }
 
 void ClearKeyLatches() { g_dev.latched.fill(0); }
+
+bool NumLockOn() { return g_dev.numLock; }
 
 void ResetKeyState() {
   ReleaseInputDevices();

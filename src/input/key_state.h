@@ -79,6 +79,8 @@ void SetCursorClientPos(int x, int y);
 // pressed since the last query of that key (the query clears it).
 uint16_t QueryAsyncKey(int virtualKey);
 void ClearKeyLatches();
+// NumLock as the last key event reported it.
+bool NumLockOn();
 
 // Everything back to the state before InitInputDevices, for tests.
 void ResetKeyState();

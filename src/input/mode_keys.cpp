@@ -12,10 +12,8 @@ namespace {
 constexpr int kOr = 1;
 constexpr int kClear = 2;
 
-// While a text field is edited its letters are the player's text: E, D, W
-// and the rest neither start nor end skip or auto.
-bool FieldEditing() { return GetImeWishes().inputMode == 1; }
-
+// While a text field is edited (FieldEditing) its letters are the player's
+// text: E, D, W and the rest neither start nor end skip or auto.
 struct ModeKeyInput {
   const InputHooks& hooks;
   MessageKeyView keys;
@@ -51,6 +49,10 @@ bool EndSkipByKey(const ModeKeyInput& in) {
   return true;
 }
 
+// Skip runs while the key is held. Letting it go ends skip there and then,
+// wherever the game waits: a request carried out at the next page or choice
+// could be withdrawn (a choice recorded with ISelSet withdraws it) and
+// would leave skip on through a menu or a popup.
 bool SkipWhileHeld(const ModeKeyInput& in) {
   uint32_t r = in.R();
   if (in.Usable() && !(r & (kRunSkip | kRunSkipByHold)) && (in.words.held & in.Mask(3))) {
@@ -60,9 +62,9 @@ bool SkipWhileHeld(const ModeKeyInput& in) {
     in.Set(kRunSkip);
     return true;
   }
-  if ((r & kRunSkip) && (r & kRunSkipByHold) && !(in.words.held & in.Mask(3))) {
-    in.Clear(kRunSkipByHold);
-    in.Set(kRunEndSkip);
+  // Also after another key ended that skip meanwhile: the next hold starts it again.
+  if ((r & kRunSkipByHold) && !(in.words.held & in.Mask(3))) {
+    in.Clear(kRunSkipByHold | kRunSkip | kRunSkipping);
     return true;
   }
   return false;

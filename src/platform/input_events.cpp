@@ -29,7 +29,18 @@ struct InputEventState {
   bool nullTextInput = false;
   TextInputRect textRect;
   std::array<SDL_Joystick*, kMaxOpenJoysticks> joysticks{};
+  // SDL follows the close of its last window with a quit of its own: the
+  // time of a close whose quit has not come yet, or none.
+  bool closeAwaitsQuit = false;
+  uint32_t closeTime = 0;
+  // While the game asks whether to end after a close, an end counts as
+  // asked: a script running without waiting lets the question be answered.
+  bool (*closeQuestionOpen)() = nullptr;
 };
+
+// SDL sends the quit for its last window's close straight after that close;
+// a later press of the close box brings a close of its own.
+constexpr uint32_t kCloseQuitPairMs = 1000;
 
 InputEventState g_state;
 
@@ -108,6 +119,7 @@ bool TranslateInputEvent(const SDL_Event& e) {
       if (code == 0) return true;
       event.kind = e.type == SDL_KEYDOWN ? InputEventKind::kKeyDown : InputEventKind::kKeyUp;
       event.code = code;
+      event.value = (e.key.keysym.mod & KMOD_NUM) ? 1 : 0;
       break;
     }
     case SDL_MOUSEMOTION:
@@ -212,13 +224,26 @@ void ClearInputEvents() {
 
 namespace {
 
+// The quit SDL sends after the close of its last window belongs to that
+// close: one press of the close box is one request.
+bool QuitFollowsClose(const SDL_Event& event) {
+  const bool paired = g_state.closeAwaitsQuit && event.common.timestamp - g_state.closeTime <= kCloseQuitPairMs;
+  g_state.closeAwaitsQuit = false;
+  return paired;
+}
+
 // The game window's own events and the quit request; false for the rest.
 bool TranslateWindowEvent(const SDL_Event& event, WindowEvent* out) {
   if (event.type == SDL_QUIT) {
+    if (QuitFollowsClose(event)) return false;
     out->kind = WindowEventKind::kQuitRequest;
     return true;
   }
   if (event.type != SDL_WINDOWEVENT || event.window.windowID != GameWindowId()) return false;
+  if (event.window.event == SDL_WINDOWEVENT_CLOSE) {
+    g_state.closeAwaitsQuit = true;
+    g_state.closeTime = event.common.timestamp;
+  }
   switch (event.window.event) {
     case SDL_WINDOWEVENT_FOCUS_GAINED: out->kind = WindowEventKind::kFocusGained; return true;
     case SDL_WINDOWEVENT_FOCUS_LOST: out->kind = WindowEventKind::kFocusLost; return true;
@@ -237,6 +262,8 @@ bool TranslateWindowEvent(const SDL_Event& event, WindowEvent* out) {
 }  // namespace
 
 void SetWindowEventHook(WindowEventHook hook) { g_state.windowHook = hook; }
+
+void SetCloseQuestionHook(bool (*open)()) { g_state.closeQuestionOpen = open; }
 
 void PumpPlatformEvents() {
   // The system plays animated cursors by itself, as the events come.
@@ -277,6 +304,7 @@ void CloseInputDevices() {
     g_state.sdlOpen = false;
   }
   g_state.nullTextInput = false;
+  g_state.closeAwaitsQuit = false;
   ClearInputEvents();
 }
 
@@ -335,11 +363,12 @@ bool DetachVirtualJoystick(int joystick) {
   return device >= 0 && SDL_JoystickDetachVirtual(device) == 0;
 }
 
-bool PushSdlKeyEvent(int scancode, bool down, bool repeat) {
+bool PushSdlKeyEvent(int scancode, bool down, bool repeat, bool numLock) {
   SDL_Event event{};
   event.type = down ? SDL_KEYDOWN : SDL_KEYUP;
   event.key.state = down ? SDL_PRESSED : SDL_RELEASED;
   event.key.repeat = repeat ? 1 : 0;
+  event.key.keysym.mod = numLock ? KMOD_NUM : KMOD_NONE;
   event.key.keysym.scancode = static_cast<SDL_Scancode>(scancode);
   event.key.keysym.sym = SDL_GetKeyFromScancode(event.key.keysym.scancode);
   return PushSdl(event);
@@ -404,8 +433,17 @@ bool PushSdlQuit() {
   return PushSdl(event);
 }
 
+bool PushSdlWindowClose() {
+  SDL_Event event{};
+  event.type = SDL_WINDOWEVENT;
+  event.window.event = SDL_WINDOWEVENT_CLOSE;
+  event.window.windowID = GameWindowId();
+  return PushSdl(event);
+}
+
 bool QuitAsked() {
   if (QuitSignalled()) return true;
+  if (g_state.closeQuestionOpen != nullptr && g_state.closeQuestionOpen()) return true;
   if (!UsingSdl()) return false;
   SDL_PumpEvents();
   if (SDL_PeepEvents(nullptr, 1, SDL_PEEKEVENT, SDL_QUIT, SDL_QUIT) > 0) return true;

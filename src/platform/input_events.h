@@ -17,8 +17,8 @@
 namespace emaki::platform {
 
 enum class InputEventKind : uint8_t {
-  kKeyDown,          // code: key code 1..255 (keyboard_codes.h)
-  kKeyUp,            // code
+  kKeyDown,          // code: key code 1..255 (keyboard_codes.h); value: 1 with NumLock on
+  kKeyUp,            // code; value
   kMouseMotion,      // x, y: position in client pixels
   kMouseButtonDown,  // code: 0 left, 1 right, 2 middle, 3 fourth (X1), 4 fifth (X2); x, y
   kMouseButtonUp,    // code; x, y
@@ -81,6 +81,11 @@ struct WindowEvent {
 using WindowEventHook = void (*)(const WindowEvent& event);
 void SetWindowEventHook(WindowEventHook hook);
 
+// While this says the game is asking the player whether to end after a
+// close (its quit menu), QuitAsked holds: a script running without waiting
+// then yields, so the question can be answered. The shell installs it.
+void SetCloseQuestionHook(bool (*open)());
+
 // Takes every pending SDL event (SDL backend; nothing on the null backend).
 void PumpPlatformEvents();
 
@@ -111,7 +116,7 @@ bool DetachVirtualJoystick(int joystick);
 
 // Real SDL events put on SDL's own queue (SDL backend; false on null), so
 // tests drive the whole translation. Scan codes and buttons are SDL's.
-bool PushSdlKeyEvent(int scancode, bool down, bool repeat = false);
+bool PushSdlKeyEvent(int scancode, bool down, bool repeat = false, bool numLock = false);
 bool PushSdlMouseMotion(int x, int y);
 bool PushSdlMouseButton(int sdlButton, bool down, int x, int y);
 bool PushSdlMouseWheel(int x, int y, bool flipped = false);
@@ -119,5 +124,8 @@ bool PushSdlTextInput(std::string_view utf8);
 bool PushSdlTextEditing(std::string_view utf8, int start, int length);
 // A quit request: not input, so it goes to the window event hook.
 bool PushSdlQuit();
+// The close of the game window (its close box); SDL itself follows the
+// close of its last window with a quit.
+bool PushSdlWindowClose();
 
 }  // namespace emaki::platform

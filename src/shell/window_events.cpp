@@ -32,6 +32,9 @@ void OnWindowEvent(const platform::WindowEvent& event) {
 
 }  // namespace
 
-void InstallWindowEventHook() { platform::SetWindowEventHook(OnWindowEvent); }
+void InstallWindowEventHook() {
+  platform::SetWindowEventHook(OnWindowEvent);
+  platform::SetCloseQuestionHook(CloseQuestionOpen);
+}
 
 }  // namespace emaki

@@ -27,6 +27,8 @@ struct WindowState {
   int left = 0;  // client position on the desktop
   int top = 0;
   bool screenSaverHooks = false;
+  // A close asked the game's quit menu, which has not been answered yet.
+  bool closeQuestion = false;
 };
 
 WindowState g_window;
@@ -111,7 +113,14 @@ int CloseBox() {
   const int32_t state = PopupQueueOp(kPopupGetWord, kPopupQuitMenu, 0, &stateWord);
   if (state & kPopupOpenBit) QueuePopupRequest(PopupRequest(kPopupQuitMenu, kPopupOpExitWithVoice));
   QueuePopupRequest(PopupRequest(kPopupQuitMenu, kPopupOpOpen));
+  g_window.closeQuestion = true;
   return 1;
+}
+
+bool QuitMenuOpenOrComing() {
+  const int32_t none = 0;
+  if (PopupQueueOp(kPopupGetWord, kPopupQuitMenu, 0, &none) & kPopupOpenBit) return true;
+  return PopupQueueOp(kPopupCountRequests, kPopupQuitMenu, 0, &none) > 0;
 }
 
 int SysCommand(int32_t command) {
@@ -152,6 +161,13 @@ int ModeSwitchDone(int32_t enteredFullScreen) {
 }
 
 }  // namespace
+
+bool CloseQuestionOpen() {
+  if (!g_window.closeQuestion) return false;
+  if (QuitMenuOpenOrComing()) return true;
+  g_window.closeQuestion = false;
+  return false;
+}
 
 int GameWindowProc(const WindowEvent& e) {
   ShellState& s = Shell();

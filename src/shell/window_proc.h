@@ -55,7 +55,12 @@ void WindowPosition(int* left, int* top);
 // engine as device input, not as window messages.
 void HandleSystemKeys();
 
-// Installs the window procedure on the platform's event hook.
+// From a close until the quit menu it opened has been answered (closed
+// again, or the game ended).
+bool CloseQuestionOpen();
+
+// Installs the window procedure on the platform's event hook, and the
+// close question on the platform's end check.
 void InstallWindowEventHook();
 
 void ResetWindowProc();

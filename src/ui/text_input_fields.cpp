@@ -479,6 +479,7 @@ bool RunOperation(OperandCursor* cursor, int32_t op, int32_t* result) {
       if (!IsField(field)) return false;
       g_state.activeField = field;
       EditImeWishes().inputMode = 1;
+      SetFieldEditing(true);
       g_state.redrawRequest = true;
       g_state.swallowKeys = true;
       FullRedrawRequest() = 1;
@@ -494,6 +495,7 @@ bool RunOperation(OperandCursor* cursor, int32_t op, int32_t* result) {
     case kOpEnd: {
       RunFieldEditStep(kModeNoKeys, -1, -1);
       EditImeWishes().inputMode = 0;
+      SetFieldEditing(false);
       // A composition drawn in the field goes with the editing.
       if (CompositionChangedSinceDrawn(false)) RedrawFields(false);
       FullRedrawRequest() = 1;
@@ -614,6 +616,9 @@ void BindTextInputCommands() { BindRunHandler("IMMCtrl", IMMCtrl); }
 
 const TextInputState& GetTextInputState() { return g_state; }
 
-void ResetTextInputFields() { g_state = TextInputState{}; }
+void ResetTextInputFields() {
+  g_state = TextInputState{};
+  SetFieldEditing(false);
+}
 
 }  // namespace emaki

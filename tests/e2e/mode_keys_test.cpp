@@ -4,6 +4,9 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
@@ -12,6 +15,8 @@
 #include "input/input_codes.h"
 #include "platform/clock.h"
 #include "platform/input_events.h"
+#include "sample_model.h"
+#include "script/interpreter.h"
 #include "script/register_file.h"
 #include "services/pcm_channels.h"
 #include "shell/message_loop.h"
@@ -84,6 +89,13 @@ void Key(int code, bool down) {
   platform::PushInputEvent(event);
 }
 
+int32_t PagesPassedNow() { return GetRegister(kPagesPassed); }
+
+std::string ReadFile(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
 class ModeKeys : public ::testing::Test {
  protected:
   // The game's start-up; the session copies the folder.
@@ -151,6 +163,101 @@ TEST_F(ModeKeys, SkipIntervalSetsPagesPerFrame) {
     EXPECT_EQ(most, interval);
     Key(kKeyLeftCtrl, false);
     s.RunTicks(2);
+  }
+}
+
+// Fonts and a window as above, the message keys as a game finds them.
+constexpr const char* kDefaultKeysPrologue =
+    ":s\n"
+    "FontCtrl 0, 273, 0, 1\n"
+    "FontCtrl 0, 274, 0, \"IPA\x83\x53\x83\x56\x83\x62\x83\x4e\"\n"
+    "FontCtrl 0, 289, 0, 24, 12, 400\n"
+    "FontCtrl 0, 305, 18, 0, 0\n"
+    "FontCtrl 0, 0\n"
+    "SMake 10, 800, 200, 0\n"
+    "CMake 30, 10, 0, 0, 800, 200, 0, 400, 0, 30\n"
+    "CShow 30, 1\n"
+    "TSet 30, 18, 0, 0, 0, 1, 0, 0\n"
+    "IFileSet 0, \"_system.qbs\"\n"
+    "@100 = 0\n";
+
+// A page, then one way of waiting with @101 = 1 while it waits, then three
+// more pages, each counted in @100. Nothing stops skip at unread pages.
+std::string PagesAroundAWait(const std::string& wait) {
+  std::string s = std::string(kDefaultKeysPrologue) + "ISkipSet 0x60000, 2\n";
+  s += "IPageStart 1\n{30 Before.}\nIPageEnd 30\n@100 = @100 + 1\n";
+  s += "@101 = 1\n" + wait + "@101 = 0\nWait 1\n";
+  for (int page = 2; page <= 4; ++page) {
+    s += "IPageStart " + std::to_string(page) + "\n{30 \\e After.}\nIPageEnd 30\n@100 = @100 + 1\n";
+  }
+  return s + ":end\nWait 1\nJump \"end\"\n";
+}
+
+// Two answers lit over 100..400 x 200..300 (their own pictures as the hit
+// picture); @60 the answer.
+constexpr const char* kChoice =
+    "SMake 20, 300, 100, 0\nSFillR 20, 0, 0, 300, 50, 0xFF4060C0\nSFillR 20, 0, 50, 300, 50, 0xFFC06040\n"
+    "CMake 40, 20, 0, 0, 300, 50, 100, 200, 0, 50\nCMake 41, 20, 0, 50, 300, 50, 100, 250, 0, 50\n"
+    "MenuInit\nSetMenu 0, 40, 1\nSetMenu 1, 41, 1\nMenu 2, 60, 0, 20\nCErase 40\nCErase 41\n";
+
+// A modal popup (menu 1) of one item at 320..479 x 260..299 that closes it;
+// the script waits while it is open.
+constexpr const char* kPopup =
+    "SMake 12, 200, 120, 0\nSFillR 12, 0, 0, 200, 120, 0xFF283CC8\n"
+    "SMake 13, 320, 40, 0\nSFillR 13, 0, 0, 320, 40, 0xFFC8C828\n"
+    "ExCmdCtrl -1, 1, 1, 0, 0x82000000, 1, 0, 0, 0x100, 0, 0x100\n"
+    "ExCmdCtrl -1, 1, 1, 1, 12, -1, 810, 0, 0, 200, 120, 0, 0, 300, 240, 0, 900\n"
+    "ExCmdCtrl -1, 1, 1, 2, 13, -1, 811, 0, 0, 160, 40, -20, -20, 0, 0, 0, 901\n"
+    "ExCmdCtrl -1, 1, 1, 3, 13, -1, 0, 160, 0, 160, 40, -20, -20\n"
+    "ExCmdCtrl -1, 19, -1, 16, 0x101\nWait 1\n"
+    ":popup\nWait 1\nExCmdCtrl 61, 2, 1, 0, 0\nIf (@61 & 0x40000000) != 0, \"popup\"\n";
+
+// Ctrl held from the first page skips to where the game waits; let go
+// there, skip ends at once, and after the player answers the pages that
+// follow wait for a key. The guide records a choice with ISelSet, which
+// withdraws a pending end of skip.
+TEST(HeldSkip, EndsWhenItsKeyIsLetGoWhereverTheGameWaits) {
+  struct Case {
+    const char* what;
+    std::string wait;
+    int answerX, answerY;  // a click there answers the wait; -1 none
+    bool rightClick = false;
+  };
+  const Case cases[] = {
+      {"a selection menu", kChoice, 200, 225},
+      {"a selection menu recorded as a choice", std::string(kChoice) + "ISelSet @60\n", 200, 225},
+      {"a popup menu", kPopup, 400, 280},
+      // The sample's configuration screen, a control window; the right
+      // button closes it.
+      {"a control window", "ExtCall \"config\", \"run\"\n", 400, 300, true},
+      {"a timed wait", "Wait 90\n", -1, -1},
+  };
+  constexpr uint32_t kSkip = 0x400;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempGameDir dir;
+    dir.Write("Script/_system.qbs", PagesAroundAWait(c.wait));
+    dir.Write("Script/config.qbs", ReadFile(std::filesystem::path(EMAKI_SAMPLE_DIR) / "Script" / "config.qbs"));
+    GameSession s(dir.path());
+    ASSERT_EQ(s.Start(), 0);
+    s.RunTicks(80);
+    ASSERT_EQ(PagesPassedNow(), 0);
+    Key(kKeyLeftCtrl, true);
+    ASSERT_TRUE(s.RunUntil([] { return GetRegister(101) == 1; }, 60));
+    s.RunTicks(5);
+    EXPECT_EQ(PagesPassedNow(), 1);
+    EXPECT_EQ(ScriptRun().runModeFlags & kSkip, kSkip) << "skip runs to the wait";
+    Key(kKeyLeftCtrl, false);
+    s.RunTicks(2);
+    EXPECT_EQ(ScriptRun().runModeFlags & kSkip, 0u) << "skip ends when Ctrl is let go";
+    if (c.rightClick) {
+      ASSERT_TRUE(RightClick(s, c.answerX, c.answerY, 1));
+    } else if (c.answerX >= 0) {
+      s.ClickMouse(c.answerX, c.answerY);
+    }
+    ASSERT_TRUE(s.RunUntil([] { return GetRegister(101) == 0; }, 120)) << "the wait was not answered";
+    s.RunTicks(60);
+    EXPECT_EQ(PagesPassedNow(), 1) << "the pages after the wait were skipped";
   }
 }
 

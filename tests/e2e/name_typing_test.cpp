@@ -49,7 +49,7 @@ bool MakeWatchingSample(const TempGameDir& game) {
   if (ec) return false;
   fs::remove(fs::path(game.path()) / "KZ7V_Sys.fpk", ec);
   std::string script = ReadFile(sample / "Script" / "_system.qbs");
-  const std::string edit = "IMMCtrl 56, 146, 0x10, -1, -1\r\n";
+  const std::string edit = "IMMCtrl 56, 146, 0x10, 62, 63\r\n";
   const std::string named = ":named\r\n";
   const size_t at = script.find(edit);
   if (at == std::string::npos) return false;

@@ -151,7 +151,8 @@ TEST(SampleGame, PlaysThroughFromTitleToEnd) {
   EXPECT_EQ(ToRgb(game.ShownPixel(100, 100)), (Rgb{0, 0, 0}));
   EXPECT_GT(WhiteShown(game, 304, 452, 496, 476), 100) << "あなたの名前は？";
   EXPECT_GT(WhiteShown(game, 232, 488, 568, 512), 100);
-  EXPECT_EQ(WhiteShown(game, 160, 346, 640, 394), 0) << "the field starts empty";
+  // Empty, but for the caret at its start (2 pixels wide, when shown).
+  EXPECT_EQ(WhiteShown(game, 162, 346, 640, 394), 0) << "the field starts empty";
   platform::InputEvent typed;
   typed.kind = platform::InputEventKind::kTextInput;
   typed.text = "太郎";

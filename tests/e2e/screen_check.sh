@@ -68,7 +68,8 @@ wait_shows "title in tiles" 100 450 "38,187,160" 139 421 "38,187,160" 650 120 "2
 # below; typed letters show in it and Return takes them.
 wait_shows "name entry" 150 340 "230,230,255" 152 342 "30,40,90" 100 100 "0,0,0"
 [ "$(white_pixels 192x24+304+452)" -gt 100 ] || screen_fail "the name entry asks nothing"
-[ "$(white_pixels 480x48+160+346)" -eq 0 ] || screen_fail "the name field does not start empty"
+# Empty but for its caret, 2 pixels wide at its start.
+[ "$(white_pixels 478x48+162+346)" -eq 0 ] || screen_fail "the name field does not start empty"
 xdotool type --delay 50 "Sora"
 wait_white "the typed name in the field" 480x48+160+346 -gt 30 40
 cp "$work/shot.png" "$work/name-entry.png"

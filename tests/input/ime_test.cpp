@@ -28,10 +28,12 @@ class Ime : public InputTest {
     InputTest::SetUp();
     AttachIme();
   }
+  // A field starting (IMMCtrl 145) wishes the input mode and edits.
   static void Wish(int enabled, int open, int inputMode) {
     EditImeWishes().enabled = enabled;
     EditImeWishes().open = open;
     EditImeWishes().inputMode = inputMode;
+    SetFieldEditing(inputMode == 1);
     SyncImeState();
   }
   static const ImeComposition& C() { return GetImeComposition(); }
@@ -193,26 +195,27 @@ void Frame() {
 }
 
 // Z, X, E, D and Space type text and are also decide, cancel, the skip and
-// auto keys; while a field is edited the tick that brings their text sees
-// neither their press nor, later, their release. Return, Backspace and the
-// arrows are the field's own keys and stay.
-TEST_F(Ime, KeysThatTypedTextAreTheFieldsNotTheButtons) {
+// auto keys; while a field is edited the script sees neither their press
+// nor, later, their release, also when they type nothing (with Ctrl held).
+// Return, Backspace and the arrows are the field's own keys and stay.
+TEST_F(Ime, KeysThatTypeAreTheFieldsNotTheButtons) {
   struct Case {
     int code;
     const char* text;
-    uint32_t buttons;  // what the key presses when it types nothing
+    uint32_t buttons;  // what the key presses outside a field
   };
   const Case cases[] = {
       {44, "z", Bit(4) | Bit(8)},   {45, "x", Bit(5) | Bit(9)}, {18, "e", Bit(15)}, {32, "d", Bit(13)},
       {17, "w", Bit(14) | Bit(22)}, {57, " ", Bit(4) | Bit(8)}, {16, "q", Bit(23)},
   };
-  Wish(1, 1, 1);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
+    Wish(1, 1, 1);
     KeyDown(c.code);
     Text(InputEventKind::kTextInput, c.text);
     Frame();
     EXPECT_EQ(Words().pressed & c.buttons, 0u);
+    EXPECT_EQ(Words().held & c.buttons, 0u);
     EXPECT_EQ(GetButtonMasks().unmasked.pressed & c.buttons, 0u);
     EXPECT_EQ(GetKeyStateArray().pressed[static_cast<size_t>(c.code)], 0);
     // The field takes the text; the key is let go some ticks later.
@@ -225,7 +228,19 @@ TEST_F(Ime, KeysThatTypedTextAreTheFieldsNotTheButtons) {
     Frame();
     EXPECT_EQ(Words().released & c.buttons, 0u) << "the release is held back too";
     EXPECT_EQ(GetKeyStateArray().released[static_cast<size_t>(c.code)], 0);
-    // Pressed again without typing anything, it is a button again.
+    // With Ctrl held it types nothing, and it is still the field's.
+    // (Ctrl is button 22 itself, as W is.)
+    const uint32_t letters = c.buttons & ~Bit(22);
+    KeyDown(0x1D);  // left Ctrl
+    KeyDown(c.code);
+    Frame();
+    EXPECT_EQ(GetButtonMasks().unmasked.pressed & letters, 0u) << "with Ctrl";
+    KeyUp(c.code);
+    KeyUp(0x1D);
+    Frame();
+    EXPECT_EQ(GetButtonMasks().unmasked.released & letters, 0u) << "with Ctrl";
+    // Outside a field it is a button again.
+    Wish(1, 1, 0);
     KeyDown(c.code);
     Frame();
     EXPECT_EQ(GetButtonMasks().unmasked.pressed & c.buttons, c.buttons);
@@ -234,6 +249,7 @@ TEST_F(Ime, KeysThatTypedTextAreTheFieldsNotTheButtons) {
     EXPECT_EQ(GetButtonMasks().unmasked.released & c.buttons, c.buttons);
   }
   // The field's own keys arrive with text and still reach it.
+  Wish(1, 1, 1);
   for (int code : {28, 14, 203, 211}) {
     SCOPED_TRACE(code);
     KeyDown(code);
@@ -245,6 +261,46 @@ TEST_F(Ime, KeysThatTypedTextAreTheFieldsNotTheButtons) {
     KeyUp(code);
     Frame();
     EXPECT_NE(GetKeyStateArray().released[static_cast<size_t>(code)], 0);
+  }
+}
+
+// In a field, pressed in a tick that also brings typed text: the keys that
+// type nothing keep their meaning, and the keypad's digits type (the
+// field's) with NumLock on and move the caret (the buttons) without it.
+TEST_F(Ime, InAFieldKeysThatTypeNothingKeepTheirMeaning) {
+  struct Case {
+    const char* what;
+    int code;
+    bool numLock;
+    bool kept;
+  };
+  const Case cases[] = {
+      {"F1", 0x3B, false, true},
+      {"F4", 0x3E, false, true},
+      {"Alt", 0x38, false, true},
+      {"Home", 0xC7, false, true},
+      {"Esc", 0x01, false, true},
+      {"keypad 4", 0x4B, false, true},
+      {"keypad 4, NumLock", 0x4B, true, false},
+      {"keypad 0, NumLock", 0x52, true, false},
+      {"keypad +", 0x4E, false, false},
+  };
+  Wish(1, 1, 1);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    KeyDown(30);  // A, typing
+    Push(InputEventKind::kKeyDown, c.code, 0, 0, c.numLock ? 1 : 0);
+    Text(InputEventKind::kTextInput, "a");
+    Frame();
+    EXPECT_EQ(GetKeyStateArray().pressed[static_cast<size_t>(c.code)] != 0, c.kept);
+    EXPECT_EQ(GetKeyStateArray().current[static_cast<size_t>(c.code)] != 0, c.kept);
+    EXPECT_EQ(GetKeyStateArray().pressed[30], 0);
+    ClearImeInputPending();
+    ClearImeResult();
+    KeyUp(30);
+    Push(InputEventKind::kKeyUp, c.code, 0, 0, c.numLock ? 1 : 0);
+    Frame();
+    EXPECT_EQ(GetKeyStateArray().released[static_cast<size_t>(c.code)] != 0, c.kept);
   }
 }
 

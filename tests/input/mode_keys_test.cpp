@@ -112,7 +112,24 @@ TEST_F(ModeKeys, HoldingTheSkipKeySkipsUntilItIsLetGo) {
   EXPECT_EQ(g_run, 0x100u | 0x4 | 0x400 | 0x800 | 0x8);
   KeyUp(29);
   Tick();
-  EXPECT_EQ(g_run, 0x100u | 0x1000 | 0x400 | 0x800 | 0x8);  // the request to end skip
+  EXPECT_EQ(g_run, 0x100u) << "letting go ends skip at once";
+}
+
+// The game may end a held skip (the sample's skip button does, with
+// ISkipSet 0x400, 2); holding on does not start it again, but the next hold does.
+TEST_F(ModeKeys, AHeldSkipTheGameEndedStartsAgainOnTheNextHold) {
+  KeyDown(29);
+  Tick();
+  ASSERT_EQ(g_run, 0x100u | 0x4 | 0x400 | 0x800 | 0x8);
+  FakeSetRunModeFlags(0x400, 2);
+  Tick();
+  EXPECT_EQ(g_run & 0x400, 0u);
+  KeyUp(29);
+  Tick();
+  EXPECT_EQ(g_run, 0x100u);
+  KeyDown(29);
+  Tick();
+  EXPECT_EQ(g_run, 0x100u | 0x4 | 0x400 | 0x800 | 0x8);
 }
 
 TEST_F(ModeKeys, AutoKeyStartsAutoOrStopsSkipping) {
@@ -168,7 +185,8 @@ TEST_F(ModeKeys, WhileAFieldIsEditedTheModeKeysDoNothing) {
   };
   const Case cases[] = {
       {"E toggles skip", 18, 0x100, 0x100 | 0x400 | 0x800 | 0x8, 0x100},
-      {"Ctrl held skips", 29, 0x100, 0x100 | 0x400 | 0x800 | 0x1000 | 0x8, 0x100},
+      // The hold's mode word clears the stop switch; letting go ends skip.
+      {"Ctrl held skips", 29, 0x100 | 0x20000, 0x100, 0x100 | 0x20000},
       {"D starts auto", 32, 0x100 | 0x1000000, 0x100 | 0x1000000 | 0x4000000 | 0x8000000 | 0x8, 0x100 | 0x1000000},
       {"D ends skipping", 32, 0x100 | 0x1000000 | 0x400 | 0x800 | 0x8, 0x100 | 0x1000000,
        0x100 | 0x1000000 | 0x400 | 0x800 | 0x8},
@@ -178,13 +196,13 @@ TEST_F(ModeKeys, WhileAFieldIsEditedTheModeKeysDoNothing) {
   };
   for (const Case& c : cases) {
     for (int editing : {0, 1}) {
-      EditImeWishes().inputMode = editing;
+      SetFieldEditing(editing != 0);
       g_run = c.before;
       Tap(c.code);
       EXPECT_EQ(g_run, editing ? c.inside : c.outside) << std::hex << c.why << (editing ? " in a field" : "");
     }
   }
-  EditImeWishes().inputMode = 0;
+  SetFieldEditing(false);
 }
 
 TEST_F(ModeKeys, WithoutHooksNothingHappens) {

@@ -1,10 +1,13 @@
 // Real SDL events through the SDL backend, on SDL's dummy video driver.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdlib>
 
 #include "input_fixture.h"
+#include "platform/display_window.h"
 #include "platform/keyboard_codes.h"
+#include "platform/quit_signal.h"
 
 namespace emaki::testing {
 namespace {
@@ -105,6 +108,18 @@ TEST_F(SdlBackend, KeyEventsArriveWithTheirKeyCodes) {
   }
 }
 
+// NumLock comes with each key event: the keypad's digits type with it on.
+TEST_F(SdlBackend, KeyEventsCarryNumLock) {
+  for (const bool numLock : {true, false}) {
+    ASSERT_TRUE(platform::PushSdlKeyEvent(92, true, false, numLock));  // keypad 4
+    Tick();
+    EXPECT_TRUE(Pressed(75));
+    EXPECT_EQ(NumLockOn(), numLock);
+    ASSERT_TRUE(platform::PushSdlKeyEvent(92, false, false, numLock));
+    Tick();
+  }
+}
+
 TEST_F(SdlBackend, TypematicRepeatsAreNotPresses) {
   platform::PushSdlKeyEvent(40, true);
   Tick();
@@ -160,6 +175,62 @@ TEST_F(SdlBackend, OtherEventsGoToTheWindowHook) {
   UpdateInput();
   EXPECT_TRUE(Pressed(28));
   platform::SetWindowEventHook(nullptr);
+}
+
+// What reaches the window hook: closes of the game window and quit requests.
+struct EndRequests {
+  int closes = 0;
+  int quits = 0;
+};
+EndRequests g_ends;
+void CountEnds(const platform::WindowEvent& e) {
+  if (e.kind == platform::WindowEventKind::kCloseRequest) ++g_ends.closes;
+  if (e.kind == platform::WindowEventKind::kQuitRequest) ++g_ends.quits;
+}
+
+// SDL answers one press of the last window's close box with two events, the
+// window's close and then a quit of its own; the pair is one request. A
+// later press is a request again, and so are a quit alone (the session's
+// end) and SIGTERM.
+TEST_F(SdlBackend, OneCloseBoxPressIsOneCloseRequest) {
+  platform::WindowSettings settings;
+  settings.visible = false;
+  if (!platform::CreateGameWindow(settings)) GTEST_SKIP() << "no SDL video";
+  g_ends = {};
+  platform::SetWindowEventHook(CountEnds);
+  struct Step {
+    const char* what;
+    bool close;
+    bool quit;
+    bool signal;
+    int requests;  // closes and quits seen so far
+  };
+  constexpr Step kSteps[] = {
+      {"the close box", true, true, false, 1},
+      {"the close box again", true, true, false, 2},
+      {"a quit alone", false, true, false, 3},
+      {"SIGTERM", false, false, true, 4},
+  };
+  platform::InstallQuitSignals();
+  for (const Step& step : kSteps) {
+    if (step.close) {
+      ASSERT_TRUE(platform::PushSdlWindowClose());
+    }
+    if (step.quit) {
+      ASSERT_TRUE(platform::PushSdlQuit());
+    }
+    if (step.signal) {
+      ASSERT_EQ(std::raise(SIGTERM), 0);
+    }
+    EXPECT_TRUE(platform::QuitAsked()) << step.what;
+    platform::PumpPlatformEvents();
+    EXPECT_EQ(g_ends.closes + g_ends.quits, step.requests) << step.what;
+    EXPECT_FALSE(platform::QuitAsked()) << step.what;
+  }
+  std::signal(SIGTERM, SIG_DFL);
+  std::signal(SIGINT, SIG_DFL);
+  platform::SetWindowEventHook(nullptr);
+  platform::DestroyGameWindow();
 }
 
 TEST_F(SdlBackend, TextInputRunsOnlyInTheGamesInputMode) {
