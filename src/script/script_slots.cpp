@@ -302,7 +302,7 @@ std::string StatementPlace(int number, int32_t instruction) {
       return ShownPath(source, where) + ':' + std::to_string(line);
     }
   }
-  return slot->shownFile + " (source byte " + std::to_string(at.value) + ')';
+  return slot->shownFile + ", source byte " + std::to_string(at.value);
 }
 
 int32_t FindExtLabel(int* outSlot, int hint, std::string_view scriptName, const char* label, bool showErrors) {

@@ -404,7 +404,7 @@ TEST(GuideRecipes, AnOperationACommandLacksIsNamedWithItsPlace) {
     const size_t at = script.find(std::string("\n") + c.statement + "\n");
     ASSERT_NE(at, std::string::npos);
     const long line = 2 + std::count(script.begin(), script.begin() + static_cast<long>(at), '\n');
-    const std::string expected = std::string(c.line) + " (Script/_system.qbs line " + std::to_string(line) + ")\n";
+    const std::string expected = std::string(c.line) + " (Script/_system.qbs:" + std::to_string(line) + ")\n";
     EXPECT_NE(err.find(expected), std::string::npos) << expected << err;
   }
   EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), static_cast<long>(std::size(cases))) << err;
@@ -432,7 +432,7 @@ TEST(GuideRecipes, AnOperationLackedInACompiledOnlyScriptNamesItsSourceOffset) {
   platform::SetEnabledLogCategories(0);
   ASSERT_TRUE(ran);
   const size_t offset = source.find("\nIMMCtrl -1, 12345\n") + 1;
-  EXPECT_EQ(err, "IMMCtrl has no operation 12345 (ScrBin/_system.qbx, source offset " + std::to_string(offset) + ")\n");
+  EXPECT_EQ(err, "IMMCtrl has no operation 12345 (ScrBin/_system.qbx, source byte " + std::to_string(offset) + ")\n");
 }
 
 // Flakes over objects 700 to 759 from surface 40, shown only inside the
