@@ -300,12 +300,12 @@ CfgCtrl 0xFF00, 33, @702
 CfgCtrl 0xFF00, 34, @703
 Return
 
-// The text speed is the wait for read and unread pages alike; the other
-// six settings keep what they were last set to (registers 15 to 22 hold
-// them).
+// The text speed is the wait for read and unread pages alike; auto turns a
+// page a second and a half after its text, as the engine starts; the other
+// settings keep what they were last set to (registers 15 to 22 hold them).
 :apply_text
 @740 = 100 - @700
-CfgCtrl 0xFF00, 18, @740, @16, @17, @18, @740, @20, @21, @22
+CfgCtrl 0xFF00, 18, @740, 1500, @17, @18, @740, 1500, @21, @22
 Return
 
 :switch_cells

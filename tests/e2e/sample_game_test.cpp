@@ -471,6 +471,10 @@ TEST(SampleGame, TheAutoAndSkipButtonsTurnTheirModes) {
   MoveMouse(400, 300);
   ASSERT_TRUE(game.RunTicks(3));
   EXPECT_EQ(ToRgb(game.ShownPixel(kAutoX + 4, kRowY + 3)), (Rgb{60, 140, 90}));
+  // Once the text is done the page stays a second and a half, long enough
+  // to read it (62 ticks is a second), then turns by itself.
+  ASSERT_TRUE(game.RunUntil([] { return MessageWindowTable()[0].waitStarted == 1; }, 600));
+  EXPECT_FALSE(game.RunUntil([] { return Step() == 5; }, 62)) << "auto waits before it turns the page";
   ASSERT_TRUE(game.RunUntil([] { return Step() == 5; }, 1200)) << "auto turns the page";
 }
 
