@@ -311,6 +311,7 @@ void InstallPageSnapshotHooks() {
   SetHook(&PageSnapshotHooks::saveMenus, SaveMenuSnapshot);
   SetHook(&PageSnapshotHooks::checkMenus, CheckMenuSnapshot);
   SetHook(&PageSnapshotHooks::restoreMenus, RestoreMenuSnapshot);
+  SetHook(&PageSnapshotHooks::withoutPopupMenus, WordsWithoutOpenMenus);
 }
 
 int CommonExit(int status) {

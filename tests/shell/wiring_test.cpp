@@ -61,7 +61,7 @@ static_assert(FieldCount<ConfigHooks>(6));
 static_assert(FieldCount<SceneHooks>(6));
 static_assert(FieldCount<DisplayHooks>(3));
 static_assert(FieldCount<MovieHooks>(1));
-static_assert(FieldCount<PageSnapshotHooks>(10));
+static_assert(FieldCount<PageSnapshotHooks>(11));
 static_assert(FieldCount<InputCommandHooks>(1));
 
 const ScriptInputReaders& ScriptInputReadersTable() { return HookStorage<ScriptInputReaders>(); }
@@ -135,6 +135,7 @@ std::vector<HookField> EveryHook() {
       EMAKI_HOOK(PageSnapshotHooks, saveMenus),
       EMAKI_HOOK(PageSnapshotHooks, checkMenus),
       EMAKI_HOOK(PageSnapshotHooks, restoreMenus),
+      EMAKI_HOOK(PageSnapshotHooks, withoutPopupMenus),
   };
 }
 
