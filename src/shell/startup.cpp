@@ -361,6 +361,7 @@ void ApplySettings() {
   SetGlobalFlag(kFlagAniCursors);
   SetGlobalValue(kValueDefaultFont, 0);
   SetGlobalValue(kValueTextSmoothing, 1);
+  RemoveSaveWriteLeftovers();
   ReadGlobalSave();
   Shell().fullScreenFlag = TestGlobalFlag(kFlagStartFullScreen);
   SetRegister(kRegisterTextSmoothing, GetGlobalValue(kValueTextSmoothing));

@@ -1,9 +1,11 @@
 // Saves taken in one start of the program and loaded by a second start on
 // the same game folder: the loaded page answers the player although the
-// popup menu open at its start is not open any more, and a surface filtered
-// in place comes back as it was shown.
+// popup menu open at its start is not open any more, a surface filtered in
+// place comes back as it was shown, and the temporary files of killed save
+// writes are gone.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -187,6 +189,35 @@ TEST(SaveSecondStart, SurfacesFilteredInPlaceComeBackAsShown) {
   if (HasFatalFailure()) return;
   ASSERT_TRUE(game->RunTicks(2));
   expectShown(*game, "loaded");
+}
+
+// Writes killed half-way leave their temporary files beside the saves; the
+// next start removes those, and nothing else.
+TEST(SaveSecondStart, TheStartRemovesTheTemporaryFilesOfKilledSaveWrites) {
+  const char* const kLeftovers[] = {"KZ7V_gbl.dat.tmpAb12Cd", "kz7v_GBL.DAT.tmpzz9ZZ9", "Save/KZ7V_s01.dat.tmpZZ9zz9",
+                                    "Save/KZ7V_sFF.dat.tmp000000"};
+  const char* const kOthers[] = {"notes.tmp",
+                                 "KZ7V_gbl.dat.tmpAB12",
+                                 "KZ7V_gbl.dat.tmpAB-12C",
+                                 "other.dat.tmpABCDEF",
+                                 "Save/KZ7V_s01.dat",
+                                 "Save/readme.tmpABCDEF.txt",
+                                 "Save/KZ7V_s1.dat.tmpABCDEF",
+                                 "Save/KZ7V_s01.dat.tmpABCDEFG",
+                                 "Graph/KZ7V_gbl.dat.tmpABCDEF",
+                                 "Script/KZ7V_s01.dat.tmpABCDEF"};
+  TempGameDir dir;
+  ASSERT_TRUE(dir.Write("Script/_system.qbs", std::string(":start\nWait 100000\n")));
+  for (const char* name : kLeftovers) ASSERT_TRUE(dir.Write(name, std::string(226836, 'x')));
+  for (const char* name : kOthers) ASSERT_TRUE(dir.Write(name, std::string("kept")));
+  // A folder of the temporary files' naming is not a file a write left.
+  std::filesystem::create_directories(dir.path() + "/Save/KZ7V_s02.dat.tmpABCDEF");
+  GameSession game(dir.path());
+  ASSERT_EQ(game.Start(), 0);
+  ASSERT_TRUE(game.RunTicks(2));
+  for (const char* name : kLeftovers) EXPECT_FALSE(std::filesystem::exists(game.path() + "/" + name)) << name;
+  for (const char* name : kOthers) EXPECT_TRUE(std::filesystem::exists(game.path() + "/" + name)) << name;
+  EXPECT_TRUE(std::filesystem::is_directory(game.path() + "/Save/KZ7V_s02.dat.tmpABCDEF"));
 }
 
 }  // namespace
