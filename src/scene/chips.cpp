@@ -6,6 +6,7 @@
 
 #include "display/surface/surface_table.h"
 #include "platform/log.h"
+#include "platform/zero_pages.h"
 #include "render/effect_param_slots.h"
 #include "scene/object_commands.h"
 #include "scene/particle_camera.h"
@@ -700,6 +701,12 @@ void RestoreChipEmitter(const uint8_t in[kChipRecordBytes]) {
   for (int32_t i = 0; i < steps; ++i) StepChips();
 }
 
-void ResetChips() { g_chips = ChipSystemState{}; }
+void ResetChips() {
+  // In place: chips a game never made stay off the resident memory.
+  platform::ZeroTouchedPages(g_chips.records);
+  g_chips.freeHint = 1;
+  g_chips.liveCount = 0;
+  g_chips.modeWord = 0;
+}
 
 }  // namespace emaki

@@ -484,8 +484,12 @@ int StartGame(const StartOptions& options) {
 }
 
 int RunGame(const StartOptions& options) {
-  // A play begins from nothing of an earlier one in the process.
-  ResetEngine();
+  // A play begins from nothing of an earlier one in the process. The first
+  // finds every table as the program was loaded: resetting them would only
+  // make megabytes of zeros resident.
+  static bool played = false;
+  if (played) ResetEngine();
+  played = true;
   const int status = StartGame(options);
   if (status != 0) return status;
   return CommonExit(RunMessageLoop());
