@@ -36,7 +36,9 @@ TEST(ZeroPages, EveryByteOfTheRangeAndNoOtherBecomesZero) {
     ZeroTouchedPages(base + c.start, c.size);
     for (size_t i = 0; i < c.size; ++i) ASSERT_EQ(base[c.start + i], 0) << i;
     EXPECT_EQ(base[c.start + c.size], 0xEE);
-    if (c.start > 0) EXPECT_EQ(base[c.start - 1], 0xEE);
+    if (c.start > 0) {
+      EXPECT_EQ(base[c.start - 1], 0xEE);
+    }
   }
 }
 
