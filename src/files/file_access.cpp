@@ -11,6 +11,8 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <functional>
 #include <mutex>
 #include <new>
 #include <thread>
@@ -355,6 +357,7 @@ bool WriteAll(int fd, std::span<const uint8_t> data) {
   while (done < data.size()) {
     ssize_t n = write(fd, data.data() + done, data.size() - done);
     if (n < 0 && errno == EINTR) continue;
+    if (n == 0) errno = EIO;
     if (n <= 0) return false;
     done += static_cast<size_t>(n);
   }
@@ -489,19 +492,50 @@ bool SyncParentDirectory(const std::string& host) {
 
 namespace {
 
-bool WriteHostFile(const std::string& host, std::span<const uint8_t> data) {
-  std::string temp = host + ".tmpXXXXXX";
+constexpr std::string_view kTempMark = ".tmp";
+constexpr char kTempPattern[] = ".tmpXXXXXX";
+constexpr size_t kTempSuffixSize = 6;  // the X's mkostemp fills
+
+// mkostemp's letters: what follows ".tmp" in a temporary file of ours.
+bool IsTempSuffix(std::string_view suffix) {
+  if (suffix.size() != kTempSuffixSize) return false;
+  for (char c : suffix)
+    if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'))) return false;
+  return true;
+}
+
+// 0, or the errno of the step that failed; the temporary file never stays.
+int WriteHostFile(const std::string& host, std::span<const uint8_t> data) {
+  std::string temp = host + kTempPattern;
   int fd = mkostemp(temp.data(), O_CLOEXEC);
-  if (fd < 0) return false;
-  bool ok = WriteAll(fd, data) && fsync(fd) == 0;
-  ok = close(fd) == 0 && ok;
-  if (ok) ok = rename(temp.c_str(), host.c_str()) == 0;
-  if (!ok) {
+  if (fd < 0) return errno;
+  int error = 0;
+  if (!WriteAll(fd, data) || fsync(fd) != 0) error = errno;
+  if (close(fd) != 0 && error == 0) error = errno;
+  if (error == 0 && rename(temp.c_str(), host.c_str()) != 0) error = errno;
+  if (error != 0) {
     unlink(temp.c_str());
-    return false;
+    return error;
   }
   // The rename itself lasts only once the directory is on disk.
-  return SyncParentDirectory(host);
+  return SyncParentDirectory(host) ? 0 : errno;
+}
+
+// Why a game path has no host file to write: a folder of it missing or not
+// a folder, the path itself a folder, or a place outside the game folder.
+int UnwritableReason(std::string_view path) {
+  auto parts = SplitGamePath(path);
+  if (!parts || parts->empty()) return EINVAL;
+  std::string host = ProgramDirectoryCopy();
+  for (size_t k = 0; k < parts->size(); ++k) {
+    const bool last = k + 1 == parts->size();
+    if ((*parts)[k].empty()) return EISDIR;
+    auto found = FindInDirectory(host, (*parts)[k]);
+    if (!found) return last ? EACCES : ENOENT;
+    host += "/" + *found;
+    if (!last && !IsDirectory(host)) return ENOTDIR;
+  }
+  return IsDirectory(host) ? EISDIR : EACCES;
 }
 
 // The writer thread's own state: images handed over under the lock, the
@@ -544,6 +578,10 @@ class BackgroundWriter {
     std::string host;
     std::vector<uint8_t> data;
   };
+  struct Failure {
+    std::string host;
+    int error;
+  };
 
   void Run() {
     std::unique_lock lock(mutex_);
@@ -555,18 +593,21 @@ class BackgroundWriter {
       pending_.erase(pending_.begin());
       writing_ = true;
       lock.unlock();
-      const bool ok = WriteHostFile(job.host, job.data);
+      const int error = WriteHostFile(job.host, job.data);
       lock.lock();
       writing_ = false;
-      if (!ok) failed_.push_back(std::move(job.host));
+      if (error != 0) failedSinceFlush_ = true;
+      // A cause is told once, until a write gets through again.
+      if (error != 0 && error != lastError_) failed_.push_back({std::move(job.host), error});
+      lastError_ = error;
       if (pending_.empty()) idle_.notify_all();
     }
   }
 
   // On the caller's thread: the log is the main thread's.
   void ReportFailures(std::unique_lock<std::mutex>&) {
-    for (const std::string& host : failed_) platform::LogError("Cannot write '%s'", host.c_str());
-    if (!failed_.empty()) failedSinceFlush_ = true;
+    for (const Failure& f : failed_)
+      platform::LogError("Cannot write '%s': %s", f.host.c_str(), std::strerror(f.error));
     failed_.clear();
   }
 
@@ -574,7 +615,8 @@ class BackgroundWriter {
   std::condition_variable wake_;
   std::condition_variable idle_;
   std::vector<Pending> pending_;
-  std::vector<std::string> failed_;
+  std::vector<Failure> failed_;
+  int lastError_ = 0;
   bool writing_ = false;
   bool stopping_ = false;
   bool failedSinceFlush_ = false;
@@ -589,13 +631,14 @@ BackgroundWriter& Writer() {
 
 }  // namespace
 
-bool WriteGameFile(std::string_view path, std::span<const uint8_t> data) {
+bool WriteGameFile(std::string_view path, std::span<const uint8_t> data, int* error) {
   auto host = HostPathOf(path);
-  if (!host || IsDirectory(*host)) return false;
-  return WriteHostFile(*host, data);
+  const int why = !host || IsDirectory(*host) ? UnwritableReason(path) : WriteHostFile(*host, data);
+  if (error) *error = why;
+  return why == 0;
 }
 
-bool QueueGameFileWrite(std::string_view path, std::vector<uint8_t> data) {
+bool QueueGameFileWrite(std::string_view path, std::vector<uint8_t> data, int* error) {
   // The same file again and again: its folder is looked up once, not at
   // every change of a flag.
   static std::string lastFolder, lastPath, lastHost;
@@ -606,9 +649,43 @@ bool QueueGameFileWrite(std::string_view path, std::vector<uint8_t> data) {
     lastPath.assign(path);
     lastHost = host ? *host : std::string();
   }
-  if (lastHost.empty() || IsDirectory(lastHost)) return false;
+  if (lastHost.empty() || IsDirectory(lastHost)) {
+    if (error) *error = UnwritableReason(path);
+    lastHost.clear();  // looked up again next time: the cause may be gone
+    return false;
+  }
   Writer().Queue(lastHost, std::move(data));
   return true;
+}
+
+int RemoveWriteLeftovers(std::string_view folder, const std::function<bool(std::string_view)>& ours) {
+  std::string host = ProgramDirectoryCopy();
+  if (!folder.empty()) {
+    auto found = HostPathOf(folder);
+    if (!found || !IsDirectory(*found)) return 0;
+    host = *found;
+  }
+  DIR* dir = opendir(host.c_str());
+  if (!dir) return 0;
+  std::vector<std::string> names;
+  while (const dirent* entry = readdir(dir)) {
+    const std::string_view name(entry->d_name);
+    const size_t mark = name.size() >= kTempMark.size() + kTempSuffixSize
+                            ? name.size() - kTempMark.size() - kTempSuffixSize
+                            : std::string_view::npos;
+    if (mark == std::string_view::npos || mark == 0 || name.substr(mark, kTempMark.size()) != kTempMark ||
+        !IsTempSuffix(name.substr(mark + kTempMark.size())) || !ours(name.substr(0, mark)))
+      continue;
+    names.emplace_back(name);
+  }
+  closedir(dir);
+  int removed = 0;
+  for (const std::string& name : names) {
+    const std::string path = host + "/" + name;
+    struct stat st;
+    if (lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && unlink(path.c_str()) == 0) ++removed;
+  }
+  return removed;
 }
 
 bool FlushGameFileWrites() { return Writer().Flush(); }

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -98,18 +99,26 @@ std::optional<FileBuffer> ReadGameFile(std::string_view path, bool searchPacks, 
 bool ReadGameFileInto(std::string_view path, bool searchPacks, bool searchAlternate, bool report,
                       std::span<uint8_t> buffer, uint32_t* outLength, uint32_t offset = 0, uint32_t length = 0);
 
-// Replaces a loose file whole: written to a temporary file beside it,
-// flushed, synced, renamed over it and the directory synced, so a failed
-// write or a crash leaves the old file or the new one, whole.
-bool WriteGameFile(std::string_view path, std::span<const uint8_t> data);
+// Replaces a loose file whole: written to a temporary file beside it (its
+// name followed by ".tmp" and six letters or digits), flushed, synced,
+// renamed over it and the directory synced, so a failed write or a crash
+// leaves the old file or the new one, whole. On failure `error` (when
+// given) is the errno of the cause.
+bool WriteGameFile(std::string_view path, std::span<const uint8_t> data, int* error = nullptr);
 // The same off the frame: one writer thread takes the newest image of each
 // path and writes it as WriteGameFile does, so a caller never waits for a
 // disk; an image queued while an older one of the path still waits
-// replaces it. False when the path cannot be written at all.
-bool QueueGameFileWrite(std::string_view path, std::vector<uint8_t> data);
+// replaces it. False when the path cannot be written at all, `error` then
+// as for WriteGameFile. A failed write is reported with its cause when the
+// next image is queued or at the flush, once until a write succeeds again.
+bool QueueGameFileWrite(std::string_view path, std::vector<uint8_t> data, int* error = nullptr);
 // Waits until every queued image is on disk; false when a write since the
-// last flush failed (each failure has been reported).
+// last flush failed.
 bool FlushGameFileWrites();
+// Removes the temporary files that writes killed before their rename left
+// in a game folder (empty: the program's directory): regular files named
+// as the writer names them, whose target name `ours` accepts. How many.
+int RemoveWriteLeftovers(std::string_view folder, const std::function<bool(std::string_view target)>& ours);
 // Removes a loose file; false when there is none.
 bool DeleteGameFile(std::string_view path);
 // fsync of the directory holding a host path.

@@ -6,6 +6,7 @@
 
 #include "display/surface/surface_table.h"
 #include "platform/log.h"
+#include "platform/zero_pages.h"
 #include "render/effect_param_slots.h"
 #include "scene/object_commands.h"
 #include "scene/particle_camera.h"
@@ -32,14 +33,16 @@ constexpr float kFixedToWorld = 0.00390625f;      // 1/256
 constexpr float kAngleToRadians = 0.0000958738f;  // 2 pi / 65536
 
 struct ChipSystemState {
-  std::array<ChipRecord, kChipSlotCount> records{};
   int freeHint = 1;
   int liveCount = 0;
   int32_t modeWord = 0;
 };
 ChipSystemState g_chips;
+// Apart from the words above: all zero at load, the table is no data of
+// the program file, and its untouched pages are no resident memory.
+std::array<ChipRecord, kChipSlotCount> g_chipRecords;
 
-ChipRecord& Rec(int id) { return g_chips.records[static_cast<size_t>(id)]; }
+ChipRecord& Rec(int id) { return g_chipRecords[static_cast<size_t>(id)]; }
 
 bool InTable(int32_t id) { return id >= 1 && id <= kChipLastId; }
 
@@ -700,6 +703,10 @@ void RestoreChipEmitter(const uint8_t in[kChipRecordBytes]) {
   for (int32_t i = 0; i < steps; ++i) StepChips();
 }
 
-void ResetChips() { g_chips = ChipSystemState{}; }
+void ResetChips() {
+  // In place: chips a game never made stay off the resident memory.
+  platform::ZeroTouchedPages(g_chipRecords);
+  g_chips = ChipSystemState{};
+}
 
 }  // namespace emaki

@@ -249,15 +249,19 @@ constexpr int32_t kColFilterGrey = 1;
 constexpr int32_t kColFilterSepia = 17;
 constexpr ToneCurves kSepiaCurves{255, 0, 255, 255, 128, 0, 105, 255, 128, 0, 90, 255};
 
+// The surface history keeps the strength and each curve value in a byte:
+// taken as a byte can hold them, the filter a load replays is the one shown.
+int32_t ToneByte(int32_t value) { return std::clamp(value, 0, 255); }
+
 // A missing curve value is the identity curve's, so short forms change less.
 void ColFilter(OperandCursor* cursor) {
   if (ReplayGateClosed()) return;
   const int32_t dest = FetchIntOr(cursor, -1);
   const int32_t source = FetchIntOr(cursor, -1);
-  const int32_t strength = FetchIntOr(cursor, 0);
+  const int32_t strength = ToneByte(FetchIntOr(cursor, 0));
   const int32_t mode = FetchIntOr(cursor, 0);
   ToneCurves curves{};
-  for (size_t i = 0; i < curves.size(); ++i) curves[i] = FetchIntOr(cursor, kIdentityToneCurves[i]);
+  for (size_t i = 0; i < curves.size(); ++i) curves[i] = ToneByte(FetchIntOr(cursor, kIdentityToneCurves[i]));
   if (mode == kColFilterGrey)
     return static_cast<void>(ApplyToneFilter(dest, source, strength, kToneGrey, kIdentityToneCurves));
   if (mode == kColFilterSepia)

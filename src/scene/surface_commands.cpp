@@ -168,6 +168,8 @@ void LoadPic(OperandCursor* cursor) {
   const int32_t flags = FetchIntOr(cursor, 0);
   const int32_t cacheHint = FetchIntOr(cursor, kDefaultCacheHint);
   DXGLloadSurf(surface, file, static_cast<uint32_t>(flags), cacheHint);
+  // The whole picture is new: names of pictures placed on the old one go.
+  ClearSurfaceNames(surface);
   RecordSurfaceName(surface, 0, file);
 }
 

@@ -192,7 +192,11 @@ void RecordWindowsAndMenus(uint8_t* p) {
   for (size_t i = 0; i < kMessageWindowCount; ++i) PutWords(p + kSnapshotWindows + i * kWindowBytes, windows[i]);
   const HideListState& hide = HideList();
   for (size_t i = 0; i < kHideListSize; ++i) PutWords(p + kSnapshotHideGroup + 8 * i, hide.entries[i]);
-  const int32_t words[5] = {hide.count, hide.hideRequest, hide.showRequest, hide.hiddenState, hide.cursorHideWord};
+  int32_t cursorHideWord = hide.cursorHideWord;
+  int32_t overlayOff = OverlayOffFlag();
+  int32_t cursorForced = CursorForcedFlag();
+  if (State().hooks.withoutPopupMenus) State().hooks.withoutPopupMenus(&cursorHideWord, &overlayOff, &cursorForced);
+  const int32_t words[5] = {hide.count, hide.hideRequest, hide.showRequest, hide.hiddenState, cursorHideWord};
   for (size_t i = 0; i < 5; ++i) PutWord(p, kSnapshotHideWords + 4 * i, words[i]);
   const auto& plates = NamePlateRecords();
   for (size_t r = 0; r < 2; ++r)
@@ -204,9 +208,9 @@ void RecordWindowsAndMenus(uint8_t* p) {
   }
   PutName(p + kSnapshotCursorName, kCursorFileNameSize, CursorFileName());
   PutWord(p, kSnapshotCursorShown, CursorShownFlag());
-  PutWord(p, kSnapshotCursorForced, CursorForcedFlag());
+  PutWord(p, kSnapshotCursorForced, cursorForced);
   std::memset(p + kSnapshotReservedRect, 0, 16);
-  PutWord(p, kSnapshotOverlayOff, OverlayOffFlag());
+  PutWord(p, kSnapshotOverlayOff, overlayOff);
   PutWord(p, kSnapshotFastFlag, FastModeFlag());
 }
 
@@ -829,7 +833,8 @@ void FillSnapshotSurfaceIds() {
     for (int k = 0; k < std::min(e.partCount, kSurfaceHistoryPartCount); ++k) {
       const auto& w = e.parts[static_cast<size_t>(k)].words;
       int32_t& fileId = e.fileIds[static_cast<size_t>(k)];
-      if (fileId != 0 && w[0] != 0 && w[1] != 0) continue;
+      // A tone filter (file id -1) loads no file: its zero words are its own.
+      if (fileId < 0 || (fileId != 0 && w[0] != 0 && w[1] != 0)) continue;
       const std::string_view name = SurfaceNameAt(s, k);
       if (name.empty()) continue;
       if (const int32_t id = PictureIdForName(name)) fileId = id;

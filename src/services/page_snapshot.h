@@ -148,6 +148,10 @@ struct PageSnapshotHooks {
   void (*saveMenus)(uint8_t* out) = nullptr;
   bool (*checkMenus)(const uint8_t* in) = nullptr;
   void (*restoreMenus)(const uint8_t* in) = nullptr;
+  // The cursor-hide word, OverlayOffFlag and CursorForcedFlag without what
+  // open popup menus added to them: a page taken under a menu is loaded
+  // where no menu is open, and nothing would give their bits back.
+  void (*withoutPopupMenus)(int32_t* cursorHideWord, int32_t* overlayOff, int32_t* cursorForced) = nullptr;
 };
 template <>
 PageSnapshotHooks& HookStorage<PageSnapshotHooks>();

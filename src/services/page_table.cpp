@@ -5,6 +5,7 @@
 #include "files/file_access.h"
 #include "files/path_names.h"
 #include "files/resource_resolver.h"
+#include "platform/zero_pages.h"
 #include "script/byte_order.h"
 #include "script/command_table.h"
 #include "script/handler_support.h"
@@ -27,12 +28,10 @@ int32_t g_previousReadState = 0;
 
 bool IsPage(int32_t page) { return page >= 0 && page < kPageCount; }
 
-// In place: the arrays are too big for a temporary on the stack.
-void ClearPages() {
-  g_pages.fileIds.fill(0);
-  g_pages.codeOffsets.fill(0);
-  g_pages.flags.fill(0);
-}
+// In place (the arrays are too big for a temporary on the stack), writing
+// only pages that hold something: a table never filled stays off the
+// resident memory.
+void ClearPages() { platform::ZeroTouchedPages(g_pages); }
 
 void TakeArray(const uint8_t* from, std::array<int32_t, kPageCount>& to) {
   for (size_t i = 0; i < to.size(); ++i) to[i] = static_cast<int32_t>(GetLe32(from + 4 * i));

@@ -8,6 +8,7 @@
 #include "display/picture_loader.h"
 #include "files/file_access.h"
 #include "files/game_settings.h"
+#include "files/path_names.h"
 #include "files/scrambler.h"
 #include "platform/log.h"
 #include "platform/text_encoding.h"
@@ -51,6 +52,10 @@ constexpr uint32_t kSlotNumberBits = 0xFFFFFF;
 struct SaveFileState {
   std::array<SaveKindName, 3> kinds;
   std::array<SaveTime, kSlotCount> times{};
+  // The errno of the last failed write of slots and of the global save's
+  // queueing, 0 after a success: a cause that lasts is told once.
+  int slotWriteError = 0;
+  int globalQueueError = 0;
 };
 
 SaveMagic MagicOf(std::string_view text) {
@@ -95,6 +100,22 @@ void StoreTimeRegisters(int32_t r, const SaveTime& t) {
   for (int32_t i = 0; i < 6; ++i) SetRegister(r + i, fields[i]);
 }
 
+// The folder part of a save's game path and its file name.
+std::pair<std::string, std::string> SplitSavePath(const std::string& path) {
+  const size_t slash = path.rfind('\\');
+  if (slash == std::string::npos) return {std::string(), path};
+  return {path.substr(0, slash), path.substr(slash + 1)};
+}
+
+bool IsHexDigit(char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f'); }
+
+// One line per cause of failed writes, with the system's words for it.
+void NoteWriteOutcome(int* lastError, int error, const char* what, const std::string& path) {
+  if (error != 0 && error != *lastError)
+    platform::LogError("Cannot write %s '%s': %s", what, path.c_str(), std::strerror(error));
+  *lastError = error;
+}
+
 int WriteGlobalSaveNow() {
   SaveMagic magic;
   const std::string path = BuildSaveFileName(-1, &magic, true);
@@ -103,11 +124,10 @@ int WriteGlobalSaveNow() {
   // Every read page and changed flag rewrites it, so it is written off the
   // frame: a synced write can take longer than a tick. A failed write is
   // reported when the next one is queued or at the flush.
-  if (!QueueGameFileWrite(path, std::move(*file))) {
-    platform::LogError("Cannot write the global save '%s'", path.c_str());
-    return 0;
-  }
-  return 1;
+  int error = 0;
+  const bool queued = QueueGameFileWrite(path, std::move(*file), &error);
+  NoteWriteOutcome(&State().globalQueueError, queued ? 0 : error, "the global save", path);
+  return queued ? 1 : 0;
 }
 
 // The player's loose file wins over a copy inside a pack.
@@ -393,10 +413,10 @@ int WriteSlotSave(int32_t slot) {
   const SaveTime now = platform::LocalTime();
   const auto file = EncodeSlotFile(PageSnapshot(), now, magic);
   if (!file) return 0;
-  if (!WriteGameFile(path, *file)) {
-    platform::LogError("Cannot write the save '%s'", path.c_str());
-    return 0;
-  }
+  int error = 0;
+  const bool written = WriteGameFile(path, *file, &error);
+  NoteWriteOutcome(&State().slotWriteError, written ? 0 : error, "the save", path);
+  if (!written) return 0;
   // Only a file that is really on disk gives its slot a time stamp: a
   // failed write leaves the slot as it reads.
   State().times[static_cast<size_t>(SlotIndex(slot))] = now;
@@ -431,6 +451,20 @@ void BindSaveFileCommands() {
   BindRunHandler("IFileChk", IFileChk);
   BindRunHandler("ILoadReg", ILoadReg);
   BindRunHandler("IChgSaveReg", IChgSaveReg);
+}
+
+void RemoveSaveWriteLeftovers() {
+  const std::pair<std::string, std::string> global = SplitSavePath(BuildSaveFileName(-1, nullptr, false));
+  RemoveWriteLeftovers(global.first, [&](std::string_view target) { return EqualsNoCase(target, global.second); });
+  // A slot file: the base name, two hex digits, the extension.
+  const SaveKindName& slot = State().kinds[kSaveKindSlot];
+  const std::string folder = SplitSavePath(BuildSaveFileName(0, nullptr, false)).first;
+  const size_t base = slot.baseName.size();
+  RemoveWriteLeftovers(folder, [&](std::string_view target) {
+    return target.size() == base + 3 + slot.extension.size() && EqualsNoCase(target.substr(0, base), slot.baseName) &&
+           IsHexDigit(target[base]) && IsHexDigit(target[base + 1]) && target[base + 2] == '.' &&
+           EqualsNoCase(target.substr(base + 3), slot.extension);
+  });
 }
 
 void ResetSaveFiles() {

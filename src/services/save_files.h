@@ -87,6 +87,11 @@ int LoadRequestedSave();
 // ILoadReg and IChgSaveReg.
 void BindSaveFileCommands();
 
+// At start, before anything is written: the temporary files that writes of
+// the global save and of slot saves, killed before their rename, left
+// beside them (the names as they stand).
+void RemoveSaveWriteLeftovers();
+
 // Names back to their start values, stamps empty (start and tests).
 void ResetSaveFiles();
 

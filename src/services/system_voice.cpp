@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "audio/sound_table.h"
+#include "platform/zero_pages.h"
 #include "script/command_table.h"
 #include "script/handler_support.h"
 #include "script/interpreter.h"
@@ -120,7 +121,8 @@ void SEKWaitSet(OperandCursor* cursor) {
 
 // Set by set: the whole table is too big for a temporary.
 void ClearSystemVoices() {
-  for (auto& set : State().table) set = {};
+  // In place: sets a game never filled stay off the resident memory.
+  platform::ZeroTouchedPages(State().table);
 }
 
 void AddSystemVoice(int32_t set, int32_t entry, int32_t weight, uint32_t flags, std::string_view name) {

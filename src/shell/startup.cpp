@@ -326,6 +326,7 @@ void InstallPageSnapshotHooks() {
   SetHook(&PageSnapshotHooks::saveMenus, SaveMenuSnapshot);
   SetHook(&PageSnapshotHooks::checkMenus, CheckMenuSnapshot);
   SetHook(&PageSnapshotHooks::restoreMenus, RestoreMenuSnapshot);
+  SetHook(&PageSnapshotHooks::withoutPopupMenus, WordsWithoutOpenMenus);
 }
 
 int CommonExit(int status) {
@@ -375,6 +376,7 @@ void ApplySettings() {
   SetGlobalFlag(kFlagAniCursors);
   SetGlobalValue(kValueDefaultFont, 0);
   SetGlobalValue(kValueTextSmoothing, 1);
+  RemoveSaveWriteLeftovers();
   ReadGlobalSave();
   Shell().fullScreenFlag = TestGlobalFlag(kFlagStartFullScreen);
   SetRegister(kRegisterTextSmoothing, GetGlobalValue(kValueTextSmoothing));
@@ -497,8 +499,12 @@ int StartGame(const StartOptions& options) {
 }
 
 int RunGame(const StartOptions& options) {
-  // A play begins from nothing of an earlier one in the process.
-  ResetEngine();
+  // A play begins from nothing of an earlier one in the process. The first
+  // finds every table as the program was loaded: resetting them would only
+  // make megabytes of zeros resident.
+  static bool played = false;
+  if (played) ResetEngine();
+  played = true;
   const int status = StartGame(options);
   if (status != 0) return status;
   return CommonExit(RunMessageLoop());

@@ -33,12 +33,12 @@ struct StartOptions {
   std::string lockPath;          // empty: the per-user default of the game folder
 };
 
-// WinMain: the 16-bit status; the process exits with its low byte. It
-// begins with ResetEngine (engine_reset.h).
+// WinMain: the 16-bit status; the process exits with its low byte. A play
+// after another in the process begins with ResetEngine (engine_reset.h).
 int RunGame(const StartOptions& options);
 // Its steps up to the message loop: 0 when the loop may start, else the
 // exit status (after the common exit). A caller that turns the loop itself
-// calls ResetEngine first, as RunGame does.
+// calls ResetEngine first.
 int StartGame(const StartOptions& options);
 // The common exit of a status: packs unmounted as its high byte says, the
 // instance lock given up.

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/zero_pages.h"
 #include "script/command_table.h"
 #include "script/handler_support.h"
 #include "script/register_file.h"
@@ -302,7 +303,8 @@ void SLGPrmCtrl(OperandCursor* cursor) {
 
 SimParamTable& SimParams() { return g_table; }
 
-void ResetSimParams() { g_table = SimParamTable{}; }
+// In place: a table a game never used stays off the resident memory.
+void ResetSimParams() { platform::ZeroTouchedPages(g_table); }
 
 void BindSimParamCommands() { BindRunHandler("SLGPrmCtrl", SLGPrmCtrl); }
 

@@ -7,6 +7,7 @@
 #include "input/buttons.h"
 #include "input/ime.h"
 #include "input/key_state.h"
+#include "platform/zero_pages.h"
 #include "scene/object_commands.h"
 #include "scene/object_queries.h"
 #include "script/object_table.h"
@@ -469,7 +470,8 @@ void UpdateControlWindows() {
 }
 
 void ResetControlWindowRecords() {
-  for (ControlWindow& w : Windows()) w.words.fill(0);
+  // In place: the 8 MB a game never used stay off the resident memory.
+  for (ControlWindow& w : Windows()) platform::ZeroTouchedPages(w.words);
 }
 
 }  // namespace emaki

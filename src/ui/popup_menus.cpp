@@ -81,6 +81,10 @@ struct PopupState {
   // Per menu, the decide and cancel buttons pressed since it opened: a
   // release answers only those, not a button already down at the opening.
   std::array<uint32_t, kPopupMenuCount> pressedWhileOpen{};
+  // Per menu, when it last opened (a count of openings): the first open
+  // menu saved the words as they stand with none open.
+  std::array<uint32_t, kPopupMenuCount> openedAt{};
+  uint32_t openings = 0;
 };
 
 PopupState& State() {
@@ -319,6 +323,7 @@ void OpenMenu(int menu) {
   PlayPopupVoice(m[kOpenVoiceWord]);
   SetFlags(m, flags | static_cast<uint32_t>(kPopupOpenBit));
   State().pressedWhileOpen[static_cast<size_t>(menu)] = 0;
+  State().openedAt[static_cast<size_t>(menu)] = ++State().openings;
 }
 
 void CloseMenu(int menu) {
@@ -561,6 +566,22 @@ void PlayPopupVoice(int32_t word) {
     return;
   }
   PlaySystemVoice(kVoiceChannel, word % 100, word / 100);
+}
+
+void WordsWithoutOpenMenus(int32_t* cursorHideWord, int32_t* overlayOff, int32_t* cursorForced) {
+  const PopupMenu* first = nullptr;
+  uint32_t firstOpened = 0;
+  for (int menu = 0; menu < kPopupMenuCount; ++menu) {
+    const uint32_t opened = State().openedAt[static_cast<size_t>(menu)];
+    if (IsOpen(Menu(menu)) && (!first || opened < firstOpened)) {
+      first = &Menu(menu);
+      firstOpened = opened;
+    }
+  }
+  if (!first) return;
+  *cursorHideWord = (*first)[kSavedHideWord];
+  *overlayOff = (Flags(*first) & kPopupSavedOverlayOff) ? 1 : 0;
+  *cursorForced = (Flags(*first) & kPopupSavedCursorForced) ? 1 : 0;
 }
 
 void ResetPopupMenus() { State() = PopupState{}; }
