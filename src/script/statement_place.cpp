@@ -9,11 +9,8 @@ namespace emaki {
 
 void ReportUnknownOperation(const char* command, int32_t op) {
   if (!platform::DebugLogEnabled(platform::kLogData)) return;
-  const std::string place = RunningStatementPlace();
-  if (place.empty()) {
-    platform::DebugLog(platform::kLogData, "%s has no operation %d", command, static_cast<int>(op));
-    return;
-  }
+  std::string place = RunningStatementPlace();
+  if (place.empty()) place = "no script";
   platform::DebugLog(platform::kLogData, "%s has no operation %d (%s)", command, static_cast<int>(op), place.c_str());
 }
 

@@ -520,9 +520,10 @@ TEST(SampleGame, AButtonTouchedInOneTickDoesNotTurnThePage) {
       EXPECT_EQ(Step(), 3) << "the page waits under the screen";
       EXPECT_EQ(MessageWindowTable()[0].waitStarted, 1);
     } else {
-      // Auto turns it, once its text is done: at once, as the sample's
-      // auto wait is 0.
-      EXPECT_TRUE(game.RunUntil([] { return Step() == 4; }, 10)) << "auto turns the page";
+      // Auto turns it a second and a half after its text is done (94
+      // ticks), not with the click.
+      EXPECT_FALSE(game.RunUntil([] { return Step() == 4; }, 60)) << "auto waits before it turns the page";
+      EXPECT_TRUE(game.RunUntil([] { return Step() == 4; }, 100)) << "auto turns the page";
     }
   }
 }
