@@ -249,12 +249,9 @@ TEST_F(ScriptSlots, ALooseSourceNewerThanItsCompiledFileIsCompiledAgain) {
     int32_t runs;
   };
   const Case cases[] = {
-      {"source edited a minute later", 60000, false, 2},
-      {"source edited later in the same second", 500, false, 2},
-      {"source edited a millisecond later", 1, false, 2},
-      {"source older", -60000, false, 1},
-      {"source older in the same second", -50, false, 1},
-      {"same instant", 0, false, 1},
+      {"source edited a minute later", 60000, false, 2},  {"source edited later in the same second", 500, false, 2},
+      {"source edited a millisecond later", 1, false, 2}, {"source older", -60000, false, 1},
+      {"source older in the same second", -50, false, 1}, {"same instant", 0, false, 1},
       {"compiled file packed", 60000, true, 1},
   };
   // An hour ago, on a whole second, plus 100 ms: room on both sides within it.
