@@ -490,4 +490,6 @@ char32_t Cp932CharToUnicode(uint16_t code) {
 #ifdef EMAKI_LEAK_CHECKED
 #include <sanitizer/lsan_interface.h>
 extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+// Without the table of the suppressions used that would follow every run.
+extern "C" const char* __lsan_default_options() { return "print_suppressions=0"; }
 #endif
