@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -28,8 +29,12 @@ void SetUpFonts() {
   static bool ready = false;
   if (ready) return;
   ready = true;
-  const auto dir = std::filesystem::temp_directory_path() / ("emaki_bench_fonts_" + std::to_string(getpid()));
+  static const auto dir = std::filesystem::temp_directory_path() / ("emaki_bench_fonts_" + std::to_string(getpid()));
   std::filesystem::create_directories(dir);
+  std::atexit([] {
+    std::error_code ignored;
+    std::filesystem::remove_all(dir, ignored);
+  });
   std::ofstream(dir / "fonts.conf") << "<?xml version=\"1.0\"?>\n<fontconfig>\n"
                                     << "<dir>/usr/share/fonts/opentype/ipafont-gothic</dir>\n"
                                     << "<cachedir>" << (dir / "cache").string() << "</cachedir>\n</fontconfig>\n";

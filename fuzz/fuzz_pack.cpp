@@ -5,6 +5,8 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "files/file_access.h"
@@ -14,10 +16,15 @@ namespace {
 
 const std::string& GameDir() {
   static const std::string dir = [] {
-    char pattern[] = "/tmp/emaki-fuzz-pack-XXXXXX";
-    std::string made = mkdtemp(pattern) ? pattern : "/tmp";
-    emaki::SetProgramDirectory(made);
-    return made;
+    static std::string pattern = (std::filesystem::temp_directory_path() / "emaki-fuzz-pack-XXXXXX").string();
+    if (!mkdtemp(pattern.data())) std::abort();
+    // The folder and its pack go when the run ends.
+    std::atexit([] {
+      std::error_code ignored;
+      std::filesystem::remove_all(pattern, ignored);
+    });
+    emaki::SetProgramDirectory(pattern);
+    return pattern;
   }();
   return dir;
 }

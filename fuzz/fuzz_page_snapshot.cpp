@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -111,9 +112,14 @@ void RunRestoredPage() {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   using namespace emaki;
-  char dir[] = "/tmp/fuzz_snapshotXXXXXX";
-  if (!mkdtemp(dir)) std::abort();
+  static std::string dir = (std::filesystem::temp_directory_path() / "fuzz_snapshotXXXXXX").string();
+  if (!mkdtemp(dir.data())) std::abort();
   const std::string root = dir;
+  // The game folder goes when the run ends.
+  std::atexit([] {
+    std::error_code ignored;
+    std::filesystem::remove_all(dir, ignored);
+  });
   mkdir((root + "/Script").c_str(), 0700);
   WriteText(root + "/Script/main.qbs", ":s\n@1 = 1\nIPageStart 5, 0\nWait 1\nJump \"s\"\n");
   WriteText(root + "/Script/th.qbs",

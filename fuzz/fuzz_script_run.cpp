@@ -172,9 +172,15 @@ void Play(const emaki::fuzz::ScriptRunProgram& program) {
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   using namespace emaki;
   platform::InitPlatform(platform::BackendKind::kNull);
-  char dir[] = "/tmp/fuzz_script_runXXXXXX";
-  if (!mkdtemp(dir)) std::abort();
+  std::string dir = (fs::temp_directory_path() / "fuzz_script_runXXXXXX").string();
+  if (!mkdtemp(dir.data())) std::abort();
   g_game = dir;
+  // The game folder, its font configuration and cache go when the run ends.
+  std::atexit([] {
+    std::error_code ignored;
+    for (const std::string suffix : {"", "-fonts.conf", "-fontcache"})
+      fs::remove_all(g_game.parent_path() / (g_game.filename().string() + suffix), ignored);
+  });
   // Only Debian's IPA fonts, as the tests see them.
   const fs::path conf = g_game.parent_path() / (g_game.filename().string() + "-fonts.conf");
   WriteFile(conf,

@@ -31,6 +31,11 @@ struct FontFaceInfo {
 // that cover Japanese, one entry per family, in byte order of faceName.
 std::vector<FontFaceInfo> EnumerateJapaneseFixedFaces();
 
+// The face fontconfig gives Japanese text when no face is named (Shift-JIS):
+// what text in a font slot without a usable face is drawn with. Empty when
+// fontconfig knows no face at all.
+std::string StandInFaceName();
+
 // What CreateFont takes. A positive height is the cell height (ascent +
 // descent), a negative one the character height, 0 a default; width is the
 // average character width (0: the face's own proportions).

@@ -47,13 +47,18 @@ void KeepSourceInside(AxisWalk& axis, int32_t size) {
   axis.end = std::min(axis.end, CeilDiv((qHigh + 1) * 65536, axis.magnitude));
 }
 
+// Source units per destination unit in 16.16, truncated as the records form it.
+int32_t AxisRatio(int64_t sourceExtent, int64_t destExtent) {
+  return static_cast<int32_t>(sourceExtent * 65536 / destExtent);
+}
+
 // False when the axis cannot be walked at all.
 bool MakeAxis(AxisWalk& axis, int32_t sourceFrom, int32_t sourceTo, int32_t destFrom, int32_t destTo, int32_t clipFrom,
               int32_t clipTo, int32_t sourceSize) {
   const int64_t sourceExtent = int64_t{sourceTo} - sourceFrom;
   const int64_t destExtent = int64_t{destTo} - destFrom;
   if (std::llabs(sourceExtent) > kMaxSourceExtent) return false;
-  const auto ratio = static_cast<int32_t>(sourceExtent * 65536 / destExtent);
+  const int32_t ratio = AxisRatio(sourceExtent, destExtent);
   SetupDdaStep(axis.step, ratio, 65536);
   axis.start = sourceFrom;
   axis.sign = ratio < 0 ? -1 : 1;
@@ -178,6 +183,20 @@ constexpr auto kScalarLoops = ScalarLoops(std::make_index_sequence<32>{});
 constexpr auto kFastLoops = FastLoops(std::make_index_sequence<32>{});
 
 }  // namespace
+
+bool ScaledSourceUnit(int32_t sourceFrom, int32_t sourceTo, int32_t destFrom, int32_t destTo, int64_t unit,
+                      int32_t* out) {
+  const int64_t sourceExtent = int64_t{sourceTo} - sourceFrom;
+  const int64_t destExtent = int64_t{destTo} - destFrom;
+  if (destExtent == 0 || std::llabs(sourceExtent) > kMaxSourceExtent) return false;
+  const int32_t ratio = AxisRatio(sourceExtent, destExtent);
+  AxisWalk axis{};
+  axis.start = sourceFrom;
+  axis.sign = ratio < 0 ? -1 : 1;
+  axis.magnitude = std::llabs(int64_t{ratio});
+  *out = SourceIndex(axis, unit);
+  return true;
+}
 
 int BlitScaled(const BlitArgs& args) {
   if (!args.destRect) return 1;

@@ -25,7 +25,7 @@ DrawLayerState& State() {
 int32_t g_zeroParams[kEffectParamCount - 1] = {};
 
 // Single-precision product truncated toward zero, kept inside 32 bits.
-int32_t TruncProduct(int32_t value, float scale) {
+int32_t TruncProduct(int64_t value, float scale) {
   const float product = static_cast<float>(value) * scale;
   if (std::isnan(product)) return 0;
   if (product >= 2147483520.0f) return INT32_MAX;
@@ -33,18 +33,23 @@ int32_t TruncProduct(int32_t value, float scale) {
   return static_cast<int32_t>(product);
 }
 
+// Edges are summed in 64 bits and kept inside 32: an object placed at the
+// end of the range lies off every surface instead of wrapping onto one.
+int32_t Edge(int64_t value) { return static_cast<int32_t>(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX)); }
+
 struct Span {
   int32_t sourceFrom, sourceTo, destFrom, destTo;
 };
 
 Span ScaledSpan(int32_t pos, int32_t origin, int32_t start, int32_t extent, float scale) {
   if (scale >= 0.0f) {
-    const int32_t left = pos - TruncProduct(origin, scale);
-    return {start, start + extent, left, left + TruncProduct(extent, scale)};
+    const int32_t left = Edge(int64_t{pos} - TruncProduct(origin, scale));
+    return {start, Edge(int64_t{start} + extent), left, Edge(int64_t{left} + TruncProduct(extent, scale))};
   }
   // Mirrored: the source range runs from its last pixel back past its first.
-  const int32_t left = TruncProduct(extent - origin, scale) + pos - 1;
-  return {start + extent - 1, start - 1, left, left - TruncProduct(extent, scale)};
+  const int32_t left = Edge(int64_t{TruncProduct(int64_t{extent} - origin, scale)} + pos - 1);
+  return {Edge(int64_t{start} + extent - 1), Edge(int64_t{start} - 1), left,
+          Edge(int64_t{left} - TruncProduct(extent, scale))};
 }
 
 void SetLanes(int32_t (&lanes)[4], int32_t b, int32_t g, int32_t r, int32_t a) {
@@ -66,10 +71,10 @@ void LayerRects(const ObjectRecord& object, Rect& sourceRect, Rect& destRect) {
   const int32_t x = object[kSrcRectX], y = object[kSrcRectY];
   const int32_t width = object[kSrcRectWidth], height = object[kSrcRectHeight];
   if (!ObjectIsScaled(object)) {
-    const int32_t left = object[kPosX] - object[kOriginX];
-    const int32_t top = object[kPosY] - object[kOriginY];
-    sourceRect = {x, y, x + width, y + height};
-    destRect = {left, top, left + width, top + height};
+    const int32_t left = Edge(int64_t{object[kPosX]} - object[kOriginX]);
+    const int32_t top = Edge(int64_t{object[kPosY]} - object[kOriginY]);
+    sourceRect = {x, y, Edge(int64_t{x} + width), Edge(int64_t{y} + height)};
+    destRect = {left, top, Edge(int64_t{left} + width), Edge(int64_t{top} + height)};
     return;
   }
   const Span h = ScaledSpan(object[kPosX], object[kOriginX], x, width, object.Float(kScaleX));

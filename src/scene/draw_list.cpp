@@ -1,5 +1,8 @@
 #include "scene/draw_list.h"
 
+#include <algorithm>
+#include <cstdint>
+
 #include "display/display.h"
 #include "scene/draw_layer.h"
 #include "scene/frame_words.h"
@@ -47,8 +50,11 @@ void DrawOntoTarget(int index) {
 void CaptureUnderLayer(int index, ObjectRecord& layer) {
   const ObjectRecord saved = layer;
   layer[kSourceSurface] = kDrawPageSlot;
-  layer[kSrcRectX] = saved[kPosX] - saved[kOriginX];
-  layer[kSrcRectY] = saved[kPosY] - saved[kOriginY];
+  // Kept inside 32 bits: a layer at the end of the range copies from off the page.
+  layer[kSrcRectX] =
+      static_cast<int32_t>(std::clamp<int64_t>(int64_t{saved[kPosX]} - saved[kOriginX], INT32_MIN, INT32_MAX));
+  layer[kSrcRectY] =
+      static_cast<int32_t>(std::clamp<int64_t>(int64_t{saved[kPosY]} - saved[kOriginY], INT32_MIN, INT32_MAX));
   layer[kOriginX] = 0;
   layer[kOriginY] = 0;
   layer[kPosX] = saved[kSrcRectX];

@@ -1,9 +1,11 @@
 #include "scene/object_queries.h"
 
-#include <cmath>
+#include <algorithm>
+#include <cstdint>
 
 #include "display/display.h"
 #include "input/buttons.h"
+#include "render/blit_scaled.h"
 #include "render/render_table.h"
 #include "scene/command_support.h"
 #include "scene/draw_layer.h"
@@ -20,10 +22,15 @@ Rect& ClipWord() {
   return rect;
 }
 
-int32_t SourceOffset(int32_t screenOffset, float scale) {
-  const double q = std::trunc(static_cast<double>(screenOffset) / static_cast<double>(scale));
-  if (!(q >= INT32_MIN && q <= INT32_MAX)) return INT32_MIN;
-  return static_cast<int32_t>(q);
+// The source column (or row) shown at `unit` from the drawn edge: one to
+// one unscaled, else as the scaled drawing walks it.
+bool SourceUnit(bool scaled, int32_t sourceFrom, int32_t sourceTo, int32_t destFrom, int32_t destTo, int64_t unit,
+                int32_t* out) {
+  if (!scaled) {
+    *out = static_cast<int32_t>(std::clamp<int64_t>(int64_t{sourceFrom} + unit, INT32_MIN, INT32_MAX));
+    return true;
+  }
+  return ScaledSourceUnit(sourceFrom, sourceTo, destFrom, destTo, unit, out);
 }
 
 // Outside the surface reads as no pixel rather than memory past it.
@@ -102,10 +109,15 @@ uint32_t ObjectPixelAtMouse(int objectIndex) {
   Rect sourceRect, screen;
   LayerRects(o, sourceRect, screen);
   if (!(screen.left <= mouse.x && mouse.x < screen.right && screen.top <= mouse.y && mouse.y < screen.bottom)) return 0;
-  const int32_t u = o[kSrcRectX] + SourceOffset(mouse.x - screen.left, scaleX);
-  const int32_t w = o[kSrcRectY] + SourceOffset(mouse.y - screen.top, scaleY);
+  const bool scaled = ObjectIsScaled(o);
+  int32_t u = 0, v = 0;
+  if (!SourceUnit(scaled, sourceRect.left, sourceRect.right, screen.left, screen.right, int64_t{mouse.x} - screen.left,
+                  &u) ||
+      !SourceUnit(scaled, sourceRect.top, sourceRect.bottom, screen.top, screen.bottom, int64_t{mouse.y} - screen.top,
+                  &v))
+    return 0;
   uint32_t pixel = 0;
-  if (!ReadSourcePixel(*s, u, w, &pixel)) return 0;
+  if (!ReadSourcePixel(*s, u, v, &pixel)) return 0;
   if (!(static_cast<uint32_t>(o[kDrawFlags]) & kConstantAlphaFlag)) return (pixel >> 24) != 0 ? pixel : 0;
   const auto key = static_cast<uint32_t>(o[kColourKey]);
   return key == kNoColourKey ? pixel : pixel - key;

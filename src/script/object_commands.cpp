@@ -68,6 +68,9 @@ void CAStop(OperandCursor* cursor) {
   const int32_t object = FetchIntOr(cursor, -1);
   const int32_t flag = FetchIntOr(cursor, -1);
   if (ReplayGateClosed()) return;
+  // Object 1500 is the main context, not a thread: cleared, it would never
+  // run again while the threads went on.
+  if (object >= kMainContextObject) return;
   const int running = ScriptRun().objectIndex;
   DetachObjectThread(object < 0 ? -1 : object);
   if (flag == 1 && running < kMainContextObject && (object < 0 || object == running))

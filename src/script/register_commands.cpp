@@ -87,26 +87,34 @@ void RegLoad(OperandCursor* cursor) {
 
 // One conversion of the format, parsed as wsprintfA reads it.
 struct Conversion {
-  std::string head;  // '%' with flags, width and precision, without the type
+  std::string flags;       // '-', '#' and '0' as written
+  int64_t width = -1;      // -1: none; saturates far past the result
+  int64_t precision = -1;  // -1: none
   char type = 0;
   std::string rest;  // text after the type character
 };
 
+// Digits read into a number that stops growing past any useful size.
+int64_t ReadCount(const std::string& chunk, size_t* i) {
+  int64_t n = 0;
+  while (*i < chunk.size() && std::isdigit(static_cast<uint8_t>(chunk[*i]))) {
+    n = std::min<int64_t>(n * 10 + (chunk[*i] - '0'), int64_t{1} << 40);
+    ++*i;
+  }
+  return n;
+}
+
 bool ParseConversion(const std::string& chunk, Conversion* out) {
   size_t i = 1;
-  auto take = [&](char c) {
-    if (i < chunk.size() && chunk[i] == c) ++i;
-  };
-  take('-');
-  take('#');
-  take('0');
-  while (i < chunk.size() && std::isdigit(static_cast<uint8_t>(chunk[i]))) ++i;
+  for (char flag : {'-', '#', '0'}) {
+    if (i < chunk.size() && chunk[i] == flag) out->flags += chunk[i++];
+  }
+  if (i < chunk.size() && std::isdigit(static_cast<uint8_t>(chunk[i]))) out->width = ReadCount(chunk, &i);
   if (i < chunk.size() && chunk[i] == '.') {
     ++i;
-    while (i < chunk.size() && std::isdigit(static_cast<uint8_t>(chunk[i]))) ++i;
+    out->precision = ReadCount(chunk, &i);
   }
   if (i >= chunk.size()) return false;
-  out->head = chunk.substr(0, i);
   out->type = chunk[i];
   out->rest = chunk.substr(i + 1);
   return true;
@@ -122,6 +130,40 @@ const char* TextOfValue(const Instruction& v) {
   return text ? text : "";
 }
 
+// More than the result keeps, and more than any value's own characters.
+constexpr int64_t kFormatReach = 2048;
+
+std::string ConversionFormat(const Conversion& c, int64_t width, int64_t precision, bool withRest) {
+  std::string f = "%" + c.flags;
+  if (width >= 0) f += std::to_string(width);
+  if (precision >= 0) f += "." + std::to_string(precision);
+  f += c.type == 'i' ? 'd' : c.type;
+  if (withRest) f += c.rest;
+  return f;
+}
+
+template <typename Value>
+int Print(std::vector<char>& buffer, const std::string& format, Value value) {
+  return std::snprintf(buffer.data(), buffer.size(), format.c_str(), value);
+}
+
+// The conversion with its width and precision cut to what can show in the
+// result: a number's precision to kFormatReach digits (the digits beyond
+// are leading zeros), the padding to kFormatReach characters. The first
+// 1024 bytes come out as the whole width would give them, without writing
+// a billion spaces first.
+template <typename Value>
+std::string CutConversionFormat(const Conversion& c, Value value, std::vector<char>& buffer) {
+  const bool number = c.type != 's' && c.type != 'c';
+  const int64_t dropped = number && c.precision > kFormatReach ? c.precision - kFormatReach : 0;
+  const int64_t precision = c.precision - dropped;
+  const int shown = Print(buffer, ConversionFormat(c, -1, precision, false), value);
+  if (shown < 0) return ConversionFormat(c, -1, precision, true);
+  const int64_t length = shown + dropped;  // what the value takes at full precision
+  const int64_t padding = c.width > length ? std::min(c.width - length, kFormatReach) : 0;
+  return ConversionFormat(c, padding > 0 ? shown + padding : -1, precision, true);
+}
+
 // A conversion chunk formatted with one value, or nothing when the chunk is dropped.
 bool FormatChunk(const Conversion& c, OperandCursor* cursor, std::string* out) {
   const bool isInteger = std::strchr("diuxXc", c.type) != nullptr;
@@ -131,17 +173,16 @@ bool FormatChunk(const Conversion& c, OperandCursor* cursor, std::string* out) {
   // One byte more than the result keeps: the cut to the limit must see
   // whether a lead byte at its end has its trail byte.
   std::vector<char> buffer(kPrintfLimit + 2);
-  std::string format = c.head + (c.type == 'i' ? 'd' : c.type) + c.rest;
   int written = 0;
   if (isInteger) {
     int32_t n = 0;
     if (!ValueNumber(v, &n)) return false;
     if (c.type == 'c') n &= 0xFF;
-    written = std::snprintf(buffer.data(), buffer.size(), format.c_str(), n);
+    written = Print(buffer, CutConversionFormat(c, n, buffer), n);
   } else {
     const char* text = TextOfValue(v);
     if (!text) return false;
-    written = std::snprintf(buffer.data(), buffer.size(), format.c_str(), text);
+    written = Print(buffer, CutConversionFormat(c, text, buffer), text);
   }
   if (written > 0) out->append(buffer.data(), std::min<size_t>(written, kPrintfLimit + 1));
   return true;

@@ -1,6 +1,10 @@
 #include "script/script_slots.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <optional>
+#include <tuple>
 
 #include "files/built_in_box.h"
 #include "files/file_access.h"
@@ -9,6 +13,7 @@
 #include "platform/log.h"
 #include "platform/text_encoding.h"
 #include "script/script_compiler.h"
+#include "script/script_threads.h"
 
 namespace emaki {
 namespace {
@@ -19,7 +24,8 @@ struct SlotTable {
   std::array<int, kCachedSlotCount + 1> cacheOrder{};
   SlotInUseQuery inUse = nullptr;
   ScriptLoadFailure lastFailure = ScriptLoadFailure::kNone;
-  std::vector<std::string> reported;  // path@time of files already printed
+  std::vector<std::string> reported;   // path@time of files already printed
+  std::vector<std::string> longNames;  // names already refused as too long
 };
 SlotTable g_slots;
 
@@ -114,16 +120,26 @@ bool FirstReport(const std::string& path) {
   return true;
 }
 
+// The last-write time of a loose file to the nanosecond the file system
+// keeps: an edit within the second of the compile must still be seen.
+bool LooseWriteTime(std::string_view gamePath, struct timespec* out) {
+  const std::optional<std::string> host = HostPathOf(gamePath);
+  struct stat st;
+  if (!host || stat(host->c_str(), &st) != 0) return false;
+  *out = st.st_mtim;
+  return true;
+}
+
 // A loose source edited after its loose compiled file: the compiled file is
 // stale. Packed files are never compared.
 bool LooseSourceIsNewer(std::string_view name, const std::string& compiledPath) {
   std::string source;
   uint32_t where = 0;
   if (!ResolveResourcePath(&source, kSlotNameSize, &where, Request(name, ".qbs"), "Script", kSearchLoose)) return false;
-  int64_t sourceTime = 0;
-  int64_t compiledTime = 0;
-  return GetFileWriteTime(&sourceTime, source) && GetFileWriteTime(&compiledTime, compiledPath) &&
-         sourceTime > compiledTime;
+  struct timespec sourceTime {};
+  struct timespec compiledTime {};
+  if (!LooseWriteTime(source, &sourceTime) || !LooseWriteTime(compiledPath, &compiledTime)) return false;
+  return std::tie(sourceTime.tv_sec, sourceTime.tv_nsec) > std::tie(compiledTime.tv_sec, compiledTime.tv_nsec);
 }
 
 enum class Outcome { kLoaded, kMissing, kRefused };
@@ -209,6 +225,20 @@ ScriptLoadFailure LoadInto(ScriptSlot& slot, std::string_view name) {
   return ScriptLoadFailure::kRefused;
 }
 
+// Call frames and objects keep a script's name in 31 bytes and a zero: a
+// longer one could never be returned to, nor brought back by a load. Said
+// once for each name.
+bool NameFits(std::string_view name) {
+  if (WithoutExtension(name).size() < static_cast<size_t>(kCallFrameNameSize)) return true;
+  const std::string text(name);
+  if (std::find(g_slots.longNames.begin(), g_slots.longNames.end(), text) == g_slots.longNames.end()) {
+    g_slots.longNames.push_back(text);
+    platform::LogError("script %s not loaded: a script name has at most %d bytes before its extension",
+                       platform::Cp932ToUtf8(name).c_str(), kCallFrameNameSize - 1);
+  }
+  return false;
+}
+
 }  // namespace
 
 int FindScriptSlot(int hint, std::string_view name) {
@@ -228,6 +258,10 @@ int FindScriptSlot(int hint, std::string_view name) {
 
 int LoadScript(int hint, std::string_view name) {
   g_slots.lastFailure = ScriptLoadFailure::kNone;
+  if (!NameFits(name)) {
+    g_slots.lastFailure = ScriptLoadFailure::kRefused;
+    return 0;
+  }
   if (const int found = FindScriptSlot(hint, name)) {
     MoveToFront(found);
     return found;

@@ -323,9 +323,16 @@ bool CheckCounts(const uint8_t* p) {
   }
   const int32_t history = Word(p, kSnapshotHistoryCount);
   if (history < 0 || history > kHistorySize) return false;
+  // A thread tag names the call stack its thread owned: only a thread has
+  // one, and no two threads owned the same.
+  std::array<bool, kMaxThreads + 1> tagged{};
   for (int i = 0; i < kListSize; ++i) {
     const int32_t thread = Word(p, ObjectBlock(i) + 4 * kScriptSlot);
     if (thread < 0 || thread > kMaxThreads) return false;
+    if (thread == 0) continue;
+    if (Word(p, ObjectBlock(i) + 4 * kInstructionPosition) == kNoScript || tagged[static_cast<size_t>(thread)])
+      return false;
+    tagged[static_cast<size_t>(thread)] = true;
   }
   if (Word(p, kSnapshotMusic) != 0) {
     const int32_t channel = Word(p, kSnapshotMusic + 8);

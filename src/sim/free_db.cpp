@@ -143,19 +143,23 @@ uint8_t* FreeDBLoadText(int32_t slot, std::string_view name, int32_t userValue, 
 
   const FreeDBTextFormat columns = ParseFreeDBFormat(format);
   const uint64_t width = columns.wordsPerRow;
-  const uint64_t maxRows = kMaxEffectSlotBytes / (4 * std::max<uint64_t>(width, 1));
+  // Rows stop where the table, header and padding to whole steps of the
+  // last dimension included, would no longer fit its slot.
+  const uint64_t header = kFreeDBHeaderBytes + 4ull * n;
+  const uint64_t g = static_cast<uint64_t>(group);
+  const uint64_t room = header < kMaxEffectSlotBytes ? kMaxEffectSlotBytes - header : 0;
+  const uint64_t maxRows = room / (4 * std::max<uint64_t>(width, 1)) / g * g;
   const FreeDBRows read =
       ParseFreeDBText(std::string_view(reinterpret_cast<const char*>(data->data()), data->size()), columns, maxRows);
   if (read.rows == 0) {
     SlotRelease(slot);
     return nullptr;
   }
-  const uint64_t g = static_cast<uint64_t>(group);
   const uint64_t rows = (read.rows + g - 1) / g * g;
   if (rows > static_cast<uint64_t>(kMaxElementCount)) return nullptr;
   if (n > 0) dimensions[n - 1] = static_cast<int32_t>(rows / g);
 
-  const uint64_t size = kFreeDBHeaderBytes + 4ull * n + 4 * width * rows;
+  const uint64_t size = header + 4 * width * rows;
   uint8_t* block = TakeEffectSlot(slot, size);
   if (!block) return nullptr;
   uint8_t* out = WriteHeader(block, userValue, static_cast<uint32_t>(4 * width), dimensions);

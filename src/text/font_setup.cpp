@@ -1,5 +1,6 @@
 #include "text/font_setup.h"
 
+#include <array>
 #include <string>
 #include <vector>
 
@@ -155,22 +156,38 @@ void SetupFonts() {
   DeleteFonts();
   FontFaceList() = EnumerateFaces();
   std::vector<std::string> reported;
+  // Slots that name no usable face draw with the stand-in at their size
+  // row, one pair for each row shared by all of them (GDI would draw them
+  // with the device context's own font).
+  std::array<FontPair, kFontSizeCount> standIns;
+  std::array<bool, kFontSizeCount> standInMade{};
+  std::string standInName;
   for (int slot = 0; slot < kFontSlotCount; ++slot) {
     for (int size = 0; size < kFontSizeCount; ++size) {
       const FaceChoice choice = ChooseFace(slot, size);
       const FontSizeRow& row = FontSizeTable()[size];
+      if (choice.face < 0 && !SizeRowUsable(row)) continue;
       // A slot whose faces are all missing still draws: the platform gives
       // a Japanese face in place of the name it asks for, at this size.
       const char* wanted = choice.face < 0 ? WantedFaceName(slot) : nullptr;
-      if (choice.face < 0 && (!wanted || !SizeRowUsable(row))) continue;
+      FontPair& pair = FontHandleTable()[slot][size];
       const int position = choice.face < 0 ? 0 : choice.namePosition;
       const int32_t attribute = FontAttributeWords()[position];
       platform::FontRequest request;
       request.orientation = OrientationOf(attribute);
       request.weight = row.weights[position];
       request.italic = IsItalic(attribute);
+      if (choice.face < 0 && !wanted) {
+        if (!standInMade[size] && row.height > 0 && row.width > 0) {
+          if (standInName.empty()) standInName = platform::StandInFaceName();
+          request.faceName = standInName;
+          CreateFontPair(standIns[size], request, row.width, row.height);
+          standInMade[size] = true;
+        }
+        pair = standIns[size];
+        continue;
+      }
       request.faceName = wanted ? std::string(wanted) : FontFaceList()[choice.face].faceName;
-      FontPair& pair = FontHandleTable()[slot][size];
       CreateFontPair(pair, request, row.width, row.height);
       if (wanted && row.height > 0 && row.width > 0) ReportStandIn(wanted, pair, reported);
     }

@@ -58,9 +58,11 @@ struct FontSizeRow {
 };
 std::array<FontSizeRow, kFontSizeCount>& FontSizeTable();
 
+// Shared: slots without a face of their own draw with one stand-in pair
+// per size row.
 struct FontPair {
-  std::unique_ptr<platform::Font> normal;
-  std::unique_ptr<platform::Font> doubled;
+  std::shared_ptr<platform::Font> normal;
+  std::shared_ptr<platform::Font> doubled;
 };
 using FontHandleArray = std::array<std::array<FontPair, kFontSizeCount>, kFontSlotCount>;
 FontHandleArray& FontHandleTable();

@@ -155,9 +155,11 @@ ScriptedPlayback& EditScriptedPlayback() { return State().playback; }
 
 bool SetUpPlayback(uint32_t channelBits, int32_t channel, int32_t value, int32_t n,
                    const std::array<int32_t, kScriptedStepLengths>& d) {
-  if (channel < -1 || channel >= kScriptedChannelCount) return false;
   ScriptedPlayback& p = State().playback;
   p.word = channelBits;
+  // Only window and item numbers refuse the command: a channel outside
+  // -1 to 15 leaves the word set and records no channel.
+  if (channel < -1 || channel >= kScriptedChannelCount) return false;
   if (channel >= 0) {
     p.values[static_cast<size_t>(channel)] = value;
     p.channels[static_cast<size_t>(channel)] = {0, 0, n, d};

@@ -169,8 +169,8 @@ struct ScriptedPlayback {
   bool on = false;
 };
 ScriptedPlayback& EditScriptedPlayback();
-// MenuCtrl 8224: channel 0 to 15, or -1 for the click preset; false when
-// refused.
+// MenuCtrl 8224: the playback word, then channel 0 to 15, or -1 for the
+// click preset; false when the channel is outside those and none was set.
 bool SetUpPlayback(uint32_t channelBits, int32_t channel, int32_t value, int32_t stepCount,
                    const std::array<int32_t, kScriptedStepLengths>& lengths);
 

@@ -315,6 +315,16 @@ TEST_F(SavesTest, HostileImagesAreRefusedBeforeAnythingChanges) {
       {"history 6001", [](auto& i) { SetWordAt(i, kSnapshotHistoryCount, 6001); }},
       {"thread tag 51", [](auto& i) { SetWordAt(i, ObjectWord(0, kScriptSlot), 51); }},
       {"negative thread tag", [](auto& i) { SetWordAt(i, ObjectWord(0, kScriptSlot), -1); }},
+      {"thread tag on an object without a script", [](auto& i) { SetWordAt(i, ObjectWord(0, kScriptSlot), 1); }},
+      {"two threads tagged with one stack",
+       [](auto& i) {
+         for (int position : {0, 1}) {
+           std::memcpy(i.data() + ObjectWord(position, kScriptFileName), "th.qbs", 7);
+           SetWordAt(i, ObjectWord(position, kSourceSurface), 2);
+           SetWordAt(i, ObjectWord(position, kInstructionPosition), 0);
+           SetWordAt(i, ObjectWord(position, kScriptSlot), 3);
+         }
+       }},
       {"frame offset not whole", [](auto& i) { SetWordAt(i, MainFrame(0) + 32, 12); }},
       {"frame offset past the script", [](auto& i) { SetWordAt(i, MainFrame(0) + 32, 8 * 100000); }},
       {"frame names a missing script", [](auto& i) { std::memcpy(i.data() + MainFrame(0), "nothere.qbs", 12); }},

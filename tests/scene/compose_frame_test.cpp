@@ -61,6 +61,26 @@ TEST_F(ComposeTest, PresentChoice) {
   }
 }
 
+// Objects placed at either end of the coordinate range, on every layer,
+// unscaled and scaled: the frame draws none of them and nothing overflows.
+TEST_F(ComposeTest, ObjectsAtTheEndsOfTheCoordinateRangeDrawNothing) {
+  int index = 0;
+  for (int layer : {0, int{kOverlayLayer}, int{kSaveUnderLayer}}) {
+    for (float scale : {1.0f, 1.5f}) {
+      for (int32_t x : {2147483640, -2147483640}) {
+        ObjectRecord& o = SolidObject(index, 20 + index, 50, 50, 0xFF00FF00, x, x);
+        o[kOriginX] = o[kOriginY] = x > 0 ? -10 : 10;
+        o[kLayerKind] = layer;
+        o.SetFloat(kScaleX, scale);
+        o.SetFloat(kScaleY, scale);
+        ++index;
+      }
+    }
+  }
+  ComposeFrame();
+  EXPECT_TRUE(SamePixels(Blank(kOld), Page(), kWidth));
+}
+
 TEST_F(ComposeTest, OneChangeRedrawsEveryNormalObjectInPriorityOrder) {
   SolidObject(0, 20, kWidth, kHeight, 0xFF101010, 0, 0, -5);  // background
   SolidObject(5, 21, 100, 100, 0xFF202020, 50, 50, 10);       // on top of 7

@@ -118,6 +118,55 @@ TEST_F(ObjectQueries, AScaledObjectIsHitOnEveryColumnAndRowItDraws) {
   }
 }
 
+// Inside the drawn rectangle the hit test reads the very source pixel the
+// drawing put there, at scales whose steps are not whole (1.5, 1/3, 0.7).
+TEST_F(ObjectQueries, AScaledObjectIsHitWithThePixelItDraws) {
+  MakeSheet();
+  ASSERT_EQ(CreateSurfaceSlot(6, 100, 100, 0), 1);
+  const struct {
+    int num, den, width, origin;
+  } cases[] = {{3, 2, 30, 0}, {1, 3, 30, 0}, {3, 2, 21, 4}, {1, 3, 60, 6}, {7, 10, 40, 3}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.num << "/" << c.den << " width " << c.width);
+    FillSurface(6, nullptr, 0);
+    // Rows from 1: row 0 of the sheet is transparent.
+    RunScript("CMake 1, 5, 0, 1, " + std::to_string(c.width) + ", " + std::to_string(c.width) + ", 40, 40\n" +
+              "CSrcC 1, 0, 1, " + std::to_string(c.width) + ", " + std::to_string(c.width) + ", " +
+              std::to_string(c.origin) + ", " + std::to_string(c.origin) + "\nCShow 1, 1\nCDrawMode 1, 0x10003\n" +
+              "CReduct 1, " + std::to_string(c.num) + ", " + std::to_string(c.den) + "\nWrite 6, 1");
+    int drawn = 0;
+    for (int y = 0; y < 100; ++y) {
+      for (int x = 0; x < 100; ++x) {
+        const uint32_t pixel = PixelOf(6, x, y);
+        if (pixel == 0) continue;
+        ++drawn;
+        SetCursorPosValue({x, y});
+        ASSERT_EQ(ObjectPixelAtMouse(1), pixel) << x << "," << y;
+      }
+    }
+    EXPECT_GT(drawn, 0);
+  }
+}
+
+// Position plus width past 32 bits: nothing is drawn or hit, and neither
+// the hit test nor the drawing overflows.
+TEST_F(ObjectQueries, AnObjectAtTheEndOfTheCoordinateRangeIsNeitherHitNorDrawn) {
+  MakeSheet();
+  ASSERT_EQ(CreateSurfaceSlot(6, 100, 100, 0), 1);
+  for (const char* scale : {"1, 1", "3, 2"}) {
+    SCOPED_TRACE(scale);
+    FillSurface(6, nullptr, 0);
+    RunScript(std::string("CMake 1, 5, 0, 0, 50, 50, 2147483640, 2147483640\nCShow 1, 1\nCReduct 1, ") + scale +
+              "\nCSrcC 1, 0, 0, 50, 50, -10, -10\nMChkChr 10, 1\nWrite 6, 1\n"
+              "CMake 2, 5, 0, 0, 50, 50, -2147483640, -2147483640\nCShow 2, 1\nCReduct 2, " +
+              scale + "\nCSrcC 2, 0, 0, 50, 50, 10, 10\nMChkChr 11, 2\nWrite 6, 2");
+    EXPECT_EQ(Reg(10), 0);
+    EXPECT_EQ(Reg(11), 0);
+    for (int y = 0; y < 100; ++y)
+      for (int x = 0; x < 100; ++x) ASSERT_EQ(PixelOf(6, x, y), 0u) << x << "," << y;
+  }
+}
+
 TEST_F(ObjectQueries, WriteDrawsAtOnceWithoutMarking) {
   MakeSheet();
   ASSERT_EQ(CreateSurfaceSlot(6, 100, 100, 0), 1);

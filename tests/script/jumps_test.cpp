@@ -65,6 +65,31 @@ TEST(Jumps, CallStackUnderStopsAllScripts) {
   EXPECT_EQ(r.boxes, std::vector<std::string>{"Call stack under.\n"});
 }
 
+// A call frame and an object keep 31 bytes of a script's name: a longer
+// name could never be returned to, so it is refused where it is loaded,
+// with one line for the name, and a 31-byte name works.
+TEST(Jumps, AScriptNameOf32BytesIsRefusedWhereItIsLoaded) {
+  HeadlessRunner r;
+  const std::string longest(31, 'k');
+  const std::string tooLong(32, 'l');
+  const std::string callee = ":f\n@5 = @5 + 1\nReturn\n@6 = 1\nWait 100\n";
+  r.AddScript(longest, callee);
+  r.AddScript(tooLong, callee);
+  ASSERT_TRUE(r.StartWith(":s\nExtCall \"" + longest + "\" \"f\"\n@1 = 1\nExtCall \"" + tooLong +
+                          "\" \"f\"\n@2 = 1\nExtCall \"" + tooLong + "\" \"f\"\n@3 = 1\nWait 100\n"));
+  r.Tick();
+  EXPECT_EQ(r.Reg(5), 1);  // only the 31-byte script ran
+  EXPECT_EQ(r.Reg(6), 0);  // and no Return went on after itself
+  EXPECT_EQ(r.Reg(1), 1);
+  EXPECT_EQ(r.Reg(2), 1);
+  EXPECT_EQ(r.Reg(3), 1);
+  EXPECT_EQ(r.boxes, (std::vector<std::string>{"ExtLabel file not found.\n", "ExtLabel file not found.\n"}));
+  int lines = 0;
+  for (const std::string& line : r.log()) lines += line.find(tooLong) != std::string::npos;
+  EXPECT_EQ(lines, 1);
+  EXPECT_FALSE(r.Start(tooLong));
+}
+
 // A thread's calls use its own stack: the main context does not see them.
 TEST(Jumps, ThreadsHaveTheirOwnCallStack) {
   HeadlessRunner r;

@@ -173,6 +173,38 @@ TEST(ObjectCommands, CAStopOfAnEarlierThreadSkipsOne) {
   EXPECT_EQ(r.Reg(3), 1);
 }
 
+// Object 1500 is the main context, not a thread: stopping it from the main
+// context or from a thread detaches nothing, and the main context goes on.
+TEST(ObjectCommands, CAStopOfTheMainContextLeavesItRunning) {
+  struct Case {
+    const char* why;
+    std::string script;
+  };
+  const Case cases[] = {
+      {"from the main context", ":s\nCAStop 1500\nCAStop 1500, 1\n:m\n@1 = @1 + 1\nWait 1\nJump \"m\"\n"},
+      {"from a thread",
+       ":s\nCAnime 1 \"a\"\n:m\n@1 = @1 + 1\nWait 1\nJump \"m\"\n:a\nCAStop 1500, 1\n@2 = 1\nWait 100\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    HeadlessRunner r;
+    AllocObject(1);
+    ASSERT_TRUE(r.StartWith(c.script));
+    EXPECT_EQ(r.RunTicks(4), 4);
+    EXPECT_EQ(r.Reg(1), 4);
+    const ObjectRecord& main = *r.Object(kMainContextObject);
+    EXPECT_EQ(main.ScriptName(), "main");
+    EXPECT_NE(main[kScriptSlot], 0);
+  }
+  // The thread that asked went on too: its own object was not named.
+  HeadlessRunner r;
+  AllocObject(1);
+  ASSERT_TRUE(r.StartWith(cases[1].script));
+  r.Tick();
+  EXPECT_EQ(r.Reg(2), 1);
+  EXPECT_EQ(Threads().count, 1);
+}
+
 TEST(ObjectCommands, CInitLeavesTheMainContext) {
   HeadlessRunner r;
   for (int i = 0; i < 5; ++i) AllocObject(i);

@@ -133,6 +133,43 @@ TEST(RegisterCommands, RegPrintf) {
   }
 }
 
+// Widths and precisions far past the 1023-byte result give that result's
+// first bytes: padding first for a right-aligned conversion, the value
+// first for a left-aligned one, the sign before the zeros.
+TEST(RegisterCommands, RegPrintfWithHugeWidthsKeepsTheFirst1023Bytes) {
+  const std::string spaces(1023, ' ');
+  const std::string zeros(1023, '0');
+  struct Case {
+    std::string args;
+    std::string text;
+  };
+  const Case cases[] = {
+      {"\"%999999999d\", 5", spaces},
+      {"\"ab%999999999dcd\", 5", "ab" + spaces.substr(2)},
+      {"\"%-999999999d|\", -5", "-5" + spaces.substr(2)},
+      {"\"%0999999999d\", -5", "-" + zeros.substr(1)},
+      {"\"%.999999999d\", 5", zeros},
+      {"\"%#.999999999x\", 255", "0x" + zeros.substr(2)},
+      {"\"%999999999.999999999d\", 5", zeros},
+      {"\"%999999999s\", \"abc\"", spaces},
+      {"\"%-999999999s\", \"abc\"", "abc" + spaces.substr(3)},
+      {"\"%999999999c\", 65", spaces},
+      // Past what a 32-bit width can say: still the padding.
+      {"\"%3000000000d\", 5", spaces},
+      {"\"%99999999999999999999d\", 5", spaces},
+      // Widths just past the result keep the value where it falls.
+      {"\"%1024d\", 7", spaces},
+      {"\"%1023d\", 7", spaces.substr(1) + "7"},
+      {"\"%1030.1010d\", 7", std::string(20, ' ') + zeros.substr(0, 1003)},
+      {"\"%1030.1025d\", 7", std::string(5, ' ') + zeros.substr(0, 1018)},
+  };
+  for (const Case& c : cases) {
+    HeadlessRunner r;
+    RunOne(r, "RegPrintf 80, 400, " + c.args);
+    EXPECT_EQ(r.Text(80), c.text) << c.args;
+  }
+}
+
 TEST(RegisterCommands, CopyFillLength) {
   HeadlessRunner r;
   for (int i = 0; i < 4; ++i) SetRegister(100 + i, i + 1);

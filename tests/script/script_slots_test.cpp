@@ -79,9 +79,6 @@ class ScriptSlots : public ::testing::Test {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
   }
 
-  void SetTime(const std::string& relative, int secondsFromNow) {
-    fs::last_write_time(dir_ / relative, fs::file_time_type::clock::now() + std::chrono::seconds(secondsFromNow));
-  }
   // The error lines (category 0) that reached the log.
   std::vector<std::string> Errors() const {
     std::vector<std::string> out;
@@ -242,19 +239,24 @@ TEST_F(ScriptSlots, LookupFailuresShowTheirBoxes) {
 
 // Which text runs when a loose compiled file and its source disagree: a
 // source edited after its compiled file wins, anything else keeps the file.
+// The times are compared whole: an edit in the same second as the compile
+// still counts.
 TEST_F(ScriptSlots, ALooseSourceNewerThanItsCompiledFileIsCompiledAgain) {
   struct Case {
     const char* what;
-    int sourceSeconds;  // relative to the compiled file's time
-    bool packed;        // the compiled file is in a pack instead
+    int sourceMilliseconds;  // relative to the compiled file's time
+    bool packed;             // the compiled file is in a pack instead
     int32_t runs;
   };
   const Case cases[] = {
-      {"source edited later", 60, false, 2},
-      {"source older", -60, false, 1},
-      {"same second", 0, false, 1},
-      {"compiled file packed", 60, true, 1},
+      {"source edited a minute later", 60000, false, 2},  {"source edited later in the same second", 500, false, 2},
+      {"source edited a millisecond later", 1, false, 2}, {"source older", -60000, false, 1},
+      {"source older in the same second", -50, false, 1}, {"same instant", 0, false, 1},
+      {"compiled file packed", 60000, true, 1},
   };
+  // An hour ago, on a whole second, plus 100 ms: room on both sides within it.
+  const auto compiled = std::chrono::floor<std::chrono::seconds>(fs::file_time_type::clock::now()) -
+                        std::chrono::hours(1) + std::chrono::milliseconds(100);
   for (const Case& c : cases) {
     ResetScriptSlots();
     UnmountAllPacks();
@@ -264,13 +266,13 @@ TEST_F(ScriptSlots, ALooseSourceNewerThanItsCompiledFileIsCompiledAgain) {
       ASSERT_TRUE(
           test::PackWriter().Add("ScrBin\\s.qbx", CompiledBytes("@1 = 1\n")).WriteTo((dir_ / "s.fpk").string()));
       ASSERT_EQ(MountPack("s.fpk", false, 0), 1);
+      fs::last_write_time(dir_ / "s.fpk", compiled);
     } else {
       WriteFile("ScrBin/s.qbx", CompiledBytes("@1 = 1\n"));
-      SetTime("ScrBin/s.qbx", -3600);
+      fs::last_write_time(dir_ / "ScrBin/s.qbx", compiled);
     }
     WriteText("Script/s.qbs", "@1 = 2\n");
-    SetTime("Script/s.qbs", -3600 + c.sourceSeconds);
-    if (c.packed) SetTime("s.fpk", -3600);
+    fs::last_write_time(dir_ / "Script/s.qbs", compiled + std::chrono::milliseconds(c.sourceMilliseconds));
     const int slot = LoadScript(-1, "s");
     ASSERT_NE(slot, 0) << c.what;
     EXPECT_EQ(FirstImmediate(slot), c.runs) << c.what;

@@ -179,6 +179,37 @@ TEST_F(DataTableTest, LoadFailures) {
   EXPECT_EQ(dataLog.size(), 1u);
 }
 
+// Reading stops at the rows that fit the slot limit with the header and
+// the padding to the given dimensions: rows that alone would fill the limit
+// load as the rows that fit beside the header.
+TEST_F(DataTableTest, LoadStopsAtTheRowsThatFitWithTheHeader) {
+  std::string lines;
+  for (int i = 0; i < 178490; ++i) lines += "a\n";
+  ASSERT_TRUE(runner.dir.Write("Dat/many.txt", lines));
+  // 128 text columns of 4096 bytes: rows of 512 KiB, 256 of them the whole
+  // 128 MiB limit.
+  std::string wide;
+  for (int i = 0; i < 128; ++i) wide += "%4096s";
+  constexpr uint64_t kWideRow = 128 * 4096;
+  const struct {
+    std::string operands;
+    int32_t result;
+    uint64_t size;
+  } cases[] = {
+      {"\"" + wide + "\", 1", 255, 16 + 255 * kWideRow},
+      // Steps of 2: 255 rows fit, 254 make whole steps.
+      {"\"" + wide + "\", 2, 2", 254, 20 + 254 * kWideRow},
+      // 752-byte rows: 178481 of them and the header are the limit exactly.
+      {"\"%752s\", 1", 178481, 134217728},
+  };
+  for (const auto& c : cases) {
+    ResetEffectSlots();
+    Run("FreeDBCtrl 100, 6, 1, \"many\", 0, " + c.operands);
+    EXPECT_EQ(runner.Reg(100), c.result) << c.operands.substr(0, 20);
+    EXPECT_EQ(EffectSlotData(6).size, c.size) << c.operands.substr(0, 20);
+  }
+}
+
 TEST_F(DataTableTest, FreeAndUnknownOperationsStoreMinusOne) {
   Run("FreeDBCtrl -1, 7, 0, 0, 4, 1, 2\nFreeDBCtrl 100, 7, 0xFFFF\nFreeDBCtrl 101, 7, 2\nFreeDBCtrl 5000, 7, 0, 0, 4, "
       "0");

@@ -176,13 +176,24 @@ TEST_F(FaceChoiceTest, SetupTakesWeightAndAttributeByMatchedNamePosition) {
   RunFontCtrl({276, 1, 0x1000002});  // position 1: italic, 1800
   RunFontCtrl({289, 7, 24, 12, 400, 700});
   RunFontCtrl({0});
-  ASSERT_EQ(Created().size(), 2u);
+  // The other slots name no face: one stand-in pair for the row, at the
+  // row's first weight and attribute word 0.
+  int named = 0;
   for (const platform::FontRequest& r : Created()) {
-    EXPECT_EQ(r.faceName, "Beta Mincho");
+    if (r.faceName != "Beta Mincho") {
+      EXPECT_EQ(r.weight, 400);
+      EXPECT_FALSE(r.italic);
+      continue;
+    }
+    ++named;
     EXPECT_EQ(r.weight, 700);
     EXPECT_TRUE(r.italic);
     EXPECT_EQ(r.orientation, 1800);
   }
+  EXPECT_EQ(named, 2);
+  EXPECT_EQ(Created().size(), 4u);
+  ASSERT_NE(FontHandleTable()[5][7].normal, nullptr);
+  EXPECT_EQ(FontHandleTable()[5][7].normal, FontHandleTable()[15][7].normal);
   EXPECT_NE(FontHandleTable()[2][7].normal, nullptr);
   EXPECT_NE(FontHandleTable()[2][7].doubled, nullptr);
   EXPECT_EQ(FontHandleTable()[2][6].normal, nullptr);  // a zero row makes nothing

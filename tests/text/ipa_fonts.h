@@ -14,11 +14,21 @@
 
 namespace emaki::test {
 
+// The private folder goes when the test program ends.
+inline const std::filesystem::path& IpaFontsFolder() {
+  static const std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / ("emaki_fonts_" + std::to_string(getpid()));
+  return dir;
+}
+
 inline void UseIpaFontsOnly() {
   static const bool loaded = [] {
-    const std::filesystem::path dir =
-        std::filesystem::temp_directory_path() / ("emaki_fonts_" + std::to_string(getpid()));
+    const std::filesystem::path& dir = IpaFontsFolder();
     std::filesystem::create_directories(dir);
+    std::atexit([] {
+      std::error_code ignored;
+      std::filesystem::remove_all(IpaFontsFolder(), ignored);
+    });
     const std::filesystem::path conf = dir / "fonts.conf";
     std::ofstream out(conf);
     out << "<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"fonts.dtd\">\n<fontconfig>\n"

@@ -367,6 +367,48 @@ TEST_F(TextLineTest, SlotNamingAnAbsentFaceDrawsWithADefaultFace) {
   EXPECT_EQ(said, 1);
 }
 
+// A slot that gives no face (no names, or switched off) still draws: with
+// the stand-in face at the size row of its index, as the slot naming IPA
+// Gothic draws its own face at that row.
+TEST_F(TextLineTest, SlotWithoutAUsableFaceDrawsWithTheStandInAtItsSizeRow) {
+  struct Case {
+    const char* why;
+    int32_t enabled;
+    const std::string* name;
+  };
+  const Case cases[] = {
+      {"enabled, no names", 1, nullptr},
+      {"disabled, names IPA Gothic", 0, &test::kIpaGothicName},
+      {"disabled, no names", 0, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    SetUp();
+    RunFontCtrl({273, 2, c.enabled});
+    if (c.name) RunFontCtrl({274, 2, c.name->c_str()});
+    RunFontCtrl({305, 20, 2, 0});  // 24 x 12
+    RunFontCtrl({305, 21, 2, 1});  // 12 x 6
+    RunFontCtrl({0});
+    for (int size : {0, 1}) {
+      const FontPair& pair = FontHandleTable()[2][size];
+      ASSERT_NE(pair.normal, nullptr) << size;
+      ASSERT_NE(pair.doubled, nullptr) << size;
+      EXPECT_EQ(pair.normal->Metrics().cellHeight, size == 0 ? 24 : 12);
+      EXPECT_EQ(pair.doubled->Metrics().cellHeight, size == 0 ? 48 : 24);
+    }
+    window.font = 20;
+    DrawTextLine(window, kJapanese);
+    EXPECT_EQ(window.penX, 10 + 5 * 24);
+    const Ink ink = InkOf(Drawn(kWhite));
+    EXPECT_GT(ink.count, 100);
+    EXPECT_GE(ink.left, 10);
+    EXPECT_LE(ink.right, 10 + 5 * 24);
+    EXPECT_GE(ink.top, 30);
+    EXPECT_LE(ink.bottom, 30 + 24);
+    TearDown();
+  }
+}
+
 TEST_F(TextLineTest, MissingFontDrawsNothingButStillLaysOut) {
   window.font = 40;  // an index with no entry
   DrawTextLine(window, "AB");

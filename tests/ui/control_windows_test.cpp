@@ -590,15 +590,26 @@ TEST_F(ControlWindows, KeyChannelsSetTheirArrayByte) {
     const uint8_t bytes[] = {in.pressed[30], in.released[30], in.current[30]};
     for (int a = 0; a < 3; ++a) EXPECT_EQ(bytes[a], a == c.array ? 0x80 : 0) << c.channel << " array " << a;
   }
-  // A channel outside -1 to 15 leaves the playback word and the channels as
-  // they were, and an input code past the arrays sets no byte.
+  // A channel outside -1 to 15 still sets the playback word (only window
+  // and item numbers are refused) and records no channel; an input code
+  // past the arrays sets no byte.
   ResetControlWindows();
   RunScript("MenuCtrl -1, 0, 8192, 0, 1\nMenuCtrl -1, 0, 8224, 0x20, 5, 30, 2, 1, 5, 0, 0, 0, 0\n");
   ASSERT_EQ(EditScriptedPlayback().word, 0x20u);
-  for (int channel : {16, -2, 1000, -100000}) {
-    RunScript("MenuCtrl -1, 0, 8224, 0xFFFF, " + std::to_string(channel) + ", 30, 2, 1, 5, 0, 0, 0, 0\n");
-    EXPECT_EQ(EditScriptedPlayback().word, 0x20u) << channel;
-    EXPECT_EQ(EditScriptedPlayback().values[5], 30) << channel;
+  const ScriptedPlayback before = EditScriptedPlayback();
+  const struct {
+    int channel;
+    uint32_t bits;
+  } outside[] = {{16, 0xFFFF}, {-2, 0x1}, {1000, 0x8000}, {-100000, 0x30003}};
+  for (const auto& c : outside) {
+    RunScript("MenuCtrl -1, 0, 8224, " + std::to_string(c.bits) + ", " + std::to_string(c.channel) +
+              ", 77, 9, 8, 7, 6, 5, 4, 3\n");
+    EXPECT_EQ(EditScriptedPlayback().word, c.bits) << c.channel;
+    EXPECT_EQ(EditScriptedPlayback().values, before.values) << c.channel;
+    for (size_t k = 0; k < before.channels.size(); ++k) {
+      EXPECT_EQ(EditScriptedPlayback().channels[k].stepCount, before.channels[k].stepCount) << c.channel << " " << k;
+      EXPECT_EQ(EditScriptedPlayback().channels[k].lengths, before.channels[k].lengths) << c.channel << " " << k;
+    }
   }
   RunScript("MenuCtrl -1, 0, 8224, 0x400, 10, 352, 2, 1, 5, 0, 0, 0, 0\n");
   EXPECT_EQ(EditScriptedPlayback().word, 0x400u);
