@@ -716,6 +716,14 @@ bool GetFileWriteTime(int64_t* outTime, std::string_view path) {
   return true;
 }
 
+bool GetLooseFileWriteTimeNs(int64_t* outNanoseconds, std::string_view path) {
+  const std::optional<std::string> host = HostPathOf(path);
+  struct stat st;
+  if (!host || stat(host->c_str(), &st) != 0) return false;
+  if (outNanoseconds) *outNanoseconds = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+  return true;
+}
+
 bool CreateDirectoryPath(std::string_view path) {
   auto parts = SplitGamePath(path);
   if (!parts) return false;

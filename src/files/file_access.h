@@ -130,6 +130,9 @@ bool FileExists(std::string_view path, bool searchPacks, bool searchAlternate);
 // Last-write time (seconds since 1970) of the file OpenGameFile finds; a pack
 // entry has its pack file's time.
 bool GetFileWriteTime(int64_t* outTime, std::string_view path);
+// Last-write time of a loose file in nanoseconds since 1970, as fine as the
+// file system keeps it: an edit within one second must still be seen.
+bool GetLooseFileWriteTimeNs(int64_t* outNanoseconds, std::string_view path);
 
 // Creates every missing folder of the path; the part after the last '\' is a
 // file name and is not created.

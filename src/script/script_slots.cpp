@@ -1,10 +1,7 @@
 #include "script/script_slots.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <optional>
-#include <tuple>
 
 #include "files/built_in_box.h"
 #include "files/file_access.h"
@@ -120,26 +117,17 @@ bool FirstReport(const std::string& path) {
   return true;
 }
 
-// The last-write time of a loose file to the nanosecond the file system
-// keeps: an edit within the second of the compile must still be seen.
-bool LooseWriteTime(std::string_view gamePath, struct timespec* out) {
-  const std::optional<std::string> host = HostPathOf(gamePath);
-  struct stat st;
-  if (!host || stat(host->c_str(), &st) != 0) return false;
-  *out = st.st_mtim;
-  return true;
-}
-
 // A loose source edited after its loose compiled file: the compiled file is
 // stale. Packed files are never compared.
 bool LooseSourceIsNewer(std::string_view name, const std::string& compiledPath) {
   std::string source;
   uint32_t where = 0;
   if (!ResolveResourcePath(&source, kSlotNameSize, &where, Request(name, ".qbs"), "Script", kSearchLoose)) return false;
-  struct timespec sourceTime {};
-  struct timespec compiledTime {};
-  if (!LooseWriteTime(source, &sourceTime) || !LooseWriteTime(compiledPath, &compiledTime)) return false;
-  return std::tie(sourceTime.tv_sec, sourceTime.tv_nsec) > std::tie(compiledTime.tv_sec, compiledTime.tv_nsec);
+  // To the nanosecond: an edit within the second of the compile counts.
+  int64_t sourceTime = 0;
+  int64_t compiledTime = 0;
+  return GetLooseFileWriteTimeNs(&sourceTime, source) && GetLooseFileWriteTimeNs(&compiledTime, compiledPath) &&
+         sourceTime > compiledTime;
 }
 
 enum class Outcome { kLoaded, kMissing, kRefused };

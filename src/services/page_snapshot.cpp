@@ -919,6 +919,8 @@ int RestorePageSnapshot(SnapshotView image) {
     return 0;
   }
 
+  // The page describes its own surfaces: nothing queued before it may land.
+  DropAllQueuedPictures();
   StopBgm(0);
   FreeUnkept();
   RestoreMusic(p);

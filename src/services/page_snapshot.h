@@ -127,7 +127,8 @@ bool PageStartStillHolds(SnapshotView image, std::string* script);
 // stack it had, a kept object's thread keeps its own. Everything the image names is checked
 // and every script it names loaded before the first change, so 0 leaves
 // the engine as it was; 1 when restored. A pending load-call is carried
-// out (or dropped with the refusal).
+// out (or dropped with the refusal). An accepted image first drops every
+// queued picture load: the page describes its own surfaces.
 int RestorePageSnapshot(SnapshotView image);
 
 // The blocks of modules above the services; each left empty records zeros

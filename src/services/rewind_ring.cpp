@@ -4,7 +4,6 @@
 #include <cstring>
 #include <vector>
 
-#include "display/picture_loader.h"
 #include "files/file_access.h"
 #include "files/path_names.h"
 #include "files/scrambler.h"
@@ -167,8 +166,7 @@ int LoadRewindEntry(int entry) {
   RewindRingState& s = Ring().state;
   if (entry < 0 || entry >= s.count) return 0;
   // The restore may record over nothing of the ring, but works on a copy
-  // all the same. Nothing queued before the page may land on it.
-  if (CheckPageSnapshot(RewindEntryImage(entry))) DropAllQueuedPictures();
+  // all the same.
   if (!RestorePageSnapshot(RewindEntryImage(entry))) return 0;
   s.cursor = entry + 1;
   s.storedFlag = -1;

@@ -5,7 +5,6 @@
 #include <cstring>
 #include <utility>
 
-#include "display/picture_loader.h"
 #include "files/file_access.h"
 #include "files/game_settings.h"
 #include "files/path_names.h"
@@ -433,10 +432,7 @@ int LoadRequestedSave() {
   }
   const auto file = ReadSlotFile(slot);
   if (!file) return 0;
-  const SnapshotView page(file->data() + kSlotSnapshot, kPageSnapshotSize);
-  // The page describes its own surfaces: nothing queued before it may land.
-  if (CheckPageSnapshot(page)) DropAllQueuedPictures();
-  const int restored = RestorePageSnapshot(page);
+  const int restored = RestorePageSnapshot(SnapshotView(file->data() + kSlotSnapshot, kPageSnapshotSize));
   if (restored) EmptyRewindRing();
   return restored;
 }
