@@ -38,7 +38,7 @@ trap cleanup EXIT
 cc -O2 -o "$work/first_frame" "$here/first_frame.c" -lX11 -lXdamage
 
 # A display of our own, so nothing else draws on it.
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3> "$work/display" 2> /dev/null &
+Xvfb -displayfd 3 -noreset -screen 0 1024x768x24 -nolisten tcp 3> "$work/display" 2> /dev/null &
 xvfb_pid=$!
 for _ in $(seq 50); do [ -s "$work/display" ] && break; sleep 0.1; done
 export DISPLAY=:$(cat "$work/display")

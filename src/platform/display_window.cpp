@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <cstdlib>
 #include <cstring>
 
 #include "platform/backend.h"
@@ -61,6 +62,21 @@ bool InitSdlVideo() {
   // texture (SDL's default): the copy is the same, the GL context is not.
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   return SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+}
+
+// False, with SDL's error set, when SDL fell back to a driver without a
+// screen (its offscreen one, where the display the environment names cannot
+// be opened) that nobody asked for through SDL_VIDEODRIVER: the game would
+// run on in a window no one sees.
+bool DriverHasScreen() {
+  const char* driver = SDL_GetCurrentVideoDriver();
+  if (driver == nullptr || (std::strcmp(driver, "offscreen") != 0 && std::strcmp(driver, "dummy") != 0)) return true;
+  const char* asked = std::getenv("SDL_VIDEODRIVER");
+  if (asked != nullptr && asked[0] != '\0') return true;
+  const char* named = std::getenv("DISPLAY");
+  if (named == nullptr || named[0] == '\0') named = std::getenv("WAYLAND_DISPLAY");
+  SDL_SetError("the display %s cannot be opened", named != nullptr ? named : "");
+  return false;
 }
 
 void DestroyScreenObjects() {
@@ -274,7 +290,7 @@ bool CreateGameWindow(const WindowSettings& settings) {
   if (s.exists) DestroyGameWindow();
   s.caption = Cp932ToUtf8(settings.captionSjis);
   if (UsesSdl()) {
-    if (!InitSdlVideo()) {
+    if (!InitSdlVideo() || !DriverHasScreen()) {
       NoteDeviceError("video");
       return false;
     }

@@ -21,8 +21,10 @@ screen_enter() {
     done
     rm -rf "$work" && mkdir -p "$work"
     # The server picks a free display itself and says which: checks that
-    # run side by side never share one.
-    Xvfb -displayfd 3 -screen 0 800x600x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+    # run side by side never share one. Without -noreset it resets whenever
+    # its last client leaves (the probe below, a screenshot) and turns away
+    # a client that connects meanwhile, such as the program at its start.
+    Xvfb -displayfd 3 -noreset -screen 0 800x600x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
     local xvfb=$!
     for _ in $(seq 1 100); do [ -s "$work/display" ] && break; sleep 0.1; done
     local status=1
@@ -105,6 +107,8 @@ shows() {
 
 screen_fail() {
   echo "FAILED: $*"
+  kill -0 "$pid" 2>/dev/null && ! xdotool search --pid "$pid" >/dev/null 2>&1 &&
+    echo "(the program runs, but has no window on this display)"
   cat "$screen_work/program.log"
   exit 1
 }

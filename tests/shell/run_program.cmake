@@ -2,7 +2,8 @@
 # checks its exit status: -DPROGRAM, -DWORK, -DSCRIPT (empty: no start
 # script), -DSTATUS. Optional: -DSTDERR, a regular expression the whole of
 # stderr must match; -DARGUMENT in place of the game folder; -DVIDEO and
-# -DAUDIO, SDL drivers in place of dummy.
+# -DAUDIO, SDL drivers in place of dummy; -DDISPLAY_NAME, a display to open
+# with no video driver asked for.
 file(REMOVE_RECURSE ${WORK})
 file(MAKE_DIRECTORY ${WORK})
 if(SCRIPT)
@@ -18,7 +19,13 @@ endif()
 if(NOT AUDIO)
   set(AUDIO dummy)
 endif()
-set(ENV{SDL_VIDEODRIVER} ${VIDEO})
+if(DEFINED DISPLAY_NAME)
+  set(ENV{DISPLAY} ${DISPLAY_NAME})
+  unset(ENV{WAYLAND_DISPLAY})
+  unset(ENV{SDL_VIDEODRIVER})
+else()
+  set(ENV{SDL_VIDEODRIVER} ${VIDEO})
+endif()
 set(ENV{SDL_AUDIODRIVER} ${AUDIO})
 set(ENV{XDG_RUNTIME_DIR} ${WORK})
 unset(ENV{EMAKI_LOG})
