@@ -107,7 +107,7 @@ shows() {
 
 screen_fail() {
   echo "FAILED: $*"
-  kill -0 "$pid" 2>/dev/null && ! xdotool search --pid "$pid" >/dev/null 2>&1 &&
+  kill -0 "${pid:-}" 2>/dev/null && ! xdotool search --pid "$pid" >/dev/null 2>&1 &&
     echo "(the program runs, but has no window on this display)"
   cat "$screen_work/program.log"
   exit 1
