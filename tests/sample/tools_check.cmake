@@ -1,7 +1,7 @@
 # The sample tools from the command line: a second run of sample_assets
 # writes the very bytes the build packed, and fpkpack refuses an entry name
 # past 12 characters without touching its output or leaving a temporary
-# file. -DSAMPLE_ASSETS, -DFPKPACK, -DBUILT (the build's asset folder), -DWORK.
+# file, naming every such file at once. -DSAMPLE_ASSETS, -DFPKPACK, -DBUILT (the build's asset folder), -DWORK.
 file(REMOVE_RECURSE ${WORK})
 file(MAKE_DIRECTORY ${WORK})
 
@@ -24,12 +24,14 @@ endforeach()
 
 file(WRITE ${WORK}/short.txt "short")
 file(WRITE ${WORK}/thirteen.txtx "thirteen")
+file(WRITE ${WORK}/fourteen.txtxx "fourteen")
 file(WRITE ${WORK}/out.fpk "before")
 execute_process(COMMAND ${FPKPACK} -o ${WORK}/out.fpk -p Graph/ ${WORK}/short.txt ${WORK}/thirteen.txtx
-                RESULT_VARIABLE status ERROR_VARIABLE message)
+                        ${WORK}/fourteen.txtxx RESULT_VARIABLE status ERROR_VARIABLE message)
 file(READ ${WORK}/out.fpk kept)
 file(GLOB leftovers ${WORK}/out.fpk?*)
-if(status EQUAL 0 OR NOT kept STREQUAL "before" OR leftovers OR NOT message MATCHES "thirteen.txtx")
+if(status EQUAL 0 OR NOT kept STREQUAL "before" OR leftovers OR NOT message MATCHES "thirteen.txtx"
+   OR NOT message MATCHES "fourteen.txtxx")
   message(FATAL_ERROR "fpkpack took a 13-character name: status ${status}, output '${kept}', left ${leftovers}")
 endif()
 file(REMOVE_RECURSE ${WORK})

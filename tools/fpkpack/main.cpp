@@ -93,15 +93,23 @@ int main(int argc, char** argv) {
     return 1;
   }
 
-  emaki::test::PackWriter pack(prefix);
-  std::vector<std::string> names;
+  // Every name that cannot be an entry is named at once, so one run lists
+  // all the files to rename.
+  bool namesFit = true;
   for (const std::string& file : files) {
     const std::string name = fs::path(file).filename().string();
     if (name.empty() || name.size() > emaki::kPackEntryNameSize) {
       std::fprintf(stderr, "fpkpack: %s: entry names are 1 to %zu characters\n", file.c_str(),
                    emaki::kPackEntryNameSize);
-      return 1;
+      namesFit = false;
     }
+  }
+  if (!namesFit) return 1;
+
+  emaki::test::PackWriter pack(prefix);
+  std::vector<std::string> names;
+  for (const std::string& file : files) {
+    const std::string name = fs::path(file).filename().string();
     // Lookups ignore case, so two such names would hide one another.
     for (const std::string& earlier : names) {
       if (emaki::EqualsNoCase(earlier, name)) {
