@@ -19,6 +19,7 @@
 #include "script/interpreter.h"
 #include "script/register_file.h"
 #include "services/thumbnails.h"
+#include "support/picture_fixtures.h"
 #include "support/temp_game_dir.h"
 #include "text/message_hooks.h"
 #include "text/message_window.h"
@@ -196,6 +197,65 @@ TEST(GuideFacts, ASpaceAfterASequenceNeedsItsBackslash) {
   ASSERT_NE(together, apart);
   EXPECT_EQ(typed(dropped), together);
   EXPECT_EQ(typed(kept), apart);
+}
+
+// A red cursor sheet: the page-wait mark drawn from it is the only red on
+// the guide's screen.
+Bytes RedSheet() {
+  PngLayout png;
+  png.width = 64;
+  png.height = 32;
+  png.rows.assign(32, Bytes{});
+  for (Bytes& row : png.rows)
+    for (int x = 0; x < 64; ++x) row.insert(row.end(), {255, 0, 0});
+  return WritePng(png);
+}
+
+int RedShown(const GameSession& game) {
+  int red = 0;
+  for (int y = 0; y < 600; ++y)
+    for (int x = 0; x < 800; ++x) red += (game.ShownPixel(x, y) & 0xFFFFFF) == 0xFF0000 ? 1 : 0;
+  return red;
+}
+
+// The guide's two cursor-hide lines, run by a thread while the page waits:
+// the mark rests, then shows again.
+TEST(GuideFacts, TheCursorHideWordRestsThePageWaitMark) {
+  const std::string guide = Guide();
+  const std::string rest = "CurHideSet @907 | 0x100", back = "CurHideSet @907 & 0xFFFF00FF";
+  ASSERT_NE(guide.find("    CurHideGet 907\n    " + rest), std::string::npos);
+  ASSERT_NE(guide.find("    CurHideGet 907\n    " + back), std::string::npos);
+  TempGameDir dir;
+  ASSERT_TRUE(dir.Write("Graph/cur.png", RedSheet()));
+  const std::string script =
+      "CurCtrl 0, 259, 1, 0, 32, 0, 32, 32, 16, 0, 20, 0\n"
+      "CurCtrl 0, 259, 1, 1, 32, 0, 32, 32, 16, -4, 20, -2\n"
+      "CurCtrl 0, 515, 1, 1\n"
+      "SMake 13, 8, 8, 0\n"
+      "CMake 5, 13, 0, 0, 8, 8, 0, 0, 0, 0\n"
+      "@96 = 0\n@97 = 0\n"
+      "CAnime 5, \"screen\"\n"
+      "IPageStart 1\n{30 \\e朝になった。}\nIPageEnd 30\n";
+  const std::string thread = ":screen\nWait 1\nIf @97 == 0, \"screen\"\nCurHideGet 907\n" + rest +
+                             "\n@96 = 1\n:screen_up\nWait 1\nIf @97 == 1, \"screen_up\"\nCurHideGet 907\n" + back +
+                             "\n@96 = 2\n:screen_done\nWait 1\nJump \"screen_done\"\n";
+  const std::string whole = WindowStartUp() + script + "@99 = 1\n:guide_end\nWait 1\nJump \"guide_end\"\n" + thread;
+  ASSERT_TRUE(dir.Write("Script/_system.qbs", platform::Utf8ToCp932(whole)));
+  GameSession game(dir.path());
+  ASSERT_EQ(game.Start(), 0);
+  ASSERT_TRUE(game.RunUntil(Waits, 300));
+  ASSERT_TRUE(game.RunTicks(3));
+  const int shown = RedShown(game);
+  EXPECT_GT(shown, 0) << "the mark shows while the page waits";
+  SetRegister(97, 1);
+  ASSERT_TRUE(game.RunUntil([] { return GetRegister(96) == 1; }, 10));
+  ASSERT_TRUE(game.RunTicks(3));
+  EXPECT_EQ(RedShown(game), 0) << "the mark rests";
+  EXPECT_TRUE(Waits());
+  SetRegister(97, 2);
+  ASSERT_TRUE(game.RunUntil([] { return GetRegister(96) == 2; }, 10));
+  ASSERT_TRUE(game.RunTicks(3));
+  EXPECT_EQ(RedShown(game), shown) << "the mark shows again";
 }
 
 }  // namespace
