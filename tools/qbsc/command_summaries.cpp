@@ -274,7 +274,7 @@ const char* const kCommandSummaries[emaki::kCommandCount] = {
     "Chooses cursor kinds, files and the software cursor's animation.",                                     // 266
     "Sets up fonts: faces, sizes, weights, outlines and the font tables.",                                  // 267
     "Creates or resets the message window of a text object: font, colour and flags.",                       // 268
-    "Sets the nine key masks of message windows (advance, skip, hide ...).",                                // 269
+    "Sets the nine key masks of message windows; a key of masks 3 to 6 also sets the skip stops.",          // 269
     "Sets or reads the message key state.",                                                                 // 270
     "Adds an object to the list hidden with the message window.",                                           // 271
     "Removes an object from that list (-1: all).",                                                          // 272
