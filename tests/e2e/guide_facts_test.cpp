@@ -258,5 +258,37 @@ TEST(GuideFacts, TheCursorHideWordRestsThePageWaitMark) {
   EXPECT_EQ(RedShown(game), shown) << "the mark shows again";
 }
 
+// A line longer than the text object is not wrapped: the pen runs on past
+// the object's right edge, nothing is typed on the next line, and the
+// characters past the edge are nowhere. A `\n` starts the next line.
+TEST(GuideFacts, ALongLineIsCutAndANewLineIsWrittenWithBackslashN) {
+  std::string line;
+  for (int i = 0; i < 40; ++i) line += "あ";  // 40 x 24 pixels: wider than the 720 of the window
+  const auto inkBelowFirstLine = [](const GameSession& game) {
+    int ink = 0;
+    for (int y = 80; y < 288; ++y)
+      for (int x = 0; x < 1440; ++x) ink += (game.SurfacePixel(10, x, y) & 0xFFFFFF) == 0xFFFFFF ? 1 : 0;
+    return ink;
+  };
+  {
+    TempGameDir dir;
+    auto game = Play(dir, "{30 \\e" + line + "}\n");
+    ASSERT_TRUE(game->RunUntil([] { return GetRegister(99) == 1; }, 300));
+    ASSERT_TRUE(game->RunTicks(2));
+    const MessageWindow* w = nullptr;
+    for (const MessageWindow& m : MessageWindowTable())
+      if (m.textObject == 30) w = &m;
+    ASSERT_NE(w, nullptr);
+    EXPECT_GT(w->penX, 1440) << "the pen ran past the edge";
+    EXPECT_EQ(w->lineCount, 0);
+    EXPECT_EQ(inkBelowFirstLine(*game), 0) << "nothing wrapped";
+  }
+  TempGameDir dir;
+  auto game = Play(dir, "{30 \\e" + line.substr(0, 20 * 3) + "\\n" + line.substr(20 * 3) + "}\n");
+  ASSERT_TRUE(game->RunUntil([] { return GetRegister(99) == 1; }, 300));
+  ASSERT_TRUE(game->RunTicks(2));
+  EXPECT_GT(inkBelowFirstLine(*game), 0) << "the second line";
+}
+
 }  // namespace
 }  // namespace emaki::test
