@@ -25,6 +25,11 @@ FontCtrl 0, 305, 18, 0, 0
 FontCtrl 0, 305, 6, 0, 1
 FontCtrl 0, 305, 7, 0, 2
 FontCtrl 0, 0
+// Skip stops at every page not read yet: setting 4 of CfgCtrl 0xFF00, 18,
+// kept in @18, which the settings below pass on. A skip key (E, Ctrl)
+// clears that stop as it starts skip, so each page gives it again just
+// before it begins.
+@18 = 1
 // The player's settings (text speed, volumes, full screen) into effect.
 ExtCall "config", "apply"
 // The page-wait mark (kind 0, animation 1): the cursor sheet's triangle,
@@ -602,6 +607,7 @@ CExtDraw 0, -1
 
 // First page: the name on the plate, then the words typed one by one.
 {31 \w\v 8 4;美咲}
+ISkipSet 0x20000 * @18, 1
 IPageStart 1
 {30 \Face(1, 0)\Voice(0, 1, 1, 100)\v 0 14;「おはよう。今日は\R("空", "そら")がとても\Col(2)青い\Col(1)ね。」\n「窓の外を見てごらん。」}
 // The page's end. The row's thread runs after this script in each tick,
@@ -639,6 +645,7 @@ CErase 821
 // wait for both motions. A tick after the click, which would hurry the text
 // and show it at once, fade and all.
 Wait 1
+ISkipSet 0x20000 * @18, 1
 IPageStart 2
 If @54 == 1, "snowy"
 {30 \e\Face(1, 0)\StandS(30, 0, 399, 1001)\StandW()\StandM(20, 0, 1002, 1101)\StandW()\Voice(0, 1, 2, 100)\v 0 14;「さあ、\$ 300;、出かけよう！」}

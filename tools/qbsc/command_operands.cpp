@@ -486,7 +486,7 @@ constexpr ControlOperation kCfgCtrlSettings[] = {
     {"18", "8 values",
      "Registers 15 to 22 and the text, auto and voice waits and skip stops: text wait, auto wait, voice wait, stop at "
      "unread pages (unread pages), then text wait, auto wait, voice wait (read pages), stop at choices."},
-    {"32", "step", "Music master volume (0 to 100; register 1)."},
+    {"32", "step", "Music master volume (0 to 100, heard as even steps: step 50 is 10 dB down; register 1)."},
     {"33", "step", "Sound-effect master volume (register 2)."},
     {"34", "step", "Voice master volume (register 3)."},
     {"48", "classes", "Page-start hook classes (register 23)."},

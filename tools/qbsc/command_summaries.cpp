@@ -172,7 +172,7 @@ const char* const kCommandSummaries[emaki::kCommandCount] = {
     "Attaches an animation thread (a label of the running script) to an object.",                           // 164
     "Attaches an animation thread from a label of another script.",                                         // 165
     "Stops the animation threads of one object or all.",                                                    // 166
-    "Creates an object showing a rectangle of a surface at a position, depth and priority.",                // 167
+    "Creates a hidden object showing a rectangle of a surface at a position, depth and priority.",          // 167
     "The same with all nine values and default priority and scales.",                                       // 168
     "Sets an object's depth.",                                                                              // 169
     "Marks an object as changed so it is drawn again.",                                                     // 170
@@ -274,7 +274,7 @@ const char* const kCommandSummaries[emaki::kCommandCount] = {
     "Chooses cursor kinds, files and the software cursor's animation.",                                     // 266
     "Sets up fonts: faces, sizes, weights, outlines and the font tables.",                                  // 267
     "Creates or resets the message window of a text object: font, colour and flags.",                       // 268
-    "Sets the nine key masks of message windows (advance, skip, hide ...).",                                // 269
+    "Sets the nine key masks of message windows; a key of masks 3 to 6 also sets the skip stops.",          // 269
     "Sets or reads the message key state.",                                                                 // 270
     "Adds an object to the list hidden with the message window.",                                           // 271
     "Removes an object from that list (-1: all).",                                                          // 272
@@ -283,7 +283,7 @@ const char* const kCommandSummaries[emaki::kCommandCount] = {
     "Carries out a pending hide or show now.",                                                              // 275
     "Empties the hide list and its requests.",                                                              // 276
     "Stores the cursor-hide word into a register.",                                                         // 277
-    "Sets the cursor-hide word.",                                                                           // 278
+    "Sets the cursor-hide word (low byte: the mouse cursor hides; second byte: the page-wait mark).",       // 278
     "Turns text smoothing off (0) or on, or saves and restores the setting.",                               // 279
     "Sets the rectangles of the message window (text, face, name).",                                        // 280
     "Sets the face selection words.",                                                                       // 281
@@ -303,9 +303,9 @@ const char* const kCommandSummaries[emaki::kCommandCount] = {
     "Stops the music.",                                                                                     // 295
     "Sets the music volume.",                                                                               // 296
     "Stores the music's play position into a register.",                                                    // 297
-    "Sets the master volume of sound effects.",                                                             // 298
-    "Sets the master volume of voices.",                                                                    // 299
-    "Sets the master volume of music.",                                                                     // 300
+    "Sets the master volume of sound effects (percent v: v x 100 - 10000 hundredths of a dB).",             // 298
+    "Sets the master volume of voices (percent v: v x 100 - 10000 hundredths of a dB).",                    // 299
+    "Sets the master volume of music (percent v: v x 100 - 10000 hundredths of a dB).",                     // 300
     "Plays, places, loops, pauses and stops movies in the eight movie slots.",                              // 301
     "Names the objects linked to the four voice channels.",                                                 // 302
     "Sets a character's entry: voice flag, flags, colours and names.",                                      // 303

@@ -1,0 +1,294 @@
+// Facts of the game makers' guide (docs/scripting.md) that a game meets
+// without asking: a save's thumbnail and when it is taken, the stop rules
+// a skip key brings, and the spaces after a message-text sequence. The
+// recipes are taken from the guide as printed and played after the start-up
+// of the guide's whole small game.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "game_session.h"
+#include "input/input_codes.h"
+#include "platform/input_events.h"
+#include "platform/text_encoding.h"
+#include "script/interpreter.h"
+#include "script/register_file.h"
+#include "services/thumbnails.h"
+#include "support/picture_fixtures.h"
+#include "support/temp_game_dir.h"
+#include "text/message_hooks.h"
+#include "text/message_window.h"
+
+namespace emaki::test {
+namespace {
+
+std::string Guide() {
+  std::ifstream in(EMAKI_DOCS_DIR "/scripting.md");
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// The fenced blocks under `heading`, up to the next heading.
+std::vector<std::string> Blocks(const std::string& heading) {
+  const std::string guide = Guide();
+  std::vector<std::string> blocks;
+  size_t at = guide.find("\n" + heading + "\n");
+  if (at == std::string::npos) return blocks;
+  at += heading.size() + 2;
+  const size_t end = guide.find("\n#", at);
+  for (;;) {
+    const size_t open = guide.find("\n```\n", at - 1);
+    if (open == std::string::npos || open > end) break;
+    const size_t close = guide.find("\n```", open + 4);
+    if (close == std::string::npos) break;
+    blocks.push_back(guide.substr(open + 5, close - open - 4));
+    at = close + 4;
+  }
+  return blocks;
+}
+
+// The whole small game's lines up to the text window's defaults.
+std::string WindowStartUp() {
+  const std::vector<std::string> game = Blocks("## A whole small game");
+  if (game.empty()) return {};
+  const size_t defaults = game[0].find("{30 \\FontCol(");
+  if (defaults == std::string::npos) return {};
+  return game[0].substr(0, game[0].find('\n', defaults) + 1);
+}
+
+// The start-up and `script`; @99 = 1 once all ran.
+std::unique_ptr<GameSession> Play(TempGameDir& dir, const std::string& script) {
+  const std::string whole = WindowStartUp() + script + "@99 = 1\n:guide_end\nWait 1\nJump \"guide_end\"\n";
+  EXPECT_TRUE(dir.Write("Script/_system.qbs", platform::Utf8ToCp932(whole)));
+  auto game = std::make_unique<GameSession>(dir.path());
+  EXPECT_EQ(game->Start(), 0);
+  return game;
+}
+
+bool Waits() {
+  for (const MessageWindow& w : MessageWindowTable())
+    if (w.textObject == 30) return w.waitStarted == 1;
+  return false;
+}
+
+int32_t PageNow() { return MessagePage().currentPage & 0xFFFFFFF; }
+
+std::string Without(std::string text, const std::string& lines) {
+  const size_t at = text.find(lines);
+  if (at != std::string::npos) text.erase(at, lines.size());
+  return text;
+}
+
+void Key(int code, bool down) {
+  platform::InputEvent event;
+  event.kind = down ? platform::InputEventKind::kKeyDown : platform::InputEventKind::kKeyUp;
+  event.code = code;
+  platform::PushInputEvent(event);
+}
+
+// The thumbnail pixel (x, y) as 0xRRGGBB.
+uint32_t ThumbPixel(const Thumbnail& t, int x, int y) {
+  const size_t at = (static_cast<size_t>(y) * kThumbnailWidth + static_cast<size_t>(x)) * 3;
+  return static_cast<uint32_t>(t[at + 2]) << 16 | static_cast<uint32_t>(t[at + 1]) << 8 | t[at];
+}
+
+// The recipe's page takes the thumbnail of its own picture, and a save
+// carries it; the same page started in the tick that draws the picture
+// takes the screen before it (the start-up's background, 0x203040).
+TEST(GuideFacts, APageThumbnailShowsItsPictureOnceDrawn) {
+  const std::vector<std::string> blocks = Blocks("### A save's thumbnail");
+  ASSERT_EQ(blocks.size(), 1u);
+  const std::string recipe = blocks[0];
+  ASSERT_NE(recipe.find("Wait 1\nRedrawWait\nIPageStart"), std::string::npos) << recipe;
+  const struct {
+    const char* how;
+    std::string recipe;
+    uint32_t colour;
+  } cases[] = {{"as printed", recipe, 0x806040},
+               {"started at once", Without(recipe, "Wait 1\nRedrawWait\n"), 0x203040}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.how);
+    TempGameDir dir;
+    // The start-up's screen is drawn first; after the page, a save and
+    // that save's thumbnail read back from its file.
+    auto game = Play(dir, "ScrSnap 0, 1001\nWait 1\nRedrawWait\n" + c.recipe + "ISave 1\nILoadReg 70, 1, 0, 1\n");
+    ASSERT_TRUE(game->RunUntil(Waits, 300));
+    ASSERT_EQ(PageNow(), 3);
+    for (auto [x, y] : {std::pair{0, 0}, {60, 20}, {119, 60}})
+      EXPECT_EQ(ThumbPixel(ThumbnailWork(), x, y), c.colour) << x << ", " << y;
+    game->PressKey(kKeyReturn);
+    ASSERT_TRUE(game->RunUntil([] { return GetRegister(99) == 1; }, 60));
+    for (auto [x, y] : {std::pair{0, 0}, {60, 20}, {119, 60}})
+      EXPECT_EQ(ThumbPixel(PreviewThumbnail(), x, y), c.colour) << "saved " << x << ", " << y;
+  }
+}
+
+// Skip started by a key clears the stop at unread pages that the settings
+// asked for; the recipe's line gives it again, and the next unread page
+// stops skip. Without the line skip runs through.
+TEST(GuideFacts, ASkipKeyClearsTheUnreadStopAndTheRecipeGivesItAgain) {
+  const std::vector<std::string> blocks = Blocks("### When the player starts skip by a key");
+  ASSERT_EQ(blocks.size(), 1u);
+  const std::string recipe = blocks[0];
+  const std::string line = "ISkipSet 0x20000 * @18, 1\n";
+  ASSERT_EQ(recipe.rfind(line, 0), 0u) << recipe;
+  // Setting 4 on; the script holds until the test has started skip, then
+  // page 2 comes, then the recipe's page 3.
+  const std::string before =
+      "CfgCtrl 0xFF00, 18, 0, 1500, 0, 1, 0, 1500, 0, 0\n"
+      "@97 = 0\n:hold\nWait 1\nIf @97 == 0, \"hold\"\n"
+      "IPageStart 2\n{30 \\e朝になった。}\nIPageEnd 30\n";
+  const struct {
+    const char* how;
+    int key;
+    bool held;
+  } keys[] = {{"Ctrl held", kKeyLeftCtrl, true}, {"E let go", 0x12, false}};
+  for (const auto& k : keys) {
+    for (bool withLine : {true, false}) {
+      SCOPED_TRACE(std::string(k.how) + (withLine ? ", as printed" : ", without the line"));
+      TempGameDir dir;
+      auto game = Play(dir, before + (withLine ? recipe : Without(recipe, line)));
+      ASSERT_TRUE(game->RunTicks(10));
+      if (k.held) {
+        Key(k.key, true);
+      } else {
+        game->PressKey(k.key);
+      }
+      ASSERT_TRUE(game->RunUntil([] { return (ScriptRun().runModeFlags & 0x400) != 0; }, 20));
+      EXPECT_EQ(ScriptRun().runModeFlags & 0x20000, 0u) << "the key's mode word cleared the stop";
+      SetRegister(97, 1);
+      if (withLine) {
+        ASSERT_TRUE(game->RunUntil(Waits, 300));
+        EXPECT_EQ(PageNow(), 3) << "page 2 was passed, page 3 stopped skip";
+        EXPECT_EQ(ScriptRun().runModeFlags & 0xC00, 0u);
+        ASSERT_TRUE(game->RunTicks(30));
+        EXPECT_EQ(GetRegister(99), 0) << "the page waits for the player";
+      } else {
+        EXPECT_TRUE(game->RunUntil([] { return GetRegister(99) == 1; }, 100)) << "skip runs through";
+      }
+      if (k.held) Key(k.key, false);
+    }
+  }
+}
+
+// A space after a sequence is dropped; a backslash before it keeps it. The
+// text object's pixels match the same words typed as plain text.
+TEST(GuideFacts, ASpaceAfterASequenceNeedsItsBackslash) {
+  const std::string guide = Guide();
+  const std::string dropped = "{30 \\$ 300; stretches}", kept = "{30 \\$ 300;\\ stretches}";
+  ASSERT_NE(guide.find("`" + dropped + "`"), std::string::npos);
+  ASSERT_NE(guide.find("`" + kept + "`"), std::string::npos);
+  const auto typed = [](const std::string& block) {
+    TempGameDir dir;
+    auto game = Play(dir, "RegSetStr 300, 8, \"Kaito\"\n" + block + "\n");
+    std::vector<uint32_t> pixels;
+    if (!game->RunUntil([] { return GetRegister(99) == 1; }, 300) || !game->RunTicks(2)) return pixels;
+    for (int y = 0; y < 96; ++y)
+      for (int x = 0; x < 1440; ++x) pixels.push_back(game->SurfacePixel(10, x, y));
+    return pixels;
+  };
+  const std::vector<uint32_t> together = typed("{30 Kaitostretches}");
+  const std::vector<uint32_t> apart = typed("{30 Kaito stretches}");
+  ASSERT_FALSE(together.empty());
+  ASSERT_NE(together, apart);
+  EXPECT_EQ(typed(dropped), together);
+  EXPECT_EQ(typed(kept), apart);
+}
+
+// A red cursor sheet: the page-wait mark drawn from it is the only red on
+// the guide's screen.
+Bytes RedSheet() {
+  PngLayout png;
+  png.width = 64;
+  png.height = 32;
+  png.rows.assign(32, Bytes{});
+  for (Bytes& row : png.rows)
+    for (int x = 0; x < 64; ++x) row.insert(row.end(), {255, 0, 0});
+  return WritePng(png);
+}
+
+int RedShown(const GameSession& game) {
+  int red = 0;
+  for (int y = 0; y < 600; ++y)
+    for (int x = 0; x < 800; ++x) red += (game.ShownPixel(x, y) & 0xFFFFFF) == 0xFF0000 ? 1 : 0;
+  return red;
+}
+
+// The guide's two cursor-hide lines, run by a thread while the page waits:
+// the mark rests, then shows again.
+TEST(GuideFacts, TheCursorHideWordRestsThePageWaitMark) {
+  const std::string guide = Guide();
+  const std::string rest = "CurHideSet @907 | 0x100", back = "CurHideSet @907 & 0xFFFF00FF";
+  ASSERT_NE(guide.find("    CurHideGet 907\n    " + rest), std::string::npos);
+  ASSERT_NE(guide.find("    CurHideGet 907\n    " + back), std::string::npos);
+  TempGameDir dir;
+  ASSERT_TRUE(dir.Write("Graph/cur.png", RedSheet()));
+  const std::string script =
+      "CurCtrl 0, 259, 1, 0, 32, 0, 32, 32, 16, 0, 20, 0\n"
+      "CurCtrl 0, 259, 1, 1, 32, 0, 32, 32, 16, -4, 20, -2\n"
+      "CurCtrl 0, 515, 1, 1\n"
+      "SMake 13, 8, 8, 0\n"
+      "CMake 5, 13, 0, 0, 8, 8, 0, 0, 0, 0\n"
+      "@96 = 0\n@97 = 0\n"
+      "CAnime 5, \"screen\"\n"
+      "IPageStart 1\n{30 \\e朝になった。}\nIPageEnd 30\n";
+  const std::string thread = ":screen\nWait 1\nIf @97 == 0, \"screen\"\nCurHideGet 907\n" + rest +
+                             "\n@96 = 1\n:screen_up\nWait 1\nIf @97 == 1, \"screen_up\"\nCurHideGet 907\n" + back +
+                             "\n@96 = 2\n:screen_done\nWait 1\nJump \"screen_done\"\n";
+  const std::string whole = WindowStartUp() + script + "@99 = 1\n:guide_end\nWait 1\nJump \"guide_end\"\n" + thread;
+  ASSERT_TRUE(dir.Write("Script/_system.qbs", platform::Utf8ToCp932(whole)));
+  GameSession game(dir.path());
+  ASSERT_EQ(game.Start(), 0);
+  ASSERT_TRUE(game.RunUntil(Waits, 300));
+  ASSERT_TRUE(game.RunTicks(3));
+  const int shown = RedShown(game);
+  EXPECT_GT(shown, 0) << "the mark shows while the page waits";
+  SetRegister(97, 1);
+  ASSERT_TRUE(game.RunUntil([] { return GetRegister(96) == 1; }, 10));
+  ASSERT_TRUE(game.RunTicks(3));
+  EXPECT_EQ(RedShown(game), 0) << "the mark rests";
+  EXPECT_TRUE(Waits());
+  SetRegister(97, 2);
+  ASSERT_TRUE(game.RunUntil([] { return GetRegister(96) == 2; }, 10));
+  ASSERT_TRUE(game.RunTicks(3));
+  EXPECT_EQ(RedShown(game), shown) << "the mark shows again";
+}
+
+// A line longer than the text object is not wrapped: the pen runs on past
+// the object's right edge, nothing is typed on the next line, and the
+// characters past the edge are nowhere. A `\n` starts the next line.
+TEST(GuideFacts, ALongLineIsCutAndANewLineIsWrittenWithBackslashN) {
+  std::string line;
+  for (int i = 0; i < 40; ++i) line += "あ";  // 40 x 24 pixels: wider than the 720 of the window
+  const auto inkBelowFirstLine = [](const GameSession& game) {
+    int ink = 0;
+    for (int y = 80; y < 288; ++y)
+      for (int x = 0; x < 1440; ++x) ink += (game.SurfacePixel(10, x, y) & 0xFFFFFF) == 0xFFFFFF ? 1 : 0;
+    return ink;
+  };
+  {
+    TempGameDir dir;
+    auto game = Play(dir, "{30 \\e" + line + "}\n");
+    ASSERT_TRUE(game->RunUntil([] { return GetRegister(99) == 1; }, 300));
+    ASSERT_TRUE(game->RunTicks(2));
+    const MessageWindow* w = nullptr;
+    for (const MessageWindow& m : MessageWindowTable())
+      if (m.textObject == 30) w = &m;
+    ASSERT_NE(w, nullptr);
+    EXPECT_GT(w->penX, 1440) << "the pen ran past the edge";
+    EXPECT_EQ(w->lineCount, 0);
+    EXPECT_EQ(inkBelowFirstLine(*game), 0) << "nothing wrapped";
+  }
+  TempGameDir dir;
+  auto game = Play(dir, "{30 \\e" + line.substr(0, 20 * 3) + "\\n" + line.substr(20 * 3) + "}\n");
+  ASSERT_TRUE(game->RunUntil([] { return GetRegister(99) == 1; }, 300));
+  ASSERT_TRUE(game->RunTicks(2));
+  EXPECT_GT(inkBelowFirstLine(*game), 0) << "the second line";
+}
+
+}  // namespace
+}  // namespace emaki::test
