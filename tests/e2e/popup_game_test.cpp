@@ -1,7 +1,8 @@
 // Popup menus through the program's own start-up: a title menu chosen with
 // the mouse and with the keys, and the close box asking the game's quit
 // menu, whose first item ends the game. The shown pixels are checked against
-// the menu pictures where the script placed them.
+// the menu pictures where the script placed them. Menus closed out of their
+// opening order, with a load between, give the page back.
 #include <gtest/gtest.h>
 
 #include <optional>
