@@ -81,10 +81,12 @@ struct PopupState {
   // Per menu, the decide and cancel buttons pressed since it opened: a
   // release answers only those, not a button already down at the opening.
   std::array<uint32_t, kPopupMenuCount> pressedWhileOpen{};
-  // Per menu, when it last opened (a count of openings): the first open
-  // menu saved the words as they stand with none open.
-  std::array<uint32_t, kPopupMenuCount> openedAt{};
-  uint32_t openings = 0;
+  // The open menus in the order they opened, the first at the bottom. Each
+  // keeps the words as they stood when it opened; a menu that closes under
+  // a later one hands its words up to it, so the bottom one always holds the
+  // words from before any menu opened.
+  std::array<int, kPopupMenuCount> opened{};
+  int openCount = 0;
 };
 
 PopupState& State() {
@@ -104,6 +106,47 @@ bool ValidItemCount(const PopupMenu& m) { return m[kItemCountWord] >= 0 && m[kIt
 int ItemCount(const PopupMenu& m) { return std::clamp(m[kItemCountWord], 0, kPopupMaxItems); }
 int ItemPart(int item) { return kFirstItemPart + kItemPartWords * item; }
 int RequestMenu(int32_t word) { return (word >> 8) & 0xFF; }
+
+// ---- the order of opening ----
+
+std::span<int> OpenOrder() { return std::span<int>(State().opened.data(), static_cast<size_t>(State().openCount)); }
+
+// Where the menu stands in the opening order; -1 when it is not there.
+int OrderPosition(int menu) {
+  const std::span<int> order = OpenOrder();
+  const auto it = std::find(order.begin(), order.end(), menu);
+  return it == order.end() ? -1 : static_cast<int>(it - order.begin());
+}
+
+void LeaveOrder(int menu) {
+  const int at = OrderPosition(menu);
+  if (at < 0) return;
+  std::copy(State().opened.begin() + at + 1, State().opened.begin() + State().openCount, State().opened.begin() + at);
+  --State().openCount;
+}
+
+void EnterOrder(int menu) {
+  LeaveOrder(menu);
+  State().opened[static_cast<size_t>(State().openCount++)] = menu;
+}
+
+// The first menu still open that opened after the one at `position` (a
+// block write of word 0 can take the open bit away behind the runner's
+// back); -1 when there is none.
+int OpenMenuAfter(int position) {
+  for (int i = position + 1; i < State().openCount; ++i) {
+    const int menu = State().opened[static_cast<size_t>(i)];
+    if (IsOpen(Menu(menu))) return menu;
+  }
+  return -1;
+}
+
+// The words a menu gives back when it closes: word 30 and flags bits 9 and 11.
+void HandSavedWords(const PopupMenu& from, PopupMenu& to) {
+  constexpr uint32_t kSaved = kPopupSavedCursorForced | kPopupSavedOverlayOff;
+  to[kSavedHideWord] = from[kSavedHideWord];
+  SetFlags(to, (Flags(to) & ~kSaved) | (Flags(from) & kSaved));
+}
 
 // ---- the request queue ----
 
@@ -323,7 +366,7 @@ void OpenMenu(int menu) {
   PlayPopupVoice(m[kOpenVoiceWord]);
   SetFlags(m, flags | static_cast<uint32_t>(kPopupOpenBit));
   State().pressedWhileOpen[static_cast<size_t>(menu)] = 0;
-  State().openedAt[static_cast<size_t>(menu)] = ++State().openings;
+  EnterOrder(menu);
 }
 
 void CloseMenu(int menu) {
@@ -332,20 +375,37 @@ void CloseMenu(int menu) {
   FreePart(m, kFramePart);
   for (int j = 0; j < ItemCount(m); ++j) FreePart(m, ItemPart(j));
   MoviePopState();
-  const uint32_t flags = Flags(m);
-  CursorForcedFlag() = (flags & kPopupSavedCursorForced) ? 1 : 0;
+  const int position = OrderPosition(menu);
+  const int later = position < 0 ? -1 : OpenMenuAfter(position);
+  if (later >= 0) {
+    // The live words are the later menu's to give back.
+    HandSavedWords(m, Menu(later));
+  } else {
+    const uint32_t flags = Flags(m);
+    CursorForcedFlag() = (flags & kPopupSavedCursorForced) ? 1 : 0;
+    HideList().cursorHideWord = m[kSavedHideWord];
+    OverlayOffFlag() = (flags & kPopupSavedOverlayOff) ? 1 : 0;
+  }
   UpdateCursor(1);
-  HideList().cursorHideWord = m[kSavedHideWord];
-  OverlayOffFlag() = (flags & kPopupSavedOverlayOff) ? 1 : 0;
   FullRedrawRequest() = 1;
-  SetFlags(m, flags & ~static_cast<uint32_t>(kPopupOpenBit));
+  SetFlags(m, Flags(m) & ~static_cast<uint32_t>(kPopupOpenBit));
+  LeaveOrder(menu);
 }
 
-// A close for every open menu from 15 down to this one, queued just after
-// the request being carried out.
+// A close for every open menu numbered from this one up, queued together
+// just after the request being carried out, the last opened first. A menu
+// the runner never opened (its open bit written by the script) goes first:
+// it holds no words of the others.
 void QueueClosesFrom(int menu) {
+  std::array<int32_t, kPopupMenuCount> closes{};
+  size_t count = 0;
   for (int k = kPopupMenuCount - 1; k >= menu; --k)
-    if (IsOpen(Menu(k))) Insert(menu, 1, PopupRequest(k, kPopupOpClose));
+    if (IsOpen(Menu(k)) && OrderPosition(k) < 0) closes[count++] = PopupRequest(k, kPopupOpClose);
+  const std::span<int> order = OpenOrder();
+  for (auto it = order.rbegin(); it != order.rend(); ++it)
+    if (*it >= menu && IsOpen(Menu(*it))) closes[count++] = PopupRequest(*it, kPopupOpClose);
+  int at = InsertPosition(menu, 1);
+  for (size_t i = 0; i < count; ++i) InsertAt(at++, closes[i]);
 }
 
 void CarryOut(int32_t op, int menu) {
@@ -569,19 +629,12 @@ void PlayPopupVoice(int32_t word) {
 }
 
 void WordsWithoutOpenMenus(int32_t* cursorHideWord, int32_t* overlayOff, int32_t* cursorForced) {
-  const PopupMenu* first = nullptr;
-  uint32_t firstOpened = 0;
-  for (int menu = 0; menu < kPopupMenuCount; ++menu) {
-    const uint32_t opened = State().openedAt[static_cast<size_t>(menu)];
-    if (IsOpen(Menu(menu)) && (!first || opened < firstOpened)) {
-      first = &Menu(menu);
-      firstOpened = opened;
-    }
-  }
-  if (!first) return;
-  *cursorHideWord = (*first)[kSavedHideWord];
-  *overlayOff = (Flags(*first) & kPopupSavedOverlayOff) ? 1 : 0;
-  *cursorForced = (Flags(*first) & kPopupSavedCursorForced) ? 1 : 0;
+  const int bottom = OpenMenuAfter(-1);  // the first opened still open
+  if (bottom < 0) return;
+  const PopupMenu& first = Menu(bottom);
+  *cursorHideWord = first[kSavedHideWord];
+  *overlayOff = (Flags(first) & kPopupSavedOverlayOff) ? 1 : 0;
+  *cursorForced = (Flags(first) & kPopupSavedCursorForced) ? 1 : 0;
 }
 
 void ResetPopupMenus() { State() = PopupState{}; }

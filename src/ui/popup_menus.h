@@ -84,7 +84,8 @@ void PlayPopupVoice(int32_t word);
 
 // The cursor-hide word, OverlayOffFlag and CursorForcedFlag given as they
 // stand, replaced by what they were before the first of the open menus
-// opened (what closing every menu gives back); unchanged with none open.
+// opened (what closing every menu gives back, in whatever order): the words
+// the first-opened menu still open keeps. Unchanged with none open.
 void WordsWithoutOpenMenus(int32_t* cursorHideWord, int32_t* overlayOff, int32_t* cursorForced);
 
 // Every menu zero and the queue empty (tests; the objects stay).

@@ -1,7 +1,8 @@
 // Popup menus through the program's own start-up: a title menu chosen with
 // the mouse and with the keys, and the close box asking the game's quit
 // menu, whose first item ends the game. The shown pixels are checked against
-// the menu pictures where the script placed them.
+// the menu pictures where the script placed them. Menus closed out of their
+// opening order, with a load between, give the page back.
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -10,10 +11,13 @@
 #include "game_session.h"
 #include "platform/input_events.h"
 #include "sample_model.h"
+#include "scene/frame_words.h"
 #include "script/register_file.h"
+#include "services/cursor.h"
 #include "shell/window_proc.h"
 #include "support/popup_game.h"
 #include "support/temp_game_dir.h"
+#include "text/message_window.h"
 #include "ui/popup_menus.h"
 
 namespace emaki::test {
@@ -135,6 +139,122 @@ TEST_F(PopupGame, ItsNoItemCloseItAndASecondCloseBoxExits) {
   session->RunTicks(10);
   EXPECT_TRUE(session->ended());
   EXPECT_EQ(session->exitStatus(), 0x20);
+}
+
+constexpr int kAtPage = 2600;
+constexpr int kPageEnded = 2601;
+
+// Popup menu `menu` of no items with flags `flags`, its frame object
+// `object` (surface 20 at 100, 100).
+std::string DefineMenu(int menu, const char* flags, int object) {
+  const std::string m = std::to_string(menu);
+  return "ExCmdCtrl -1, 1, " + m + ", 0, " + flags + ", 0\nExCmdCtrl -1, 1, " + m + ", 1, 20, -1, " +
+         std::to_string(object) + ", 0, 0, 20, 20, 0, 0, 100, 100, 0, 100\n";
+}
+
+// A request queued by the script and carried out by the runner.
+std::string Request(int menu, int op) {
+  return "ExCmdCtrl -1, 19, -1, 16, " + std::to_string(menu << 8 | op) + "\nWait 2\n";
+}
+
+constexpr char kGameStart[] =
+    ":start\n"
+    "MsgKeySet 0x10, 0x10, 0, 0, 0, 0, 0, 0, 0\n"
+    "MsgKeySts 0xFF, 0\n"
+    "SMake 20, 20, 20, 0\n"
+    "CurHideSet 0x1000000\n";
+
+// The menu closed by the runner as the window procedure queues it.
+void CloseMenu(GameSession& game, int menu) {
+  const int32_t close = PopupRequest(menu, kPopupOpClose);
+  PopupQueueOp(kPopupInsertRequest, -1, kPopupQueueSize, &close);
+  ASSERT_TRUE(game.RunTicks(2));
+  EXPECT_FALSE(MenuOpen(menu));
+}
+
+// No menu open: the words the script set, and the page ends on Return.
+void ExpectThePageEndsOnAKey(GameSession& game) {
+  EXPECT_EQ(HideList().cursorHideWord, 0x1000000);
+  EXPECT_EQ(OverlayOffFlag(), 0);
+  EXPECT_EQ(CursorForcedFlag(), 0);
+  ASSERT_TRUE(game.RunTicks(3));
+  EXPECT_EQ(GetRegister(kPageEnded), 0) << "the page waits for a key";
+  game.PressKey(kKeyReturn);
+  EXPECT_TRUE(game.RunUntil([] { return GetRegister(kPageEnded) == 1; }, 30)) << "the page never ended";
+}
+
+// Menus closed out of the order they opened in, in a game of its own: the
+// cursor-hide word, the overlay switch and the forced cursor hold the page
+// while a menu is open and come back to what the script set once none is,
+// and the page then ends on Return.
+TEST(PopupWords, MenusClosedOutOfTheirOpeningOrderGiveThePageBack) {
+  const struct {
+    const char* why;
+    std::string menus;
+    int openAtPage;  // -1: none
+  } kCases[] = {
+      {"1, 2 opened, 1 closed while 2 is open",
+       DefineMenu(1, "0x80000000", 300) + DefineMenu(2, "0x80000000", 310) + Request(1, 1) + Request(2, 1) +
+           Request(1, 0),
+       2},
+      {"5, then 0 over it, 240 on 0",
+       DefineMenu(5, "0x80000000", 300) + DefineMenu(0, "0x02000000", 310) + Request(5, 1) + Request(0, 1) +
+           Request(0, 240),
+       -1},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.why);
+    TempGameDir dir;
+    ASSERT_TRUE(dir.Write("Script/_system.qbs", kGameStart + c.menus +
+                                                    "IPageStart 5, 0\n"
+                                                    "@2600 = 1\n"
+                                                    "IPageEnd 0\n"
+                                                    "@2601 = 1\n"
+                                                    "Wait 100000\n"));
+    GameSession game(dir.path());
+    ASSERT_EQ(game.Start(), 0);
+    ASSERT_TRUE(game.RunUntil([] { return GetRegister(kAtPage) == 1; }, 300));
+    for (int menu = 0; menu < 16; ++menu) EXPECT_EQ(MenuOpen(menu), menu == c.openAtPage) << "menu " << menu;
+    if (c.openAtPage >= 0) {
+      EXPECT_EQ(HideList().cursorHideWord, 0x1808000);
+      EXPECT_EQ(OverlayOffFlag(), 1);
+      EXPECT_EQ(CursorForcedFlag(), 1);
+      game.PressKey(kKeyReturn);
+      ASSERT_TRUE(game.RunTicks(5));
+      EXPECT_EQ(GetRegister(kPageEnded), 0) << "the open menu holds the page";
+      CloseMenu(game, c.openAtPage);
+    }
+    ExpectThePageEndsOnAKey(game);
+  }
+}
+
+// A page saved with menus 1 and 2 open, menu 1 closed, and the save loaded
+// in the same run while menu 2 stays open: the loaded page has the words
+// from before the menus, and closing menu 2 keeps them.
+TEST(PopupWords, ALoadWhileAMenuStaysOpenKeepsTheWordsFromBeforeTheMenus) {
+  TempGameDir dir;
+  ASSERT_TRUE(dir.Write("Script/_system.qbs", kGameStart + DefineMenu(1, "0x80000000", 300) +
+                                                  DefineMenu(2, "0x80000000", 310) + Request(1, 1) + Request(2, 1) +
+                                                  "IPageStart 5, 0\n"
+                                                  "If @2500 \"resumed\"\n"
+                                                  "ISave 1\n" +
+                                                  Request(1, 0) +
+                                                  "@2500 = 1\n"
+                                                  "ILoad 1\n"
+                                                  "Wait 100000\n"
+                                                  ":resumed\n"
+                                                  "@2600 = 1\n"
+                                                  "IPageEnd 0\n"
+                                                  "@2601 = 1\n"
+                                                  "Wait 100000\n"));
+  GameSession game(dir.path());
+  ASSERT_EQ(game.Start(), 0);
+  ASSERT_TRUE(game.RunUntil([] { return GetRegister(kAtPage) == 1; }, 300));
+  EXPECT_FALSE(MenuOpen(1));
+  ASSERT_TRUE(MenuOpen(2)) << "a load leaves the popup menus as they are";
+  EXPECT_EQ(HideList().cursorHideWord, 0x1000000);
+  CloseMenu(game, 2);
+  ExpectThePageEndsOnAKey(game);
 }
 
 }  // namespace

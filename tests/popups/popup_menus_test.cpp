@@ -3,7 +3,9 @@
 // request limit, the menus above a hiding or modal one, and the voice words.
 #include "ui/popup_menus.h"
 
+#include <algorithm>
 #include <array>
+#include <ostream>
 #include <vector>
 
 #include "../services/pcm_test_util.h"
@@ -626,6 +628,123 @@ TEST_F(PopupMenus, ExitEventAndCloseFromHereCloseEveryOpenMenuFromHereUp) {
     EXPECT_EQ(GetRegister(10), c.quit) << c.op;
     EXPECT_EQ(ScriptRun().saveLoadRequest, 0x10 | c.loadRequest) << c.op;
     EXPECT_EQ(ExitVoiceSet(), 0);
+  }
+}
+
+// The cursor-hide word, OverlayOffFlag and CursorForcedFlag.
+struct Words {
+  int32_t hide, overlayOff, cursorForced;
+  bool operator==(const Words&) const = default;
+  friend std::ostream& operator<<(std::ostream& out, const Words& w) {
+    return out << std::hex << "0x" << w.hide << std::dec << ", overlay off " << w.overlayOff << ", cursor forced "
+               << w.cursorForced;
+  }
+};
+
+// The words the menus keep form a stack in opening order: a menu closed while
+// a later-opened one is still open hands its words on to that one, and the
+// closes of 240, 241, 242 and 255 go from the last opened down. In any order,
+// while a menu is open the live words are the opened ones and a page taken
+// then records those from before the first menu opened; once every menu is
+// closed the live words are those again.
+TEST_F(PopupMenus, MenusClosedInAnyOrderGiveBackTheWordsFromBeforeTheFirst) {
+  const auto live = [] { return Words{HideList().cursorHideWord, OverlayOffFlag(), CursorForcedFlag()}; };
+  const auto recorded = [&] {
+    Words w = live();
+    WordsWithoutOpenMenus(&w.hide, &w.overlayOff, &w.cursorForced);
+    return w;
+  };
+  const auto open = [](int menu) { return PopupRequest(menu, kPopupOpOpen); };
+  const auto close = [](int menu) { return PopupRequest(menu, kPopupOpClose); };
+  using Step = std::vector<int32_t>;  // the requests carried out in one tick
+  struct Case {
+    const char* why;
+    std::vector<Step> steps;
+    std::vector<int> openAtTheEnd;
+  };
+  const Case cases[] = {
+      {"1, 2 opened, 1 closed first", {{open(1)}, {open(2)}, {close(1)}, {close(2)}}, {}},
+      {"1, 2 opened, 1 closed, 2 left open", {{open(1)}, {open(2)}, {close(1)}}, {2}},
+      {"1, 2 opened, 2 closed first", {{open(1)}, {open(2)}, {close(2)}, {close(1)}}, {}},
+      {"5, then 0 over it, 240 on 0", {{open(5)}, {open(0)}, {PopupRequest(0, kPopupOpCloseFromHere)}}, {}},
+      {"3, then 1 over it, 241 on 1", {{open(3)}, {open(1)}, {PopupRequest(1, kPopupOpExitWithVoice)}}, {}},
+      {"4, then 2 over it, 242 on 2", {{open(4)}, {open(2)}, {PopupRequest(2, kPopupOpEvent)}}, {}},
+      {"6, then 1 over it, 255 on 1", {{open(6)}, {open(1)}, {PopupRequest(1, kPopupOpExit)}}, {}},
+      {"opened and closed in one tick, out of order", {{open(2), open(1), close(2), close(1)}}, {}},
+      {"4, 2, 6 opened, 240 on 3 leaves 2 open",
+       {{open(4)}, {open(2)}, {open(6)}, {PopupRequest(3, kPopupOpCloseFromHere)}},
+       {2}},
+      {"4, 2, 6 opened, 240 on 3, then 2 closed",
+       {{open(4)}, {open(2)}, {open(6)}, {PopupRequest(3, kPopupOpCloseFromHere)}, {close(2)}},
+       {}},
+      {"1, 2, 3 opened, closed middle, bottom, top",
+       {{open(1)}, {open(2)}, {open(3)}, {close(2)}, {close(1)}, {close(3)}},
+       {}},
+      {"2 opened, closed, opened again over 1",
+       {{open(2)}, {close(2)}, {open(1)}, {open(2)}, {close(1)}, {close(2)}},
+       {}},
+  };
+  const Words befores[] = {{0x1000000, 0, 0}, {0x12, 1, 0}, {0x34, 0, 1}};
+  for (const Words before : befores) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(testing::Message() << c.why << ", words before 0x" << std::hex << before.hide << " "
+                                      << before.overlayOff << " " << before.cursorForced);
+      ResetPopupMenus();
+      ResetObjectTable();
+      SetRegister(10, 0);
+      // Modal and non-modal menus, and menu 0 that the runner never handles.
+      for (int menu = 0; menu < 7; ++menu)
+        DefineMenu(menu, {.flags = kPopupHandled | (menu % 2 == 0 ? kPopupModal : 0u), .x = 60 * menu});
+      HideList().cursorHideWord = before.hide;
+      OverlayOffFlag() = before.overlayOff;
+      CursorForcedFlag() = before.cursorForced;
+      const Words opened{before.hide | 0x808000, 1, 1};
+      for (size_t s = 0; s < c.steps.size(); ++s) {
+        for (int32_t word : c.steps[s]) Push(word);
+        Buttons(0, 0, 0);
+        RunPopupMenus();
+        bool anyOpen = false;
+        for (int menu = 0; menu < kPopupMenuCount; ++menu) anyOpen |= IsOpen(menu);
+        EXPECT_EQ(live(), anyOpen ? opened : before) << "live, after step " << s;
+        EXPECT_EQ(recorded(), before) << "recorded, after step " << s;
+      }
+      EXPECT_TRUE(Queue().empty());
+      for (int menu = 0; menu < kPopupMenuCount; ++menu) {
+        const bool wanted = std::find(c.openAtTheEnd.begin(), c.openAtTheEnd.end(), menu) != c.openAtTheEnd.end();
+        EXPECT_EQ(IsOpen(menu), wanted) << "menu " << menu;
+      }
+    }
+  }
+}
+
+// The closes of a 240 (and of 241, 242, 255) are queued just after it, the
+// last-opened menu first.
+TEST_F(PopupMenus, CloseFromHereQueuesTheClosesLastOpenedFirst) {
+  struct Case {
+    std::vector<int> opened;
+    int from;
+    std::vector<int32_t> queue;  // after the 240, carried out alone (bit 24)
+  };
+  const Case cases[] = {
+      {{5, 0}, 0, {0x000, 0x500}},
+      {{0, 5}, 0, {0x500, 0x000}},
+      {{3, 1, 2}, 1, {0x200, 0x100, 0x300}},
+      {{4, 2, 6}, 3, {0x600, 0x400}},
+  };
+  for (const Case& c : cases) {
+    ResetPopupMenus();
+    ResetObjectTable();
+    DefineMenu(c.from, {.flags = kPopupHandled | kPopupOneRequestPerTick, .x = 60 * c.from});
+    for (int menu : c.opened) DefineMenu(menu, {.flags = kPopupHandled | kPopupOneRequestPerTick, .x = 60 * menu});
+    for (int menu : c.opened) Open(menu);
+    // A later request of the same menu stays behind the closes.
+    const int32_t later = PopupRequest(c.from, 0xAB);
+    Push(PopupRequest(c.from, kPopupOpCloseFromHere));
+    Push(later);
+    RunPopupMenus();
+    std::vector<int32_t> expected = c.queue;
+    expected.push_back(later);
+    EXPECT_EQ(Queue(), expected) << "240 on " << c.from;
   }
 }
 
