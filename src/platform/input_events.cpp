@@ -431,12 +431,12 @@ bool DetachVirtualJoystick(int joystick) {
   return device >= 0 && SDL_JoystickDetachVirtual(device) == 0;
 }
 
-bool PushSdlKeyEvent(int scancode, bool down, bool repeat, bool numLock) {
+bool PushSdlKeyEvent(int scancode, bool down, bool repeat, bool numLock, bool alt) {
   SDL_Event event{};
   event.type = down ? SDL_KEYDOWN : SDL_KEYUP;
   event.key.state = down ? SDL_PRESSED : SDL_RELEASED;
   event.key.repeat = repeat ? 1 : 0;
-  event.key.keysym.mod = numLock ? KMOD_NUM : KMOD_NONE;
+  event.key.keysym.mod = static_cast<Uint16>((numLock ? KMOD_NUM : 0) | (alt ? KMOD_LALT : 0));
   event.key.keysym.scancode = static_cast<SDL_Scancode>(scancode);
   event.key.keysym.sym = SDL_GetKeyFromScancode(event.key.keysym.scancode);
   return PushSdl(event);
