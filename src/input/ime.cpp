@@ -42,6 +42,7 @@ struct ImeState {
   bool hasPrevious = false;
   Editing previous;  // the last composition that fitted, put back for one that does not
   bool fieldEditing = false;
+  bool modalMenu = false;
   // Keys pressed into a field, held back until they are let go.
   std::array<bool, kKeyCodeCount> typedKeys{};
 };
@@ -172,7 +173,8 @@ void OnResult(const InputEvent& event) {
 void TakeTextEvents() {
   InputEvent event;
   while (platform::PollTextEvent(&event)) {
-    if (!g_ime.attached) continue;
+    // Typed while a modal menu stood over the field: not the field's.
+    if (!g_ime.attached || (g_ime.modalMenu && g_ime.fieldEditing)) continue;
     if (event.kind == InputEventKind::kTextEditing) {
       OnEditing(event);
     } else {
@@ -198,7 +200,7 @@ void ApplyWishes() {
 // Text input runs only while the game's input mode is on, so outside the
 // fields no composition or candidate window appears.
 void ApplyTextInput() {
-  bool on = g_ime.attached && g_ime.enabled && g_ime.open && g_ime.inputActive;
+  bool on = g_ime.attached && g_ime.enabled && g_ime.open && g_ime.inputActive && !g_ime.modalMenu;
   if (on == g_ime.textInputOn && on == platform::IsTextInputActive()) return;
   g_ime.textInputOn = on;
   if (on) {
@@ -281,7 +283,14 @@ void SetImeInputRect(int x, int y, int width, int height) { platform::SetTextInp
 
 void SetFieldEditing(bool editing) { g_ime.fieldEditing = editing; }
 
-bool FieldEditing() { return g_ime.fieldEditing; }
+bool FieldEditing() { return g_ime.fieldEditing && g_ime.wishes.inputMode != 0 && !g_ime.modalMenu; }
+
+void EndFieldEditing() {
+  g_ime.fieldEditing = false;
+  g_ime.wishes.inputMode = 0;
+}
+
+void SetModalMenuOpen(bool open) { g_ime.modalMenu = open; }
 
 void HoldBackTypedKeys() {
   std::array<bool, kKeyCodeCount> editKeys{};
@@ -300,7 +309,7 @@ void HoldBackTypedKeys() {
     const int c = static_cast<int>(code);
     // A keypad digit typing with NumLock is the field's digit, not its caret key.
     const bool fields = TypesCharacter(c, numLock) && (!editKeys[code] || IsKeypadDigit(c));
-    if (g_ime.fieldEditing && (keys.pressed[code] & kKeyOn) && fields) held = true;
+    if (FieldEditing() && (keys.pressed[code] & kKeyOn) && fields) held = true;
     if (!held) continue;
     keys.pressed[code] = 0;
     keys.current[code] = 0;

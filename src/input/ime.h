@@ -76,10 +76,18 @@ void SetImeInputRect(int x, int y, int width, int height);
 // this tick's button words and their unmasked copies are cleared.
 void PrepareInputFrame();
 
-// A text-input field is being edited (IMMCtrl 145 until 147): the keys
-// that type belong to it.
+// A text-input field is being edited: IMMCtrl 145 set the flag and IME
+// control word 2 (the game's input mode) is on. While it is, the keys that
+// type belong to the field, and the mode keys rest. Every end of the
+// editing (147, op 0, word 2 set to 0, a reset, a page restored by a load
+// or a rewind) clears the flag and word 2 both.
 void SetFieldEditing(bool editing);
 bool FieldEditing();
+void EndFieldEditing();
+// A modal popup menu standing over the game (set each tick by the frame
+// step): the field, held with the scripts, takes no text and no keys; the
+// menu gets them. They go back to the field when the menu closes.
+void SetModalMenuOpen(bool open);
 
 // After each tick's sampling: while a field is edited, the keys that type
 // (letters, digits, punctuation, Space, the keypad's signs, and its digits

@@ -36,6 +36,13 @@ struct InputEventState {
   // While the game asks whether to end after a close, an end counts as
   // asked: a script running without waiting lets the question be answered.
   bool (*closeQuestionOpen)() = nullptr;
+  // Device events held for the next sampling (ChordKeptTogether), in order.
+  std::deque<InputEvent> nextSampling;
+  uint64_t devicePushed = 0;  // device events queued so far
+  uint64_t deviceTaken = 0;   // and taken by the engine
+  uint64_t altChord = 0;      // 1 + the number of the last key down with Alt, 0 none
+  // The keypad key down of this pump whose typed character may follow.
+  InputEvent* keypadDown = nullptr;
 };
 
 // SDL sends the quit for its last window's close straight after that close;
@@ -57,6 +64,15 @@ int MouseButtonIndex(Uint8 sdlButton) {
   }
 }
 
+// A device event from SDL, queued behind any kept for the next sampling.
+void PushDeviceEvent(InputEvent event, bool nextSampling = false) {
+  if (nextSampling || !g_state.nextSampling.empty()) {
+    g_state.nextSampling.push_back(std::move(event));
+  } else {
+    PushInputEvent(std::move(event));
+  }
+}
+
 void OpenJoystick(int deviceIndex) {
   SDL_JoystickID id = SDL_JoystickGetDeviceInstanceID(deviceIndex);
   if (id < 0 || SDL_JoystickFromInstanceID(id) != nullptr) return;
@@ -68,7 +84,7 @@ void OpenJoystick(int deviceIndex) {
   InputEvent event;
   event.kind = InputEventKind::kJoyAdded;
   event.joystick = SDL_JoystickInstanceID(joystick);
-  PushInputEvent(std::move(event));
+  PushDeviceEvent(std::move(event));
 }
 
 void CloseJoystick(SDL_JoystickID id) {
@@ -79,7 +95,7 @@ void CloseJoystick(SDL_JoystickID id) {
     InputEvent event;
     event.kind = InputEventKind::kJoyRemoved;
     event.joystick = id;
-    PushInputEvent(std::move(event));
+    PushDeviceEvent(std::move(event));
   }
 }
 
@@ -95,7 +111,7 @@ void PushJoystickEvent(InputEventKind kind, SDL_JoystickID id, int code, int val
   event.joystick = id;
   event.code = code;
   event.value = value;
-  PushInputEvent(std::move(event));
+  PushDeviceEvent(std::move(event));
 }
 
 void PushEditing(const char* text, int start, int length) {
@@ -107,9 +123,37 @@ void PushEditing(const char* text, int start, int length) {
   PushInputEvent(std::move(event));
 }
 
+bool IsAltKey(SDL_Scancode scancode) { return scancode == SDL_SCANCODE_LALT || scancode == SDL_SCANCODE_RALT; }
+
+// The keypad's digits and point, which type with NumLock.
+bool IsKeypadTypingKey(SDL_Scancode scancode) {
+  return scancode >= SDL_SCANCODE_KP_1 && scancode <= SDL_SCANCODE_KP_PERIOD;
+}
+
+// What a keypad key types with NumLock: a digit, or the point or comma of the layout.
+bool IsKeypadCharacter(const char* text) {
+  const char c = text[0];
+  return c != '\0' && text[1] == '\0' && ((c >= '0' && c <= '9') || c == '.' || c == ',');
+}
+
+// The engine reads a chord such as Alt+F4 from the keys down at the end of
+// a tick's sampling; a player lets Alt go quickly, often before F4, and
+// both can fall into one tick. An Alt let go while the key it modified is
+// still waiting to be sampled is kept, with everything after it, for the
+// next sampling, so the chord is seen whole.
+bool ChordKeptTogether(const SDL_KeyboardEvent& key) {
+  if (key.type == SDL_KEYDOWN && !IsAltKey(key.keysym.scancode) && (key.keysym.mod & KMOD_ALT)) {
+    g_state.altChord = g_state.devicePushed + g_state.nextSampling.size() + 1;
+  }
+  if (!g_state.nextSampling.empty()) return true;
+  return key.type == SDL_KEYUP && IsAltKey(key.keysym.scancode) && g_state.altChord > g_state.deviceTaken;
+}
+
 // Returns false for an event that is not input.
 bool TranslateInputEvent(const SDL_Event& e) {
   InputEvent event;
+  InputEvent* const keypadDown = g_state.keypadDown;
+  g_state.keypadDown = nullptr;
   switch (e.type) {
     case SDL_KEYDOWN:
     case SDL_KEYUP: {
@@ -120,7 +164,12 @@ bool TranslateInputEvent(const SDL_Event& e) {
       event.kind = e.type == SDL_KEYDOWN ? InputEventKind::kKeyDown : InputEventKind::kKeyUp;
       event.code = code;
       event.value = (e.key.keysym.mod & KMOD_NUM) ? 1 : 0;
-      break;
+      const bool later = ChordKeptTogether(e.key);
+      PushDeviceEvent(std::move(event), later);
+      if (e.type == SDL_KEYDOWN && IsKeypadTypingKey(e.key.keysym.scancode)) {
+        g_state.keypadDown = g_state.nextSampling.empty() ? &g_state.deviceEvents.back() : &g_state.nextSampling.back();
+      }
+      return true;
     }
     case SDL_MOUSEMOTION:
       event.kind = InputEventKind::kMouseMotion;
@@ -162,6 +211,10 @@ bool TranslateInputEvent(const SDL_Event& e) {
     case SDL_TEXTINPUT:
       // Text typed while text input is off is not for the game.
       if (SDL_IsTextInputActive() != SDL_TRUE) return true;
+      // SDL keeps its own NumLock state, toggled at each press of the key,
+      // which can disagree with the system's (the lock goes off only when
+      // the key is let go); the digit the keypad key just typed settles it.
+      if (keypadDown != nullptr && IsKeypadCharacter(e.text.text)) keypadDown->value = 1;
       event.kind = InputEventKind::kTextInput;
       event.text = e.text.text;
       break;
@@ -176,7 +229,7 @@ bool TranslateInputEvent(const SDL_Event& e) {
       return true;
     default: return false;
   }
-  PushInputEvent(std::move(event));
+  PushDeviceEvent(std::move(event));
   return true;
 }
 
@@ -200,13 +253,23 @@ void PushInputEvent(InputEvent event) {
     g_state.textEvents.push_back(std::move(event));
   } else {
     g_state.deviceEvents.push_back(std::move(event));
+    ++g_state.devicePushed;
   }
 }
 
 bool PollDeviceEvent(InputEvent* out) {
-  if (g_state.deviceEvents.empty()) return false;
+  if (g_state.deviceEvents.empty()) {
+    // This sampling is over: what was kept for the next one is queued now.
+    g_state.keypadDown = nullptr;
+    while (!g_state.nextSampling.empty()) {
+      PushInputEvent(std::move(g_state.nextSampling.front()));
+      g_state.nextSampling.pop_front();
+    }
+    return false;
+  }
   *out = std::move(g_state.deviceEvents.front());
   g_state.deviceEvents.pop_front();
+  ++g_state.deviceTaken;
   return true;
 }
 
@@ -220,6 +283,9 @@ bool PollTextEvent(InputEvent* out) {
 void ClearInputEvents() {
   g_state.deviceEvents.clear();
   g_state.textEvents.clear();
+  g_state.nextSampling.clear();
+  g_state.deviceTaken = g_state.devicePushed;
+  g_state.keypadDown = nullptr;
 }
 
 namespace {
@@ -280,6 +346,8 @@ void PumpPlatformEvents() {
     WindowEvent window;
     if (g_state.windowHook != nullptr && TranslateWindowEvent(event, &window)) g_state.windowHook(window);
   }
+  // A key's typed character comes in the pump of its press.
+  g_state.keypadDown = nullptr;
 }
 
 bool OpenInputDevices() {
@@ -363,12 +431,12 @@ bool DetachVirtualJoystick(int joystick) {
   return device >= 0 && SDL_JoystickDetachVirtual(device) == 0;
 }
 
-bool PushSdlKeyEvent(int scancode, bool down, bool repeat, bool numLock) {
+bool PushSdlKeyEvent(int scancode, bool down, bool repeat, bool numLock, bool alt) {
   SDL_Event event{};
   event.type = down ? SDL_KEYDOWN : SDL_KEYUP;
   event.key.state = down ? SDL_PRESSED : SDL_RELEASED;
   event.key.repeat = repeat ? 1 : 0;
-  event.key.keysym.mod = numLock ? KMOD_NUM : KMOD_NONE;
+  event.key.keysym.mod = static_cast<Uint16>((numLock ? KMOD_NUM : 0) | (alt ? KMOD_LALT : 0));
   event.key.keysym.scancode = static_cast<SDL_Scancode>(scancode);
   event.key.keysym.sym = SDL_GetKeyFromScancode(event.key.keysym.scancode);
   return PushSdl(event);

@@ -116,7 +116,7 @@ bool DetachVirtualJoystick(int joystick);
 
 // Real SDL events put on SDL's own queue (SDL backend; false on null), so
 // tests drive the whole translation. Scan codes and buttons are SDL's.
-bool PushSdlKeyEvent(int scancode, bool down, bool repeat = false, bool numLock = false);
+bool PushSdlKeyEvent(int scancode, bool down, bool repeat = false, bool numLock = false, bool alt = false);
 bool PushSdlMouseMotion(int x, int y);
 bool PushSdlMouseButton(int sdlButton, bool down, int x, int y);
 bool PushSdlMouseWheel(int x, int y, bool flipped = false);

@@ -14,6 +14,7 @@
 #include "display/surface/surface_history.h"
 #include "display/surface/surface_table.h"
 #include "files/path_names.h"
+#include "input/ime.h"
 #include "platform/log.h"
 #include "platform/text_encoding.h"
 #include "render/effect_param_slots.h"
@@ -936,6 +937,8 @@ int RestorePageSnapshot(SnapshotView image) {
   ReenterPage();
   CarryOutLoadCall(loadCall);
   EndSkipAndAuto();
+  // The page is entered at its start: a field edited before is no more.
+  EndFieldEditing();
   MarkAllChanged();
   LoadCursorFile(NameAt(p + kSnapshotCursorName, kCursorFileNameSize));
   UpdateCursor(1);

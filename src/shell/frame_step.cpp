@@ -47,7 +47,10 @@ void RecoverDisplay() {
 
 // False when the program ends.
 bool RunTickServices() {
-  if (RunPopupMenus() & 1) return true;  // a modal popup holds the tick
+  // A modal popup holds the tick, and takes the keys of a field it stands over.
+  const bool modal = (RunPopupMenus() & 1) != 0;
+  SetModalMenuOpen(modal);
+  if (modal) return true;
   if (RunScriptsFrame() != 0) {
     Shell().appClosing = 1;
     DestroyMainWindow();

@@ -400,7 +400,11 @@ void SetImeControlWord(int word, int32_t value) {
   ImeWishes& w = EditImeWishes();
   switch (word) {
     case 1: w.open = value; break;
-    case 2: w.inputMode = value; break;
+    case 2:
+      // Word 2 is the editing flag: off, it ends the editing.
+      if (value == 0) EndFieldEditing();
+      w.inputMode = value;
+      break;
     case 3: w.enabled = value; break;
     case 4: w.conversion = static_cast<uint32_t>(value); break;
     case 5: w.sentence = static_cast<uint32_t>(value); break;
@@ -408,7 +412,9 @@ void SetImeControlWord(int word, int32_t value) {
   }
 }
 
+// Word 2 goes to 0 with the others: the editing ends.
 void ResetImeControlWords() {
+  EndFieldEditing();
   ImeWishes& w = EditImeWishes();
   w = ImeWishes{};
   w.compositionLimit = kDefaultCompositionLimit;
@@ -494,8 +500,7 @@ bool RunOperation(OperandCursor* cursor, int32_t op, int32_t* result) {
     }
     case kOpEnd: {
       RunFieldEditStep(kModeNoKeys, -1, -1);
-      EditImeWishes().inputMode = 0;
-      SetFieldEditing(false);
+      EndFieldEditing();
       // A composition drawn in the field goes with the editing.
       if (CompositionChangedSinceDrawn(false)) RedrawFields(false);
       FullRedrawRequest() = 1;
@@ -618,7 +623,7 @@ const TextInputState& GetTextInputState() { return g_state; }
 
 void ResetTextInputFields() {
   g_state = TextInputState{};
-  SetFieldEditing(false);
+  EndFieldEditing();
 }
 
 }  // namespace emaki

@@ -3,15 +3,18 @@
 // nothing (Ctrl+Z) and as keypad digits with NumLock; the keys that do not
 // (Alt+F4, the function keys) keep their meaning; Alt+F4 also in the tick
 // that brings typed text. The editing is the field's: IME control word 2 alone
-// leaves the skip and auto keys working.
+// leaves the skip and auto keys working. Every way the editing ends gives
+// the keys back, and a modal popup menu over the field takes them meanwhile.
 #include <gtest/gtest.h>
 
 #include <optional>
 #include <string>
 
 #include "game_session.h"
+#include "input/ime.h"
 #include "input/input_codes.h"
 #include "platform/input_events.h"
+#include "sample_model.h"
 #include "script/interpreter.h"
 #include "script/register_file.h"
 #include "support/temp_game_dir.h"
@@ -207,6 +210,193 @@ TEST(FieldEditing, ControlWordTwoAloneLeavesTheSkipKeys) {
   EXPECT_EQ(ScriptRun().runModeFlags & 0x400, 0x400u) << "holding Ctrl skips";
   Key(kKeyLeftCtrl, false);
   session.RunTicks(2);
+}
+
+// A page game around a field. Page 1 is kept in slot 1 and in the rewind
+// ring; the field on it edits until the test puts a way of ending it into
+// @2501 (registers from 2000 on are not part of a page, so a load keeps
+// them): 1 IMMCtrl 147, 2 IMMCtrl 0, 3 IMMCtrl 33, 0, 4 a load of slot 1,
+// 5 a rewind; 6 opens the modal popup menu 1 over the field and edits on.
+// Then page 1's text waits, and the pages passed count in @2503. Space
+// (button 4, masks 1 and 2) ends a page's wait, D (button 13, mask 8)
+// turns auto on.
+constexpr int kWayOfEnding = 2501;
+constexpr int kAtText = 2502;
+constexpr int kPagesPassed = 2503;
+constexpr int kKeySpace = 0x39;
+constexpr int kKeyD = 0x20;
+constexpr int kKeyX = 0x2D;
+constexpr uint32_t kAutoOn = 0x4000000;
+
+constexpr const char* kEndingGame =
+    "MsgKeySet 0x10, 0x10, 0x400000, 0, 0, 0, 0x400000, 0x2000, 0x1000000\n"
+    "MsgKeySts 0xFF, 0\n"
+    "SMake 10, 800, 200, 0\n"
+    "CMake 30, 10, 0, 0, 800, 200, 0, 400, 0, 30\n"
+    "CShow 30, 1\n"
+    "TSet 30, 18, 0, 0, 0, 1, 0, 0\n"
+    // The popup: a 100 x 60 frame and one item, modal, cancel closes it.
+    "SMake 16, 100, 60, 0\n"
+    "SFillR 16, 0, 0, 100, 60, 0xFFC0C0C0\n"
+    "ExCmdCtrl -1, 1, 1, 0, 0x82000000, 1, 0, 0, 0x100, 0, 0x100\n"
+    "ExCmdCtrl -1, 1, 1, 1, 16, -1, 40, 0, 0, 100, 60, 0, 0, 300, 100, 0, 40\n"
+    "ExCmdCtrl -1, 1, 1, 2, 16, -1, 41, 10, 10, 80, 20, 0, 0, 0, 0, 0, 41\n"
+    "ExCmdCtrl -1, 1, 1, 3, 16, -1, 0, 10, 10, 80, 20, 0, 0\n"
+    "IPageStart 1\n"
+    "ISave 1\n"
+    "ISave 0x800000\n"
+    "If @2500 == 1, \"text\"\n"
+    "SMake 15, 480, 48, 0\n"
+    "CMake 32, 15, 0, 0, 480, 48, 160, 346, 0, 36\n"
+    "CShow 32, 1\n"
+    "IMMCtrl -1, 128, 0, 32, 16, 20, 18, 0, 0, 24, 24, 0, 0, 0, 0, 0\n"
+    "IMMCtrl -1, 129, 0, 7, 1, -1, -1, 0, -1\n"
+    "IMMCtrl -1, 17, 1\n"
+    "IMMCtrl -1, 49, 1\n"
+    "IMMCtrl -1, 145, 0\n"
+    ":edit\n"
+    "IMMCtrl 56, 146, 0x10, 70, 71\n"
+    "If @2501 == 6, \"menu\"\n"
+    "If @2501 != 0, \"stop\"\n"
+    "Wait 1\n"
+    "Jump \"edit\"\n"
+    ":menu\n"
+    "@2501 = 0\n"
+    "ExCmdCtrl -1, 19, 1, 16, 0x101\n"
+    "Wait 1\n"
+    "Jump \"edit\"\n"
+    ":stop\n"
+    "If @2501 == 1, \"end147\"\n"
+    "If @2501 == 2, \"end0\"\n"
+    "If @2501 == 3, \"end33\"\n"
+    "@2500 = 1\n"
+    "If @2501 == 5, \"rewind\"\n"
+    "ILoad 1\n"
+    "Wait 1\n"
+    "Jump \"edit\"\n"
+    ":rewind\n"
+    "ILoad 0x800000\n"
+    "Wait 1\n"
+    "Jump \"edit\"\n"
+    ":end147\n"
+    "IMMCtrl -1, 147\n"
+    "Jump \"text\"\n"
+    ":end0\n"
+    "IMMCtrl -1, 0\n"
+    "Jump \"text\"\n"
+    ":end33\n"
+    "IMMCtrl -1, 33, 0\n"
+    ":text\n"
+    "@2502 = 1\n"
+    "{30 Hi.}\n"
+    "IPageEnd 30\n"
+    "@2503 = @2503 + 1\n"
+    "IPageStart 2\n"
+    "{30 Two.}\n"
+    "IPageEnd 30\n"
+    "@2503 = @2503 + 1\n"
+    "IPageStart 3\n"
+    "{30 Three.}\n"
+    "IPageEnd 30\n"
+    "@2503 = @2503 + 1\n"
+    ":end\n"
+    "Wait 1\n"
+    "Jump \"end\"\n";
+
+// After the editing ended: Space ends page 1's wait, then D turns auto on.
+void ExpectKeysBack(GameSession& session) {
+  ASSERT_TRUE(session.RunUntil([] { return GetRegister(kAtText) == 1; }, 30)) << "page 1's text";
+  session.RunTicks(60);
+  ASSERT_EQ(GetRegister(kPagesPassed), 0) << "page 1 waits";
+  session.PressKey(kKeySpace);
+  session.RunTicks(5);
+  EXPECT_EQ(GetRegister(kPagesPassed), 1) << "Space ended the page's wait";
+  EXPECT_FALSE(FieldEditing());
+  session.PressKey(kKeyD);
+  session.RunTicks(2);
+  EXPECT_EQ(ScriptRun().runModeFlags & kAutoOn, kAutoOn) << "D turned auto on";
+}
+
+TEST(FieldEnding, EveryWayOfEndingGivesTheKeysBack) {
+  const struct {
+    const char* what;
+    int way;
+  } ways[] = {{"IMMCtrl 147", 1}, {"IMMCtrl 0", 2}, {"IMMCtrl 33, 0", 3}, {"a load", 4}, {"a rewind", 5}};
+  for (const auto& w : ways) {
+    SCOPED_TRACE(w.what);
+    TempGameDir game;
+    ASSERT_TRUE(game.Write("Script/_system.qbs", std::string(kFonts) + kEndingGame));
+    GameSession session(game.path());
+    ASSERT_EQ(session.Start(), 0);
+    session.RunTicks(80);
+    ASSERT_TRUE(FieldEditing());
+    ASSERT_EQ(GetRegister(kAtText), 0);
+    SetRegister(kWayOfEnding, w.way);
+    ExpectKeysBack(session);
+  }
+}
+
+// A game ended while its field edits: the next one played in the same
+// program, after the engine's reset, has the keys.
+TEST(FieldEnding, AResetGivesTheKeysBack) {
+  {
+    TempGameDir game;
+    ASSERT_TRUE(game.Write("Script/_system.qbs", std::string(kFonts) + kEndingGame));
+    GameSession session(game.path());
+    ASSERT_EQ(session.Start(), 0);
+    session.RunTicks(80);
+    ASSERT_TRUE(FieldEditing());
+  }
+  TempGameDir game;
+  ASSERT_TRUE(game.Write("Script/_system.qbs", std::string(kFonts) + "@2500 = 1\n" + kEndingGame));
+  GameSession session(game.path());
+  ASSERT_EQ(session.Start(), 0);
+  ExpectKeysBack(session);
+}
+
+// Letters typed while a modal popup menu stands over the field are not the
+// field's, and X there is the menu's cancel; once it closed the field types
+// again and holds its keys back.
+TEST(FieldEnding, AModalMenuOverTheFieldTakesItsKeys) {
+  TempGameDir game;
+  ASSERT_TRUE(game.Write("Script/_system.qbs", std::string(kFonts) + kEndingGame));
+  GameSession session(game.path());
+  ASSERT_EQ(session.Start(), 0);
+  session.RunTicks(80);
+  Key(0x1E, true);
+  Typed("a");
+  session.RunTicks(2);
+  Key(0x1E, false);
+  session.RunTicks(2);
+  ASSERT_EQ(FieldTextNow(), "a");
+
+  SetRegister(kWayOfEnding, 6);
+  ASSERT_TRUE(session.RunUntil([] { return MenuOpen(1); }, 10));
+  session.RunTicks(2);
+  for (const auto& [code, text] : {std::pair{0x30, "b"}, std::pair{0x2E, "c"}}) {
+    Key(code, true);
+    Typed(text);
+    session.RunTicks(2);
+    Key(code, false);
+    session.RunTicks(2);
+  }
+  EXPECT_TRUE(MenuOpen(1));
+  session.PressKey(kKeyX);
+  session.RunTicks(3);
+  EXPECT_FALSE(MenuOpen(1)) << "X, typed nowhere, cancelled the menu";
+  if (MenuOpen(1)) RightClick(session, 20, 20, 3);
+  ASSERT_FALSE(MenuOpen(1));
+  session.RunTicks(3);
+  EXPECT_EQ(FieldTextNow(), "a") << "the letters typed at the menu stayed out of the field";
+
+  Key(0x20, true);
+  Typed("d");
+  session.RunTicks(2);
+  Key(0x20, false);
+  session.RunTicks(2);
+  EXPECT_EQ(FieldTextNow(), "ad");
+  EXPECT_TRUE(FieldEditing());
+  EXPECT_EQ(ScriptRun().runModeFlags & kAutoOn, 0u) << "d typed into the field, auto stays off";
 }
 
 }  // namespace

@@ -3,7 +3,8 @@
 // letters e, d and w are also the skip and auto keys, z decide and x
 // cancel; in the field they are only text. The sample is played as built,
 // except that its naming loop also watches the cancel button, as a name
-// entry with a way back would.
+// entry with a way back would. The quit menu over the field takes the
+// letters typed at it.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -18,6 +19,7 @@
 #include "sample_model.h"
 #include "script/interpreter.h"
 #include "script/register_file.h"
+#include "shell/window_proc.h"
 #include "support/temp_game_dir.h"
 #include "text/message_window.h"
 
@@ -132,6 +134,45 @@ TEST(NameTyping, TypedLettersAreTheNamesAndNoModeKeyOrButton) {
   EXPECT_EQ(Step(), kStepRoom);
   game.ClickMouse(400, 500);
   EXPECT_TRUE(game.RunUntil([] { return Step() == kStepSecondLine; }, 10)) << "the click ends the wait";
+}
+
+void TypeLetter(GameSession& game, int code, const char* text) {
+  Push(platform::InputEventKind::kKeyDown, code);
+  Push(platform::InputEventKind::kTextInput, 0, text);
+  game.RunTicks(2);
+  Push(platform::InputEventKind::kKeyUp, code);
+  game.RunTicks(2);
+}
+
+// The close box over the name field opens the modal quit menu; what is
+// typed while it stands is not the name, and after its no the field types on.
+TEST(NameTyping, LettersTypedAtTheQuitMenuAreNotTheNames) {
+  GameSession game(EMAKI_SAMPLE_DIR);
+  ASSERT_EQ(game.Start(), 0);
+  ASSERT_TRUE(game.RunUntil([] { return Step() == 2 && MenuOpen(2); }, 600));
+  ASSERT_TRUE(game.RunTicks(1));
+  game.ClickMouse(400, 415);  // the title menu's start
+  ASSERT_TRUE(game.RunUntil([] { return Step() == kStepNaming; }, 200));
+  ASSERT_TRUE(game.RunTicks(2));
+  TypeLetter(game, 31, "s");
+  TypeLetter(game, 24, "o");
+
+  PostWindowMessage({WindowMessage::kSysCommand, kScClose});
+  ASSERT_TRUE(game.RunUntil([] { return MenuOpen(1); }, 20));
+  ASSERT_TRUE(game.RunTicks(2));
+  TypeLetter(game, 19, "r");
+  TypeLetter(game, 30, "a");
+  EXPECT_TRUE(MenuOpen(1));
+  game.ClickMouse(400, 330);  // no
+  ASSERT_TRUE(game.RunUntil([] { return !MenuOpen(1); }, 20));
+  ASSERT_TRUE(game.RunTicks(3));
+  TypeLetter(game, 50, "m");
+  TypeLetter(game, 30, "a");
+
+  game.PressKey(kKeyReturn);
+  EXPECT_EQ(GetRegister(kEditResult), 16);
+  ASSERT_TRUE(game.RunUntil([] { return Step() == kStepRoom; }, 100));
+  EXPECT_STREQ(RegisterText(kName), "soma");
 }
 
 }  // namespace

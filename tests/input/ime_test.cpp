@@ -332,6 +332,35 @@ TEST_F(Ime, ATypedKeysReleaseAfterTheFieldEndsIsHeldBack) {
   EXPECT_EQ(Words().pressed & Bit(9), Bit(9));
 }
 
+// A modal menu over the field: text input stops, text typed meanwhile is
+// dropped, and X is a button for the menu; once it closes the field types
+// and holds X back again.
+TEST_F(Ime, AModalMenuOverTheFieldTakesItsKeys) {
+  Wish(1, 1, 1);
+  SetModalMenuOpen(true);
+  EXPECT_FALSE(FieldEditing());
+  KeyDown(45);
+  Text(InputEventKind::kTextInput, "x");
+  Frame();
+  EXPECT_FALSE(platform::IsTextInputActive());
+  EXPECT_EQ(C().classMask, 0u) << "the text typed at the menu is not the field's";
+  EXPECT_EQ(Words().pressed & Bit(9), Bit(9));
+  KeyUp(45);
+  Frame();
+  EXPECT_EQ(Words().released & Bit(9), Bit(9));
+  SetModalMenuOpen(false);
+  EXPECT_TRUE(FieldEditing());
+  KeyDown(45);
+  Text(InputEventKind::kTextInput, "x");
+  Frame();
+  EXPECT_TRUE(platform::IsTextInputActive());
+  EXPECT_EQ(C().result, "x");
+  EXPECT_EQ(Words().pressed & Bit(9), 0u);
+  KeyUp(45);
+  Frame();
+  EXPECT_EQ(Words().released & Bit(9), 0u);
+}
+
 TEST_F(Ime, ResultsAddUpUntilTheFieldTakesThem) {
   Wish(1, 1, 1);
   Text(InputEventKind::kTextInput, "a");

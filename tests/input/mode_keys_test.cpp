@@ -196,13 +196,15 @@ TEST_F(ModeKeys, WhileAFieldIsEditedTheModeKeysDoNothing) {
   };
   for (const Case& c : cases) {
     for (int editing : {0, 1}) {
+      // A field edits with its flag and IME control word 2 on.
       SetFieldEditing(editing != 0);
+      EditImeWishes().inputMode = editing;
       g_run = c.before;
       Tap(c.code);
       EXPECT_EQ(g_run, editing ? c.inside : c.outside) << std::hex << c.why << (editing ? " in a field" : "");
     }
   }
-  SetFieldEditing(false);
+  EndFieldEditing();
 }
 
 TEST_F(ModeKeys, WithoutHooksNothingHappens) {

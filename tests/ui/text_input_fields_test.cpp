@@ -622,6 +622,36 @@ TEST_F(TextInputFields, TheEndTakesAPendingCommitAndDropsTheComposition) {
   EXPECT_FALSE(platform::IsTextInputActive());
 }
 
+// Every end of the editing clears the flag and word 2 both: word 2 set on
+// again afterwards (or the field's edit step) does not edit on, a new 145
+// does.
+TEST_F(TextInputFields, EveryEndOfTheEditingEndsIt) {
+  const struct {
+    const char* why;
+    std::vector<Operand> end;
+  } cases[] = {
+      {"147", {-1, 147}},
+      {"op 0", {-1, 0}},
+      {"word 2 set to 0", {-1, 33, 0}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.why);
+    Begin();
+    ASSERT_TRUE(FieldEditing());
+    Imm(c.end);
+    EXPECT_FALSE(FieldEditing());
+    EXPECT_EQ(GetImeWishes().inputMode, 0);
+    Imm({-1, 33, 1});
+    Edit(kModeReturn);
+    EXPECT_FALSE(FieldEditing()) << "word 2 alone is not a field editing";
+    Imm({-1, 33, 0});
+  }
+  Begin();
+  ResetTextInputFields();
+  EXPECT_FALSE(FieldEditing()) << "the reset";
+  EXPECT_EQ(GetImeWishes().inputMode, 0);
+}
+
 // The printer takes "#" and "\" as its own marks and its format's "%" as
 // conversions: the field's text is escaped and given as an argument.
 TEST_F(TextInputFields, HashBackslashAndPercentAreShown) {
