@@ -1,4 +1,13 @@
 // The sample game: a title that fades in, then one scene in a room.
+// A game shell to copy, screen by screen:
+//   the quit menu for the close box    this file, after :start (popup menu 1)
+//   the title menu                     this file, :titlemenu and :title (popup menu 2)
+//   the message window's button row    this file, :buttonrow and its thread :mwbt
+//   the backlog                        this file, :blopen to :blclose
+//   what a load must make again        this file, :reload (ILoadCall's label)
+//   the save and load screen           saveload.qbs, :save and :load
+//   the settings screen                config.qbs, :run (and :apply at start)
+//   the day's town map                 day.qbs, :run
 // Registers: @50 the step reached (the tests read it), @51 the fade level,
 // @52 the title's tile size, @53 the room's blur, @54 the answer chosen
 // (0 or 1), @55 the title menu's last request, @56 what ended the name
@@ -77,9 +86,15 @@ ScrSnap 0, 1001
 // The quit menu (popup menu 1), which the close box opens at any time: a
 // ring for yes, which ends the game, and a cross for no. Objects 810 to
 // 812, in front of everything; surfaces 12 (frame) and 13 (item sheet).
+// Flags 0x86500000: handled (bit 31), modal (25: the scripts wait while it
+// asks), no hover for the menus above it (26: the title menu, popup menu
+// 2, takes no click meanwhile), and the decide, cancel and move sounds.
+// Two items, the default the first; a cancel closes it (0x100); yes exits
+// (0x1FF), no closes (0x100). To copy: keep the block words, draw your own
+// frame and items in the two pictures.
 LoadPic 12, "menu"
 LoadPic 13, "menuitem"
-ExCmdCtrl -1, 1, 1, 0, 0x82500000, 2, 0, 0, 0x100, 0, 0x1FF, 0, 0x100
+ExCmdCtrl -1, 1, 1, 0, 0x86500000, 2, 0, 0, 0x100, 0, 0x1FF, 0, 0x100
 ExCmdCtrl -1, 1, 1, 1, 12, -1, 810, 0, 0, 200, 120, 0, 0, 300, 240, 0, 900
 ExCmdCtrl -1, 1, 1, 2, 13, -1, 811, 0, 80, 160, 40, -20, -20, 0, 0, 0, 901
 ExCmdCtrl -1, 1, 1, 3, 13, -1, 0, 160, 80, 160, 40, -20, -20

@@ -5,6 +5,10 @@
 // `ExtCall "config", "apply"` at start puts the stored settings into
 // effect; `ExtCall "config", "run"` opens the screen and returns once it
 // is closed, leaving nothing of its own shown.
+// To copy into a game: call :apply once at start after ILoadGbl, and :run
+// from the title or from a thread while a page waits. The auto wait stays
+// at the engine's 1.5 s here (:apply_text); a sixth slider would set it
+// the same way as the text speed.
 // The settings persist in the global save: global value 70 is 1 once they
 // were stored, 71 to 74 hold the text speed and the three volume steps;
 // the engine keeps the screen mode in global flag 21 itself.

@@ -76,6 +76,11 @@ LoadPic 500, "dayicon"
 CellTSet 500, "cells"
 LoadPic 501, "dayiconm"
 EvtCtrl 240
+// The marker that follows the cursor to the place pointed at (objects 515
+// and 516, pictures mppos001 to mppos004 by place id): an arrow pointing
+// down at the place's square, its ground keyed out.
+CCKey 515, 0xFF00FF00
+CCKey 516, 0xFF00FF00
 // The screen's objects come at priority 0: the room must stay beneath.
 CPosM 502, 8, 0, 0, 0, 500
 CPosM 516, 8, 0, 0, 0, 519

@@ -5,6 +5,10 @@
 // page into the slot clicked, `:load` loads the used slot clicked. The close
 // button and the right button return, leaving nothing of the screen.
 // A load rebuilds what a snapshot cannot hold at `_system`'s `:reload`.
+// To copy into a game: call `ExtCall "saveload", "save"` or "load" from a
+// thread while the page waits, with the page keys rested (MsgKeySts 0x02,
+// 2), as _system's :mwsave does; the start-up needs `ScrSnap 0, 1001` (the
+// pages' thumbnails) and a `:reload` label of its own for ILoadCall.
 // It writes with the game's font index 18 and keeps to registers 950 to 999
 // and 1100 to 1199, objects 860 to 899 and surfaces 860 to 899.
 // @950 the mode (0 save, 1 load), @951 the step reached (the tests read

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "game_session.h"
+#include "guide_blocks.h"
 #include "input/input_codes.h"
 #include "platform/display_window.h"
 #include "platform/input_events.h"
@@ -31,62 +32,6 @@
 
 namespace emaki::test {
 namespace {
-
-std::string Guide() {
-  std::ifstream in(EMAKI_DOCS_DIR "/scripting.md");
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-// The fenced blocks under `heading`, up to the next heading.
-std::vector<std::string> Blocks(const std::string& heading) {
-  const std::string guide = Guide();
-  std::vector<std::string> blocks;
-  size_t at = guide.find("\n" + heading + "\n");
-  if (at == std::string::npos) return blocks;
-  at += heading.size() + 2;
-  const size_t end = guide.find("\n#", at);
-  for (;;) {
-    const size_t open = guide.find("\n```\n", at - 1);
-    if (open == std::string::npos || open > end) break;
-    const size_t close = guide.find("\n```", open + 4);
-    if (close == std::string::npos) break;
-    blocks.push_back(guide.substr(open + 5, close - open - 4));
-    at = close + 4;
-  }
-  return blocks;
-}
-
-// The whole small game's lines up to the text window's defaults.
-std::string WindowStartUp() {
-  const std::vector<std::string> game = Blocks("## A whole small game");
-  if (game.empty()) return {};
-  const size_t defaults = game[0].find("{30 \\FontCol(");
-  if (defaults == std::string::npos) return {};
-  return game[0].substr(0, game[0].find('\n', defaults) + 1);
-}
-
-// A game of the start-up, the recipe and `after`; @99 = 1 once all ran.
-// `labels` come after the end, reached only by jumps and threads.
-std::unique_ptr<GameSession> Play(TempGameDir& dir, const std::string& recipe, const std::string& after = "",
-                                  const std::string& labels = "") {
-  const std::string script =
-      WindowStartUp() + recipe + after + "@99 = 1\n:guide_end\nWait 1\nJump \"guide_end\"\n" + labels;
-  EXPECT_TRUE(dir.Write("Script/_system.qbs", platform::Utf8ToCp932(script)));
-  auto game = std::make_unique<GameSession>(dir.path());
-  EXPECT_EQ(game->Start(), 0);
-  return game;
-}
-
-const MessageWindow* WindowOf(int textObject) {
-  for (const MessageWindow& w : MessageWindowTable())
-    if (w.textObject == textObject) return &w;
-  return nullptr;
-}
-
-bool Waits(int textObject) {
-  const MessageWindow* w = WindowOf(textObject);
-  return w && w->waitStarted == 1;
-}
 
 // A picture of one opaque colour.
 Bytes SolidPng(uint32_t width, uint32_t height, uint8_t r, uint8_t g, uint8_t b) {

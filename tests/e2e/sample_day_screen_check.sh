@@ -91,9 +91,10 @@ done
 echo "seen: an icon on each place's square"
 cp "$work/shot.png" "$work/map-screen.png"
 
-# Pointing at the park brings its marker, a sign of the park's colour.
+# Pointing at the park brings its marker, an arrow of the park's colour
+# edged in white, pointing down at its square; no box around it.
 xdotool mousemove 600 180
-wait_shows "the park's marker" 600 110 "110,170,80" 542 110 "255,255,255"
+wait_shows "the park's marker" 600 110 "110,170,80" 599 129 "255,255,255" 542 110 "120,180,90" 585 95 "120,180,90"
 xdotool click 1
 wait_shows "the line's panel" 21 511 "230,230,255" 30 570 "20,30,60"
 wait_white "the park's event told" 720x40+40+524 -gt 50 80

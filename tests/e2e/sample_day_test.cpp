@@ -250,8 +250,13 @@ TEST_F(SampleDay, TheMapShowsTheDaysEventsAndTellsTheOneClicked) {
   const int32_t parkCategory = EventAt(day.eventOfPlace.at(2)).category;
   EXPECT_EQ(ToRgb(game.ShownPixel(park.iconX, park.iconY - 46)),
             MaskBlended(Lighter(kCategory[parkCategory - 1]), park.square));
+  // The marker is an arrow of the square's colour edged in white whose
+  // point, 19 pixels below its middle, is at the square; beside it the
+  // map shows, not the box of a label.
   EXPECT_EQ(ToRgb(game.ShownPixel(park.iconX, park.iconY - 100)), park.square);
-  EXPECT_EQ(ToRgb(game.ShownPixel(park.iconX - 58, park.iconY - 100)), (Rgb{255, 255, 255}));
+  EXPECT_EQ(ToRgb(game.ShownPixel(park.iconX - 1, park.iconY - 81)), (Rgb{255, 255, 255}));
+  EXPECT_EQ(ToRgb(game.ShownPixel(park.iconX - 58, park.iconY - 100)), Map(park.iconX - 58, park.iconY - 100));
+  EXPECT_EQ(ToRgb(game.ShownPixel(park.iconX - 15, park.iconY - 115)), Map(park.iconX - 15, park.iconY - 115));
   ASSERT_NE(PcmChannelRecord(31), nullptr);
   EXPECT_EQ(PcmChannelRecord(31)->name, "Sound\\SEcmove.WAV");
   EXPECT_EQ(ToRgb(game.ShownPixel(kPlaces[2].iconX, kPlaces[2].iconY - 48)),

@@ -57,6 +57,15 @@ close_box
 wait_shows "the close box's quit menu over the title" $quit_menu
 sleep 1
 kill -0 $pid 2>/dev/null || screen_fail "one press of the close box ended the game"
+# The title menu beneath takes no hover and no click while the question
+# stands: its first item, outside the quit frame, neither lights nor starts.
+xdotool mousemove 400 415
+sleep 0.5
+xdotool click 1
+sleep 1
+shows 320 395 "$item_bar" 300 375 "230,230,255" $quit_menu ||
+  screen_fail "the title menu beneath the quit menu took the click: $last_seen"
+echo "seen: the title menu beneath the question took no click"
 xdotool mousemove 400 330 click 1
 wait_shows "no: the title again" 320 260 "$title_under_quit" 320 395 "$item_bar"
 kill -0 $pid 2>/dev/null || screen_fail "the game ended on no"

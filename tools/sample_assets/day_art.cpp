@@ -119,11 +119,23 @@ Rgb IconMask(int x, int y) {
   return InBadge(u, y) || InPin(u, y) ? Rgb{255, 255, 255} : Rgb{0, 0, 0};
 }
 
-// A place's marker: a sign of its square's colour in a white frame.
+// A place's marker, 40 x 40, its middle where the screen puts it: an arrow
+// of the square's colour edged in white, pointing down at the square; the
+// ground is the key colour, which day.qbs keys out.
+constexpr int kMarkerSize = 40;
+// Within the arrow inset by `inset` pixels: a shaft 16 wide from the top to
+// row 22, a head from row 14 narrowing to its point at the foot.
+bool InArrow(int x, int y, int inset) {
+  const int across = std::abs(2 * x - (kMarkerSize - 1));
+  const bool shaft = y >= inset && y < 22 && across <= 16 - 2 * inset;
+  const bool head = y >= 14 + inset && y < kMarkerSize - inset && across * 26 <= (kMarkerSize - y) * 38 - 52 * inset;
+  return shaft || head;
+}
 std::function<Rgb(int, int)> Marker(const Place& p) {
   return [p](int x, int y) {
-    if (x < 3 || x >= 117 || y < 3 || y >= 37) return Rgb{255, 255, 255};
-    return p.square;
+    if (InArrow(x, y, 3)) return p.square;
+    if (InArrow(x, y, 0)) return Rgb{255, 255, 255};
+    return Rgb{0, 255, 0};
   };
 }
 
@@ -161,7 +173,7 @@ bool WriteDayArt(const fs::path& dir) {
   for (int k = 0; k < 4; ++k) {
     char name[32];
     std::snprintf(name, sizeof name, "mppos%03d.png", k + 1);
-    ok = Save(dir / name, Picture(120, 40, Marker(kPlaces[k]))) && ok;
+    ok = Save(dir / name, Picture(kMarkerSize, kMarkerSize, Marker(kPlaces[k]))) && ok;
   }
   // The marker the screen loads before any place is pointed at; never shown.
   ok = Save(dir / "mppos999.png", Picture(4, 4, [](int, int) { return Rgb{0, 0, 0}; })) && ok;

@@ -1,0 +1,380 @@
+// The guide's game shell (docs/scripting.md, "A game shell" and "The quit
+// menu"), played as printed: its blocks make one game after the start-up
+// of the guide's whole small game. The title's continue says there is no
+// save yet, then saves appear in its load screen with their thumbnails and
+// days; the in-game menu holds the page, skip, auto and their keys until
+// every way of closing it; the settings take effect at once and come back
+// on the next run. (The close box's answer is played in a real X display
+// by guide_quit_menu_check.sh.)
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <memory>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "files/file_access.h"
+#include "game_session.h"
+#include "guide_blocks.h"
+#include "input/input_codes.h"
+#include "platform/input_events.h"
+#include "platform/text_encoding.h"
+#include "sample_model.h"
+#include "script/interpreter.h"
+#include "script/object_table.h"
+#include "script/register_file.h"
+#include "services/global_save.h"
+#include "services/sound_config.h"
+#include "support/picture_fixtures.h"
+#include "support/temp_game_dir.h"
+#include "text/message_hooks.h"
+#include "text/message_window.h"
+#include "ui/popup_menus.h"
+
+namespace emaki::test {
+namespace {
+
+constexpr int kKeyD = 0x20;
+constexpr int kKeyE = 0x12;
+constexpr uint32_t kKey = 0xFF00FF00;
+
+// The quit menu's sheet as the guide lays it out: the frame (light edge,
+// dark field), the two items resting (blue) and lit (gold), on green.
+Bytes QuitSheet() {
+  PngLayout png;
+  png.width = 300;
+  png.height = 220;
+  png.rows.assign(220, Bytes{});
+  for (uint32_t y = 0; y < 220; ++y) {
+    for (uint32_t x = 0; x < 300; ++x) {
+      uint8_t r = 0, g = 255, b = 0;
+      if (y < 140) {
+        const bool edge = x < 3 || x >= 297 || y < 3 || y >= 137;
+        r = edge ? 230 : 20, g = edge ? 230 : 30, b = edge ? 255 : 60;
+      } else if (x < 220) {
+        const bool lit = y >= 180;
+        r = lit ? 200 : 60, g = lit ? 140 : 70, b = lit ? 50 : 130;
+      }
+      png.rows[y].insert(png.rows[y].end(), {r, g, b});
+    }
+  }
+  return WritePng(png);
+}
+
+// The whole shell: the quit menu, the title and the story run from the
+// start-up on; the in-game menu's thread, the slots and the settings are
+// labels after the end.
+std::string ShellScript() {
+  const std::vector<std::string> quit = Blocks("### The quit menu");
+  const std::vector<std::string> title = Blocks("### The title");
+  const std::vector<std::string> menu = Blocks("### The in-game menu");
+  const std::vector<std::string> slots = Blocks("### Save and load slots");
+  const std::vector<std::string> settings = Blocks("### Settings");
+  EXPECT_EQ(quit.size(), 1u);
+  EXPECT_EQ(title.size(), 1u);
+  EXPECT_EQ(menu.size(), 2u);
+  EXPECT_EQ(slots.size(), 1u);
+  EXPECT_EQ(settings.size(), 1u);
+  if (quit.size() != 1 || title.size() != 1 || menu.size() != 2 || slots.size() != 1 || settings.size() != 1) return {};
+  return GuideGameScript(quit[0] + title[0] + menu[0], "", menu[1] + slots[0] + settings[0]);
+}
+
+bool WriteShell(const TempGameDir& dir) {
+  const std::string script = ShellScript();
+  return !script.empty() && dir.Write("Script/_system.qbs", platform::Utf8ToCp932(script)) &&
+         dir.Write("Graph/quit.png", QuitSheet());
+}
+
+struct Point {
+  int x, y;
+};
+// The title's items, the in-game menu's items and the slot boxes.
+Point TitleItem(int i) { return {400, 282 + 56 * i}; }
+Point MenuItem(int i) { return {400, 210 + 50 * i}; }
+Point SlotBox(int slot) { return {400, 165 + 130 * (slot - 1)}; }
+// A slider's row: its track from x 360, 2 pixels a step.
+Point SliderAt(int slider, int step) { return {360 + 2 * step, 170 + 50 * slider}; }
+
+bool Shown(int object) {
+  const ObjectRecord* o = GetObject(object);
+  return o && (*o)[kVisible] > 0;
+}
+
+int Page() { return MessagePage().currentPage & 0xFFFFFFF; }
+
+// Pixels of a surface's rectangle that are not the key colour.
+int Typed(const GameSession& game, int surface, int x0, int y0, int x1, int y1) {
+  int ink = 0;
+  for (int y = y0; y < y1; ++y)
+    for (int x = x0; x < x1; ++x) ink += (game.SurfacePixel(surface, x, y) | 0xFF000000) != kKey ? 1 : 0;
+  return ink;
+}
+
+// The title is up and its menu waits once its labels are typed.
+bool AtTheTitle(GameSession& game) {
+  return game.RunUntil([] { return Shown(604); }, 400) && game.RunTicks(10) && GetRegister(99) == 0;
+}
+
+// From the title, a new game's first page waiting.
+bool NewGame(GameSession& game) {
+  if (!AtTheTitle(game)) return false;
+  game.ClickMouse(TitleItem(0).x, TitleItem(0).y);
+  return game.RunUntil([] { return Waits(30) && Page() == 1; }, 300);
+}
+
+bool OpenInGameMenu(GameSession& game) {
+  if (!RightClick(game, 100, 100, 3)) return false;
+  return game.RunUntil([] { return Shown(620); }, 10) && game.RunTicks(2);
+}
+
+// A volume step's master percentage (Text speed and the volumes, CfgCtrl).
+int32_t StepPercent(int step) {
+  if (step == 0) return 0;
+  return (static_cast<int32_t>(std::lround(1000.0 * std::log2(step / 100.0))) + 10000) / 100;
+}
+
+// What the five settings mean for the engine.
+void ExpectInEffect(const std::array<int, 5>& steps) {
+  EXPECT_EQ(MessagePage().charWaitSettings[0], 100 - steps[0]);
+  EXPECT_EQ(MessagePage().charWaitSettings[1], 100 - steps[0]);
+  EXPECT_EQ(MessagePage().autoWaitSettings[0], 500 + 30 * steps[1]);
+  EXPECT_EQ(MessagePage().autoWaitSettings[1], 500 + 30 * steps[1]);
+  // MasterVolumes: voice, effect, music, each left and right.
+  const std::array<int32_t, 6> masters{StepPercent(steps[4]), StepPercent(steps[4]), StepPercent(steps[3]),
+                                       StepPercent(steps[3]), StepPercent(steps[2]), StepPercent(steps[2])};
+  EXPECT_EQ(MasterVolumes(), masters);
+}
+
+// Continue with no save says so under the items and the title stays; new
+// game then clears the title and starts the story.
+TEST(GuideShell, ContinueWithoutASaveSaysSoAndNewGameStarts) {
+  TempGameDir dir;
+  ASSERT_TRUE(WriteShell(dir));
+  GameSession game(dir.path());
+  ASSERT_EQ(game.Start(), 0);
+  ASSERT_TRUE(AtTheTitle(game));
+  // The "no save yet" line: surface 604's rows from 178 screen pixels down.
+  EXPECT_EQ(Typed(game, 604, 0, 356, 480, 400), 0);
+  EXPECT_GT(Typed(game, 604, 0, 0, 480, 250), 100) << "the items' labels";
+  game.ClickMouse(TitleItem(1).x, TitleItem(1).y);
+  ASSERT_TRUE(game.RunTicks(5));
+  EXPECT_GT(Typed(game, 604, 0, 356, 480, 400), 100) << "no save yet";
+  EXPECT_FALSE(Shown(640)) << "no load screen";
+  EXPECT_TRUE(Shown(600));
+  EXPECT_EQ(MessagePage().currentPage, -1) << "no page began";
+  game.ClickMouse(TitleItem(0).x, TitleItem(0).y);
+  ASSERT_TRUE(game.RunUntil([] { return Waits(30) && Page() == 1; }, 300));
+  for (int object = 600; object <= 604; ++object) EXPECT_EQ(GetObject(object), nullptr) << object;
+  EXPECT_EQ(GetRegister(100), 1);
+}
+
+// The in-game menu over a waiting page: auto that ran ends; while it is
+// open a click, E, D and Ctrl held pass no page and start no mode, the
+// page-wait mark hides; each way of closing it gives the page back its
+// keys: the next click turns the page.
+TEST(GuideShell, TheInGameMenuHoldsThePageUntilItCloses) {
+  enum class Close { kRightClick, kItem };
+  for (const Close how : {Close::kRightClick, Close::kItem}) {
+    SCOPED_TRACE(how == Close::kRightClick ? "closed by a right click" : "closed by its item");
+    TempGameDir dir;
+    ASSERT_TRUE(WriteShell(dir));
+    GameSession game(dir.path());
+    ASSERT_EQ(game.Start(), 0);
+    ASSERT_TRUE(NewGame(game));
+    const uint32_t keysBefore = MessageKeyTable().state;
+    const int32_t hideBefore = HideList().cursorHideWord;
+    // D ends the first page's wait and turns auto on for the second.
+    game.PressKey(kKeyD);
+    ASSERT_TRUE(game.RunUntil([] { return Waits(30) && Page() == 2; }, 60));
+    ASSERT_NE(ScriptRun().runModeFlags & 0x4000000, 0u) << "auto on";
+    ASSERT_TRUE(OpenInGameMenu(game));
+    EXPECT_EQ(ScriptRun().runModeFlags & 0x4000000, 0u) << "auto ended";
+    EXPECT_EQ(HideList().cursorHideWord & 0x808000, 0x808000);
+    EXPECT_EQ(MessageKeyTable().state & 0x47, 0u);
+
+    game.ClickMouse(100, 100);
+    game.PressKey(kKeyE);
+    game.PressKey(kKeyD);
+    platform::PushInputEvent({.kind = platform::InputEventKind::kKeyDown, .code = kKeyLeftCtrl, .text = {}});
+    ASSERT_TRUE(game.RunTicks(120));
+    EXPECT_EQ(ScriptRun().runModeFlags & 0x4000C00, 0u) << "neither skip nor auto";
+    platform::PushInputEvent({.kind = platform::InputEventKind::kKeyUp, .code = kKeyLeftCtrl, .text = {}});
+    ASSERT_TRUE(game.RunTicks(3));
+    EXPECT_EQ(Page(), 2);
+    EXPECT_EQ(GetRegister(99), 0);
+    EXPECT_TRUE(Shown(620)) << "the menu stays";
+
+    if (how == Close::kRightClick) {
+      ASSERT_TRUE(RightClick(game, 100, 100, 3));
+    } else {
+      game.ClickMouse(MenuItem(3).x, MenuItem(3).y);
+      ASSERT_TRUE(game.RunTicks(3));
+    }
+    EXPECT_EQ(GetObject(620), nullptr) << "closed";
+    EXPECT_EQ(MessageKeyTable().state, keysBefore);
+    EXPECT_EQ(HideList().cursorHideWord, hideBefore);
+    EXPECT_EQ(Page(), 2) << "the click that closed it turned no page";
+    EXPECT_EQ(ScriptRun().runModeFlags & 0x4000000, 0u) << "auto stays off";
+    ASSERT_TRUE(game.RunTicks(120));
+    EXPECT_EQ(GetRegister(99), 0) << "the page still waits";
+    game.ClickMouse(100, 100);
+    EXPECT_TRUE(game.RunUntil([] { return GetRegister(99) == 1; }, 30)) << "the page keys work again";
+  }
+}
+
+// Saved from the in-game menu on day 1, slot 2's box shows the page's
+// thumbnail and "1日目" with the time; loaded on day 2 it brings day 1
+// back, with the menu working again. On the next run the title's continue
+// opens the load screen with that slot, and a click there loads it.
+TEST(GuideShell, SlotsSaveShowTheirPageAndLoadFromTheMenuAndTheTitle) {
+  TempGameDir dir;
+  ASSERT_TRUE(WriteShell(dir));
+  auto first = std::make_unique<GameSession>(dir.path());
+  ASSERT_EQ(first->Start(), 0);
+  ASSERT_TRUE(NewGame(*first));
+  ASSERT_TRUE(OpenInGameMenu(*first));
+  first->ClickMouse(MenuItem(0).x, MenuItem(0).y);
+  ASSERT_TRUE(first->RunUntil([] { return Shown(640); }, 10));
+  ASSERT_TRUE(first->RunTicks(2));
+  // The empty slots' thumbnail places are grey, their words typed.
+  EXPECT_EQ(first->SurfacePixel(640, 90, 60) | 0xFF000000, 0xFF3C3C46u);
+  EXPECT_EQ(RegisterText(760), platform::Utf8ToCp932("―― 空き ――"));
+  first->ClickMouse(SlotBox(2).x, SlotBox(2).y);
+  ASSERT_TRUE(first->RunTicks(3));
+  // The day saved, then the date and time of the save.
+  const std::string day = platform::Utf8ToCp932("1日目　");
+  const std::string words = RegisterText(760);
+  ASSERT_EQ(words.substr(0, day.size()), day) << words;
+  EXPECT_TRUE(std::regex_match(words.substr(day.size()), std::regex(R"(20\d\d/\d\d/\d\d \d\d:\d\d)"))) << words;
+  EXPECT_EQ(RegisterText(740), platform::Utf8ToCp932("―― 空き ――"));
+  // The thumbnail: the start-up's background (0x203040) where the page
+  // began, and the box around it.
+  EXPECT_EQ(first->SurfacePixel(640, 40, 160) & 0xFFFFFF, 0x203040u);
+  EXPECT_EQ(first->SurfacePixel(640, 25, 160) & 0xFFFFFF, 0x283C64u);
+  EXPECT_GT(Typed(*first, 641, 340, 360, 1100, 400), 100) << "the slot's words";
+  RightClick(*first, 100, 100, 3);
+  EXPECT_EQ(GetObject(640), nullptr) << "the slots closed";
+  EXPECT_TRUE(Shown(620)) << "back in the menu";
+  RightClick(*first, 100, 100, 3);
+  first->ClickMouse(100, 100);
+  ASSERT_TRUE(first->RunUntil([] { return Waits(30) && Page() == 2; }, 300));
+  EXPECT_EQ(GetRegister(100), 2);
+
+  ASSERT_TRUE(OpenInGameMenu(*first));
+  first->ClickMouse(MenuItem(1).x, MenuItem(1).y);
+  ASSERT_TRUE(first->RunUntil([] { return Shown(640); }, 10));
+  first->ClickMouse(SlotBox(2).x, SlotBox(2).y);
+  ASSERT_TRUE(first->RunUntil([] { return Waits(30) && Page() == 1; }, 60)) << "day 1 loaded";
+  EXPECT_EQ(GetRegister(100), 1);
+  for (int object : {620, 640, 641}) EXPECT_EQ(GetObject(object), nullptr) << object;
+  EXPECT_EQ(MessageKeyTable().state & 0x47, 0x47u);
+  EXPECT_EQ(HideList().cursorHideWord & 0x808000, 0);
+  ASSERT_TRUE(OpenInGameMenu(*first)) << "the menu's thread came back";
+  RightClick(*first, 100, 100, 3);
+  first->ClickMouse(100, 100);
+  EXPECT_TRUE(first->RunUntil([] { return Waits(30) && Page() == 2; }, 300));
+
+  // The saves are written off the frame: what was queued is on disk
+  // before the folder is copied for the next run.
+  ASSERT_TRUE(FlushGameFileWrites());
+  auto second = std::make_unique<GameSession>(first->path());
+  first.reset();
+  ASSERT_EQ(second->Start(), 0);
+  ASSERT_TRUE(AtTheTitle(*second));
+  second->ClickMouse(TitleItem(1).x, TitleItem(1).y);
+  ASSERT_TRUE(second->RunUntil([] { return Shown(640); }, 10)) << "continue opens the load screen";
+  EXPECT_EQ(Typed(*second, 604, 0, 356, 480, 400), 0) << "no 'no save yet'";
+  // An empty slot loads nothing.
+  second->ClickMouse(SlotBox(1).x, SlotBox(1).y);
+  ASSERT_TRUE(second->RunTicks(5));
+  EXPECT_TRUE(Shown(640));
+  second->ClickMouse(SlotBox(2).x, SlotBox(2).y);
+  ASSERT_TRUE(second->RunUntil([] { return Waits(30) && Page() == 1; }, 60));
+  EXPECT_EQ(GetRegister(100), 1);
+  for (int object : {600, 640}) EXPECT_EQ(GetObject(object), nullptr) << object;
+  EXPECT_TRUE(OpenInGameMenu(*second));
+}
+
+// The settings screen from the title: each slider set where the mouse is
+// held, in effect at once, stored when it closes, in effect at the next
+// start before anything is shown; a drag past the end stops at 100.
+TEST(GuideShell, SettingsTakeEffectAndComeBackOnTheNextRun) {
+  TempGameDir dir;
+  ASSERT_TRUE(WriteShell(dir));
+  auto first = std::make_unique<GameSession>(dir.path());
+  ASSERT_EQ(first->Start(), 0);
+  ASSERT_TRUE(AtTheTitle(*first));
+  ExpectInEffect({50, 34, 100, 100, 100});
+  first->ClickMouse(TitleItem(2).x, TitleItem(2).y);
+  ASSERT_TRUE(first->RunUntil([] { return Shown(650); }, 10));
+  ASSERT_TRUE(first->RunTicks(3));
+  const std::array<int, 5> steps{20, 80, 35, 60, 5};
+  for (int slider = 0; slider < 5; ++slider) {
+    const Point p = SliderAt(slider, steps[slider]);
+    first->ClickMouse(p.x, p.y);
+    ASSERT_TRUE(first->RunTicks(2));
+  }
+  ExpectInEffect(steps);
+  EXPECT_EQ(GetObject(653) ? (*GetObject(653))[kSrcRectWidth] : -1, 70) << "the music bar";
+  // Held and dragged past the track's end.
+  const Point from = SliderAt(3, 10);
+  MoveMouse(from.x, from.y);
+  PushMouse(platform::InputEventKind::kMouseButtonDown, from.x, from.y, 0);
+  ASSERT_TRUE(first->RunTicks(3));
+  MoveMouse(575, from.y);
+  ASSERT_TRUE(first->RunTicks(3));
+  PushMouse(platform::InputEventKind::kMouseButtonUp, 575, from.y, 0);
+  ASSERT_TRUE(first->RunTicks(2));
+  EXPECT_EQ(GetRegister(724), 100);
+  ASSERT_TRUE(RightClick(*first, 100, 100, 3));
+  EXPECT_EQ(GetObject(650), nullptr) << "closed";
+  EXPECT_EQ(GetGlobalValue(70), 1);
+  const std::array<int, 5> kept{20, 80, 35, 100, 5};
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(GetGlobalValue(71 + i), kept[static_cast<size_t>(i)]) << i;
+  EXPECT_TRUE(Shown(600)) << "the title again";
+
+  // The saves are written off the frame: what was queued is on disk
+  // before the folder is copied for the next run.
+  ASSERT_TRUE(FlushGameFileWrites());
+  auto second = std::make_unique<GameSession>(first->path());
+  first.reset();
+  ASSERT_EQ(second->Start(), 0);
+  ASSERT_TRUE(AtTheTitle(*second));
+  ExpectInEffect(kept);
+  second->ClickMouse(TitleItem(2).x, TitleItem(2).y);
+  ASSERT_TRUE(second->RunUntil([] { return Shown(650); }, 10));
+  for (int slider = 0; slider < 5; ++slider) {
+    const ObjectRecord* bar = GetObject(651 + slider);
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ((*bar)[kSrcRectWidth], 2 * kept[static_cast<size_t>(slider)]) << slider;
+  }
+}
+
+// The quit menu's request from a script (a title's quit item) opens it as
+// the close box does; its flags make it modal and keep menus above it
+// from hovering.
+TEST(GuideShell, TheQuitMenuOpensOnTheScriptsRequest) {
+  const std::vector<std::string> quit = Blocks("### The quit menu");
+  ASSERT_EQ(quit.size(), 1u);
+  TempGameDir dir;
+  ASSERT_TRUE(dir.Write("Graph/quit.png", QuitSheet()));
+  auto game = Play(dir, quit[0], "ExCmdCtrl -1, 19, -1, 16, 0x101\nWait 1\n");
+  ASSERT_TRUE(game->RunUntil([] { return MenuOpen(1); }, 200));
+  ASSERT_TRUE(game->RunTicks(2));
+  EXPECT_EQ(GetRegister(99), 0) << "the script waits while it asks";
+  EXPECT_EQ(game->ShownPixel(251, 231) & 0xFFFFFF, 0xE6E6FFu) << "the frame at (250, 230)";
+  EXPECT_EQ(game->ShownPixel(300, 330) & 0xFFFFFF, 0x3C4682u) << "はい resting";
+  MoveMouse(300, 330);
+  ASSERT_TRUE(game->RunTicks(2));
+  EXPECT_EQ(game->ShownPixel(300, 330) & 0xFFFFFF, 0xC88C32u) << "はい lit";
+  EXPECT_EQ(game->ShownPixel(430, 330) & 0xFFFFFF, 0x3C4682u) << "いいえ resting";
+  game->ClickMouse(430, 330);
+  ASSERT_TRUE(game->RunUntil([] { return !MenuOpen(1); }, 10));
+  EXPECT_TRUE(game->RunUntil([] { return GetRegister(99) == 1; }, 10)) << "no: the script goes on";
+  EXPECT_FALSE(game->ended());
+}
+
+}  // namespace
+}  // namespace emaki::test
