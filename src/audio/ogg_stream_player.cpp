@@ -6,6 +6,9 @@
 #include <limits>
 #include <memory>
 #include <new>
+#include <span>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "audio/sound_table.h"
@@ -89,11 +92,48 @@ int OggStreamPlayer::SetCallback(StreamPlayerCallback callback, uint32_t userVal
 
 // --- opening ---
 
+namespace {
+
+// Why vorbisfile would not open an Ogg file, as a person reads it: the
+// codec that the first packet of its first page names, or damage.
+std::string OggRefusal(std::span<const uint8_t> image) {
+  // A page: "OggS", version, type, granule, serial, sequence, CRC, then the
+  // segment count at 26 and the segment table before the first packet.
+  constexpr size_t kPageHead = 27;
+  if (image.size() < kPageHead || std::memcmp(image.data(), "OggS", 4) != 0) return "not an Ogg file";
+  const size_t packet = kPageHead + image[26];
+  if (image.size() < packet) return "a damaged Ogg file";
+  const std::span<const uint8_t> first = image.subspan(packet);
+  // FLAC's own mapping starts its first packet with 0x7F "FLAC".
+  struct Codec {
+    std::string_view magic;
+    const char* name;  // nullptr: Vorbis
+  };
+  static constexpr Codec kCodecs[] = {
+      {"\x01vorbis", nullptr}, {"OpusHead", "Opus"},     {"\177FLAC", "FLAC"}, {"fLaC", "FLAC"},
+      {"Speex   ", "Speex"},   {"\x80theora", "Theora"}, {"\x80kate", "Kate"},
+  };
+  for (const Codec& c : kCodecs) {
+    if (first.size() < c.magic.size() || std::memcmp(first.data(), c.magic.data(), c.magic.size()) != 0) continue;
+    if (c.name == nullptr) return "a damaged Ogg Vorbis file";
+    return std::string(c.name) + " in an Ogg file; an Ogg sound plays when it is Vorbis";
+  }
+  return "an Ogg file of another codec than Vorbis";
+}
+
+}  // namespace
+
 int OggStreamPlayer::Open(std::string_view path, void*) {
   if (imageOpen_) return 0;
   std::optional<FileBuffer> image = ReadGameFile(path, true, true, false);
   if (!image) return 0;
-  return OpenMemory(std::move(*image));
+  const std::string refusal = OggRefusal(*image);
+  name_.assign(path);
+  const int opened = OpenMemory(std::move(*image));
+  // Refused whole: the stages fall to a WAV of the same name, which the game
+  // seldom has, so the Ogg file itself must say why it is not heard.
+  if (!opened) ReportRefusedSoundFile(path, "refused: " + refusal);
+  return opened;
 }
 
 int OggStreamPlayer::OpenMemory(FileBuffer image) {
@@ -137,6 +177,7 @@ int OggStreamPlayer::Close() {
   CloseDecoder();
   image_ = FileBuffer{};
   imageOpen_ = false;
+  name_.clear();
   return 1;
 }
 
@@ -469,8 +510,13 @@ int OggStreamPlayer::DecodeAll(int entry) {
     return 0;
   }
   if (declared > most && samples.size() == most) {
-    platform::LogError("refused to hold a sound of %llu bytes whole (at most %u)",
-                       static_cast<unsigned long long>(declared), platform::kMaxSoundBufferBytes);
+    const std::string why = "refused: decodes to more than the " + std::to_string(platform::kMaxSoundBufferBytes) +
+                            " bytes (256 MiB) one sound may hold whole";
+    if (name_.empty()) {
+      platform::LogError("an Ogg sound: %s", why.c_str());
+    } else {
+      ReportRefusedSoundFile(name_, why);
+    }
     return 0;
   }
   // A stream that holds fewer samples than its header claims gets the

@@ -130,6 +130,7 @@ class OggStreamPlayer : public StreamPlayerInterface {
   std::atomic<int> currentSample_{0};
   const void* window_ = nullptr;
   std::string title_;
+  std::string name_;  // the game path Open read, for the lines that refuse it
 
   // Posted requests, handled by the decoder thread one per decoded chunk.
   std::mutex queueLock_;

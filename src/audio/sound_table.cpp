@@ -155,22 +155,10 @@ void ReleaseBuffer(SoundEntry& e) {
 
 bool HasWavExtension(std::string_view name) { return EqualsNoCase(ExtensionWithDot(name), ".wav"); }
 
-// A sound file that will never be heard says why, once per file, with its
-// name as it is in the game folder.
+// A sound file that will never be heard says why, once per file.
 void ReportRefusedSound(const char* name, const std::string& why) {
   if (name[0] == 0) return;  // a buffer made for a stream says nothing here
-  std::string shown = platform::Cp932ToUtf8(name);
-  std::replace(shown.begin(), shown.end(), '\\', '/');
-  // A loose file by its name on disk, which may differ in case from the one asked.
-  std::string root = ProgramDirectory();
-  while (root.size() > 1 && root.back() == '/') root.pop_back();
-  const std::optional<std::string> host = HostPathOf(name);
-  if (host && host->size() > root.size() + 1 && host->compare(0, root.size(), root) == 0 && (*host)[root.size()] == '/')
-    shown = host->substr(root.size() + 1);
-  std::vector<std::string>& said = L().refusedFiles;
-  if (std::find(said.begin(), said.end(), shown) != said.end()) return;
-  said.push_back(shown);
-  platform::LogError("%s: %s", shown.c_str(), why.c_str());
+  ReportRefusedSoundFile(name, why);
 }
 
 // Reads the entry's file; for a WAV fills format, data offset and size.
@@ -182,9 +170,10 @@ std::optional<FileBuffer> LoadWaveFile(SoundEntry& e) {
     return std::nullopt;
   }
   if (!HasWavExtension(e.name)) return image;
-  std::optional<WaveFileInfo> info = ParseWaveFile(*image);
+  std::string why;
+  std::optional<WaveFileInfo> info = ParseWaveFile(*image, &why);
   if (!info) {
-    ReportRefusedSound(e.name, "refused: not a RIFF WAVE file with a \"fmt \" chunk and a \"data\" chunk after it");
+    ReportRefusedSound(e.name, "refused: " + why);
     return std::nullopt;
   }
   std::lock_guard guard(L().lock);
@@ -202,6 +191,13 @@ bool CreateEntryBuffer(SoundEntry& e) {
   if (!pcmTag || !platform::MixableSoundFormat(pcm)) {
     ReportRefusedSound(e.name, "refused: " + DescribeWaveFormat(f) +
                                    "; a WAV plays when it is PCM of 8 or 16 bits, 1 to 8 channels, 100 to 200000 Hz");
+  } else if (e.dataSize < f.blockAlign) {
+    ReportRefusedSound(e.name, e.dataSize == 0 ? std::string("refused: its data chunk is empty")
+                                               : "refused: its data chunk of " + std::to_string(e.dataSize) +
+                                                     " bytes holds no whole sample frame");
+  } else if (e.dataSize > platform::kMaxSoundBufferBytes) {
+    ReportRefusedSound(e.name, "refused: " + std::to_string(e.dataSize) + " bytes of samples, more than the " +
+                                   std::to_string(platform::kMaxSoundBufferBytes) + " (256 MiB) one sound may hold");
   } else {
     buffer = platform::CreateSoundBuffer(pcm, e.dataSize);
   }
@@ -534,6 +530,22 @@ bool HasLoopPointThread(int entry) {
 int LoopPointJumps(int entry) {
   if (!HasLoopPointThread(entry)) return 0;
   return L().loops[static_cast<size_t>(entry)]->jumps.load();
+}
+
+void ReportRefusedSoundFile(std::string_view name, const std::string& why) {
+  if (name.empty()) return;
+  std::string shown = platform::Cp932ToUtf8(name);
+  std::replace(shown.begin(), shown.end(), '\\', '/');
+  // A loose file by its name on disk, which may differ in case from the one asked.
+  std::string root = ProgramDirectory();
+  while (root.size() > 1 && root.back() == '/') root.pop_back();
+  const std::optional<std::string> host = HostPathOf(name);
+  if (host && host->size() > root.size() + 1 && host->compare(0, root.size(), root) == 0 && (*host)[root.size()] == '/')
+    shown = host->substr(root.size() + 1);
+  std::vector<std::string>& said = L().refusedFiles;
+  if (std::find(said.begin(), said.end(), shown) != said.end()) return;
+  said.push_back(shown);
+  platform::LogError("%s: %s", shown.c_str(), why.c_str());
 }
 
 void ResetSoundLayer() {

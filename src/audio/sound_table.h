@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "audio/wave_file.h"
@@ -100,5 +101,9 @@ int SoundPositionLooks();
 bool HasLoopPointThread(int entry);
 int LoopPointJumps(int entry);
 void ResetSoundLayer();
+// One stderr line "<file>: <why>" for a sound file that will not be heard,
+// once per file until the next reset; the file by its name in the game
+// folder ('/' separators, UTF-8). Main thread.
+void ReportRefusedSoundFile(std::string_view name, const std::string& why);
 
 }  // namespace emaki

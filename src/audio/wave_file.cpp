@@ -70,17 +70,28 @@ struct Chunk {
   char id[4];
   size_t body;
   uint32_t length;
+  size_t present;  // bytes of the body in the file: less than length when it passes the end
 };
 
-// The chunk at the cursor; the cursor moves past its body.
+// The chunk head at the cursor; the cursor moves past its body, or to the
+// end of the file when the body passes it.
 std::optional<Chunk> NextChunk(ByteCursor& c) {
   if (c.Remaining() < 8) return std::nullopt;
   Chunk chunk{};
   c.Copy(reinterpret_cast<uint8_t*>(chunk.id), 4);
   chunk.length = c.U32();
   chunk.body = c.Position();
-  if (!c.Skip(chunk.length)) return std::nullopt;
+  chunk.present = std::min<size_t>(chunk.length, c.Remaining());
+  c.Skip(chunk.present);
   return chunk;
+}
+
+std::string IdText(const Chunk& chunk) {
+  std::string id(chunk.id, 4);
+  for (char& ch : id) {
+    if (ch < 0x20 || ch > 0x7E) ch = '?';
+  }
+  return id;
 }
 
 bool IsId(const Chunk& chunk, const char (&tag)[5]) { return std::memcmp(chunk.id, tag, 4) == 0; }
@@ -103,27 +114,58 @@ WaveFormat ReadFormat(std::span<const uint8_t> body) {
 
 }  // namespace
 
-std::optional<WaveFileInfo> ParseWaveFile(std::span<const uint8_t> file) {
+std::optional<WaveFileInfo> ParseWaveFile(std::span<const uint8_t> file, std::string* why) {
+  std::string ignored;
+  std::string& cause = why ? *why : ignored;
   ByteCursor c(file);
-  if (!c.Matches("RIFF")) return std::nullopt;
+  if (!c.Matches("RIFF")) {
+    cause = "not a RIFF WAVE file";
+    return std::nullopt;
+  }
   c.U32();
-  if (!c.Matches("WAVE") || !c.Ok()) return std::nullopt;
+  if (!c.Matches("WAVE") || !c.Ok()) {
+    cause = "not a RIFF WAVE file";
+    return std::nullopt;
+  }
   std::optional<Chunk> fmt;
   while (!fmt) {
     std::optional<Chunk> chunk = NextChunk(c);
-    if (!chunk) return std::nullopt;
+    if (!chunk) {
+      cause = "it has no \"fmt \" chunk";
+      return std::nullopt;
+    }
+    if (chunk->present < chunk->length) {
+      cause = "its \"" + IdText(*chunk) + "\" chunk passes the end of the file";
+      return std::nullopt;
+    }
     if (IsId(*chunk, "fmt ")) fmt = chunk;
   }
-  if (fmt->length < 16) return std::nullopt;
+  if (fmt->length < 16) {
+    cause = "its \"fmt \" chunk is " + std::to_string(fmt->length) + " bytes, shorter than 16";
+    return std::nullopt;
+  }
   while (true) {
     std::optional<Chunk> chunk = NextChunk(c);
-    if (!chunk) return std::nullopt;
-    if (!IsId(*chunk, "data")) continue;
-    WaveFileInfo info{};
-    info.format = ReadFormat(file.subspan(fmt->body, fmt->length));
-    info.dataOffset = static_cast<uint32_t>(chunk->body);
-    info.dataSize = chunk->length;
-    return info;
+    if (!chunk) {
+      cause = "it has no \"data\" chunk after its \"fmt \" chunk";
+      return std::nullopt;
+    }
+    if (IsId(*chunk, "data")) {
+      if (chunk->present < chunk->length) {
+        cause = "its data chunk passes the end of the file (" + std::to_string(chunk->length) + " bytes said, " +
+                std::to_string(chunk->present) + " there)";
+        return std::nullopt;
+      }
+      WaveFileInfo info{};
+      info.format = ReadFormat(file.subspan(fmt->body, fmt->length));
+      info.dataOffset = static_cast<uint32_t>(chunk->body);
+      info.dataSize = chunk->length;
+      return info;
+    }
+    if (chunk->present < chunk->length) {
+      cause = "its \"" + IdText(*chunk) + "\" chunk passes the end of the file before a data chunk";
+      return std::nullopt;
+    }
   }
 }
 

@@ -35,8 +35,10 @@ struct WaveFileInfo {
 // "RIFF" at 0, "WAVE" at 8, chunks from 12 (id, 32-bit length, body, no pad
 // byte after an odd length). The first "fmt " chunk is taken and "data" is
 // looked for after it. nullopt when a chunk runs past the end, the fmt body
-// is shorter than 16 bytes, or no data chunk follows the fmt chunk.
-std::optional<WaveFileInfo> ParseWaveFile(std::span<const uint8_t> file);
+// is shorter than 16 bytes, or no data chunk follows the fmt chunk; `why`
+// then says which, as a person reads it ("its data chunk passes the end of
+// the file (4000 bytes said, 100 there)").
+std::optional<WaveFileInfo> ParseWaveFile(std::span<const uint8_t> file, std::string* why = nullptr);
 
 // The format as a person reads it: "PCM, 32 bits, 2 channels, 44100 Hz",
 // "IEEE float, ...", "extensible PCM, ...", "format 0x55, ...".

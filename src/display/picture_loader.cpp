@@ -356,7 +356,10 @@ void LoaderThreadMain() {
 }
 
 // The new request replaces a pending one of the slot and makes a picture
-// finished for the older one stale.
+// finished for the older one stale. Only a slot without a pending request
+// adds to the count: one request a slot is ever served, and a count above
+// that would let a later grant of the whole queue load more than it asked.
+// The request being served is no longer pending: the thread counts it off.
 void QueueRequest(int slot, std::string_view name, uint32_t flags, int32_t cacheHint) {
   LoaderState& s = Loader();
   std::vector<FinishedLoad> stale;
@@ -365,11 +368,12 @@ void QueueRequest(int slot, std::string_view name, uint32_t flags, int32_t cache
     const uint32_t serial = ++s.serials[static_cast<size_t>(slot)];
     stale = TakeFinished(s, slot);
     LoadRequest& request = s.requests[static_cast<size_t>(slot)];
+    const bool beingServed = s.servingSlot == slot && s.servingSerial == request.serial && !s.servingCounted;
+    if (!Queued(request) || beingServed) ++g_queueCount;
     request.name.assign(name.substr(0, kPathBytes - 1));
     request.flags = flags;
     request.cacheHint = cacheHint;
     request.serial = serial;
-    ++g_queueCount;
     if (!g_started) {
       s.stop = false;
       s.thread = std::thread(LoaderThreadMain);

@@ -44,16 +44,34 @@ bool ReadExactly(int fd, uint64_t position, std::span<uint8_t> out) {
   return true;
 }
 
-// Reads the header and directory of the pack at `base` (extent `size`).
-std::optional<PackDirectory> ReadDirectoryAt(int fd, uint64_t base, uint64_t size) {
+// Reads the header and directory of the pack at `base` (extent `size`);
+// nullopt with the cause in `why` when they do not read.
+std::optional<PackDirectory> ReadDirectoryAt(int fd, uint64_t base, uint64_t size, std::string* why) {
   uint8_t fixed[kPackHeaderFixedSize];
-  if (size < sizeof fixed || !ReadExactly(fd, base, fixed)) return std::nullopt;
+  if (size < sizeof fixed) {
+    *why = "it is " + std::to_string(size) + " bytes, shorter than a pack header";
+    return std::nullopt;
+  }
+  if (!ReadExactly(fd, base, fixed)) {
+    *why = "its header cannot be read";
+    return std::nullopt;
+  }
+  *why = PackHeaderFault(fixed, size);
+  if (!why->empty()) return std::nullopt;
   uint64_t extent = PackDirectoryExtent(fixed, size);
   // A count that only the pack's size bounds could ask for gigabytes.
-  if (extent == 0 || extent > kMaxReadBytes) return std::nullopt;
+  if (extent > kMaxReadBytes) {
+    *why = "its directory of " + std::to_string(Le32(&fixed[12])) + " entries is larger than a file may be";
+    return std::nullopt;
+  }
   std::vector<uint8_t> bytes(extent);
-  if (!ReadExactly(fd, base, bytes)) return std::nullopt;
-  return ParsePackDirectory(bytes, base, size);
+  if (!ReadExactly(fd, base, bytes)) {
+    *why = "its directory cannot be read";
+    return std::nullopt;
+  }
+  std::optional<PackDirectory> directory = ParsePackDirectory(bytes, base, size);
+  if (!directory) *why = "its name prefix has no terminating zero";
+  return directory;
 }
 
 bool IsNestedPack(const PackEntry& entry) {
@@ -157,6 +175,18 @@ std::string_view PackEntry::Name() const {
   return std::string_view(name, n);
 }
 
+std::string PackHeaderFault(std::span<const uint8_t> data, uint64_t packSize) {
+  if (data.size() < kPackHeaderFixedSize) return "shorter than a pack header";
+  if (std::memcmp(data.data(), "FPK\0", 4) != 0) return "it does not begin with \"FPK\" and a zero byte";
+  if (std::memcmp(data.data() + 4, "0100", 4) != 0) return "its version is not \"0100\"";
+  const uint32_t header = Le32(&data[8]);
+  if (header < kPackHeaderFixedSize || header > kPackMaxHeaderSize)
+    return "its header size of " + std::to_string(header) + " bytes is not 20 to 280";
+  if (PackDirectoryExtent(data, packSize) == 0)
+    return "its directory of " + std::to_string(Le32(&data[12])) + " entries passes the end of the pack";
+  return {};
+}
+
 uint64_t PackDirectoryExtent(std::span<const uint8_t> data, uint64_t packSize) {
   if (data.size() < kPackHeaderFixedSize) return 0;
   uint64_t header = Le32(&data[8]);
@@ -211,8 +241,11 @@ int MountPack(std::string_view packPath, bool /*searchAlternate*/, int firstSlot
   std::string parentPrefix = path.substr(0, FindFileName(path));
   std::array<uint64_t, kPackSlotCount> extents{};
   int next = firstSlot;
-  auto top = ReadDirectoryAt(fd, 0, packSize);
+  std::string why;
+  auto top = ReadDirectoryAt(fd, 0, packSize, &why);
   if (!top) {
+    // Every file it holds is missing from the game: say so, as for a nested one.
+    platform::LogError("pack %s is left out: %s", path.c_str(), why.c_str());
     close(fd);
     return 0;
   }
@@ -225,12 +258,13 @@ int MountPack(std::string_view packPath, bool /*searchAlternate*/, int firstSlot
       const PackEntry entry = g_slots[s].directory[e];
       if (!IsNestedPack(entry) || entry.damaged) continue;
       // A nested pack lies strictly inside its parent, so nesting ends.
-      auto nested = entry.size < extents[s] ? ReadDirectoryAt(fd, entry.offset, entry.size) : std::nullopt;
+      std::string why = "it covers the whole pack it lies in";
+      auto nested = entry.size < extents[s] ? ReadDirectoryAt(fd, entry.offset, entry.size, &why) : std::nullopt;
       if (!nested) {
         // Left out like a damaged entry; the rest of the pack stays.
         const std::string_view name = entry.Name();
-        platform::LogError("pack %s: nested pack %s%.*s has a bad header or directory and is left out", path.c_str(),
-                           g_slots[s].prefix.c_str(), static_cast<int>(name.size()), name.data());
+        platform::LogError("pack %s: nested pack %s%.*s is left out: %s", path.c_str(), g_slots[s].prefix.c_str(),
+                           static_cast<int>(name.size()), name.data(), why.c_str());
         continue;
       }
       FillSlot(next, path, *host, std::move(*nested), g_slots[s].prefix);

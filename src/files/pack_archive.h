@@ -60,15 +60,21 @@ struct PackDirectory {
 };
 std::optional<PackDirectory> ParsePackDirectory(std::span<const uint8_t> data, uint64_t base, uint64_t packSize);
 
+// Why the pack whose first bytes are `data` cannot be mounted, as a person
+// reads it: its magic, version, header size or a directory that passes
+// `packSize`; empty when none of these is wrong.
+std::string PackHeaderFault(std::span<const uint8_t> data, uint64_t packSize);
+
 // Bytes of header and directory that `data` (at least 20 bytes) announces,
 // or 0 when its header size or entry count cannot fit `packSize`.
 uint64_t PackDirectoryExtent(std::span<const uint8_t> data, uint64_t packSize);
 
 // Mounts a pack and the packs nested in it (breadth-first) into the slots
 // from `firstSlot` on; returns the number of slots filled, 0 when the file is
-// missing or a header or directory is bad. Mounting stops at slot 63. Each
-// damaged entry gets one line on stderr naming the pack and the entry; a
-// damaged nested pack is not mounted.
+// missing or a header or directory is bad. Mounting stops at slot 63. A bad
+// pack (left out) and each damaged entry get one line on stderr naming the
+// pack, the entry and the cause; a damaged nested pack is not mounted. A
+// missing pack says nothing.
 int MountPack(std::string_view packPath, bool searchAlternate, int firstSlot);
 void UnmountPack(int slot);
 void UnmountAllPacks();

@@ -19,8 +19,13 @@ void InitPlatform(BackendKind kind) {
   g_backend = kind;
   if (kind != BackendKind::kSdl) return;
   InstallQuitSignals();
-  // No display to open: the game still runs, on the dummy video driver.
-  if (std::getenv("DISPLAY") == nullptr && std::getenv("WAYLAND_DISPLAY") == nullptr) {
+  // No display to open (none named, or set but empty): the game still
+  // runs, on the dummy video driver.
+  const auto named = [](const char* variable) {
+    const char* value = std::getenv(variable);
+    return value != nullptr && value[0] != '\0';
+  };
+  if (!named("DISPLAY") && !named("WAYLAND_DISPLAY")) {
     setenv("SDL_VIDEODRIVER", "dummy", 0);
   }
   SDL_SetMainReady();

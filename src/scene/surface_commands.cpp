@@ -89,7 +89,10 @@ void SInit(OperandCursor*) {
 }
 
 // With a file: 1 when the surface's picture and the file resolve to the same
-// resource, found the same way.
+// resource, found in the same place. The surface's name is often the
+// resolved path itself, which is found as it stands where the script's
+// bare name is found through the kind's folder and extension: how the name
+// led to the file does not make it another file.
 int SameResource(int surface, std::string_view file) {
   std::string own, asked;
   uint32_t ownWhere = 0, askedWhere = 0;
@@ -97,7 +100,7 @@ int SameResource(int surface, std::string_view file) {
   if (name.empty() || !ResolveResourcePath(&own, kNameBufferSize, &ownWhere, name, "Graph", kGraphSearchFlags) ||
       !ResolveResourcePath(&asked, kNameBufferSize, &askedWhere, file, "Graph", kGraphSearchFlags))
     return 0;
-  return EqualsNoCase(own, asked) && ownWhere == askedWhere ? 1 : 0;
+  return EqualsNoCase(own, asked) && (ownWhere & ~kFoundByKind) == (askedWhere & ~kFoundByKind) ? 1 : 0;
 }
 
 void SChk(OperandCursor* cursor) {

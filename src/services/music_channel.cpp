@@ -178,6 +178,7 @@ std::string FetchName(OperandCursor* cursor) { return FetchText(cursor, kNameBuf
 
 void MLoadCommand(OperandCursor* cursor) {
   if (ReplayGateClosed()) return;
+  const ScriptSoundRequest asked;
   const int32_t channel = FetchIntOr(cursor, 0);
   const std::string name = FetchName(cursor);
   const int32_t loopStart = FetchIntOr(cursor, -2);
@@ -187,6 +188,7 @@ void MLoadCommand(OperandCursor* cursor) {
 
 void MLPlayCommand(OperandCursor* cursor) {
   if (ReplayGateClosed()) return;
+  const ScriptSoundRequest asked;
   const int32_t channel = FetchIntOr(cursor, 0);
   const std::string name = FetchName(cursor);
   const int32_t loopStart = FetchIntOr(cursor, 0);
@@ -198,6 +200,7 @@ void MLPlayCommand(OperandCursor* cursor) {
 
 void MPlayCommand(OperandCursor* cursor) {
   if (ReplayGateClosed()) return;
+  const ScriptSoundRequest asked;
   const int32_t channel = FetchIntOr(cursor, 0);
   const std::string name = FetchName(cursor);
   const int32_t loopStart = FetchIntOr(cursor, 0);

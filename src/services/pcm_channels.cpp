@@ -81,6 +81,7 @@ std::string FetchName(OperandCursor* cursor) { return FetchText(cursor, kNameBuf
 
 void PcmPlayCommand(OperandCursor* cursor) {
   if (ReplayGateClosed()) return;
+  const ScriptSoundRequest asked;
   const int32_t channel = FetchIntOr(cursor, 0);
   const std::string name = FetchName(cursor);
   const int32_t loopStart = FetchIntOr(cursor, 0);
@@ -92,12 +93,14 @@ void PcmPlayCommand(OperandCursor* cursor) {
 
 void PcmLoadCommand(OperandCursor* cursor) {
   if (ReplayGateClosed()) return;
+  const ScriptSoundRequest asked;
   const int32_t channel = FetchIntOr(cursor, 0);
   LoadPcm(FetchName(cursor), channel);
 }
 
 void PcmLPlayCommand(OperandCursor* cursor) {
   if (ReplayGateClosed()) return;
+  const ScriptSoundRequest asked;
   const int32_t channel = FetchIntOr(cursor, 0);
   const std::string name = FetchName(cursor);
   const int32_t loopStart = FetchIntOr(cursor, 0);
@@ -135,7 +138,10 @@ void SndInitCommand(OperandCursor* /*cursor*/) {
 
 const PcmChannel* PcmChannelRecord(int channel) { return ValidChannel(channel) ? &Channel(channel) : nullptr; }
 
-void ResetPcmChannels() { g_channels = {}; }
+void ResetPcmChannels() {
+  g_channels = {};
+  ResetMissingSoundReports();
+}
 
 int PlayPcm(std::string_view name, int channel, int loopStart, int loopEnd, int left, int right) {
   return RunStages(StageMode::kPlay, name, channel, loopStart, loopEnd, left, right);
@@ -180,6 +186,7 @@ int SetPcmVolume(int channel, int32_t left, int32_t right, uint32_t flags, Sound
 
 void PlayPcmForMessage(const char* name, int32_t channel, int32_t loopStart, int32_t loopEnd, int32_t left,
                        int32_t right) {
+  const ScriptSoundRequest asked;  // a voice the message text names
   PlayPcm(name == nullptr ? "" : name, channel, loopStart, loopEnd, left, right);
 }
 

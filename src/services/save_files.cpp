@@ -1,6 +1,7 @@
 #include "services/save_files.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <utility>
@@ -408,12 +409,17 @@ int WriteSlotSave(int32_t slot) {
     return 0;
   }
   SaveMagic magic;
-  const std::string path = BuildSaveFileName(slot & 0xFFFF, &magic, true);
+  const std::string path = BuildSaveFileName(slot & 0xFFFF, &magic, false);
+  // A folder that cannot be made is the cause to tell, not the missing
+  // folder the write then meets.
+  errno = 0;
+  const int folderError = CreateDirectoryPath(path) ? 0 : errno;
   const SaveTime now = platform::LocalTime();
   const auto file = EncodeSlotFile(PageSnapshot(), now, magic);
   if (!file) return 0;
   int error = 0;
   const bool written = WriteGameFile(path, *file, &error);
+  if (!written && error == ENOENT && folderError != 0) error = folderError;
   NoteWriteOutcome(&State().slotWriteError, written ? 0 : error, "the save", path);
   if (!written) return 0;
   // Only a file that is really on disk gives its slot a time stamp: a

@@ -1,13 +1,29 @@
 #include "services/sound_files.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "audio/stream_manager.h"
 #include "files/file_access.h"
 #include "files/path_names.h"
 #include "platform/log.h"
+#include "platform/text_encoding.h"
 
 namespace emaki {
 
 namespace {
+
+int g_scriptRequests = 0;
+std::vector<std::string> g_missingSaid;  // names already said missing
+
+// A sound the game asked for and does not have is named once on stderr.
+void ReportMissingSound(std::string_view name) {
+  std::string shown = platform::Cp932ToUtf8(name);
+  std::replace(shown.begin(), shown.end(), '\\', '/');
+  if (std::find(g_missingSaid.begin(), g_missingSaid.end(), shown) != g_missingSaid.end()) return;
+  g_missingSaid.push_back(shown);
+  platform::LogError("sound %s: not found in the game folder or its packs", shown.c_str());
+}
 
 bool HasDot(std::string_view path) {
   size_t extension = FindExtension(path);
@@ -50,6 +66,7 @@ int FindSoundFile(std::string_view name, int level, SoundClass soundClass, std::
     if (!name.empty()) {
       const std::string text(name);
       platform::DebugLog(SoundLogCategory(soundClass), "Sound Load Error:[%s]\n", text.c_str());
+      if (g_scriptRequests > 0) ReportMissingSound(name);
     }
     return kFormatNone;
   }
@@ -57,5 +74,11 @@ int FindSoundFile(std::string_view name, int level, SoundClass soundClass, std::
   if (format != kFormatNone) *outPath = std::move(path);
   return format;
 }
+
+ScriptSoundRequest::ScriptSoundRequest() { ++g_scriptRequests; }
+
+ScriptSoundRequest::~ScriptSoundRequest() { --g_scriptRequests; }
+
+void ResetMissingSoundReports() { g_missingSaid.clear(); }
 
 }  // namespace emaki

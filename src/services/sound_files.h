@@ -14,4 +14,18 @@ namespace emaki {
 // category.
 int FindSoundFile(std::string_view name, int level, SoundClass soundClass, std::string* outPath);
 
+// While one lives (around a script's sound command), a name that is not
+// found is also named on stderr, once per name: the game asked for a sound
+// it does not have. The engine's own sounds (the system sounds it loads at
+// start-up and plays for menus) stay quiet in a game without them.
+class ScriptSoundRequest {
+ public:
+  ScriptSoundRequest();
+  ~ScriptSoundRequest();
+  ScriptSoundRequest(const ScriptSoundRequest&) = delete;
+  ScriptSoundRequest& operator=(const ScriptSoundRequest&) = delete;
+};
+// Every name may be said missing again (a new game).
+void ResetMissingSoundReports();
+
 }  // namespace emaki

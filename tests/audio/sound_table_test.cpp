@@ -146,8 +146,9 @@ TEST_F(SoundLayer, LoadFailures) {
   EXPECT_FALSE(DSLloadTable(-1, "Sound\\bad.wav"));
 }
 
-// A WAV the mixer cannot play names its file and its format in one error
-// line, however often it is asked for; the debug line stays as it was.
+// A WAV that will not be heard names its file and the cause (its format,
+// or what is wrong with its chunks) in one error line, however often it is
+// asked for; the debug line stays as it was.
 TEST_F(SoundLayer, ARefusedWavSaysItsFileAndFormatOnce) {
   Bytes floatGuid(22);
   floatGuid[6] = 3;
@@ -180,7 +181,13 @@ TEST_F(SoundLayer, ARefusedWavSaysItsFileAndFormatOnce) {
        "channels, 100 to 200000 Hz"},
       {"Sound\\datafirst.wav",
        test::RiffWave({test::Chunk("data", {1, 2}), test::Chunk("fmt ", test::FmtBody(1, 1, 44100, 16))}),
-       "Sound/datafirst.wav: refused: not a RIFF WAVE file with a \"fmt \" chunk and a \"data\" chunk after it"},
+       "Sound/datafirst.wav: refused: it has no \"data\" chunk after its \"fmt \" chunk"},
+      {"Sound\\cut.wav",
+       test::RiffWave({test::Chunk("fmt ", test::FmtBody(1, 1, 44100, 16)), test::Chunk("data", Bytes(4), 100)}),
+       "Sound/cut.wav: refused: its data chunk passes the end of the file (100 bytes said, 4 there)"},
+      {"Sound\\empty.wav", test::PcmWav(1, 44100, 16, Bytes{}), "Sound/empty.wav: refused: its data chunk is empty"},
+      {"Sound\\half.wav", test::PcmWav(2, 44100, 16, Bytes(2)),
+       "Sound/half.wav: refused: its data chunk of 2 bytes holds no whole sample frame"},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.name);

@@ -63,6 +63,7 @@ TEST(WaveFile, ExtensionShorterThanDeclaredKeepsWhatIsThere) {
 struct BadWave {
   const char* why;
   Bytes file;
+  std::string cause;  // what the refusal says
 };
 
 Bytes WithId(Bytes file, size_t at, const char* id) {
@@ -70,28 +71,37 @@ Bytes WithId(Bytes file, size_t at, const char* id) {
   return file;
 }
 
-TEST(WaveFile, MalformedFilesAreRefused) {
+TEST(WaveFile, MalformedFilesAreRefusedWithTheirCause) {
   Bytes fmt = Chunk("fmt ", FmtBody(1, 2, 44100, 16));
   Bytes data = Chunk("data", kFourSamples);
   Bytes good = RiffWave({fmt, data});
   Bytes dataTooLong = RiffWave({fmt, Chunk("data", kFourSamples, 9)});
   Bytes fmtTooLong = RiffWave({Chunk("fmt ", FmtBody(1, 2, 44100, 16), 400)});
+  Bytes listTooLong = RiffWave({fmt, Chunk("LIST", Bytes(4, 0), 400)});
   Bytes shortFmt = FmtBody(1, 2, 44100, 16);
   shortFmt.resize(14);
+  const std::string noData = "it has no \"data\" chunk after its \"fmt \" chunk";
   const BadWave cases[] = {
-      {"data before fmt", RiffWave({data, fmt})},
-      {"no data chunk", RiffWave({fmt})},
-      {"no fmt chunk", RiffWave({data})},
-      {"data chunk past the end", dataTooLong},
-      {"fmt chunk past the end", fmtTooLong},
-      {"fmt body under 16 bytes", RiffWave({Chunk("fmt ", shortFmt), data})},
-      {"not RIFF", WithId(good, 0, "RIFX")},
-      {"not WAVE", WithId(good, 8, "AVI ")},
-      {"header only", Bytes(good.begin(), good.begin() + 12)},
-      {"cut inside a chunk head", Bytes(good.begin(), good.begin() + 16)},
-      {"empty", Bytes{}},
+      {"data before fmt", RiffWave({data, fmt}), noData},
+      {"no data chunk", RiffWave({fmt}), noData},
+      {"no fmt chunk", RiffWave({data}), "it has no \"fmt \" chunk"},
+      {"data chunk past the end", dataTooLong, "its data chunk passes the end of the file (9 bytes said, 8 there)"},
+      {"fmt chunk past the end", fmtTooLong, "its \"fmt \" chunk passes the end of the file"},
+      {"another chunk past the end before the data", listTooLong,
+       "its \"LIST\" chunk passes the end of the file before a data chunk"},
+      {"fmt body under 16 bytes", RiffWave({Chunk("fmt ", shortFmt), data}),
+       "its \"fmt \" chunk is 14 bytes, shorter than 16"},
+      {"not RIFF", WithId(good, 0, "RIFX"), "not a RIFF WAVE file"},
+      {"not WAVE", WithId(good, 8, "AVI "), "not a RIFF WAVE file"},
+      {"header only", Bytes(good.begin(), good.begin() + 12), "it has no \"fmt \" chunk"},
+      {"cut inside a chunk head", Bytes(good.begin(), good.begin() + 16), "it has no \"fmt \" chunk"},
+      {"empty", Bytes{}, "not a RIFF WAVE file"},
   };
-  for (const BadWave& c : cases) EXPECT_FALSE(ParseWaveFile(c.file)) << c.why;
+  for (const BadWave& c : cases) {
+    std::string cause;
+    EXPECT_FALSE(ParseWaveFile(c.file, &cause)) << c.why;
+    EXPECT_EQ(cause, c.cause) << c.why;
+  }
 }
 
 TEST(WaveFile, PcmFormatsForStreams) {

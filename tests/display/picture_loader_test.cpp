@@ -456,8 +456,12 @@ TEST_F(LoaderThreadTest, NothingLoadsBeforeTheBudgetThenLowestSlotFirst) {
 TEST_F(LoaderThreadTest, ASlotQueuedTwiceKeepsOneRequest) {
   ASSERT_EQ(DXGLloadSurf(5, "p3", kLoadInBackground, 256), 1);
   ASSERT_EQ(DXGLloadSurf(5, "q", kLoadInBackground, 256), 1);
-  EXPECT_EQ(LoadQueueCount(), 2);
+  EXPECT_EQ(LoadQueueCount(), 1) << "one request, counted once";
   EXPECT_EQ(QueuedPictureName(5), "q");
+  PauseLoaderThread(1);  // so the grant can be read before the thread spends it
+  GrantLoadBudget(-1);
+  EXPECT_EQ(LoadBudget(), 1) << "a grant of the whole queue is one load";
+  PauseLoaderThread(0);
   GrantLoadBudget(5);
   Served();
   EXPECT_TRUE(Loaded(5));

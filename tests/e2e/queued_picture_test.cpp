@@ -470,6 +470,116 @@ TEST(QueuedPictures, TheLoadStateIsThatOfTheNewestRequest) {
   EXPECT_EQ(Rgb(session.SurfacePixel(5, 3, 3)), kGreen) << "a failed header leaves the slot as it was";
 }
 
+// Slot 5 queued 120 times is one request: the grant of the whole queue
+// that serves it leaves nothing over, so the 20 loads queued after it wait
+// for a grant of their own, and a grant of 5 serves exactly the 5 lowest.
+// @21 (set by the test) makes that grant; @31 says it was made.
+TEST(QueuedPictures, ASlotQueuedManyTimesGrantsOneLoad) {
+  TempGameDir game;
+  WritePictures(game);
+  if (HasFatalFailure()) return;
+  ASSERT_TRUE(game.Write("Script/_system.qbs", std::string(":s\n"
+                                                           ":q\n"
+                                                           "LoadPic 5, \"pa\", 0x10000\n"
+                                                           "@1 = @1 + 1\n"
+                                                           "If @1 < 120, \"q\"\n"
+                                                           "SAsyncCtrl 1, -1\n"
+                                                           ":w\n"
+                                                           "SChk 100, 5\n"
+                                                           "If @100, \"d\"\n"
+                                                           "Wait 1\n"
+                                                           "Jump \"w\"\n"
+                                                           ":d\n"
+                                                           "@2 = 10\n"
+                                                           ":q2\n"
+                                                           "LoadPic @2, \"pb\", 0x10000\n"
+                                                           "@2 = @2 + 1\n"
+                                                           "If @2 < 30, \"q2\"\n"
+                                                           "@30 = 1\n"
+                                                           ":hold\n"
+                                                           "If @21, \"grant\"\n"
+                                                           "Wait 1\n"
+                                                           "Jump \"hold\"\n"
+                                                           ":grant\n"
+                                                           "SAsyncCtrl 1, 5\n"
+                                                           "@31 = 1\n"
+                                                           "Wait 100000\n")));
+  GameSession session(game.path());
+  ASSERT_EQ(session.Start(), 0);
+  SettleLoads(session);
+  if (HasFatalFailure()) return;
+  EXPECT_EQ(Rgb(session.SurfacePixel(5, 3, 3)), kRed);
+  int served = 0;
+  for (int slot = 10; slot < 30; ++slot) served += SurfaceSlot(slot) != nullptr;
+  EXPECT_EQ(served, 0) << "loads served without a grant";
+  EXPECT_EQ(LoadQueueCount(), 20);
+  EXPECT_EQ(LoadBudget(), 0);
+
+  SetRegister(21, 1);
+  ASSERT_TRUE(session.RunUntil([] { return GetRegister(31) == 1; }, 10));
+  WaitForLoaderIdle();
+  ASSERT_TRUE(session.RunTicks(2));
+  for (int slot = 10; slot < 30; ++slot) {
+    if (slot < 15) {
+      ASSERT_NE(SurfaceSlot(slot), nullptr) << slot;
+      EXPECT_EQ(Rgb(session.SurfacePixel(slot, 3, 3)), kBlue) << slot;
+    } else {
+      EXPECT_EQ(SurfaceSlot(slot), nullptr) << slot << ": served without a grant";
+    }
+  }
+  EXPECT_EQ(LoadQueueCount(), 15);
+  EXPECT_EQ(LoadBudget(), 0);
+}
+
+// SChk with a file: 1 when the surface holds that picture, whether a
+// direct or a queued load put it there; 0 for another file, and while a
+// queued load of the surface is pending.
+TEST(QueuedPictures, SChkWithAFileAnswersForThePictureTheSurfaceHolds) {
+  TempGameDir game;
+  WritePictures(game);
+  if (HasFatalFailure()) return;
+  ASSERT_TRUE(game.Write("Script/_system.qbs", std::string(":s\n"
+                                                           "LoadPic 5, \"pa\"\n"
+                                                           "SChk 40, 5, \"pa\"\n"
+                                                           "SChk 41, 5, \"pb\"\n"
+                                                           "SChk 42, 5, \"PA.png\"\n"
+                                                           "LoadPic 6, \"pb\", 0x10000\n"
+                                                           "SChk 43, 6, \"pb\"\n"
+                                                           "SAsyncCtrl 1, -1\n"
+                                                           ":w\n"
+                                                           "SChk 100, 6\n"
+                                                           "If @100, \"d\"\n"
+                                                           "Wait 1\n"
+                                                           "Jump \"w\"\n"
+                                                           ":d\n"
+                                                           "SChk 44, 6, \"pb\"\n"
+                                                           "SChk 45, 6, \"pa\"\n"
+                                                           "SMake 7, 8, 8\n"
+                                                           "SChk 46, 7, \"pa\"\n"
+                                                           "SChk 47, 9, \"pa\"\n"
+                                                           "@30 = 1\n"
+                                                           "Wait 100000\n")));
+  GameSession session(game.path());
+  ASSERT_EQ(session.Start(), 0);
+  SettleLoads(session);
+  if (HasFatalFailure()) return;
+  const struct {
+    int reg;
+    int32_t value;
+    const char* what;
+  } kAnswers[] = {
+      {40, 1, "right after a direct load of that file"},
+      {41, 0, "another file"},
+      {42, 1, "the same file named with its extension, in other letter case"},
+      {43, 0, "a queued load of that file is pending"},
+      {44, 1, "once the queued load of that file is in"},
+      {45, 0, "another file after a queued load"},
+      {46, 0, "a surface made by SMake holds no file"},
+      {47, 0, "no surface"},
+  };
+  for (const auto& a : kAnswers) EXPECT_EQ(GetRegister(a.reg), a.value) << a.what;
+}
+
 // The stress game: 200 queued loads across surfaces 10 to 29 with direct
 // loads, SMake and SErase mixed in, in batches that grant the loads and
 // sometimes wait a tick, while objects 100 to 119 show the surfaces and the

@@ -104,39 +104,57 @@ TEST(PackArchive, ParseAddsTheBaseAndKeepsTheHeaderWord) {
   EXPECT_EQ(parsed->entries[0].size, 3u);
 }
 
-// Each damaged pack fails to mount and leaves no slot filled.
+// Each damaged pack fails to mount, leaves no slot filled, and one line
+// names it and the cause.
 TEST(PackArchive, DamagedPacksFailCleanly) {
   std::vector<uint8_t> good = PackWriter("P\\").Add("a.txt", "aaaa").Add("b.txt", "bb").Build();
   const size_t header = GetLe32(good, 8);
   struct Case {
     const char* why;
     std::vector<uint8_t> bytes;
+    std::string line;
   };
   std::vector<Case> cases;
-  auto patched = [&](const char* why, auto edit) {
+  auto patched = [&](const char* why, const std::string& line, auto edit) {
     std::vector<uint8_t> b = good;
     edit(b);
-    cases.push_back({why, b});
+    cases.push_back({why, b, line});
   };
-  patched("bad magic", [](auto& b) { b[0] = 'X'; });
-  patched("bad version", [](auto& b) { b[7] = '1'; });
-  patched("header size below 20", [](auto& b) { PutLe32(b, 8, 19); });
-  patched("header size above 280", [](auto& b) { PutLe32(b, 8, 281); });
-  patched("unterminated prefix", [&](auto& b) {
+  patched("bad magic", "it does not begin with \"FPK\" and a zero byte", [](auto& b) { b[0] = 'X'; });
+  patched("bad version", "its version is not \"0100\"", [](auto& b) { b[7] = '1'; });
+  patched("header size below 20", "its header size of 19 bytes is not 20 to 280", [](auto& b) { PutLe32(b, 8, 19); });
+  patched("header size above 280", "its header size of 281 bytes is not 20 to 280",
+          [](auto& b) { PutLe32(b, 8, 281); });
+  patched("unterminated prefix", "its name prefix has no terminating zero", [&](auto& b) {
     for (size_t i = 20; i < header; ++i) b[i] = 'p';
   });
-  patched("directory past the end", [](auto& b) { PutLe32(b, 12, 1000); });
-  patched("truncated directory", [&](auto& b) { b.resize(header + 30); });
-  cases.push_back({"shorter than a header", {'F', 'P', 'K', 0, '0', '1'}});
-  cases.push_back({"empty file", {}});
+  patched("directory past the end", "its directory of 1000 entries passes the end of the pack",
+          [](auto& b) { PutLe32(b, 12, 1000); });
+  patched("truncated directory", "its directory of 2 entries passes the end of the pack",
+          [&](auto& b) { b.resize(header + 30); });
+  cases.push_back({"shorter than a header", {'F', 'P', 'K', 0, '0', '1'}, "it is 6 bytes, shorter than a pack header"});
+  cases.push_back({"empty file", {}, "it is 0 bytes, shorter than a pack header"});
 
+  std::vector<std::string> lines;
+  platform::SetLogCapture([&](uint32_t category, const std::string& line) {
+    if (category == platform::kLogError) lines.push_back(line);
+  });
   for (const Case& c : cases) {
     TempGameDir dir;
     ASSERT_TRUE(test::WriteHostFile(dir / "p.fpk", c.bytes));
+    lines.clear();
     EXPECT_EQ(MountPack("p.fpk", false, 0), 0) << c.why;
+    EXPECT_EQ(lines, std::vector<std::string>{"pack p.fpk is left out: " + c.line + "\n"}) << c.why;
     EXPECT_FALSE(FindPackEntry("P\\a.txt", 0)) << c.why;
     EXPECT_EQ(ParsePackDirectory(c.bytes, 0, c.bytes.size()), std::nullopt) << c.why;
   }
+  lines.clear();
+  {
+    TempGameDir dir;
+    EXPECT_EQ(MountPack("missing.fpk", false, 0), 0);
+  }
+  EXPECT_EQ(lines, std::vector<std::string>{}) << "a missing pack says nothing";
+  platform::SetLogCapture(nullptr);
 }
 
 // One entry whose contents pass the end of the file: the pack mounts, that
@@ -220,10 +238,11 @@ TEST(PackArchive, ABadNestedPackIsLeftOutWithOneLine) {
   const struct {
     const char* why;
     std::vector<uint8_t> nested;  // empty: the entry covers the whole pack
+    const char* line;
   } kCases[] = {
-      {"a bad version", badVersion},
-      {"a directory past its end", shortDirectory},
-      {"nested in itself", {}},
+      {"a bad version", badVersion, "its version is not \"0100\""},
+      {"a directory past its end", shortDirectory, "its directory of 1000 entries passes the end of the pack"},
+      {"nested in itself", {}, "it covers the whole pack it lies in"},
   };
   PackWriter good;
   good.Add("g.txt", "good");
@@ -247,7 +266,7 @@ TEST(PackArchive, ABadNestedPackIsLeftOutWithOneLine) {
     ASSERT_TRUE(test::WriteHostFile(dir / "p.fpk", bytes));
     EXPECT_EQ(MountPack("p.fpk", false, 0), 2);
     ASSERT_EQ(lines.size(), 1u);
-    EXPECT_NE(lines[0].find("n.fpk"), std::string::npos) << lines[0];
+    EXPECT_EQ(lines[0], "pack p.fpk: nested pack n.fpk is left out: " + std::string(c.line) + "\n");
     EXPECT_EQ(Read("a.txt"), "a");
     EXPECT_EQ(Read("g.txt"), "good");
     EXPECT_EQ(Read("x.txt"), "<none>");

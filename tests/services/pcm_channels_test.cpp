@@ -253,6 +253,10 @@ TEST_F(PcmChannels, PcmGetPosByFormat) {
   EXPECT_EQ(runner_.Reg(23), 55);
 }
 
+// A sound the script asks for and the game does not have: the debug line,
+// and one error line naming it, once however often it is asked for. The
+// engine's own calls (the start-up's system sounds, the menus') say nothing
+// but the debug line.
 TEST_F(PcmChannels, MissingSoundsChangeNothingAndAreLogged) {
   PlayPcm("v1", 0, 0, 0, 100, 100);
   log_.clear();
@@ -260,11 +264,21 @@ TEST_F(PcmChannels, MissingSoundsChangeNothingAndAreLogged) {
       "PcmPlay 0, \"SEnone\", -1, -1, 100, 100\n"
       "PcmPlay 0, \"Sound\\seNone\", -1, -1, 100, 100\n"
       "PcmLoad 0, \"vnone\"\n"
-      "PcmLPlay 0, \"Sound\\vnone\", -1, -1, 100, 100\n");
+      "PcmLPlay 0, \"Sound\\vnone\", -1, -1, 100, 100\n"
+      "PcmPlay 1, \"SEnone\", -1, -1, 100, 100\n");
+  EXPECT_EQ(LoadPcm("SEgone", 30), 0);
+  EXPECT_EQ(PlayLoadedPcm("SEgone", 30, -1, -1, 100, 100), 0);
   const test::LogLine expected[] = {{0x1000000, "Sound Load Error:[SEnone]\n"},
+                                    {0, "sound SEnone: not found in the game folder or its packs\n"},
                                     {0x1000000, "Sound Load Error:[Sound\\seNone]\n"},
+                                    {0, "sound Sound/seNone: not found in the game folder or its packs\n"},
                                     {0x4000000, "Sound Load Error:[vnone]\n"},
-                                    {0x4000000, "Sound Load Error:[Sound\\vnone]\n"}};
+                                    {0, "sound vnone: not found in the game folder or its packs\n"},
+                                    {0x4000000, "Sound Load Error:[Sound\\vnone]\n"},
+                                    {0, "sound Sound/vnone: not found in the game folder or its packs\n"},
+                                    {0x1000000, "Sound Load Error:[SEnone]\n"},
+                                    {0x1000000, "Sound Load Error:[SEgone]\n"},
+                                    {0x1000000, "Sound Load Error:[SEgone]\n"}};
   ASSERT_EQ(log_.size(), std::size(expected));
   for (size_t i = 0; i < log_.size(); ++i) {
     EXPECT_EQ(log_[i].category, expected[i].category) << i;

@@ -1,0 +1,277 @@
+// The real program on games whose sounds, packs or folders it must refuse:
+// each refusal is one line on its stderr, naming the file and the real
+// cause, once per file however often the game asks; what the game never
+// asked for stays quiet. EMAKI_LOG is unset, as a player runs it.
+#include <fcntl.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "gtest/gtest.h"
+#include "support/temp_game_dir.h"
+
+namespace emaki::test {
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+void PutLe(Bytes& out, uint32_t value, int bytes) {
+  for (int i = 0; i < bytes; ++i) out.push_back(static_cast<uint8_t>(value >> (8 * i)));
+}
+
+// A mono 16-bit 22050 Hz WAV whose data chunk says `declared` bytes and
+// holds `present`.
+Bytes Wave(uint32_t declared, uint32_t present) {
+  Bytes w = {'R', 'I', 'F', 'F'};
+  PutLe(w, 4 + 8 + 16 + 8 + present, 4);
+  w.insert(w.end(), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});
+  PutLe(w, 16, 4);
+  PutLe(w, 1, 2);          // PCM
+  PutLe(w, 1, 2);          // channels
+  PutLe(w, 22050, 4);      // samples per second
+  PutLe(w, 22050 * 2, 4);  // bytes per second
+  PutLe(w, 2, 2);          // block align
+  PutLe(w, 16, 2);         // bits per sample
+  w.insert(w.end(), {'d', 'a', 't', 'a'});
+  PutLe(w, declared, 4);
+  w.insert(w.end(), present, 0);
+  return w;
+}
+
+// The CRC of an Ogg page: polynomial 0x04C11DB7, no reflection, start 0.
+uint32_t OggCrc(const Bytes& page) {
+  uint32_t crc = 0;
+  for (uint8_t byte : page) {
+    crc ^= static_cast<uint32_t>(byte) << 24;
+    for (int bit = 0; bit < 8; ++bit) crc = (crc & 0x80000000u) ? (crc << 1) ^ 0x04C11DB7u : crc << 1;
+  }
+  return crc;
+}
+
+// One beginning-of-stream Ogg page holding `packet` (under 255 bytes).
+Bytes OggPage(const Bytes& packet) {
+  Bytes page = {'O', 'g', 'g', 'S', 0, 2};
+  PutLe(page, 0, 4);  // granule position, 64 bits
+  PutLe(page, 0, 4);
+  PutLe(page, 1, 4);  // stream serial
+  PutLe(page, 0, 4);  // page sequence
+  PutLe(page, 0, 4);  // CRC, filled below
+  page.push_back(1);  // one segment
+  page.push_back(static_cast<uint8_t>(packet.size()));
+  page.insert(page.end(), packet.begin(), packet.end());
+  const uint32_t crc = OggCrc(page);
+  for (int i = 0; i < 4; ++i) page[22 + static_cast<size_t>(i)] = static_cast<uint8_t>(crc >> (8 * i));
+  return page;
+}
+
+Bytes Packet(std::string_view magic, size_t padding) {
+  Bytes packet(magic.begin(), magic.end());
+  packet.insert(packet.end(), padding, 0);
+  return packet;
+}
+
+// An Opus identification header: version 1, 2 channels, pre-skip 312, 48 kHz.
+Bytes OpusOgg() {
+  Bytes head = Packet("OpusHead", 0);
+  head.insert(head.end(), {1, 2});
+  PutLe(head, 312, 2);
+  PutLe(head, 48000, 4);
+  PutLe(head, 0, 2);
+  head.push_back(0);
+  return OggPage(head);
+}
+
+// A Vorbis identification header whose fields are all zero: no rate, no
+// channels, so vorbisfile refuses the stream.
+Bytes DamagedVorbisOgg() { return OggPage(Packet("\x01vorbis", 23)); }
+
+// The program's stderr and its exit status.
+struct ProgramRun {
+  int status = -1;
+  std::string errors;
+};
+
+std::string Program() {
+  const char* other = std::getenv("EMAKI_TEST_PROGRAM");  // to run these on another build
+  return other != nullptr && other[0] != '\0' ? other : EMAKI_PROGRAM_PATH;
+}
+
+// `setUp` runs in the child before the program starts (false: the test
+// cannot be made here, status 77).
+ProgramRun RunProgram(const std::string& game, const std::vector<std::pair<std::string, const char*>>& environment,
+                      bool (*setUp)(const std::string& game) = nullptr) {
+  const std::string errorsFile = game + ".stderr";
+  const pid_t pid = fork();
+  if (pid == 0) {
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    setenv("XDG_RUNTIME_DIR", game.c_str(), 1);
+    unsetenv("EMAKI_LOG");
+    for (const auto& [name, value] : environment) {
+      if (value == nullptr) {
+        unsetenv(name.c_str());
+      } else {
+        setenv(name.c_str(), value, 1);
+      }
+    }
+    if (setUp != nullptr && !setUp(game)) _exit(77);
+    const int fd = open(errorsFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (fd < 0 || dup2(fd, 2) < 0) _exit(126);
+    const std::string program = Program();
+    execl(program.c_str(), program.c_str(), game.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  ProgramRun run;
+  int status = 0;
+  if (pid < 0 || waitpid(pid, &status, 0) != pid) return run;
+  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -2;
+  std::ifstream in(errorsFile);
+  run.errors.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  std::remove(errorsFile.c_str());
+  return run;
+}
+
+std::multiset<std::string> Lines(const std::string& text) {
+  std::multiset<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.insert(line);
+  return lines;
+}
+
+// 0x20: the end the script asks for with register 10.
+constexpr int kEnded = 32;
+const std::string kEnd = "Wait 2\n@10 = 1\nWait 100\n";
+
+TEST(RefusedFilesProgram, EachRefusedOrMissingSoundNamesItsFileAndCauseOnce) {
+  TempGameDir game;
+  ASSERT_TRUE(game.Write("Sound/opus.ogg", OpusOgg()));
+  ASSERT_TRUE(game.Write("Sound/flac.ogg", OggPage(Packet("\x7F"
+                                                          "FLAC",
+                                                          30))));
+  ASSERT_TRUE(game.Write("Sound/broken.ogg", DamagedVorbisOgg()));
+  ASSERT_TRUE(game.Write("Sound/noogg.ogg", std::string("this is no Ogg file at all")));
+  ASSERT_TRUE(game.Write("Sound/cut.wav", Wave(4000, 100)));
+  ASSERT_TRUE(game.Write("Sound/empty.wav", Wave(0, 0)));
+  ASSERT_TRUE(game.Write("Sound/theme.ogg", OpusOgg()));
+  std::string script = ":s\n";
+  // Each asked twice, some on two channels: still one line each.
+  for (int round = 0; round < 2; ++round) {
+    for (const char* name : {"opus", "flac", "broken", "noogg", "cut", "empty", "nosuch"}) {
+      script += "PcmPlay " + std::to_string(round) + ", \"" + name + "\", -1, -1, 100, 100\n";
+    }
+    script += "PcmLoad 5, \"SEnone\"\n";
+    script += "MPlay 6, \"theme\", -1, -1, 100, 100\n";
+    script += "MStop 6\n";
+    script += "MPlay 6, \"nomusic\", -1, -1, 100, 100\n";
+    script += "Wait 1\n";
+  }
+  ASSERT_TRUE(game.Write("Script/_system.qbs", script + kEnd));
+  const ProgramRun run = RunProgram(game.path(), {});
+  EXPECT_EQ(run.status, kEnded) << run.errors;
+  const std::string vorbisOnly = "; an Ogg sound plays when it is Vorbis";
+  // The system sounds SEcmove, SEok and SEcancel, which the start-up loads
+  // and the game never asked for, are missing too: no line for them.
+  EXPECT_EQ(Lines(run.errors), (std::multiset<std::string>{
+                                   "Sound/opus.ogg: refused: Opus in an Ogg file" + vorbisOnly,
+                                   "Sound/flac.ogg: refused: FLAC in an Ogg file" + vorbisOnly,
+                                   "Sound/broken.ogg: refused: a damaged Ogg Vorbis file",
+                                   "Sound/noogg.ogg: refused: not an Ogg file",
+                                   "Sound/cut.wav: refused: its data chunk passes the end of the file (4000 bytes "
+                                   "said, 100 there)",
+                                   "Sound/empty.wav: refused: its data chunk is empty",
+                                   "sound nosuch: not found in the game folder or its packs",
+                                   "sound SEnone: not found in the game folder or its packs",
+                                   "Sound/theme.ogg: refused: Opus in an Ogg file" + vorbisOnly,
+                                   "sound nomusic: not found in the game folder or its packs",
+                               }))
+      << run.errors;
+}
+
+// A WAV of more samples than one sound may hold: a sparse file of 300 MiB,
+// under the limit on one file.
+TEST(RefusedFilesProgram, AWavOverTheLimitOfOneSoundNamesItsFile) {
+  TempGameDir game;
+  constexpr uint32_t kDataBytes = 300u << 20;
+  Bytes head = Wave(kDataBytes, 0);
+  ASSERT_TRUE(game.Write("Sound/long.wav", head));
+  ASSERT_EQ(truncate((game / "Sound/long.wav").c_str(), static_cast<off_t>(head.size() + kDataBytes)), 0);
+  ASSERT_TRUE(game.Write("Script/_system.qbs", ":s\nPcmPlay 0, \"long\", -1, -1, 100, 100\n" + kEnd));
+  const ProgramRun run = RunProgram(game.path(), {{"ASAN_OPTIONS", "detect_leaks=0"}});
+  EXPECT_EQ(run.status, kEnded) << run.errors;
+  EXPECT_EQ(run.errors,
+            "Sound/long.wav: refused: 314572800 bytes of samples, more than the 268435456 (256 MiB) one sound may "
+            "hold\n");
+}
+
+// Packs the start-up mounts with a bad magic, version or directory are left
+// out, each with a line; a missing one says nothing.
+TEST(RefusedFilesProgram, ABadPackIsLeftOutWithALine) {
+  TempGameDir game;
+  const auto pack = [](const char* magic, const char* version, uint32_t entries) {
+    Bytes p(magic, magic + 4);
+    p.insert(p.end(), version, version + 4);
+    PutLe(p, 20, 4);  // header size
+    PutLe(p, entries, 4);
+    PutLe(p, 0, 4);  // header word
+    return p;
+  };
+  ASSERT_TRUE(game.Write("KZ7V_Sys.fpk", pack("XPK", "0100", 0)));
+  ASSERT_TRUE(game.Write("KZ7V_Grp.fpk", pack("FPK", "0200", 0)));
+  ASSERT_TRUE(game.Write("KZ7V_Snd.fpk", pack("FPK", "0100", 3)));
+  ASSERT_TRUE(game.Write("Script/_system.qbs", ":s\n" + kEnd));
+  const ProgramRun run = RunProgram(game.path(), {});
+  EXPECT_EQ(run.status, kEnded) << run.errors;
+  EXPECT_EQ(Lines(run.errors), (std::multiset<std::string>{
+                                   "pack KZ7V_Sys.fpk is left out: it does not begin with \"FPK\" and a zero byte",
+                                   "pack KZ7V_Grp.fpk is left out: its version is not \"0100\"",
+                                   "pack KZ7V_Snd.fpk is left out: its directory of 3 entries passes the end of the "
+                                   "pack",
+                               }))
+      << run.errors;
+}
+
+// DISPLAY set but empty names no display: the game runs on without a
+// window, as with DISPLAY unset, instead of ending for a display "".
+TEST(RefusedFilesProgram, AnEmptyDisplayCountsAsNone) {
+  TempGameDir game;
+  ASSERT_TRUE(game.Write("Script/_system.qbs", ":s\n" + kEnd));
+  const ProgramRun run = RunProgram(
+      game.path(),
+      {{"SDL_VIDEODRIVER", nullptr}, {"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}, {"ASAN_OPTIONS", "detect_leaks=0"}});
+  EXPECT_EQ(run.status, kEnded) << run.errors;
+  EXPECT_EQ(run.errors, "");
+}
+
+// The game folder mounted read-only in a mount namespace of its own; false
+// where this cannot be done (no privilege for namespaces).
+bool MountReadOnly(const std::string& game) {
+  if (unshare(CLONE_NEWNS) != 0) return false;
+  if (mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) return false;
+  if (mount(game.c_str(), game.c_str(), nullptr, MS_BIND, nullptr) != 0) return false;
+  return mount(nullptr, game.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) == 0;
+}
+
+// A slot save in a read-only game folder never played before: its Save
+// folder cannot be made, and the line says why.
+TEST(RefusedFilesProgram, ASaveInAReadOnlyGameFolderSaysWhy) {
+  TempGameDir game;
+  ASSERT_TRUE(game.Write("Script/_system.qbs", ":s\nIPageStart 1, 0\nWait 2\nISave 1\n" + kEnd));
+  const TempGameDir runtime;  // the instance lock lies outside the read-only folder
+  const ProgramRun run = RunProgram(game.path(), {{"XDG_RUNTIME_DIR", runtime.path().c_str()}}, MountReadOnly);
+  if (run.status == 77) GTEST_SKIP() << "no mount namespace here";
+  EXPECT_EQ(run.status, kEnded) << run.errors;
+  EXPECT_EQ(run.errors, "Cannot write the save 'Save\\KZ7V_s01.dat': Read-only file system\n");
+}
+
+}  // namespace
+}  // namespace emaki::test
