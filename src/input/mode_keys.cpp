@@ -11,6 +11,7 @@ namespace {
 
 constexpr int kOr = 1;
 constexpr int kClear = 2;
+constexpr uint32_t kDecideButton = 0x10;
 
 // While a text field is edited (FieldEditing) its letters are the player's
 // text: E, D, W and the rest neither start nor end skip or auto.
@@ -20,6 +21,7 @@ struct ModeKeyInput {
   int32_t veto;  // register 150 forbids skipping and auto by key
   const ButtonMaskWords& words;
   uint32_t async;
+  uint32_t endKeys;  // async without a click on a window button
 
   uint32_t R() const { return hooks.runModeFlags(); }
   void Set(uint32_t bits) const { hooks.setRunModeFlags(bits, kOr); }
@@ -40,7 +42,7 @@ bool EndSkipByKey(const ModeKeyInput& in) {
   uint32_t r = in.R();
   if (!(r & kRunSkip) || (r & (kRunEndSkip | kRunKeysMustRelease)) || !in.S(0x8) || in.veto != 0 || FieldEditing())
     return false;
-  if (!(in.async & in.Mask(7))) return false;
+  if (!(in.endKeys & in.Mask(7))) return false;
   uint32_t down = in.words.held | in.words.released;
   bool toggle = down & (in.Mask(4) | in.Mask(5) | in.Mask(6));
   bool autoKey = (r & kRunAuto) && (down & in.Mask(8));
@@ -86,7 +88,7 @@ void AutoToggle(const ModeKeyInput& in) {
   if (FieldEditing()) return;
   uint32_t r = in.R();
   if ((r & kRunAuto) && !(r & kRunEndAuto) && in.S(0x80) && in.veto == 0 &&
-      !(r & (kRunSkipByHold | kRunKeysMustRelease)) && (in.async & in.Mask(9))) {
+      !(r & (kRunSkipByHold | kRunKeysMustRelease)) && (in.endKeys & in.Mask(9))) {
     in.Set(kRunEndAuto);
     return;
   }
@@ -134,7 +136,14 @@ void ApplyModeWord(uint32_t modeWord) {
 void ApplyModeKeys(const ButtonMaskWords& words, uint32_t async) {
   const InputHooks& hooks = InputHooksTable();
   if (hooks.runModeFlags == nullptr || hooks.setRunModeFlags == nullptr || hooks.messageKeys == nullptr) return;
-  ModeKeyInput in{hooks, hooks.messageKeys(), hooks.fastModeVeto != nullptr ? hooks.fastModeVeto() : 0, words, async};
+  // Over a window button the decide button is that button's click, as the
+  // page wait and the menus take it: it asks to end neither mode, or the
+  // end carried out at the page would swallow the click before the button
+  // sees it.
+  const bool overButton = hooks.windowButtonHover != nullptr && hooks.windowButtonHover() != 0;
+  const uint32_t endKeys = overButton ? async & ~kDecideButton : async;
+  ModeKeyInput in{hooks,  hooks.messageKeys(), hooks.fastModeVeto != nullptr ? hooks.fastModeVeto() : 0, words, async,
+                  endKeys};
   if (!EndSkipByKey(in) && !SkipWhileHeld(in) && !SkipToggle(in)) AutoToggle(in);
   ReleaseWait(in);
 }
