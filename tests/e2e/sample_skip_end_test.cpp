@@ -141,5 +141,55 @@ TEST(SampleSkip, WhileAutoRunsARowButtonStillDoesItsWork) {
   }
 }
 
+// A load taken while an end of skip is pending: the first page saved into
+// slot 3, E to the choice, Return held there (off the answers) asks to end
+// skip, and slot 3 loaded from the row. The loaded page waits with skip
+// off and nothing pending, and one press turns it.
+TEST(SampleSkip, ALoadTakenWhileAnEndOfSkipIsPendingLeavesNothingPending) {
+  constexpr int kScreenStep = 951;  // 1 shown, 2 saved, 4 closed
+  constexpr int kSaveX = 572, kLoadX = 636, kSlot3Y = 92 + 106 * 2 + 50;
+  const auto screenStep = [](int step) { return [step] { return GetRegister(kScreenStep) == step; }; };
+  GameSession game(EMAKI_SAMPLE_DIR);
+  ASSERT_EQ(game.Start(), 0);
+  ASSERT_TRUE(ReachFirstPageWait(game));
+  MoveMouse(kSaveX + 10, kRowY + 10);
+  ASSERT_TRUE(game.RunTicks(3));
+  game.ClickMouse(kSaveX + 10, kRowY + 10);
+  ASSERT_TRUE(game.RunUntil(screenStep(1), 20));
+  game.ClickMouse(400, kSlot3Y);
+  ASSERT_TRUE(game.RunUntil(screenStep(2), 10));
+  ASSERT_TRUE(RightClick(game, 400, 300));
+  ASSERT_TRUE(game.RunUntil(screenStep(4), 10));
+  MoveMouse(400, 300);
+  ASSERT_TRUE(game.RunTicks(3));
+
+  game.PressKey(kKeyE);
+  ASSERT_TRUE(game.RunUntil([] { return Step() == 4; }, 60)) << "skip passes the first page";
+  ASSERT_TRUE(game.RunUntil([&] { return CellInk(game, 1, 12) > 0; }, 60));
+  platform::InputEvent key;
+  key.kind = platform::InputEventKind::kKeyDown;
+  key.code = kKeyReturn;
+  platform::PushInputEvent(key);
+  ASSERT_TRUE(game.RunTicks(5));
+  key.kind = platform::InputEventKind::kKeyUp;
+  platform::PushInputEvent(key);
+  ASSERT_TRUE(game.RunTicks(2));
+  EXPECT_EQ(ScriptRun().runModeFlags & (kSkip | kEndSkip), kSkip | kEndSkip) << "Return asked to end skip";
+
+  MoveMouse(kLoadX + 10, kRowY + 10);
+  ASSERT_TRUE(game.RunTicks(3));
+  game.ClickMouse(kLoadX + 10, kRowY + 10);
+  ASSERT_TRUE(game.RunUntil(screenStep(1), 20));
+  ASSERT_TRUE(game.RunTicks(2));
+  game.ClickMouse(400, kSlot3Y);
+  MoveMouse(400, 300);
+  ASSERT_TRUE(game.RunUntil([] { return Step() == 3 && MessageWindowTable()[0].waitStarted == 1; }, 600));
+  EXPECT_EQ(ScriptRun().runModeFlags & (kSkip | kSkipping | kEndSkip | kAuto | 0x10000000), 0u);
+  ASSERT_TRUE(game.RunTicks(30));
+  EXPECT_EQ(Step(), 3) << "the loaded page waits";
+  game.PressKey(kKeyReturn);
+  EXPECT_TRUE(game.RunUntil([] { return Step() == 4; }, 10)) << "a press turns the loaded page";
+}
+
 }  // namespace
 }  // namespace emaki::test

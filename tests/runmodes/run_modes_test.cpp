@@ -120,9 +120,14 @@ TEST_F(RunModeFlagsTest, ISelectCarriesOutTheSwallowsThenStopsAtChoices) {
   }
 }
 
+// Pending ends go with the modes; the release bit stays for the input layer.
 TEST_F(RunModeFlagsTest, IPageResetEndsSkipAndAuto) {
-  Run("ISkipSet 0x4000400, 1\nIPageReset");
-  EXPECT_EQ(ScriptRun().runModeFlags, 0x1000108u);
+  for (const char* statements :
+       {"ISkipSet 0x4000400, 1\nIPageReset", "ISkipSet 0x4000400, 1\nISkipSet 0x10001000, 1\nIPageReset"}) {
+    ResetRunModes();
+    Run(statements);
+    EXPECT_EQ(ScriptRun().runModeFlags, 0x1000108u) << statements;
+  }
 }
 
 // While the main context is replayed these rows do nothing; replaying
