@@ -20,8 +20,8 @@ struct ModeKeyInput {
   MessageKeyView keys;
   int32_t veto;  // register 150 forbids skipping and auto by key
   const ButtonMaskWords& words;
-  uint32_t async;
-  uint32_t endKeys;  // async without a click on a window button
+  uint32_t async;     // the end keys: the decide button left out over a window button
+  uint32_t keysDown;  // every key down, for the release bit
 
   uint32_t R() const { return hooks.runModeFlags(); }
   void Set(uint32_t bits) const { hooks.setRunModeFlags(bits, kOr); }
@@ -42,7 +42,7 @@ bool EndSkipByKey(const ModeKeyInput& in) {
   uint32_t r = in.R();
   if (!(r & kRunSkip) || (r & (kRunEndSkip | kRunKeysMustRelease)) || !in.S(0x8) || in.veto != 0 || FieldEditing())
     return false;
-  if (!(in.endKeys & in.Mask(7))) return false;
+  if (!(in.async & in.Mask(7))) return false;
   uint32_t down = in.words.held | in.words.released;
   bool toggle = down & (in.Mask(4) | in.Mask(5) | in.Mask(6));
   bool autoKey = (r & kRunAuto) && (down & in.Mask(8));
@@ -88,7 +88,7 @@ void AutoToggle(const ModeKeyInput& in) {
   if (FieldEditing()) return;
   uint32_t r = in.R();
   if ((r & kRunAuto) && !(r & kRunEndAuto) && in.S(0x80) && in.veto == 0 &&
-      !(r & (kRunSkipByHold | kRunKeysMustRelease)) && (in.endKeys & in.Mask(9))) {
+      !(r & (kRunSkipByHold | kRunKeysMustRelease)) && (in.async & in.Mask(9))) {
     in.Set(kRunEndAuto);
     return;
   }
@@ -110,7 +110,7 @@ void ReleaseWait(const ModeKeyInput& in) {
   if (in.S(0x40)) keys |= in.Mask(8);
   if (in.S(0x8)) keys |= in.Mask(7);
   if (in.S(0x80)) keys |= in.Mask(9);
-  if (!(in.async & keys)) in.Clear(kRunKeysMustRelease);
+  if (!(in.keysDown & keys)) in.Clear(kRunKeysMustRelease);
 }
 
 }  // namespace
@@ -142,8 +142,8 @@ void ApplyModeKeys(const ButtonMaskWords& words, uint32_t async) {
   // sees it.
   const bool overButton = hooks.windowButtonHover != nullptr && hooks.windowButtonHover() != 0;
   const uint32_t endKeys = overButton ? async & ~kDecideButton : async;
-  ModeKeyInput in{hooks,  hooks.messageKeys(), hooks.fastModeVeto != nullptr ? hooks.fastModeVeto() : 0, words, async,
-                  endKeys};
+  ModeKeyInput in{hooks, hooks.messageKeys(), hooks.fastModeVeto != nullptr ? hooks.fastModeVeto() : 0, words, endKeys,
+                  async};
   if (!EndSkipByKey(in) && !SkipWhileHeld(in) && !SkipToggle(in)) AutoToggle(in);
   ReleaseWait(in);
 }
