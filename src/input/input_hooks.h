@@ -37,6 +37,9 @@ struct InputHooks {
   void (*setRunModeFlags)(uint32_t bits, int operation) = nullptr;
   MessageKeyView (*messageKeys)() = nullptr;
   int32_t (*fastModeVeto)() = nullptr;  // script register 150
+  // The window buttons under the pointer (script register 94): a click
+  // there is the button's, not a mode key's.
+  int32_t (*windowButtonHover)() = nullptr;
   // The IME's own windows changed: repaint the whole window.
   void (*redrawWindow)() = nullptr;
 };

@@ -11,6 +11,7 @@ namespace {
 
 constexpr int kOr = 1;
 constexpr int kClear = 2;
+constexpr uint32_t kDecideButton = 0x10;
 
 // While a text field is edited (FieldEditing) its letters are the player's
 // text: E, D, W and the rest neither start nor end skip or auto.
@@ -19,7 +20,8 @@ struct ModeKeyInput {
   MessageKeyView keys;
   int32_t veto;  // register 150 forbids skipping and auto by key
   const ButtonMaskWords& words;
-  uint32_t async;
+  uint32_t async;     // the end keys: the decide button left out over a window button
+  uint32_t keysDown;  // every key down, for the release bit
 
   uint32_t R() const { return hooks.runModeFlags(); }
   void Set(uint32_t bits) const { hooks.setRunModeFlags(bits, kOr); }
@@ -108,7 +110,7 @@ void ReleaseWait(const ModeKeyInput& in) {
   if (in.S(0x40)) keys |= in.Mask(8);
   if (in.S(0x8)) keys |= in.Mask(7);
   if (in.S(0x80)) keys |= in.Mask(9);
-  if (!(in.async & keys)) in.Clear(kRunKeysMustRelease);
+  if (!(in.keysDown & keys)) in.Clear(kRunKeysMustRelease);
 }
 
 }  // namespace
@@ -134,7 +136,14 @@ void ApplyModeWord(uint32_t modeWord) {
 void ApplyModeKeys(const ButtonMaskWords& words, uint32_t async) {
   const InputHooks& hooks = InputHooksTable();
   if (hooks.runModeFlags == nullptr || hooks.setRunModeFlags == nullptr || hooks.messageKeys == nullptr) return;
-  ModeKeyInput in{hooks, hooks.messageKeys(), hooks.fastModeVeto != nullptr ? hooks.fastModeVeto() : 0, words, async};
+  // Over a window button the decide button is that button's click, as the
+  // page wait and the menus take it: it asks to end neither mode, or the
+  // end carried out at the page would swallow the click before the button
+  // sees it.
+  const bool overButton = hooks.windowButtonHover != nullptr && hooks.windowButtonHover() != 0;
+  const uint32_t endKeys = overButton ? async & ~kDecideButton : async;
+  ModeKeyInput in{hooks, hooks.messageKeys(), hooks.fastModeVeto != nullptr ? hooks.fastModeVeto() : 0, words, endKeys,
+                  async};
   if (!EndSkipByKey(in) && !SkipWhileHeld(in) && !SkipToggle(in)) AutoToggle(in);
   ReleaseWait(in);
 }

@@ -60,6 +60,7 @@ int32_t& GlobalPageMode() { return g_globalPageMode; }
 
 void SetRunModeFlags(uint32_t bits, int operation) {
   uint32_t& word = ScriptRun().runModeFlags;
+  const uint32_t before = word;
   if (operation == 1) {
     word |= bits;
   } else if (operation == 2) {
@@ -67,8 +68,17 @@ void SetRunModeFlags(uint32_t bits, int operation) {
   } else {
     word = bits;
   }
-  word = (word & kRunModeAutoRequested) ? word | kRunModeAutoActive | kRunModeReleaseFirst : word & ~kRunModeAutoActive;
-  word = (word & kRunModeSkipRequested) ? word | kRunModeSkipActive | kRunModeReleaseFirst : word & ~kRunModeSkipActive;
+  // The release bit is a latch: set as a mode comes on, so the key that
+  // started it must go up first, and left to the input layer to clear.
+  // Added on every call it would come back at once and no end key would
+  // ever end skip. A mode that is off has nothing left to end: its pending
+  // end request would only swallow the next press.
+  const bool turnedOn = (word & ~before & (kRunModeAutoRequested | kRunModeSkipRequested)) != 0;
+  word = (word & kRunModeAutoRequested) ? word | kRunModeAutoActive
+                                        : word & ~(kRunModeAutoActive | kRunModeSwallowAutoKeys);
+  word = (word & kRunModeSkipRequested) ? word | kRunModeSkipActive
+                                        : word & ~(kRunModeSkipActive | kRunModeSwallowSkipKeys);
+  if (turnedOn) word |= kRunModeReleaseFirst;
 }
 
 void EndSkipAndAuto() { SetRunModeFlags(kSkipBits | kAutoBits, 2); }

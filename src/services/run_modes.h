@@ -33,7 +33,9 @@ int& FastModeFlag();
 int32_t& GlobalPageMode();
 
 // Operation 1 ors the bits in, 2 clears them, any other sets the word; auto
-// mode brings its running and key-release bits, skip mode its skipping bits.
+// mode brings its running bit, skip mode its skipping bit, and the call that
+// turns either on the key-release bit; a mode left off loses its pending
+// end request.
 void SetRunModeFlags(uint32_t bits, int operation);
 
 // Skip and auto requested and active cleared (IPageReset, a restored

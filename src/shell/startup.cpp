@@ -182,6 +182,7 @@ void InstallHooks() {
   SetHook(&InputHooks::setRunModeFlags, SetRunModeFlags);
   SetHook(&InputHooks::messageKeys, MessageKeysForInput);
   SetHook(&InputHooks::fastModeVeto, [] { return GetRegister(kRegisterFastModeVeto); });
+  SetHook(&InputHooks::windowButtonHover, [] { return GetRegister(kRegButtonsHovered); });
   SetHook(&InputHooks::redrawWindow, [] { PostWindowMessage({WindowMessage::kPaint}); });
 
   SetHook(&ScriptHostHooks::appRunning, [] { return Shell().appRunning != 0; });

@@ -21,6 +21,7 @@
 #include "services/pcm_channels.h"
 #include "shell/message_loop.h"
 #include "support/temp_game_dir.h"
+#include "text/message_window.h"
 
 namespace emaki::test {
 namespace {
@@ -259,6 +260,108 @@ TEST(HeldSkip, EndsWhenItsKeyIsLetGoWhereverTheGameWaits) {
     s.RunTicks(60);
     EXPECT_EQ(PagesPassedNow(), 1) << "the pages after the wait were skipped";
   }
+}
+
+constexpr int kKeyE = 18;  // button 15: the skip toggle of the fourth mask
+constexpr int kKeyD = 32;  // button 13: the auto key of the eighth mask
+constexpr int kKeyX = 45;
+constexpr int kKeyDown = 208;
+constexpr uint32_t kSkipRequested = 0x400, kSkipping = 0x800, kEndSkip = 0x1000, kMustRelease = 0x8;
+constexpr uint32_t kAutoRequested = 0x4000000;
+
+// An end key held down (or let go) as the platform reports it: a key, or
+// the left button with the pointer in the middle of the screen.
+struct EndKey {
+  const char* what;
+  int code;  // -1: the left mouse button
+  std::string keySet;
+  bool endsSkip;
+};
+void Hold(const EndKey& key, bool down) {
+  if (key.code >= 0) return Key(key.code, down);
+  PushMouse(down ? platform::InputEventKind::kMouseButtonDown : platform::InputEventKind::kMouseButtonUp, 400, 300);
+}
+
+// Skip started with E passes page after page; holding a key of the seventh
+// MsgKeySet mask (the end keys) ends it at the next page, and that page
+// then waits: the key that ended skip does not also turn it, held or let
+// go, and the next press does. Esc is no end key with the default masks
+// (its buttons 7, 9 and 28 are not in the seventh), only in a game that
+// adds one of them.
+TEST(EndKeys, HoldingAnEndKeyWhileSkippingEndsSkipAtTheNextPage) {
+  const std::string withEsc = "MsgKeySet 0xA010, 0xA010, 0x400000, 0x8000, 0, 0, 0x1000A03F, 0x2000, 0xA03F\n";
+  const EndKey cases[] = {
+      {"Return", kKeyReturn, "", true},
+      {"the left button", -1, "", true},
+      {"X", kKeyX, "", true},
+      {"Down", kKeyDown, "", true},
+      {"Esc, with the default masks", kKeyEscape, "", false},
+      {"Esc, with button 28 in the seventh mask", kKeyEscape, withEsc, true},
+  };
+  for (const EndKey& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempGameDir dir;
+    dir.Write("Script/_system.qbs", std::string(kDefaultKeysPrologue) + c.keySet + Pages(600, "Page."));
+    GameSession s(dir.path());
+    ASSERT_EQ(s.Start(), 0);
+    MoveMouse(400, 300);
+    s.RunTicks(80);
+    ASSERT_EQ(PagesPassedNow(), 0);
+    s.PressKey(kKeyE);
+    s.RunTicks(5);
+    const int32_t started = PagesPassedNow();
+    s.RunTicks(10);
+    ASSERT_GT(PagesPassedNow(), started) << "skip passes the pages";
+    EXPECT_EQ(ScriptRun().runModeFlags & (kSkipRequested | kMustRelease), kSkipRequested)
+        << "E is up: skip runs and waits for no key to be let go";
+
+    Hold(c, true);
+    const bool ended = s.RunUntil([] { return (ScriptRun().runModeFlags & kSkipRequested) == 0; }, 5);
+    const int32_t stopped = PagesPassedNow();
+    s.RunTicks(30);
+    if (ended != c.endsSkip || !c.endsSkip) {
+      EXPECT_EQ(ended, c.endsSkip) << "pages passed while the key was held: " << PagesPassedNow() - stopped;
+      if (!c.endsSkip) {
+        EXPECT_GT(PagesPassedNow(), stopped) << "skip goes on";
+      }
+      Hold(c, false);
+      continue;
+    }
+    EXPECT_EQ(PagesPassedNow(), stopped) << "the held key turned the page skip ended on";
+    Hold(c, false);
+    s.RunTicks(10);
+    EXPECT_EQ(PagesPassedNow(), stopped) << "letting the key go turned the page";
+    EXPECT_EQ(ScriptRun().runModeFlags & (kSkipRequested | kSkipping | kEndSkip | kMustRelease), 0u);
+    s.PressKey(kKeyReturn);
+    s.RunTicks(5);
+    EXPECT_EQ(PagesPassedNow(), stopped + 1) << "the next press turns the page";
+  }
+}
+
+// Auto started with D turns the page whose text is done; a click while
+// the next page's text still types ends auto there, and that page then
+// waits for a key: the click does not turn it.
+TEST(EndKeys, AClickWhileAutosTextTypesEndsAuto) {
+  TempGameDir dir;
+  dir.Write("Script/_system.qbs",
+            std::string(kDefaultKeysPrologue) + Pages(3, "A line long enough to take seconds to type out."));
+  GameSession s(dir.path());
+  ASSERT_EQ(s.Start(), 0);
+  MoveMouse(400, 300);
+  s.RunTicks(80);
+  s.PressKey(kKeyD);
+  s.RunTicks(2);
+  ASSERT_EQ(ScriptRun().runModeFlags & kAutoRequested, kAutoRequested);
+  const int32_t typing = PagesPassedNow();
+  ASSERT_EQ(MessageWindowTable()[0].waitStarted, 0) << "the text still types";
+  s.ClickMouse(400, 300);
+  s.RunTicks(2);
+  EXPECT_EQ(ScriptRun().runModeFlags & (kAutoRequested | 0x8000000 | 0x10000000), 0u) << "the click ended auto";
+  s.RunTicks(200);
+  EXPECT_EQ(PagesPassedNow(), typing) << "the page waits for a key";
+  s.PressKey(kKeyReturn);
+  s.RunTicks(5);
+  EXPECT_EQ(PagesPassedNow(), typing + 1);
 }
 
 }  // namespace

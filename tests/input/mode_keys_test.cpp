@@ -8,11 +8,13 @@ namespace emaki::testing {
 namespace {
 
 // The run-mode word as its owner keeps it: skip and auto bring their
-// running and must-release bits along.
+// running bits along, and the must-release bit when they are turned on; a
+// mode that is off drops its end request.
 uint32_t g_run = 0;
 MessageKeyView g_keys;
 
 void FakeSetRunModeFlags(uint32_t bits, int operation) {
+  const uint32_t before = g_run;
   if (operation == 1) {
     g_run |= bits;
   } else if (operation == 2) {
@@ -20,16 +22,18 @@ void FakeSetRunModeFlags(uint32_t bits, int operation) {
   } else {
     g_run = bits;
   }
+  const uint32_t turnedOn = g_run & ~before;
   if (g_run & 0x4000000) {
-    g_run |= 0x8000008;
+    g_run |= 0x8000000;
   } else {
-    g_run &= ~0x8000000u;
+    g_run &= ~0x18000000u;
   }
   if (g_run & 0x400) {
-    g_run |= 0x808;
+    g_run |= 0x800;
   } else {
-    g_run &= ~0x800u;
+    g_run &= ~0x1800u;
   }
+  if (turnedOn & 0x4000400) g_run |= 0x8;
 }
 
 class ModeKeys : public InputTest {
@@ -60,7 +64,7 @@ TEST_F(ModeKeys, SkipToggleStartsSkipOnRelease) {
   EXPECT_EQ(g_run, 0x100u | 0x20000 | 0x200000);
   KeyUp(18);
   Tick();
-  EXPECT_EQ(g_run, 0x100u | 0x400 | 0x800 | 0x8);
+  EXPECT_EQ(g_run, 0x100u | 0x400 | 0x800) << "the key that started skip is up";
 }
 
 TEST_F(ModeKeys, SkipToggleAppliesItsMasksModeWord) {
@@ -69,8 +73,8 @@ TEST_F(ModeKeys, SkipToggleAppliesItsMasksModeWord) {
     uint32_t before, after;
   };
   const Case cases[] = {
-      {5, 0x100 | 0x40000, 0x100 | 0x20000 | 0xC08},             // 0x120000: stop switch 1 on, 2 off
-      {6, 0x100 | 0x20000 | 0x200000, 0x100 | 0x40000 | 0xC08},  // 0x140000: 2 on, 1 off, 3 off
+      {5, 0x100 | 0x40000, 0x100 | 0x20000 | 0xC00},             // 0x120000: stop switch 1 on, 2 off
+      {6, 0x100 | 0x20000 | 0x200000, 0x100 | 0x40000 | 0xC00},  // 0x140000: 2 on, 1 off, 3 off
   };
   for (const Case& c : cases) {
     g_keys.masks[3] = 0;
@@ -107,9 +111,9 @@ TEST_F(ModeKeys, HoldingTheSkipKeySkipsUntilItIsLetGo) {
   g_run = 0x100 | 0x4000000 | 0x8000000 | 0x8;  // auto on: holding skip ends it
   KeyDown(29);                                  // left Ctrl: button 22, mask 3
   Tick();
-  EXPECT_EQ(g_run, 0x100u | 0x4 | 0x400 | 0x800 | 0x8);
+  EXPECT_EQ(g_run, 0x100u | 0x4 | 0x400 | 0x800) << "Ctrl is no key of masks 4 to 9";
   Tick();
-  EXPECT_EQ(g_run, 0x100u | 0x4 | 0x400 | 0x800 | 0x8);
+  EXPECT_EQ(g_run, 0x100u | 0x4 | 0x400 | 0x800);
   KeyUp(29);
   Tick();
   EXPECT_EQ(g_run, 0x100u) << "letting go ends skip at once";
@@ -120,7 +124,7 @@ TEST_F(ModeKeys, HoldingTheSkipKeySkipsUntilItIsLetGo) {
 TEST_F(ModeKeys, AHeldSkipTheGameEndedStartsAgainOnTheNextHold) {
   KeyDown(29);
   Tick();
-  ASSERT_EQ(g_run, 0x100u | 0x4 | 0x400 | 0x800 | 0x8);
+  ASSERT_EQ(g_run, 0x100u | 0x4 | 0x400 | 0x800);
   FakeSetRunModeFlags(0x400, 2);
   Tick();
   EXPECT_EQ(g_run & 0x400, 0u);
@@ -129,13 +133,13 @@ TEST_F(ModeKeys, AHeldSkipTheGameEndedStartsAgainOnTheNextHold) {
   EXPECT_EQ(g_run, 0x100u);
   KeyDown(29);
   Tick();
-  EXPECT_EQ(g_run, 0x100u | 0x4 | 0x400 | 0x800 | 0x8);
+  EXPECT_EQ(g_run, 0x100u | 0x4 | 0x400 | 0x800);
 }
 
 TEST_F(ModeKeys, AutoKeyStartsAutoOrStopsSkipping) {
   g_run = 0x100 | 0x1000000;
   Tap(32);  // D: button 13, mask 8
-  EXPECT_EQ(g_run, 0x100u | 0x1000000 | 0x4000000 | 0x8000000 | 0x8);
+  EXPECT_EQ(g_run, 0x100u | 0x1000000 | 0x4000000 | 0x8000000);
 
   g_run = 0x100 | 0x1000000 | 0x400 | 0x800 | 0x8;
   Tap(32);  // skipping: the key ends skip; with no key down the must-release bit goes too
@@ -155,6 +159,64 @@ TEST_F(ModeKeys, MustReleaseBitGoesWhenNoModeKeyIsDown) {
   KeyUp(28);
   Tick();
   EXPECT_EQ(g_run, 0x100u);
+}
+
+// A mode turned on by its key: once that key is up, an end key held asks
+// to end it, skip by the seventh mask (Return) and auto by the ninth
+// (Delete); a toggle key held does not.
+TEST_F(ModeKeys, OnceTheStartingKeyIsUpAnEndKeyAsksToEndTheMode) {
+  struct Case {
+    const char* what;
+    uint32_t before;
+    int start, end;
+    uint32_t after;
+  };
+  const Case cases[] = {
+      {"skip, Return", 0x100, 18, 28, 0x100 | 0x400 | 0x800 | 0x1000},
+      {"skip, E again", 0x100, 18, 18, 0x100 | 0x400 | 0x800},
+      {"auto, Delete", 0x100 | 0x1000000, 32, 211, 0x100 | 0x1000000 | 0x4000000 | 0x8000000 | 0x10000000},
+  };
+  for (const Case& c : cases) {
+    g_run = c.before;
+    Tap(c.start);
+    KeyDown(c.end);
+    Tick();
+    EXPECT_EQ(g_run, c.after) << std::hex << c.what;
+    KeyUp(c.end);
+    Tick();
+  }
+}
+
+// Over a window button the decide button is the button's click: it asks
+// to end neither mode; other end keys still do.
+TEST_F(ModeKeys, OverAWindowButtonTheDecideButtonEndsNoMode) {
+  struct Case {
+    const char* what;
+    bool over;
+    uint32_t before;
+    int code;
+    uint32_t after;
+  };
+  const Case cases[] = {
+      {"Return ends skip", false, 0x100 | 0xC00, 28, 0x100 | 0xC00 | 0x1000},
+      {"Return over a button", true, 0x100 | 0xC00, 28, 0x100 | 0xC00},
+      {"X over a button", true, 0x100 | 0xC00, 45, 0x100 | 0xC00 | 0x1000},
+      {"Return ends auto", false, 0x100 | 0xC000000, 28, 0x100 | 0xC000000 | 0x10000000},
+      {"Return over a button, auto", true, 0x100 | 0xC000000, 28, 0x100 | 0xC000000},
+  };
+  for (const Case& c : cases) {
+    if (c.over) {
+      SetHook(&InputHooks::windowButtonHover, [] { return int32_t{1}; });
+    } else {
+      SetHook(&InputHooks::windowButtonHover, [] { return int32_t{0}; });
+    }
+    g_run = c.before;
+    KeyDown(c.code);
+    Tick();
+    EXPECT_EQ(g_run, c.after) << std::hex << c.what;
+    KeyUp(c.code);
+    Tick();
+  }
 }
 
 TEST_F(ModeKeys, ApplyModeWordSetsTheStopSwitches) {
@@ -184,15 +246,15 @@ TEST_F(ModeKeys, WhileAFieldIsEditedTheModeKeysDoNothing) {
     uint32_t inside;  // the must-release bit still goes once no mode key is down
   };
   const Case cases[] = {
-      {"E toggles skip", 18, 0x100, 0x100 | 0x400 | 0x800 | 0x8, 0x100},
+      {"E toggles skip", 18, 0x100, 0x100 | 0x400 | 0x800, 0x100},
       // The hold's mode word clears the stop switch; letting go ends skip.
       {"Ctrl held skips", 29, 0x100 | 0x20000, 0x100, 0x100 | 0x20000},
-      {"D starts auto", 32, 0x100 | 0x1000000, 0x100 | 0x1000000 | 0x4000000 | 0x8000000 | 0x8, 0x100 | 0x1000000},
+      {"D starts auto", 32, 0x100 | 0x1000000, 0x100 | 0x1000000 | 0x4000000 | 0x8000000, 0x100 | 0x1000000},
       {"D ends skipping", 32, 0x100 | 0x1000000 | 0x400 | 0x800 | 0x8, 0x100 | 0x1000000,
-       0x100 | 0x1000000 | 0x400 | 0x800 | 0x8},
-      {"Delete ends auto", 211, 0x100 | 0x4000000 | 0x8000000, 0x100 | 0x4000000 | 0x8000000 | 0x10000000 | 0x8,
+       0x100 | 0x1000000 | 0x400 | 0x800},
+      {"Delete ends auto", 211, 0x100 | 0x4000000 | 0x8000000, 0x100 | 0x4000000 | 0x8000000 | 0x10000000,
        0x100 | 0x4000000 | 0x8000000},
-      {"Return ends skip", 28, 0x100 | 0x400 | 0x800, 0x100 | 0x400 | 0x800 | 0x1000 | 0x8, 0x100 | 0x400 | 0x800},
+      {"Return ends skip", 28, 0x100 | 0x400 | 0x800, 0x100 | 0x400 | 0x800 | 0x1000, 0x100 | 0x400 | 0x800},
   };
   for (const Case& c : cases) {
     for (int editing : {0, 1}) {

@@ -20,8 +20,9 @@ TEST_F(RunModeFlagsTest, BothModeKeysWorkAtStart) {
   EXPECT_EQ(runner.Reg(100), 0x1000100);
 }
 
-// The requests bring their active and release bits; a mode without its
-// request is not active.
+// The requests bring their active bits, and the release bit when the call
+// turns a mode on; a mode without its request is not active, and its
+// pending end is withdrawn.
 TEST_F(RunModeFlagsTest, RequestsDecideTheActiveBits) {
   struct Case {
     uint32_t before;
@@ -38,8 +39,20 @@ TEST_F(RunModeFlagsTest, RequestsDecideTheActiveBits) {
       {0x1000100, 0x20000, 7, 0x20000},
       {0x8000800, 0x0, 1, 0x0},
       {0x1000100, 0x200000, 1, 0x1200100},
-      {0xC000C08, 0x8, 2, 0xC000C08},
+      {0xC000C08, 0x8, 2, 0xC000C00},  // the keys are up: the release bit goes for good
       {0xC000C08, 0x400, 2, 0xC000008},
+      // A mode already on brings no release bit back.
+      {0xC00, 0x400, 1, 0xC00},
+      {0xC00, 0x20000, 1, 0x20C00},
+      {0xC000000, 0x4000000, 1, 0xC000000},
+      {0xC00, 0x1000C00, 0, 0x1000C00},
+      {0xC000000, 0x400, 1, 0xC000C08},  // skip turned on beside auto
+      // An end request stays while its mode runs, and goes with it.
+      {0xC00, 0x1000, 1, 0x1C00},
+      {0x1C00, 0x400, 2, 0x0},
+      {0x0, 0x1000, 1, 0x0},
+      {0x1C000C00, 0x4000000, 2, 0xC00},
+      {0x10001C00, 0x0, 1, 0x1C00},
   };
   for (const Case& c : cases) {
     ScriptRun().runModeFlags = c.before;
@@ -58,6 +71,9 @@ TEST_F(RunModeFlagsTest, ISkipSetAndISkipGet) {
       {"ISkipSet 0x1000000, 2", 0x100},
       {"ISkipSet 0x4000000, 3", 0xC000008},
       {"ISkipSet 0x40000, 1\nISkipSet 0x40100, 2", 0x1000000},
+      // The window's skip button on a click that also asked to end skip.
+      {"ISkipSet 0x400, 1\nISkipSet 0x1000, 1\nISkipSet 0x400, 2", 0x1000108},
+      {"ISkipSet 0x400, 1\nISkipSet 0x8, 2\nISkipSet 0x400, 1\nISkipSet 0x20000, 1", 0x1020D00},
   };
   for (const Case& c : cases) {
     ResetRunModes();
@@ -104,9 +120,14 @@ TEST_F(RunModeFlagsTest, ISelectCarriesOutTheSwallowsThenStopsAtChoices) {
   }
 }
 
+// Pending ends go with the modes; the release bit stays for the input layer.
 TEST_F(RunModeFlagsTest, IPageResetEndsSkipAndAuto) {
-  Run("ISkipSet 0x4000400, 1\nIPageReset");
-  EXPECT_EQ(ScriptRun().runModeFlags, 0x1000108u);
+  for (const char* statements :
+       {"ISkipSet 0x4000400, 1\nIPageReset", "ISkipSet 0x4000400, 1\nISkipSet 0x10001000, 1\nIPageReset"}) {
+    ResetRunModes();
+    Run(statements);
+    EXPECT_EQ(ScriptRun().runModeFlags, 0x1000108u) << statements;
+  }
 }
 
 // While the main context is replayed these rows do nothing; replaying
@@ -124,7 +145,7 @@ TEST_F(RunModeFlagsTest, TheReplayGateStopsTheRows) {
     Run("@100 = 5\n@101 = 5\nISkipGet 100\nISkipSet 0x400, 1\nIGblPageMode 9\nISelSet 2\n"
         "IGblSelSet 7, 1, 0x10\nIGblSelSet 7, 99, 101\nIGblSelDel 8\nISelect 0, 0",
         [&] {
-          ScriptRun().runModeFlags |= 0x10000000;
+          ScriptRun().runModeFlags |= 0x14000000;
           CloseReplayGate();
           if (!replayed) ScriptRun().replayObject = 1;
         });
@@ -132,7 +153,7 @@ TEST_F(RunModeFlagsTest, TheReplayGateStopsTheRows) {
     if (replayed) {
       EXPECT_EQ(runner.Reg(100), 5);
       EXPECT_EQ(runner.Reg(101), 5);
-      EXPECT_EQ(word, 0x11000100u);
+      EXPECT_EQ(word, 0x15000100u);
       EXPECT_EQ(GlobalPageMode(), 0);
       EXPECT_EQ(History().newestChoice, 255);
       EXPECT_EQ(ChoiceBits(7), 0x1u);
@@ -141,9 +162,9 @@ TEST_F(RunModeFlagsTest, TheReplayGateStopsTheRows) {
       EXPECT_EQ(GetButtonMasks().words.pressed, 0xFFFu);
       EXPECT_EQ(GlobalSaveWriteCount(), 0);
     } else {
-      EXPECT_EQ(runner.Reg(100), 0x11000102);
+      EXPECT_EQ(runner.Reg(100), 0x15000102);
       EXPECT_EQ(runner.Reg(101), 0x11);
-      EXPECT_EQ(word, 0x1000D08u);  // ISelSet withdrew the auto swallow
+      EXPECT_EQ(word, 0xD000D08u);  // ISelSet withdrew the auto swallow
       EXPECT_EQ(GlobalPageMode(), 9);
       EXPECT_EQ(History().newestChoice, 2);
       EXPECT_EQ(ChoiceBits(7), 0x11u);

@@ -50,7 +50,7 @@ constexpr bool FieldCount(size_t n) {
   return sizeof(Table) == n * sizeof(void*);
 }
 
-static_assert(FieldCount<InputHooks>(7));
+static_assert(FieldCount<InputHooks>(8));
 static_assert(FieldCount<ScriptHostHooks>(5));
 static_assert(FieldCount<ScriptInputReaders>(4));
 static_assert(FieldCount<MessageHooks>(15));
@@ -77,6 +77,7 @@ std::vector<HookField> EveryHook() {
       EMAKI_HOOK(InputHooks, setRunModeFlags),
       EMAKI_HOOK(InputHooks, messageKeys),
       EMAKI_HOOK(InputHooks, fastModeVeto),
+      EMAKI_HOOK(InputHooks, windowButtonHover),
       EMAKI_HOOK(InputHooks, redrawWindow),
       EMAKI_HOOK(ScriptHostHooks, appRunning),
       EMAKI_HOOK(ScriptHostHooks, loadRequestedSave),
