@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "audio/sound_table.h"
+#include "files/file_access.h"
 #include "game_session.h"
 #include "platform/display_window.h"
 #include "platform/input_events.h"
@@ -354,6 +355,9 @@ TEST_F(SampleConfig, TheSettingsComeBackAtTheNextStart) {
   EXPECT_EQ(GetGlobalValue(70), 1);
   for (int i = 0; i < 4; ++i) EXPECT_EQ(GetGlobalValue(71 + i), s.steps[i]);
 
+  // The global save is written off the frame: what was queued is on disk
+  // before the next start reads it.
+  ASSERT_TRUE(FlushGameFileWrites());
   auto second = std::make_unique<GameSession>(first->path());
   first.reset();
   ASSERT_EQ(second->Start(), 0);

@@ -9,6 +9,7 @@
 #include <optional>
 #include <vector>
 
+#include "files/file_access.h"
 #include "game_session.h"
 #include "input/input_codes.h"
 #include "platform/input_events.h"
@@ -71,6 +72,9 @@ TEST(SamplePlayer, PagesReadStayReadInTheNextRun) {
     ASSERT_TRUE(first.RunTicks(2));
     EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(first.path()) / "KZ7V_gbl.dat"))
         << "the global save was never written";
+    // The global save is written off the frame: what was queued is on disk
+    // before the folder is copied.
+    ASSERT_TRUE(FlushGameFileWrites());
     std::filesystem::copy(first.path(), kept.path(),
                           std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
   }
