@@ -222,6 +222,14 @@ int32_t RunScript(int32_t position, uint32_t* outFlags) {
 }
 
 int RunScriptsFrame() {
+  // An end asked while a turn ran without waiting holds every context until
+  // it is answered, and through the tick of the answer: that frame shows the
+  // answer (the quit menu gone, or the game ending at the next tick) before a
+  // loop that never waits takes the game again from where it stood.
+  if (g_run.yieldedForQuit) {
+    if (!platform::QuitAsked()) g_run.yieldedForQuit = false;
+    return 0;
+  }
   if ((g_run.saveLoadRequest & kLoadRequestBit) && g_hooks.loadRequestedSave) g_hooks.loadRequestedSave();
   FirePendingEventJumps();
 

@@ -49,7 +49,7 @@ struct ScriptRunState {
   int32_t replayTargetPage = -1;
   uint32_t saveLoadRequest = 0;   // SaveLoadRequest
   bool longTurnReported = false;  // a turn ran on without yielding, said once
-  bool yieldedForQuit = false;    // an end is waiting: later turns yield at once
+  bool yieldedForQuit = false;    // an end is waiting: the scripts hold till it is answered
 
   // The command whose handler runs (instruction index and slot), -1 between.
   int32_t statement = -1;
