@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "game_session.h"
+#include "platform/clock.h"
 #include "platform/quit_signal.h"
 #include "sample_model.h"
 #include "script/register_file.h"
@@ -143,7 +144,7 @@ TEST(CloseRequest, TheQuitMenuOverAScriptRunningWithoutWaitingAnswersAtOnce) {
 // the loop holds the tick for good, so each step hands it the next end
 // before the tick after the answer runs. A click or key decides as it is
 // let go, in the last tick the session runs for it; the menu carries the
-// answer out in the tick after.
+// answer out in the first tick of the next frame, and that frame shows it.
 TEST(CloseRequest, TheQuitMenuOverALoopThatNeverWaitsAnswersAtOnce) {
   for (const bool modal : {true, false}) {
     SCOPED_TRACE(modal ? "modal quit menu" : "quit menu not modal");
@@ -160,6 +161,12 @@ TEST(CloseRequest, TheQuitMenuOverALoopThatNeverWaitsAnswersAtOnce) {
     const uint32_t backdrop = pg::kBackdrop.Packed();
     const auto menuShown = [&] {
       return (session.ShownPixel(pg::kQuitMenu.x, pg::kQuitMenu.y) & 0xFFFFFF) != backdrop;
+    };
+    // The next frame comes late, so that it runs several ticks, as a busy
+    // machine's do: the answer is carried out in the first of them.
+    const auto lateFrame = [&] {
+      platform::AdvanceManualClock(64);
+      session.RunTicks(1);
     };
     // SIGTERM waiting as the next tick runs: that turn handles a posted
     // message rather than taking events, so the interpreter hears it.
@@ -180,7 +187,7 @@ TEST(CloseRequest, TheQuitMenuOverALoopThatNeverWaitsAnswersAtOnce) {
     // No, clicked: the frame of the answer shows the menu gone.
     const pg::Place no = pg::ItemCentre(pg::kQuitMenu, 1);
     session.ClickMouse(no.x, no.y);
-    session.RunTicks(1);
+    lateFrame();
     EXPECT_FALSE(MenuOpen(1)) << "the quit menu did not answer the click";
     EXPECT_FALSE(menuShown()) << "the answered menu is still on the screen";
 
@@ -196,7 +203,7 @@ TEST(CloseRequest, TheQuitMenuOverALoopThatNeverWaitsAnswersAtOnce) {
     MoveMouse(no.x, no.y);
     session.RunTicks(2);
     session.PressKey(kKeyReturn);
-    session.RunTicks(1);
+    lateFrame();
     EXPECT_FALSE(MenuOpen(1)) << "the quit menu did not answer Return";
     EXPECT_FALSE(menuShown());
 
@@ -209,6 +216,34 @@ TEST(CloseRequest, TheQuitMenuOverALoopThatNeverWaitsAnswersAtOnce) {
     EXPECT_TRUE(session.RunUntil([&] { return session.ended(); }, 10)) << "yes did not end the game";
     EXPECT_EQ(session.exitStatus(), 0x20);
     EXPECT_EQ(guard.Stop(), 0) << "a tick never ended: the game hung after an answer";
+    std::signal(SIGTERM, SIG_DFL);
+    std::signal(SIGINT, SIG_DFL);
+  }
+}
+
+// A second close while the quit menu asks over the endless loop ends the
+// game, modal or not, as it does over a game that waits.
+TEST(CloseRequest, ASecondCloseOverALoopThatNeverWaitsEndsTheGame) {
+  for (const bool modal : {true, false}) {
+    SCOPED_TRACE(modal ? "modal quit menu" : "quit menu not modal");
+    TempGameDir game;
+    ASSERT_TRUE(WriteGame(game, modal, true));
+    GameSession session(game.path());
+    ASSERT_EQ(session.Start(), 0);
+    ASSERT_TRUE(session.RunUntil([] { return MenuOpen(2); }, 200));
+    const pg::Place first = pg::ItemCentre(pg::kTitleMenu, 0);
+    session.ClickMouse(first.x, first.y);
+    ASSERT_TRUE(session.RunUntil([] { return GetRegister(pg::kChoiceCountRegister) == 1; }, 20));
+    platform::InstallQuitSignals();
+    HungTickGuard guard;
+    SetRegister(kStartCount, 1);
+    PostWindowMessage({WindowMessage::kPaint});
+    ASSERT_EQ(std::raise(SIGTERM), 0);
+    ASSERT_TRUE(session.RunUntil([] { return MenuOpen(1); }, 20));
+    PostWindowMessage({WindowMessage::kSysCommand, kScClose});
+    EXPECT_TRUE(session.RunUntil([&] { return session.ended(); }, 10)) << "the second close did not end the game";
+    EXPECT_EQ(session.exitStatus(), 0x20);
+    EXPECT_EQ(guard.Stop(), 0) << "a tick never ended";
     std::signal(SIGTERM, SIG_DFL);
     std::signal(SIGINT, SIG_DFL);
   }
