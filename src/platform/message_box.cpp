@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <mutex>
+#include <set>
+#include <string>
 
 #include "platform/backend.h"
 #include "platform/log.h"
@@ -17,6 +19,24 @@ std::mutex g_responder_lock;
 MessageBoxResponder g_responder;
 MessageBoxHooks g_hooks;
 
+// The boxes told on stderr, by place and text. Past the bound (a text that
+// changes every time) boxes are told without being remembered.
+std::mutex g_told_lock;
+std::set<std::string> g_told;
+constexpr size_t kMaxToldBoxes = 4096;
+
+// False when this box was told before at the same place.
+bool FirstTelling(const std::string& place, const std::string& text) {
+  if (place.empty()) return true;
+  std::string key = place;
+  key += '\0';
+  key += text;
+  std::lock_guard lock(g_told_lock);
+  if (g_told.count(key) != 0) return false;
+  if (g_told.size() < kMaxToldBoxes) g_told.insert(std::move(key));
+  return true;
+}
+
 // The box's text as one line of stderr: its own line breaks become blanks.
 void SayOnStderr(const MessageBoxRequest& request) {
   std::string text = Cp932ToUtf8(request.text);
@@ -24,6 +44,7 @@ void SayOnStderr(const MessageBoxRequest& request) {
   std::replace(text.begin(), text.end(), '\r', ' ');
   std::replace(text.begin(), text.end(), '\n', ' ');
   const std::string place = g_hooks.place ? g_hooks.place() : std::string();
+  if (!FirstTelling(place, request.text)) return;
   LogErrorText(place.empty() ? text : place + ": " + text);
 }
 
@@ -84,6 +105,11 @@ int ShowSdlMessageBox(const MessageBoxRequest& request) {
 }
 
 }  // namespace
+
+void ForgetToldMessageBoxes() {
+  std::lock_guard lock(g_told_lock);
+  g_told.clear();
+}
 
 void SetMessageBoxResponder(MessageBoxResponder responder) {
   std::lock_guard lock(g_responder_lock);

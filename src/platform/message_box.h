@@ -57,6 +57,11 @@ struct MessageBoxHooks {
 // any other OK.
 int ShowMessageBox(std::string_view text, std::string_view caption, unsigned type);
 
+// A box shown again at the same place with the same text (a script that
+// meets it every tick) is told on stderr only the first time; a box without
+// a place is told every time. This forgets the boxes told (a new game).
+void ForgetToldMessageBoxes();
+
 }  // namespace emaki::platform
 
 namespace emaki {

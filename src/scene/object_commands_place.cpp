@@ -142,8 +142,9 @@ void CMove(OperandCursor* cursor) {
   const int32_t dy = FetchIntOr(cursor, 0);
   if (dx == 0 && dy == 0) return;
   MarkIfVisibleWord(o);
-  o[kPosX] += dx;
-  o[kPosY] += dy;
+  // The position words wrap as 32-bit words, as CPosM's adds do.
+  o[kPosX] = static_cast<int32_t>(static_cast<uint32_t>(o[kPosX]) + static_cast<uint32_t>(dx));
+  o[kPosY] = static_cast<int32_t>(static_cast<uint32_t>(o[kPosY]) + static_cast<uint32_t>(dy));
 }
 
 // A word set from an operand, marking when it changes.

@@ -222,6 +222,18 @@ int32_t RunScript(int32_t position, uint32_t* outFlags) {
 }
 
 int RunScriptsFrame() {
+  // An end asked while a turn ran without waiting holds every context until
+  // it is answered, and through the tick of the answer, whose frame the
+  // frame step then draws: it shows the answer (the quit menu gone, or the
+  // game ending at the next tick) before a loop that never waits takes the
+  // game again from where it stood.
+  if (g_run.yieldedForQuit) {
+    if (!platform::QuitAsked()) {
+      g_run.yieldedForQuit = false;
+      g_run.quitAnswered = true;
+    }
+    return 0;
+  }
   if ((g_run.saveLoadRequest & kLoadRequestBit) && g_hooks.loadRequestedSave) g_hooks.loadRequestedSave();
   FirePendingEventJumps();
 
@@ -235,6 +247,12 @@ int RunScriptsFrame() {
     if (!(flags & kResultThreadEnded)) ++i;
   }
   return 0;
+}
+
+bool TakeQuitAnswered() {
+  const bool answered = g_run.quitAnswered;
+  g_run.quitAnswered = false;
+  return answered;
 }
 
 int StartMainScript(std::string_view name) {

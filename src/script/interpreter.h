@@ -49,7 +49,8 @@ struct ScriptRunState {
   int32_t replayTargetPage = -1;
   uint32_t saveLoadRequest = 0;   // SaveLoadRequest
   bool longTurnReported = false;  // a turn ran on without yielding, said once
-  bool yieldedForQuit = false;    // an end is waiting: later turns yield at once
+  bool yieldedForQuit = false;    // an end is waiting: the scripts hold till it is answered
+  bool quitAnswered = false;      // and this tick it was: its frame is drawn next
 
   // The command whose handler runs (instruction index and slot), -1 between.
   int32_t statement = -1;
@@ -80,6 +81,9 @@ const ScriptHostHooks& ScriptHostHooksTable();
 int32_t RunScript(int32_t position, uint32_t* outFlags);
 // One tick of every context; 1 when scripts must stop.
 int RunScriptsFrame();
+// True once after the tick in which an end that held the scripts was
+// answered: that tick's frame is to be drawn before the scripts run again.
+bool TakeQuitAnswered();
 // Loads the start script and points object 1500 at its first label.
 int StartMainScript(std::string_view name);
 

@@ -61,7 +61,8 @@ void CExtAnime(OperandCursor* cursor) {
   const std::string label = FetchText(cursor, kLabelBufferSize);
   if (ReplayGateClosed()) return;
   const int32_t position = LoadObjectThread(object, script, label.c_str(), false);
-  if (position != kNoPosition && ThreadPosition(object) >= 0) ContinueInNewBinding(object, position);
+  if (position != kNoPosition && (ThreadPosition(object) >= 0 || object == kMainContextObject))
+    ContinueInNewBinding(object, position);
 }
 
 void CAStop(OperandCursor* cursor) {

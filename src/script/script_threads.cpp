@@ -59,6 +59,15 @@ CallStack& CallStackOf(int object) {
 bool AttachObjectThread(int object, std::string_view scriptName, int32_t position) {
   ObjectRecord* r = GetObject(object);
   if (!r) return false;
+  // The main context runs every tick already: bound again it goes on from
+  // the new position, and listed as a thread as well it would run twice.
+  if (object == kMainContextObject) {
+    r->SetScriptName(scriptName);
+    (*r)[kScriptSlot] = ScriptRun().scriptSlot;
+    (*r)[kInstructionPosition] = position * 8;
+    g_threads.stacks[kMainCallStack] = CallStack{};
+    return true;
+  }
   int p = ThreadPosition(object);
   if (p < 0 && g_threads.list.count >= kMaxThreads) return false;
   r->SetScriptName(scriptName);

@@ -14,6 +14,7 @@
 #include "movie/movie_hooks.h"
 #include "movie/movie_slots.h"
 #include "platform/hook_table.h"
+#include "platform/message_box.h"
 #include "render/effect_param_slots.h"
 #include "render/render_table.h"
 #include "scene/chips.h"
@@ -122,6 +123,7 @@ void ResetEngine() {
   ClearHooks<MovieHooks>();
   ClearHooks<PageSnapshotHooks>();
   ClearHooks<InputCommandHooks>();
+  platform::ForgetToldMessageBoxes();
   ResetPageSnapshot();
   ResetSaveFiles();
   ResetRewindRing();

@@ -103,6 +103,9 @@ int StepFrame(int ticks) {
       EndTicksEarly() = 0;
       break;
     }
+    // The answer to a close that held a script running without waiting is
+    // drawn at once: the next tick may give the game back to that script.
+    if (TakeQuitAnswered()) break;
   }
 
   const int32_t logicMs = timer.Now() - t0;

@@ -163,6 +163,9 @@ int ModeSwitchDone(int32_t enteredFullScreen) {
 }  // namespace
 
 bool CloseQuestionOpen() {
+  // An exit already asked ends the game at the next tick, which a script
+  // running without waiting must not hold off.
+  if (GetRegister(kRegisterQuitRequest) == 1) return true;
   if (!g_window.closeQuestion) return false;
   if (QuitMenuOpenOrComing()) return true;
   g_window.closeQuestion = false;

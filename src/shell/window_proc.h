@@ -56,7 +56,7 @@ void WindowPosition(int* left, int* top);
 void HandleSystemKeys();
 
 // From a close until the quit menu it opened has been answered (closed
-// again, or the game ended).
+// again, or the game ended), and while an exit is asked (QuitRequest).
 bool CloseQuestionOpen();
 
 // Installs the window procedure on the platform's event hook, and the

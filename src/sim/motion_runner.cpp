@@ -1,5 +1,6 @@
 #include "sim/motion_runner.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdio>
@@ -107,7 +108,9 @@ void ApplyToneCurves(const StepRun& r) {
   for (int c = 0; c < 3; ++c)
     for (int k = 0; k < 4; ++k) curves[static_cast<size_t>(c * 4 + k)] = (r.P(4 + k) >> (16 - 8 * c)) & 0xFF;
   const int surface = r.W(kSourceSurface);
-  ApplyToneFilter(surface, surface, r.P(2), r.P(3), curves);
+  // The strength is a byte of the tone word and of the surface-history
+  // record: beyond 0..255 the blend leaves the byte range.
+  ApplyToneFilter(surface, surface, std::clamp(r.P(2), 0, 255), r.P(3), curves);
   r.MarkChanged();
 }
 

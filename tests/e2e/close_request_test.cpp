@@ -4,13 +4,18 @@
 // script goes on only once the player said no, and a later close asks again.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <csignal>
 #include <fstream>
 #include <iterator>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 
 #include "game_session.h"
+#include "platform/clock.h"
 #include "platform/quit_signal.h"
 #include "sample_model.h"
 #include "script/register_file.h"
@@ -29,11 +34,14 @@ constexpr int kKeyReturn = 28;
 // 107 says it is done.
 constexpr int kStartCount = 105;
 constexpr int kCountDone = 107;
+// 105 also starts the loop that never ends in the endless variant; 108 is
+// what it counts.
+constexpr int kSpinCount = 108;
 
 // The popup game, its quit menu modal or not, that counts to 200000 without
 // a wait (some 400000 statements, many of the interpreter's end checks) when
 // register 105 asks.
-bool WriteGame(const TempGameDir& game, bool modalQuitMenu) {
+bool WriteGame(const TempGameDir& game, bool modalQuitMenu, bool endless = false) {
   if (!pg::Write(game.path())) return false;
   std::ifstream in(game / "Script/_system.qbs", std::ios::binary);
   std::string script((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -42,10 +50,47 @@ bool WriteGame(const TempGameDir& game, bool modalQuitMenu) {
   const std::string idle = ":idle\nWait 1\n";
   const size_t at = script.find(idle);
   if (at == std::string::npos) return false;
-  script.insert(at + idle.size(), "If @105 \"count\"\n");
-  script += ":count\n@105 = 0\n:counting\n@106 = @106 + 1\nIf @106 < 200000, \"counting\"\n@107 = 1\nJump \"idle\"\n";
+  if (endless) {
+    script.insert(at + idle.size(), "If @105 \"spin\"\n");
+    script += ":spin\n@105 = 0\n:a\n@108 = @108 + 1\nJump \"a\"\n";
+  } else {
+    script.insert(at + idle.size(), "If @105 \"count\"\n");
+    script += ":count\n@105 = 0\n:counting\n@106 = @106 + 1\nIf @106 < 200000, \"counting\"\n@107 = 1\nJump \"idle\"\n";
+  }
   return game.Write("Script/_system.qbs", script);
 }
+
+// A tick that never ends would hold the test for good: each time a generous
+// while passes, the guard sends SIGTERM, which the loop hears, and counts it.
+class HungTickGuard {
+ public:
+  HungTickGuard()
+      : thread_([this] {
+          std::unique_lock lock(mutex_);
+          while (!done_.wait_for(lock, std::chrono::seconds(20), [this] { return stopped_; })) {
+            ++fired_;
+            std::raise(SIGTERM);
+          }
+        }) {}
+  ~HungTickGuard() { Stop(); }
+  // How often it had to send the signal.
+  int Stop() {
+    {
+      std::lock_guard lock(mutex_);
+      stopped_ = true;
+    }
+    done_.notify_all();
+    if (thread_.joinable()) thread_.join();
+    return fired_;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable done_;
+  bool stopped_ = false;
+  int fired_ = 0;
+  std::thread thread_;
+};
 
 TEST(CloseRequest, TheQuitMenuOverAScriptRunningWithoutWaitingAnswersAtOnce) {
   for (const bool modal : {true, false}) {
@@ -87,6 +132,118 @@ TEST(CloseRequest, TheQuitMenuOverAScriptRunningWithoutWaitingAnswersAtOnce) {
     session.RunTicks(10);
     EXPECT_TRUE(session.ended());
     EXPECT_EQ(session.exitStatus(), 0x20);
+    std::signal(SIGTERM, SIG_DFL);
+    std::signal(SIGINT, SIG_DFL);
+  }
+}
+
+// The same over a loop that never ends and never waits: the quit menu, asked
+// by SIGTERM or by the close box, answers a click and Return at once (the
+// frame of the answer shows the menu gone), no goes back into the loop
+// where it stood, and yes ends the game in the next tick. Past an answer
+// the loop holds the tick for good, so each step hands it the next end
+// before the tick after the answer runs. A click or key decides as it is
+// let go, in the last tick the session runs for it; the menu carries the
+// answer out in the first tick of the next frame, and that frame shows it.
+TEST(CloseRequest, TheQuitMenuOverALoopThatNeverWaitsAnswersAtOnce) {
+  for (const bool modal : {true, false}) {
+    SCOPED_TRACE(modal ? "modal quit menu" : "quit menu not modal");
+    TempGameDir game;
+    ASSERT_TRUE(WriteGame(game, modal, true));
+    GameSession session(game.path());
+    ASSERT_EQ(session.Start(), 0);
+    ASSERT_TRUE(session.RunUntil([] { return MenuOpen(2); }, 200));
+    const pg::Place first = pg::ItemCentre(pg::kTitleMenu, 0);
+    session.ClickMouse(first.x, first.y);
+    ASSERT_TRUE(session.RunUntil([] { return GetRegister(pg::kChoiceCountRegister) == 1; }, 20));
+    platform::InstallQuitSignals();
+    HungTickGuard guard;
+    const uint32_t backdrop = pg::kBackdrop.Packed();
+    const auto menuShown = [&] {
+      return (session.ShownPixel(pg::kQuitMenu.x, pg::kQuitMenu.y) & 0xFFFFFF) != backdrop;
+    };
+    // The next frame comes late, so that it runs several ticks, as a busy
+    // machine's do: the answer is carried out in the first of them.
+    const auto lateFrame = [&] {
+      platform::AdvanceManualClock(64);
+      session.RunTicks(1);
+    };
+    // SIGTERM waiting as the next tick runs: that turn handles a posted
+    // message rather than taking events, so the interpreter hears it.
+    const auto signalDuringTheLoop = [] {
+      PostWindowMessage({WindowMessage::kPaint});
+      return std::raise(SIGTERM) == 0;
+    };
+
+    SetRegister(kStartCount, 1);
+    ASSERT_TRUE(signalDuringTheLoop());
+    ASSERT_TRUE(session.RunUntil([] { return MenuOpen(1); }, 20));
+    const int32_t asked = GetRegister(kSpinCount);
+    EXPECT_GT(asked, 0) << "the loop never ran";
+    session.RunTicks(2);
+    EXPECT_TRUE(menuShown());
+    EXPECT_EQ(GetRegister(kSpinCount), asked) << "the loop ran on while the quit menu asked";
+
+    // No, clicked: the frame of the answer shows the menu gone.
+    const pg::Place no = pg::ItemCentre(pg::kQuitMenu, 1);
+    session.ClickMouse(no.x, no.y);
+    lateFrame();
+    EXPECT_FALSE(MenuOpen(1)) << "the quit menu did not answer the click";
+    EXPECT_FALSE(menuShown()) << "the answered menu is still on the screen";
+
+    // The loop went on where it stood, and the next end asks again.
+    ASSERT_TRUE(signalDuringTheLoop());
+    ASSERT_TRUE(session.RunUntil([] { return MenuOpen(1); }, 20));
+    const int32_t askedAgain = GetRegister(kSpinCount);
+    EXPECT_GT(askedAgain, asked) << "the loop did not go on after no";
+    session.RunTicks(2);
+    EXPECT_EQ(GetRegister(kSpinCount), askedAgain);
+
+    // No again, with Return on it.
+    MoveMouse(no.x, no.y);
+    session.RunTicks(2);
+    session.PressKey(kKeyReturn);
+    lateFrame();
+    EXPECT_FALSE(MenuOpen(1)) << "the quit menu did not answer Return";
+    EXPECT_FALSE(menuShown());
+
+    // The close box asks too, and yes ends the game in the next tick.
+    PostWindowMessage({WindowMessage::kSysCommand, kScClose});
+    ASSERT_TRUE(session.RunUntil([] { return MenuOpen(1); }, 20));
+    session.RunTicks(2);
+    const pg::Place yes = pg::ItemCentre(pg::kQuitMenu, 0);
+    session.ClickMouse(yes.x, yes.y);
+    EXPECT_TRUE(session.RunUntil([&] { return session.ended(); }, 10)) << "yes did not end the game";
+    EXPECT_EQ(session.exitStatus(), 0x20);
+    EXPECT_EQ(guard.Stop(), 0) << "a tick never ended: the game hung after an answer";
+    std::signal(SIGTERM, SIG_DFL);
+    std::signal(SIGINT, SIG_DFL);
+  }
+}
+
+// A second close while the quit menu asks over the endless loop ends the
+// game, modal or not, as it does over a game that waits.
+TEST(CloseRequest, ASecondCloseOverALoopThatNeverWaitsEndsTheGame) {
+  for (const bool modal : {true, false}) {
+    SCOPED_TRACE(modal ? "modal quit menu" : "quit menu not modal");
+    TempGameDir game;
+    ASSERT_TRUE(WriteGame(game, modal, true));
+    GameSession session(game.path());
+    ASSERT_EQ(session.Start(), 0);
+    ASSERT_TRUE(session.RunUntil([] { return MenuOpen(2); }, 200));
+    const pg::Place first = pg::ItemCentre(pg::kTitleMenu, 0);
+    session.ClickMouse(first.x, first.y);
+    ASSERT_TRUE(session.RunUntil([] { return GetRegister(pg::kChoiceCountRegister) == 1; }, 20));
+    platform::InstallQuitSignals();
+    HungTickGuard guard;
+    SetRegister(kStartCount, 1);
+    PostWindowMessage({WindowMessage::kPaint});
+    ASSERT_EQ(std::raise(SIGTERM), 0);
+    ASSERT_TRUE(session.RunUntil([] { return MenuOpen(1); }, 20));
+    PostWindowMessage({WindowMessage::kSysCommand, kScClose});
+    EXPECT_TRUE(session.RunUntil([&] { return session.ended(); }, 10)) << "the second close did not end the game";
+    EXPECT_EQ(session.exitStatus(), 0x20);
+    EXPECT_EQ(guard.Stop(), 0) << "a tick never ended";
     std::signal(SIGTERM, SIG_DFL);
     std::signal(SIGINT, SIG_DFL);
   }

@@ -179,6 +179,35 @@ TEST_F(MotionPictures, ToneCurvesTakeTheirPointsByteByByte) {
   EXPECT_EQ(o[kChanged], 1);
 }
 
+// The strength is a byte of the tone word (and of its surface-history
+// record): a program's strength outside 0..255 acts as the nearest end.
+TEST_F(MotionPictures, AToneStrengthOutsideTheByteActsAsTheNearestEnd) {
+  ASSERT_TRUE(runner().dir.Write("Graph/base.png", RgbPng(20, 20, PoseA)));
+  const ToneCurves curves{128, 40, 90, 250, 200, 0, 255, 128, 60, 10, 30, 255};
+  const struct {
+    int32_t given;
+    int32_t meant;
+  } cases[] = {{300, 255}, {256, 255}, {0x7FFFFFFF, 255}, {-40, 0}, {-1, 0}, {INT32_MIN, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.given);
+    ResetMotionTables();
+    ASSERT_EQ(DXGLloadSurf(41, "base", 0, -1), 1);
+    ASSERT_EQ(DXGLloadSurf(42, "base", 0, -1), 1);
+    ObjectRecord& o = *AllocObject(31);
+    o[kSourceSurface] = 41;
+    Def(102, kMotionToneCurves,
+        {c.given, 0, (128 << 16) | (200 << 8) | 60, (40 << 16) | (0 << 8) | 10, (90 << 16) | (255 << 8) | 30,
+         (250 << 16) | (128 << 8) | 255});
+    StartOn(31, {{102, 0}});
+    AutoDBRunFrame(1, -1);
+    ApplyToneFilter(42, 42, c.meant, 0, curves);
+    int differing = 0;
+    for (int y = 0; y < 20; ++y)
+      for (int x = 0; x < 20; ++x) differing += PixelOf(41, x, y) != PixelOf(42, x, y);
+    EXPECT_EQ(differing, 0);
+  }
+}
+
 TEST_F(MotionPictures, OfTwoSlotsFadingOnlyTheLaterCapturesBothDriveTheAlpha) {
   FillSurface(kDrawPageSlot, nullptr, 0xFF123456);
   AllocObject(31);

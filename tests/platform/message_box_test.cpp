@@ -62,5 +62,55 @@ TEST(MessageBox, ItsTextIsAlsoOneErrorLineAfterThePlace) {
   SetLogCapture(nullptr);
 }
 
+// A box a script meets every tick is told on stderr once for its place and
+// text; a box without a place is told each time.
+TEST(MessageBox, TheSameBoxAtTheSamePlaceIsToldOnce) {
+  ForgetToldMessageBoxes();
+  std::vector<std::string> lines;
+  SetLogCapture([&](uint32_t category, const std::string& line) {
+    if (category == kLogError) lines.push_back(line);
+  });
+  SetMessageBoxResponder([](const MessageBoxRequest&) { return kButtonOk; });
+  static std::string place;
+  SetHook(&MessageBoxHooks::place, [] { return place; });
+  const struct {
+    const char* place;
+    const char* text;
+  } shown[] = {
+      {"Script/a.qbs:12", "Label label not found.\n"},
+      {"Script/a.qbs:12", "Label label not found.\n"},
+      {"Script/a.qbs:12", "Call stack under.\n"},
+      {"Script/a.qbs:13", "Label label not found.\n"},
+      {"Script/b.qbs:12", "Label label not found.\n"},
+      {"", "Label label not found.\n"},
+      {"", "Label label not found.\n"},
+      {"Script/a.qbs:12", "Label label not found.\n"},
+  };
+  int answered = 0;
+  for (const auto& s : shown) {
+    place = s.place;
+    answered += ShowMessageBox(s.text, "t", kBoxOk) == kButtonOk;
+  }
+  EXPECT_EQ(answered, 8);  // every box is still shown and answered
+  const std::vector<std::string> told = {
+      "Script/a.qbs:12: Label label not found.\n",
+      "Script/a.qbs:12: Call stack under.\n",
+      "Script/a.qbs:13: Label label not found.\n",
+      "Script/b.qbs:12: Label label not found.\n",
+      "Label label not found.\n",
+      "Label label not found.\n",
+  };
+  EXPECT_EQ(lines, told);
+  // A new game tells them again.
+  ForgetToldMessageBoxes();
+  lines.clear();
+  place = "Script/a.qbs:12";
+  ShowMessageBox("Label label not found.\n", "t", kBoxOk);
+  EXPECT_EQ(lines, std::vector<std::string>{"Script/a.qbs:12: Label label not found.\n"});
+  SetHook(&MessageBoxHooks::place, nullptr);
+  SetMessageBoxResponder(nullptr);
+  SetLogCapture(nullptr);
+}
+
 }  // namespace
 }  // namespace emaki::platform

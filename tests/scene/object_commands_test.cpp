@@ -1,6 +1,8 @@
 // The object commands as scripts use them: creation, placement, source
 // rectangles, visibility and appearance, with their changed marks.
 #include "scene_script_fixture.h"
+#include "script/command_table.h"
+#include "script/interpreter.h"
 
 namespace emaki::test {
 namespace {
@@ -134,6 +136,41 @@ TEST_F(ObjectCommands, CMoveWithOneOperandMovesNothing) {
   RunScript("CMove 1\n");
   EXPECT_EQ(Object(1)[kPosX], 10);
   EXPECT_EQ(Object(1)[kChanged], 0);
+}
+
+// CMove's handler reads the object, dx and dy; the command table lists one
+// operand, so the project's compiler stops at the object and the handler is
+// given all three here, as a compiled file may give them.
+void RunCMove(int32_t object, int32_t dx, int32_t dy) {
+  constexpr int kCMoveRow = 184;
+  ValueStack stack;
+  for (const int32_t v : {object, dx, dy}) stack.Push(Instruction{0, 0, kTagInt, v, nullptr});
+  Instruction command{};
+  command.index = kCMoveRow;
+  OperandCursor cursor = TakeOperands(stack, command, stack.depth);
+  RunHandlerOf(kCMoveRow)(&cursor);
+}
+
+// A relative move wraps as the 32-bit words the position is; within the
+// range it adds as it always did.
+TEST_F(ObjectCommands, CMoveWrapsAsThe32BitPositionWords) {
+  const struct {
+    int32_t x, y, dx, dy, endX, endY;
+  } cases[] = {
+      {10, 20, 5, -30, 15, -10},
+      {INT32_MAX, INT32_MIN, 1, -1, INT32_MIN, INT32_MAX},
+      {INT32_MAX, INT32_MIN, INT32_MAX, INT32_MIN, -2, 0},
+      {-5, 5, INT32_MIN, INT32_MAX, INT32_MAX - 4, INT32_MIN + 4},
+  };
+  RunScript("CMake 1");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.x << " + " << c.dx);
+    Object(1)[kPosX] = c.x;
+    Object(1)[kPosY] = c.y;
+    RunCMove(1, c.dx, c.dy);
+    EXPECT_EQ(Object(1)[kPosX], c.endX);
+    EXPECT_EQ(Object(1)[kPosY], c.endY);
+  }
 }
 
 TEST_F(ObjectCommands, CShowGroupSelectsByMaskAndPopsWhatWasPushed) {

@@ -205,6 +205,33 @@ TEST(ObjectCommands, CAStopOfTheMainContextLeavesItRunning) {
   EXPECT_EQ(Threads().count, 1);
 }
 
+// Object 1500 runs as the main context every tick: binding it with CAnime
+// or CExtAnime moves the main context to the label from the next tick on,
+// and it still runs once a tick, never a second time as a thread.
+TEST(ObjectCommands, BindingTheMainContextRunsItOnceATick) {
+  const char* const kCount = ":m\n@1 = @1 + 1\nWait 1\nJump \"m\"\n";
+  struct Case {
+    const char* command;
+    const char* script;
+  } const cases[] = {
+      {"CAnime", ":s\nCAnime 1500 \"m\"\n@2 = 1\nWait 100\n"},
+      {"CExtAnime", ":s\nCExtAnime 1500 \"other\" \"m\"\n@2 = 1\nWait 100\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.command);
+    HeadlessRunner r;
+    r.AddScript("other", kCount);
+    ASSERT_TRUE(r.StartWith(std::string(c.script) + kCount));
+    r.Tick();
+    EXPECT_EQ(r.Reg(1), 0);  // the rest of that turn belonged to the old binding
+    EXPECT_EQ(r.Reg(2), 0);
+    EXPECT_EQ(Threads().count, 0);
+    r.RunTicks(4);
+    EXPECT_EQ(r.Reg(1), 4);
+    EXPECT_EQ(r.Reg(2), 0);
+  }
+}
+
 TEST(ObjectCommands, CInitLeavesTheMainContext) {
   HeadlessRunner r;
   for (int i = 0; i < 5; ++i) AllocObject(i);

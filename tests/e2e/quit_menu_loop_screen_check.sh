@@ -1,0 +1,113 @@
+#!/usr/bin/env bash
+# The popup menus' game (made by the popup_game tool) with a loop that never
+# waits and never ends once the title's first item is chosen, played in a
+# virtual X display, its quit menu modal and not. The close box (a window
+# manager's WM_DELETE_WINDOW, sent by wm_close) and SIGTERM each open the
+# quit menu over the loop; the menu answers a click and Return at once: no
+# takes it off the screen and the loop goes on (the next end asks again),
+# yes ends the game with status 32.
+# Usage: quit_menu_loop_screen_check.sh PROGRAM POPUP_GAME_TOOL WM_CLOSE_TOOL
+# WORK_DIR. Exits 77 (skipped) when no X server can be started here.
+set -u
+program=$1
+tool=$2
+wmclose=$3
+work=$4
+source "$(dirname "$0")/screen_lib.sh"
+screen_enter "$work" "$@"
+"$tool" "$work/made" || { echo "FAILED: popup_game could not write the game"; exit 1; }
+
+# Two ticks after the choice the game counts in register 108 for good.
+script="$work/made/Script/_system.qbs"
+perl -0pi -e 's/:idle\nWait 1\n/:idle\nWait 1\nWait 1\n:a\n\@108 = \@108 + 1\nJump "a"\n/' "$script"
+grep -q '^Jump "a"$' "$script" || { echo "FAILED: the loop could not be written into the game"; exit 1; }
+# Menu 1, the quit menu, is written first: its flags lose the modal bit.
+cp -r "$work/made" "$work/made_not_modal"
+perl -0pi -e 's/0x82000000/0x80000000/' "$work/made_not_modal/Script/_system.qbs"
+
+# The colours and places of tests/support/popup_game.h: the title menu's
+# first item at (320, 260); the quit menu at (150, 100), yes at (170, 120)
+# and no at (170, 170), each 160 x 40.
+backdrop="90,30,30"
+frame="40,60,200"
+first="200,200,40"
+second="40,180,180"
+first_lit="250,120,20"
+second_lit="240,40,240"
+quit_menu="150 100 $frame 349 219 $frame 170 120 $first 170 170 $second"
+quit_menu_gone="150 100 $backdrop 170 120 $backdrop 170 170 $backdrop 349 219 $backdrop"
+
+# The two ways to ask for the end, the pointer first moved off the menu's
+# place so that its items show unlit.
+close_box() {
+  local id
+  xdotool mousemove 600 500
+  for id in $(xdotool search --pid $pid 2>/dev/null); do "$wmclose" "$id"; done
+}
+sigterm() {
+  xdotool mousemove 600 500
+  kill -TERM $pid
+}
+
+# Starts the game and chooses the title's first item, which starts the loop.
+start_loop() {
+  rm -rf "$screen_work/game"
+  screen_launch "$program" "$1"
+  wait_shows "title menu" 300 240 "$frame" 320 260 "$first"
+  xdotool mousemove 400 280
+  wait_shows "first item lit" 320 260 "$first_lit"
+  xdotool click 1
+  wait_shows "title menu gone, the loop running" 300 240 "$backdrop" 320 260 "$backdrop"
+  # Let the loop take the game before the first end is asked.
+  sleep 1
+}
+
+# Answers the open quit menu: ITEM yes or no, by click or Return.
+answer() {
+  local item=$1 how=$2
+  if [ "$item" = yes ]; then
+    xdotool mousemove 250 140
+    wait_shows "yes lit" 170 120 "$first_lit"
+  else
+    xdotool mousemove 250 190
+    wait_shows "no lit" 170 170 "$second_lit"
+  fi
+  if [ "$how" = click ]; then xdotool click 1; else xdotool key Return; fi
+}
+
+# Waits up to 30 s for the program to end; checks its status is 32.
+expect_end() {
+  for _ in $(seq 1 120); do
+    kill -0 $pid 2>/dev/null || break
+    sleep 0.25
+  done
+  kill -0 $pid 2>/dev/null && screen_fail "$1: the game did not end"
+  wait $pid
+  local status=$?
+  [ $status -eq 32 ] || screen_fail "$1: exit status $status, expected 32"
+  echo "seen: $1 ended the game with status 32"
+}
+
+echo "modal quit menu"
+start_loop "$work/made"
+close_box
+wait_shows "the close box's quit menu over the loop" $quit_menu
+answer no click
+wait_shows "no, clicked, took the menu off the screen" $quit_menu_gone
+kill -0 $pid 2>/dev/null || screen_fail "no ended the game"
+sigterm
+wait_shows "SIGTERM's quit menu after no" $quit_menu
+answer yes click
+expect_end "yes, clicked,"
+
+echo "quit menu not modal"
+start_loop "$work/made_not_modal"
+sigterm
+wait_shows "SIGTERM's quit menu over the loop" $quit_menu
+answer no Return
+wait_shows "no, by Return, took the menu off the screen" $quit_menu_gone
+kill -0 $pid 2>/dev/null || screen_fail "no ended the game"
+close_box
+wait_shows "the close box's quit menu after no" $quit_menu
+answer yes Return
+expect_end "yes, by Return,"
