@@ -170,8 +170,8 @@ TEST(GuideShell, ContinueWithoutASaveSaysSoAndNewGameStarts) {
   EXPECT_EQ(GetRegister(100), 1);
 }
 
-// The in-game menu over a waiting page: auto that ran ends; while it is
-// open a click, E, D and Ctrl held pass no page and start no mode, the
+// The in-game menu over a waiting page: a right click ends auto, the next
+// opens the menu; while it is open a click, E, D and Ctrl held pass no page and start no mode, the
 // page-wait mark hides; each way of closing it gives the page back its
 // keys: the next click turns the page.
 TEST(GuideShell, TheInGameMenuHoldsThePageUntilItCloses) {
@@ -189,8 +189,12 @@ TEST(GuideShell, TheInGameMenuHoldsThePageUntilItCloses) {
     game.PressKey(kKeyD);
     ASSERT_TRUE(game.RunUntil([] { return Waits(30) && Page() == 2; }, 60));
     ASSERT_NE(ScriptRun().runModeFlags & 0x4000000, 0u) << "auto on";
-    ASSERT_TRUE(OpenInGameMenu(game));
+    // As every click does, the first right click ends auto and is taken by
+    // it; the next one opens the menu.
+    ASSERT_TRUE(RightClick(game, 100, 100, 3));
     EXPECT_EQ(ScriptRun().runModeFlags & 0x4000000, 0u) << "auto ended";
+    EXPECT_FALSE(Shown(620)) << "the click that ended auto opened nothing";
+    ASSERT_TRUE(OpenInGameMenu(game));
     EXPECT_EQ(HideList().cursorHideWord & 0x808000, 0x808000);
     EXPECT_EQ(MessageKeyTable().state & 0x47, 0u);
 

@@ -180,7 +180,8 @@ TEST_F(PageTableTest, IPageResetStartsThePageStateAfresh) {
   EXPECT_EQ(PreviousReadState(), 1);
   EXPECT_EQ(words.pageStartFlags, 1);
   EXPECT_EQ(LastVoice().recorded, 0);
-  EXPECT_EQ(ScriptRun().runModeFlags, 0x1000u);
+  // With skip ended, its pending end request goes too.
+  EXPECT_EQ(ScriptRun().runModeFlags, 0u);
 }
 
 TEST_F(PageTableTest, BothWaitAtTheReplayGate) {
