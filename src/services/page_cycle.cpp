@@ -183,6 +183,13 @@ bool SlowRepeatVetoed() {
   return GetRegister(kRegisterSlowRepeatVeto) != 0 && (GetButtonMasks().words.slowRepeat & kSlowRepeatVetoButton);
 }
 
+// Auto ends on a held key, so a click over a window button is vetoed for
+// as long as it is held, not only in its repeat ticks: else the ticks
+// between would end auto that the button has just turned on.
+bool HeldOverWindowButton() {
+  return GetRegister(kRegisterSlowRepeatVeto) != 0 && (GetButtonMasks().words.held & kSlowRepeatVetoButton);
+}
+
 // The replay passed a page end: on into the next continuation page, or
 // back to the caller of the replay.
 void ReplayPageEnd(MessageWindow& w) {
@@ -253,7 +260,7 @@ void AutoWait(MessageWindow& w) {
   if (!w.waitStarted) PlaceWaitMark(w);
   const MessageKeys& keys = MessageKeyTable();
   if ((keys.state & kKeyStateAutoKeys) && GetRegister(kRegisterFastModeVeto) == 0 &&
-      (GetButtonMasks().words.held & keys.Mask(9)) && !SlowRepeatVetoed()) {
+      (GetButtonMasks().words.held & keys.Mask(9)) && !HeldOverWindowButton()) {
     run.runModeFlags &= ~kAutoBits;
     w.waitStarted = 0;
     return Wait();

@@ -191,5 +191,40 @@ TEST(SampleSkip, ALoadTakenWhileAnEndOfSkipIsPendingLeavesNothingPending) {
   EXPECT_TRUE(game.RunUntil([] { return Step() == 4; }, 10)) << "a press turns the loaded page";
 }
 
+// A player rests the pointer on the auto button, then clicks: the button
+// held for a tick or for a slow click turns auto on and leaves it on, and
+// the same click again turns it off. A click on the page still ends auto.
+TEST(SampleSkip, TheAutoButtonClickedAfterHoveringTurnsAutoOnAndOff) {
+  auto click = [](GameSession& game, int x, int y, int heldTicks) {
+    MoveMouse(x, y);
+    if (!game.RunTicks(5)) return false;
+    platform::InputEvent event;
+    event.kind = platform::InputEventKind::kMouseButtonDown;
+    event.x = x;
+    event.y = y;
+    event.code = 0;
+    platform::PushInputEvent(event);
+    if (!game.RunTicks(heldTicks)) return false;
+    event.kind = platform::InputEventKind::kMouseButtonUp;
+    platform::PushInputEvent(event);
+    return game.RunTicks(3);
+  };
+  for (const int heldTicks : {1, 3, 6}) {
+    SCOPED_TRACE(heldTicks);
+    GameSession game(EMAKI_SAMPLE_DIR);
+    ASSERT_EQ(game.Start(), 0);
+    ASSERT_TRUE(ReachFirstPageWait(game));
+    ASSERT_TRUE(click(game, kAutoX + 10, kRowY + 10, heldTicks));
+    EXPECT_EQ(ScriptRun().runModeFlags & kAuto, kAuto) << "auto on, and left on";
+    ASSERT_TRUE(click(game, kAutoX + 10, kRowY + 10, heldTicks));
+    EXPECT_EQ(ScriptRun().runModeFlags & kAuto, 0u) << "auto off again";
+    ASSERT_TRUE(click(game, kAutoX + 10, kRowY + 10, heldTicks));
+    ASSERT_EQ(ScriptRun().runModeFlags & kAuto, kAuto);
+    ASSERT_TRUE(click(game, 400, 300, heldTicks));
+    EXPECT_EQ(ScriptRun().runModeFlags & kAuto, 0u) << "a click on the page ends auto";
+    EXPECT_EQ(Step(), 3) << "and turns no page";
+  }
+}
+
 }  // namespace
 }  // namespace emaki::test
