@@ -6,13 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "game_session.h"
+#include "guide_blocks.h"
 #include "input/input_codes.h"
 #include "platform/input_events.h"
 #include "platform/text_encoding.h"
@@ -26,54 +25,6 @@
 
 namespace emaki::test {
 namespace {
-
-std::string Guide() {
-  std::ifstream in(EMAKI_DOCS_DIR "/scripting.md");
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-// The fenced blocks under `heading`, up to the next heading.
-std::vector<std::string> Blocks(const std::string& heading) {
-  const std::string guide = Guide();
-  std::vector<std::string> blocks;
-  size_t at = guide.find("\n" + heading + "\n");
-  if (at == std::string::npos) return blocks;
-  at += heading.size() + 2;
-  const size_t end = guide.find("\n#", at);
-  for (;;) {
-    const size_t open = guide.find("\n```\n", at - 1);
-    if (open == std::string::npos || open > end) break;
-    const size_t close = guide.find("\n```", open + 4);
-    if (close == std::string::npos) break;
-    blocks.push_back(guide.substr(open + 5, close - open - 4));
-    at = close + 4;
-  }
-  return blocks;
-}
-
-// The whole small game's lines up to the text window's defaults.
-std::string WindowStartUp() {
-  const std::vector<std::string> game = Blocks("## A whole small game");
-  if (game.empty()) return {};
-  const size_t defaults = game[0].find("{30 \\FontCol(");
-  if (defaults == std::string::npos) return {};
-  return game[0].substr(0, game[0].find('\n', defaults) + 1);
-}
-
-// The start-up and `script`; @99 = 1 once all ran.
-std::unique_ptr<GameSession> Play(TempGameDir& dir, const std::string& script) {
-  const std::string whole = WindowStartUp() + script + "@99 = 1\n:guide_end\nWait 1\nJump \"guide_end\"\n";
-  EXPECT_TRUE(dir.Write("Script/_system.qbs", platform::Utf8ToCp932(whole)));
-  auto game = std::make_unique<GameSession>(dir.path());
-  EXPECT_EQ(game->Start(), 0);
-  return game;
-}
-
-bool Waits() {
-  for (const MessageWindow& w : MessageWindowTable())
-    if (w.textObject == 30) return w.waitStarted == 1;
-  return false;
-}
 
 int32_t PageNow() { return MessagePage().currentPage & 0xFFFFFFF; }
 
@@ -116,7 +67,7 @@ TEST(GuideFacts, APageThumbnailShowsItsPictureOnceDrawn) {
     // The start-up's screen is drawn first; after the page, a save and
     // that save's thumbnail read back from its file.
     auto game = Play(dir, "ScrSnap 0, 1001\nWait 1\nRedrawWait\n" + c.recipe + "ISave 1\nILoadReg 70, 1, 0, 1\n");
-    ASSERT_TRUE(game->RunUntil(Waits, 300));
+    ASSERT_TRUE(game->RunUntil([] { return Waits(30); }, 300));
     ASSERT_EQ(PageNow(), 3);
     for (auto [x, y] : {std::pair{0, 0}, {60, 20}, {119, 60}})
       EXPECT_EQ(ThumbPixel(ThumbnailWork(), x, y), c.colour) << x << ", " << y;
@@ -162,7 +113,7 @@ TEST(GuideFacts, ASkipKeyClearsTheUnreadStopAndTheRecipeGivesItAgain) {
       EXPECT_EQ(ScriptRun().runModeFlags & 0x20000, 0u) << "the key's mode word cleared the stop";
       SetRegister(97, 1);
       if (withLine) {
-        ASSERT_TRUE(game->RunUntil(Waits, 300));
+        ASSERT_TRUE(game->RunUntil([] { return Waits(30); }, 300));
         EXPECT_EQ(PageNow(), 3) << "page 2 was passed, page 3 stopped skip";
         EXPECT_EQ(ScriptRun().runModeFlags & 0xC00, 0u);
         ASSERT_TRUE(game->RunTicks(30));
@@ -243,7 +194,7 @@ TEST(GuideFacts, TheCursorHideWordRestsThePageWaitMark) {
   ASSERT_TRUE(dir.Write("Script/_system.qbs", platform::Utf8ToCp932(whole)));
   GameSession game(dir.path());
   ASSERT_EQ(game.Start(), 0);
-  ASSERT_TRUE(game.RunUntil(Waits, 300));
+  ASSERT_TRUE(game.RunUntil([] { return Waits(30); }, 300));
   ASSERT_TRUE(game.RunTicks(3));
   const int shown = RedShown(game);
   EXPECT_GT(shown, 0) << "the mark shows while the page waits";
@@ -251,7 +202,7 @@ TEST(GuideFacts, TheCursorHideWordRestsThePageWaitMark) {
   ASSERT_TRUE(game.RunUntil([] { return GetRegister(96) == 1; }, 10));
   ASSERT_TRUE(game.RunTicks(3));
   EXPECT_EQ(RedShown(game), 0) << "the mark rests";
-  EXPECT_TRUE(Waits());
+  EXPECT_TRUE(Waits(30));
   SetRegister(97, 2);
   ASSERT_TRUE(game.RunUntil([] { return GetRegister(96) == 2; }, 10));
   ASSERT_TRUE(game.RunTicks(3));
