@@ -136,7 +136,10 @@ constexpr int64_t kFormatReach = 2048;
 std::string ConversionFormat(const Conversion& c, int64_t width, int64_t precision, bool withRest) {
   std::string f = "%" + c.flags;
   if (width >= 0) f += std::to_string(width);
-  if (precision >= 0) f += "." + std::to_string(precision);
+  if (precision >= 0) {
+    f += '.';
+    f += std::to_string(precision);
+  }
   f += c.type == 'i' ? 'd' : c.type;
   if (withRest) f += c.rest;
   return f;
