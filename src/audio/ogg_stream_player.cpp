@@ -121,19 +121,35 @@ std::string OggRefusal(std::span<const uint8_t> image) {
   return "an Ogg file of another codec than Vorbis";
 }
 
+// A Vorbis stream the mixer cannot play, as a person reads it; empty when
+// it can.
+std::string UnmixableVorbis(int channels, int rate) {
+  if (channels >= 1 && channels <= platform::kMaxSoundChannels && rate >= static_cast<int>(platform::kMinSoundRate) &&
+      rate <= static_cast<int>(platform::kMaxSoundRate))
+    return {};
+  return "Vorbis, " + std::to_string(channels) + (channels == 1 ? " channel, " : " channels, ") + std::to_string(rate) +
+         " Hz; an Ogg sound plays when it is Vorbis of 1 to 8 channels, 100 to 200000 Hz";
+}
+
 }  // namespace
 
 int OggStreamPlayer::Open(std::string_view path, void*) {
   if (imageOpen_) return 0;
   std::optional<FileBuffer> image = ReadGameFile(path, true, true, false);
   if (!image) return 0;
-  const std::string refusal = OggRefusal(*image);
+  std::string refusal = OggRefusal(*image);
   name_.assign(path);
-  const int opened = OpenMemory(std::move(*image));
+  if (OpenMemory(std::move(*image))) {
+    // Past the mixer's bounds the sink would refuse the stream later, on
+    // the decoder thread, where nobody hears why.
+    refusal = UnmixableVorbis(channels_, rate_);
+    if (refusal.empty()) return 1;
+    Close();
+  }
   // Refused whole: the stages fall to a WAV of the same name, which the game
   // seldom has, so the Ogg file itself must say why it is not heard.
-  if (!opened) ReportRefusedSoundFile(path, "refused: " + refusal);
-  return opened;
+  ReportRefusedSoundFile(path, "refused: " + refusal);
+  return 0;
 }
 
 int OggStreamPlayer::OpenMemory(FileBuffer image) {

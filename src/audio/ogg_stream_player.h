@@ -49,6 +49,8 @@ class OggStreamPlayer : public StreamPlayerInterface {
   int FileExists(std::string_view path) override;
   int SetSink(StreamSink* sink) override;
   int SetCallback(StreamPlayerCallback callback, uint32_t userValue) override;
+  // A file vorbisfile refuses, or a stream of more than 8 channels or
+  // outside 100 to 200000 Hz, does not open and says why on stderr.
   int Open(std::string_view path, void* workBuffer) override;
   int Close() override;
   int GetState() override { return state_.load(); }

@@ -14,9 +14,10 @@ namespace emaki {
 // category.
 int FindSoundFile(std::string_view name, int level, SoundClass soundClass, std::string* outPath);
 
-// While one lives (around a script's sound command), a name that is not
-// found is also named on stderr, once per name: the game asked for a sound
-// it does not have. The engine's own sounds (the system sounds it loads at
+// While one lives (around a script's sound command, a voice the message
+// text names, a system voice the game defined), a name that is not found is
+// also named on stderr, once per name: the game asked for a sound it does
+// not have. The engine's own sounds (the system sounds it loads at
 // start-up and plays for menus) stay quiet in a game without them.
 class ScriptSoundRequest {
  public:

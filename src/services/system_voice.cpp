@@ -11,6 +11,7 @@
 #include "script/random.h"
 #include "script/register_file.h"
 #include "services/pcm_channels.h"
+#include "services/sound_files.h"
 #include "text/message_hooks.h"
 #include "text/message_window.h"
 
@@ -155,6 +156,7 @@ int PlaySystemVoice(int channel, int32_t set, int32_t entry) {
   // Entries past 15 lie outside the set.
   if (!VoiceEntry(n)) return 0;
   SystemVoiceEntry& voice = Entry(set, n);
+  const ScriptSoundRequest asked;  // the game named this voice: a missing file is said
   if (PlayPcm(voice.name.data(), channel, -1, -1, 100, 100) == 0) return 0;
   Entry(0, 0).lastPlayed = n;
   Entry(set, 0).lastPlayed = n;

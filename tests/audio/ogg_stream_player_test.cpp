@@ -10,6 +10,7 @@
 #include "audio/dsound_stream_sink.h"
 #include "audio/sound_table.h"
 #include "platform/backend.h"
+#include "platform/log.h"
 #include "platform/sound_device.h"
 #include "sound_fixtures.h"
 #include "support/hostile_fixtures.h"
@@ -399,6 +400,46 @@ TEST_F(OggPlayerOnDevice, DecodeAllRefusesMoreThanEightChannels) {
   OggStreamPlayer player;
   ASSERT_EQ(player.OpenMemory(test::EncodeOgg(9, 44100, 1000)), 1);
   EXPECT_EQ(player.DecodeAll(7), 0);
+}
+
+// Open takes the mixer's bounds, 1 to 8 channels at 100 to 200000 Hz, and
+// refuses a stream past them with one line naming the file, however often
+// it is opened.
+TEST_F(OggPlayer, OpenRefusesAStreamPastTheMixersBoundsWithALine) {
+  std::vector<std::string> errors;
+  platform::SetLogCapture([&](uint32_t category, const std::string& line) {
+    if (category == platform::kLogError) errors.push_back(line);
+  });
+  const std::string plays = "; an Ogg sound plays when it is Vorbis of 1 to 8 channels, 100 to 200000 Hz\n";
+  struct Case {
+    const char* name;
+    Bytes file;
+    std::string line;  // empty: it opens
+  };
+  const Case cases[] = {
+      {"Sound\\low.ogg", test::EncodeOgg(1, 100, 100), ""},
+      {"Sound\\eight.ogg", test::EncodeOgg(8, 200000, 1000), ""},
+      {"Sound\\top.ogg", test::WithVorbisRate(test::EncodeOgg(2, 44100, 1000), 200000), ""},
+      {"Sound\\nine.ogg", test::EncodeOgg(9, 44100, 1000),
+       "Sound/nine.ogg: refused: Vorbis, 9 channels, 44100 Hz" + plays},
+      {"Sound\\slow.ogg", test::EncodeOgg(1, 99, 100), "Sound/slow.ogg: refused: Vorbis, 1 channel, 99 Hz" + plays},
+      {"Sound\\fast.ogg", test::WithVorbisRate(test::EncodeOgg(2, 44100, 1000), 200001),
+       "Sound/fast.ogg: refused: Vorbis, 2 channels, 200001 Hz" + plays},
+  };
+  test::SoundGameDir dir;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    dir.Write(c.name, c.file);
+    errors.clear();
+    for (int i = 0; i < 2; ++i) {
+      OggStreamPlayer player;
+      EXPECT_EQ(player.Open(c.name, nullptr), c.line.empty() ? 1 : 0);
+      EXPECT_EQ(player.Close(), c.line.empty() ? 1 : 0) << "a refused file is not kept";
+    }
+    EXPECT_EQ(errors, c.line.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.line});
+  }
+  platform::SetLogCapture(nullptr);
+  ResetSoundLayer();
 }
 
 TEST(OggPlayerPool, ThirtyThreeSlots) {

@@ -141,6 +141,20 @@ Bytes EncodeOgg(int channels, int rate, int frames) {
   return out;
 }
 
+Bytes WithVorbisRate(Bytes ogg, uint32_t rate) {
+  const size_t segments = ogg.at(26);
+  ogg_page page{};
+  page.header = ogg.data();
+  page.header_len = static_cast<long>(27 + segments);
+  page.body = ogg.data() + page.header_len;
+  for (size_t i = 0; i < segments; ++i) page.body_len += ogg.at(27 + i);
+  // "\x01vorbis", version (4 bytes), channels (1), then the rate.
+  if (page.body_len < 16) throw std::runtime_error("WithVorbisRate");
+  for (int i = 0; i < 4; ++i) page.body[12 + i] = static_cast<uint8_t>(rate >> (8 * i));
+  ogg_page_checksum_set(&page);
+  return ogg;
+}
+
 namespace {
 
 struct MemoryFile {

@@ -31,6 +31,10 @@ Bytes Pcm16(const std::vector<int16_t>& samples);
 
 // An Ogg Vorbis file of `frames` frames of a deterministic tone per channel.
 Bytes EncodeOgg(int channels, int rate, int frames);
+// `ogg` with the sample rate of its Vorbis identification header (alone on
+// the first page) made `rate`, which the encoder may not write, and that
+// page's checksum made good again.
+Bytes WithVorbisRate(Bytes ogg, uint32_t rate);
 // Every sample of the file as vorbisfile decodes it straight through.
 std::vector<int16_t> DecodeOggPlain(const Bytes& file, int* channels = nullptr);
 

@@ -103,9 +103,14 @@ TEST_F(StreamManager, StreamsThatCannotPlayFailWithoutHanging) {
   dir_.Write("Sound\\junk.ogg", std::vector<uint8_t>(5000, 0x4F));
   EXPECT_FALSE(OpenStream(1, "Sound\\junk.ogg"));
   EXPECT_FALSE(PlayStream(1, "junk", -1, -1, 100, 100));
-  // Nine channels: the sink cannot open, the thread ends at its first block.
+  // Nine channels: the file does not open.
   dir_.Write("Sound\\nine.ogg", test::EncodeOgg(9, 44100, 20000));
-  ASSERT_TRUE(OpenStream(4, "Sound\\nine.ogg"));
+  EXPECT_FALSE(OpenStream(4, "Sound\\nine.ogg"));
+  EXPECT_FALSE(PlayStream(4, "nine", -1, -1, 100, 100));
+  // Opened from memory past that check, the sink cannot open it and the
+  // thread ends at its first block.
+  ASSERT_NE(StreamChannelPlayer(4), nullptr);
+  ASSERT_EQ(StreamChannelPlayer(4)->OpenMemory(test::EncodeOgg(9, 44100, 20000)), 1);
   EXPECT_FALSE(PlayStream(4, "nine", -1, -1, 100, 100));
   EXPECT_FALSE(OpenStream(32, "Sound\\bgm01.ogg"));
   EXPECT_FALSE(PlayStream(5, "none", -1, -1, 100, 100));

@@ -17,13 +17,12 @@
 #include <string>
 #include <vector>
 
+#include "audio/sound_fixtures.h"
 #include "gtest/gtest.h"
 #include "support/temp_game_dir.h"
 
 namespace emaki::test {
 namespace {
-
-using Bytes = std::vector<uint8_t>;
 
 void PutLe(Bytes& out, uint32_t value, int bytes) {
   for (int i = 0; i < bytes; ++i) out.push_back(static_cast<uint8_t>(value >> (8 * i)));
@@ -193,6 +192,75 @@ TEST(RefusedFilesProgram, EachRefusedOrMissingSoundNamesItsFileAndCauseOnce) {
                                    "sound SEnone: not found in the game folder or its packs",
                                    "Sound/theme.ogg: refused: Opus in an Ogg file" + vorbisOnly,
                                    "sound nomusic: not found in the game folder or its packs",
+                               }))
+      << run.errors;
+}
+
+// Ogg Vorbis files the mixer cannot play, as sound effects decoded whole
+// and as music streams: each says so once, the stages then falling to a
+// WAV of the same name the game does not have.
+TEST(RefusedFilesProgram, AnOggOfMoreChannelsOrAnotherRateThanTheMixerPlaysNamesItsFile) {
+  TempGameDir game;
+  const Bytes nine = test::EncodeOgg(9, 44100, 1000);
+  ASSERT_TRUE(game.Write("Sound/nine.ogg", nine));
+  ASSERT_TRUE(game.Write("Sound/ninebgm.ogg", nine));
+  const Bytes slow = test::EncodeOgg(1, 50, 100);  // the encoder takes rates up to 200000 Hz only
+  ASSERT_TRUE(game.Write("Sound/slow.ogg", slow));
+  ASSERT_TRUE(game.Write("Sound/slowbgm.ogg", slow));
+  ASSERT_TRUE(game.Write("Sound/fast.ogg", test::WithVorbisRate(test::EncodeOgg(2, 44100, 1000), 250000)));
+  ASSERT_TRUE(game.Write("Sound/fastbgm.ogg", test::WithVorbisRate(test::EncodeOgg(2, 44100, 1000), 250000)));
+  ASSERT_TRUE(game.Write("Sound/fine.ogg", test::EncodeOgg(8, 200000, 1000)));
+  std::string script = ":s\n";
+  for (int round = 0; round < 2; ++round) {
+    for (const char* name : {"nine", "slow", "fast", "fine"}) {
+      script += "PcmPlay 1, \"" + std::string(name) + "\", -1, -1, 100, 100\n";
+      script += "PcmLoad 2, \"" + std::string(name) + "\"\n";
+    }
+    for (const char* name : {"ninebgm", "slowbgm", "fastbgm"}) {
+      script += "MPlay 6, \"" + std::string(name) + "\", -1, -1, 100, 100\n";
+      script += "MStop 6\n";
+    }
+    script += "Wait 1\n";
+  }
+  ASSERT_TRUE(game.Write("Script/_system.qbs", script + kEnd));
+  const ProgramRun run = RunProgram(game.path(), {});
+  EXPECT_EQ(run.status, kEnded) << run.errors;
+  const std::string plays = "; an Ogg sound plays when it is Vorbis of 1 to 8 channels, 100 to 200000 Hz";
+  EXPECT_EQ(Lines(run.errors), (std::multiset<std::string>{
+                                   "Sound/nine.ogg: refused: Vorbis, 9 channels, 44100 Hz" + plays,
+                                   "Sound/ninebgm.ogg: refused: Vorbis, 9 channels, 44100 Hz" + plays,
+                                   "Sound/slow.ogg: refused: Vorbis, 1 channel, 50 Hz" + plays,
+                                   "Sound/slowbgm.ogg: refused: Vorbis, 1 channel, 50 Hz" + plays,
+                                   "Sound/fast.ogg: refused: Vorbis, 2 channels, 250000 Hz" + plays,
+                                   "Sound/fastbgm.ogg: refused: Vorbis, 2 channels, 250000 Hz" + plays,
+                               }))
+      << run.errors;
+}
+
+// A system voice the game defines and lacks is named once, whether it is
+// played by number, as the last again or by a weighted pick; a voice it
+// has, or an entry it never filled, says nothing.
+TEST(RefusedFilesProgram, AMissingSystemVoiceTheGameDefinesIsNamedOnce) {
+  TempGameDir game;
+  ASSERT_TRUE(game.Write("Sound/vhere.wav", Wave(200, 200)));
+  std::string script = ":s\n";
+  script += "SysVoice 1, 3, 1, 1, 1, \"vnone\"\n";
+  script += "SysVoice 1, 3, 2, 1, 0, \"vhere\"\n";
+  script += "SysVoice 1, 4, 1, 1, 1, \"vgone\"\n";
+  for (int round = 0; round < 2; ++round) {
+    script += "SysVoice 16, 7, 3, 1, 100\n";
+    script += "SysVoice 16, 7, 3, 2, 101\n";
+    script += "SysVoice 16, 7, 3, -2, 102\n";
+    script += "SysVoice 16, 7, 3, 5, 103\n";  // never filled
+    script += "SysVoice 16, 7, 4, -1, 104\n";
+    script += "Wait 1\n";
+  }
+  ASSERT_TRUE(game.Write("Script/_system.qbs", script + kEnd));
+  const ProgramRun run = RunProgram(game.path(), {});
+  EXPECT_EQ(run.status, kEnded) << run.errors;
+  EXPECT_EQ(Lines(run.errors), (std::multiset<std::string>{
+                                   "sound vnone: not found in the game folder or its packs",
+                                   "sound vgone: not found in the game folder or its packs",
                                }))
       << run.errors;
 }
