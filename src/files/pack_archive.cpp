@@ -197,12 +197,8 @@ uint64_t PackDirectoryExtent(std::span<const uint8_t> data, uint64_t packSize) {
 }
 
 std::optional<PackDirectory> ParsePackDirectory(std::span<const uint8_t> data, uint64_t base, uint64_t packSize) {
-  if (data.size() < kPackHeaderFixedSize || std::memcmp(data.data(), "FPK\0", 4) != 0 ||
-      std::memcmp(data.data() + 4, "0100", 4) != 0) {
-    return std::nullopt;
-  }
-  uint64_t extent = PackDirectoryExtent(data, packSize);
-  if (extent == 0 || extent > data.size()) return std::nullopt;
+  if (!PackHeaderFault(data, packSize).empty()) return std::nullopt;
+  if (PackDirectoryExtent(data, packSize) > data.size()) return std::nullopt;
   size_t header = Le32(&data[8]);
   uint32_t count = Le32(&data[12]);
 
@@ -258,13 +254,13 @@ int MountPack(std::string_view packPath, bool /*searchAlternate*/, int firstSlot
       const PackEntry entry = g_slots[s].directory[e];
       if (!IsNestedPack(entry) || entry.damaged) continue;
       // A nested pack lies strictly inside its parent, so nesting ends.
-      std::string why = "it covers the whole pack it lies in";
-      auto nested = entry.size < extents[s] ? ReadDirectoryAt(fd, entry.offset, entry.size, &why) : std::nullopt;
+      std::string nestedWhy = "it covers the whole pack it lies in";
+      auto nested = entry.size < extents[s] ? ReadDirectoryAt(fd, entry.offset, entry.size, &nestedWhy) : std::nullopt;
       if (!nested) {
         // Left out like a damaged entry; the rest of the pack stays.
         const std::string_view name = entry.Name();
         platform::LogError("pack %s: nested pack %s%.*s is left out: %s", path.c_str(), g_slots[s].prefix.c_str(),
-                           static_cast<int>(name.size()), name.data(), why.c_str());
+                           static_cast<int>(name.size()), name.data(), nestedWhy.c_str());
         continue;
       }
       FillSlot(next, path, *host, std::move(*nested), g_slots[s].prefix);
