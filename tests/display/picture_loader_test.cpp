@@ -461,8 +461,8 @@ TEST_F(LoaderThreadTest, ASlotQueuedTwiceKeepsOneRequest) {
   PauseLoaderThread(1);  // so the grant can be read before the thread spends it
   GrantLoadBudget(-1);
   EXPECT_EQ(LoadBudget(), 1) << "a grant of the whole queue is one load";
+  GrantLoadBudget(5);  // still paused: the one load is served from this grant
   PauseLoaderThread(0);
-  GrantLoadBudget(5);
   Served();
   EXPECT_TRUE(Loaded(5));
   EXPECT_STREQ(SurfaceName(5), "q");
