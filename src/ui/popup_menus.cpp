@@ -392,7 +392,7 @@ void CloseMenu(int menu) {
   LeaveOrder(menu);
 }
 
-// Op 0 and a load: every menu the runner opened ends, the last opened first,
+// Op 0: every menu the runner opened closes, the last opened first,
 // so each gives its words back where it found them.
 void CloseEveryMenu() {
   while (State().openCount > 0) {
