@@ -920,6 +920,8 @@ int RestorePageSnapshot(SnapshotView image) {
     return 0;
   }
 
+  // A menu open at the load stands over a page that is gone.
+  if (State().hooks.endPopupMenus) State().hooks.endPopupMenus();
   // The page describes its own surfaces: nothing queued before it may land.
   DropAllQueuedPictures();
   StopBgm(0);

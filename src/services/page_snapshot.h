@@ -153,6 +153,9 @@ struct PageSnapshotHooks {
   // open popup menus added to them: a page taken under a menu is loaded
   // where no menu is open, and nothing would give their bits back.
   void (*withoutPopupMenus)(int32_t* cursorHideWord, int32_t* overlayOff, int32_t* cursorForced) = nullptr;
+  // Every open popup menu ended before a restore, its words not written
+  // back: the loaded page brings its own.
+  void (*endPopupMenus)() = nullptr;
 };
 template <>
 PageSnapshotHooks& HookStorage<PageSnapshotHooks>();

@@ -1,6 +1,7 @@
 #include "services/thumbnails.h"
 
 #include <algorithm>
+#include <bitset>
 #include <cstring>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "script/command_table.h"
 #include "script/handler_support.h"
 #include "script/interpreter.h"
+#include "script/object_table.h"
 #include "script/register_file.h"
 #include "services/page_snapshot.h"
 
@@ -28,7 +30,8 @@ constexpr int kRegisterThumbnailOn = 160;
 constexpr int kRegisterKeepGroups = 1502;
 constexpr uint32_t kThumbnailGroups = 3;
 constexpr int32_t kThumbnailScreen = 309;
-constexpr int32_t kBackPage = 1001;
+constexpr int32_t kBackPage = kDrawPageSlot;
+constexpr int kDisplayObjects = kMainContextObject;  // 1500 is the main script context
 
 struct ThumbnailState {
   Thumbnail work{};
@@ -60,6 +63,28 @@ std::vector<int32_t> SamplePositions(int extent, int count) {
 void ComposeWithoutPresent() {
   PageIndex() = 0;
   DrawFrameLayers();
+}
+
+bool InThumbnailGroups(const ObjectRecord& o) {
+  return (static_cast<uint32_t>(o[kGroupMaskB]) & kThumbnailGroups) != 0;
+}
+
+std::bitset<kDisplayObjects> HiddenInThumbnailGroups() {
+  std::bitset<kDisplayObjects> hidden;
+  for (int n = 0; n < kDisplayObjects; ++n) {
+    const ObjectRecord* o = GetObject(n);
+    if (o && InThumbnailGroups(*o) && (*o)[kVisible] == 0) hidden.set(static_cast<size_t>(n));
+  }
+  return hidden;
+}
+
+void HideAgain(const std::bitset<kDisplayObjects>& objects) {
+  for (int n = 0; n < kDisplayObjects; ++n) {
+    ObjectRecord* o = objects.test(static_cast<size_t>(n)) ? GetObject(n) : nullptr;
+    if (!o || (*o)[kVisible] == 0) continue;
+    (*o)[kVisible] = 0;
+    (*o)[kChanged] = 1;
+  }
 }
 
 void CopyWorkIntoSnapshot() {
@@ -149,16 +174,21 @@ int RefreshSnapshotThumbnail() {
   if (!SnapshotExists()) return 0;
   if (GetRegister(kRegisterThumbnailOn) == 0) return 1;
   const bool showGroups = GetRegister(kRegisterKeepGroups) == 0;
+  // Only what is shown for the picture is hidden after it: hiding the whole
+  // group would take every object of the game off the screen.
+  std::bitset<kDisplayObjects> shown;
   if (showGroups) {
+    shown = HiddenInThumbnailGroups();
     SetGroupVisibility(1, kThumbnailGroups, 1, 0);
     g_thumbs.source = kThumbnailScreen;
     OverlayOffFlag() = 0;
   }
   ComposeWithoutPresent();
-  MakeThumbnail(g_thumbs.work.data(), kThumbnailScreen, kThumbnailWidth, kThumbnailHeight, 2, 2);
+  // The picture is the frame just composed, on the drawing page.
+  MakeThumbnail(g_thumbs.work.data(), kDrawPageSlot, kThumbnailWidth, kThumbnailHeight, 2, 2);
   CopyWorkIntoSnapshot();
   if (showGroups) {
-    SetGroupVisibility(1, kThumbnailGroups, 0, 0);
+    HideAgain(shown);
     g_thumbs.source = kBackPage;
   }
   return 1;

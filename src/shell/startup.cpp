@@ -330,6 +330,7 @@ void InstallPageSnapshotHooks() {
   SetHook(&PageSnapshotHooks::checkMenus, CheckMenuSnapshot);
   SetHook(&PageSnapshotHooks::restoreMenus, RestoreMenuSnapshot);
   SetHook(&PageSnapshotHooks::withoutPopupMenus, WordsWithoutOpenMenus);
+  SetHook(&PageSnapshotHooks::endPopupMenus, EndMenusForLoad);
 }
 
 int CommonExit(int status) {

@@ -392,6 +392,19 @@ void CloseMenu(int menu) {
   LeaveOrder(menu);
 }
 
+// Op 0: every menu the runner opened closes, the last opened first,
+// so each gives its words back where it found them.
+void CloseEveryMenu() {
+  while (State().openCount > 0) {
+    const int last = State().opened[static_cast<size_t>(State().openCount - 1)];
+    if (IsOpen(Menu(last))) {
+      CloseMenu(last);
+    } else {
+      LeaveOrder(last);
+    }
+  }
+}
+
 // A close for every open menu numbered from this one up, queued together
 // just after the request being carried out, the last opened first. A menu
 // the runner never opened (its open bit written by the script) goes first:
@@ -593,7 +606,12 @@ int RunPopupMenus() {
 int32_t PopupQueueOp(int operation, int menu, int n, const int32_t* data) {
   const int32_t word = data ? data[0] : 0;
   switch (operation) {
-    case kPopupClearAll: State() = PopupState{}; return 0;
+    case kPopupClearAll:
+      // Zeroing an open menu would leave its objects drawn and its words
+      // holding every page end.
+      CloseEveryMenu();
+      State() = PopupState{};
+      return 0;
     case kPopupSetBlock: return SetBlock(menu, n, data);
     case kPopupGetWord: return GetWord(menu, n, data);
     case kPopupRemoveRequests: RemoveAllOf(menu); return 0;
@@ -635,6 +653,19 @@ void WordsWithoutOpenMenus(int32_t* cursorHideWord, int32_t* overlayOff, int32_t
   *cursorHideWord = first[kSavedHideWord];
   *overlayOff = (Flags(first) & kPopupSavedOverlayOff) ? 1 : 0;
   *cursorForced = (Flags(first) & kPopupSavedCursorForced) ? 1 : 0;
+}
+
+void EndMenusForLoad() {
+  for (int i = State().openCount - 1; i >= 0; --i) {
+    const int menu = State().opened[static_cast<size_t>(i)];
+    PopupMenu& m = Menu(menu);
+    if (!IsOpen(m)) continue;
+    FreePart(m, kFramePart);
+    for (int j = 0; j < ItemCount(m); ++j) FreePart(m, ItemPart(j));
+    MoviePopState();
+  }
+  State().openCount = 0;
+  for (PopupMenu& m : State().menus) SetFlags(m, Flags(m) & ~(kPopupLitItems | static_cast<uint32_t>(kPopupOpenBit)));
 }
 
 void ResetPopupMenus() { State() = PopupState{}; }

@@ -88,6 +88,11 @@ void PlayPopupVoice(int32_t word);
 // the first-opened menu still open keeps. Unchanged with none open.
 void WordsWithoutOpenMenus(int32_t* cursorHideWord, int32_t* overlayOff, int32_t* cursorForced);
 
+// Before a load: every open menu ends, its objects freed and its movie
+// state popped, without writing its words back (the loaded page brings its
+// own), so a later close of it changes nothing.
+void EndMenusForLoad();
+
 // Every menu zero and the queue empty (tests; the objects stay).
 void ResetPopupMenus();
 

@@ -229,8 +229,9 @@ TEST(PopupWords, MenusClosedOutOfTheirOpeningOrderGiveThePageBack) {
 }
 
 // A page saved with menus 1 and 2 open, menu 1 closed, and the save loaded
-// in the same run while menu 2 stays open: the loaded page has the words
-// from before the menus, and closing menu 2 keeps them.
+// in the same run while menu 2 stands open: the load ends menu 2, the
+// loaded page has the words from before the menus, and a close of menu 2
+// there keeps them.
 TEST(PopupWords, ALoadWhileAMenuStaysOpenKeepsTheWordsFromBeforeTheMenus) {
   TempGameDir dir;
   ASSERT_TRUE(dir.Write("Script/_system.qbs", kGameStart + DefineMenu(1, "0x80000000", 300) +
@@ -251,7 +252,7 @@ TEST(PopupWords, ALoadWhileAMenuStaysOpenKeepsTheWordsFromBeforeTheMenus) {
   ASSERT_EQ(game.Start(), 0);
   ASSERT_TRUE(game.RunUntil([] { return GetRegister(kAtPage) == 1; }, 300));
   EXPECT_FALSE(MenuOpen(1));
-  ASSERT_TRUE(MenuOpen(2)) << "a load leaves the popup menus as they are";
+  EXPECT_FALSE(MenuOpen(2)) << "the load ended menu 2";
   EXPECT_EQ(HideList().cursorHideWord, 0x1000000);
   CloseMenu(game, 2);
   ExpectThePageEndsOnAKey(game);

@@ -748,6 +748,43 @@ TEST_F(PopupMenus, CloseFromHereQueuesTheClosesLastOpenedFirst) {
   }
 }
 
+// Op 0 with menus open closes them first, the last opened first: their
+// objects go, the movies are resumed, the words from before the first menu
+// come back; then every record and the queue are zero.
+TEST_F(PopupMenus, ClearingEveryMenuClosesTheOpenOnesFirst) {
+  const std::vector<int> orders[] = {{1}, {1, 2}, {2, 1}, {0, 5, 3}};
+  for (const std::vector<int>& order : orders) {
+    SCOPED_TRACE(testing::Message() << order.size() << " open, the first " << order[0]);
+    ResetPopupMenus();
+    ResetObjectTable();
+    ResetMovieSlots();
+    HideList().cursorHideWord = 0x34;
+    OverlayOffFlag() = 1;
+    CursorForcedFlag() = 0;
+    for (int menu : order) DefineMenu(menu, {.flags = kPopupHandled | (menu == 5 ? kPopupModal : 0u), .x = 60 * menu});
+    for (int menu : order) Open(menu);
+    ASSERT_EQ(MovieStackDepth(), static_cast<int>(order.size()));
+    Push(PopupRequest(1, kPopupOpOpen));
+    EXPECT_EQ(PopupQueueOp(kPopupClearAll, 0, 0, nullptr), 0);
+    for (int menu : order) {
+      EXPECT_EQ(GetObject(FrameObject(menu)), nullptr) << "menu " << menu;
+      EXPECT_EQ(GetObject(ItemObject(menu, 0)), nullptr) << "menu " << menu;
+      EXPECT_EQ(GetObject(ItemObject(menu, 1)), nullptr) << "menu " << menu;
+    }
+    EXPECT_EQ(MovieStackDepth(), 0);
+    EXPECT_EQ(HideList().cursorHideWord, 0x34);
+    EXPECT_EQ(OverlayOffFlag(), 1);
+    EXPECT_EQ(CursorForcedFlag(), 0);
+    for (int menu = 0; menu < kPopupMenuCount; ++menu)
+      EXPECT_TRUE(
+          std::all_of(PopupMenuView(menu)->begin(), PopupMenuView(menu)->end(), [](int32_t w) { return w == 0; }))
+          << "menu " << menu;
+    EXPECT_TRUE(Queue().empty());
+    Buttons(0, 0, 0);
+    EXPECT_EQ(RunPopupMenus(), 0);
+  }
+}
+
 TEST_F(PopupMenus, WithBitTwentyFourThreeRequestsTakeThreeTicks) {
   DefineMenu(4, {.flags = kPopupHandled | kPopupOneRequestPerTick});
   for (int32_t op : {kPopupOpOpen, kPopupOpClose, kPopupOpOpen}) Push(PopupRequest(4, op));

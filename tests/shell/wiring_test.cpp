@@ -61,7 +61,7 @@ static_assert(FieldCount<ConfigHooks>(6));
 static_assert(FieldCount<SceneHooks>(6));
 static_assert(FieldCount<DisplayHooks>(3));
 static_assert(FieldCount<MovieHooks>(1));
-static_assert(FieldCount<PageSnapshotHooks>(11));
+static_assert(FieldCount<PageSnapshotHooks>(12));
 static_assert(FieldCount<InputCommandHooks>(1));
 using MessageBoxHooks = platform::MessageBoxHooks;
 static_assert(FieldCount<MessageBoxHooks>(1));
@@ -142,6 +142,7 @@ std::vector<HookField> EveryHook() {
       EMAKI_HOOK(PageSnapshotHooks, restoreMenus),
       EMAKI_HOOK(MessageBoxHooks, place),
       EMAKI_HOOK(PageSnapshotHooks, withoutPopupMenus),
+      EMAKI_HOOK(PageSnapshotHooks, endPopupMenus),
   };
 }
 
