@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <sched.h>
 #include <sys/mount.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -519,6 +520,45 @@ TEST(RefusedFilesProgram, ASaveInAReadOnlyGameFolderSaysWhy) {
   if (run.status == 77) GTEST_SKIP() << "no mount namespace here";
   EXPECT_EQ(run.status, kEnded) << run.errors;
   EXPECT_EQ(run.errors, "Cannot write the save 'Save\\KZ7V_s01.dat': Read-only file system\n");
+}
+
+constexpr const char* kFullDiskScript =
+    ":s\nISaveGbl\nIGblFlgSet 5, 1\nIPageStart 1, 0\nWait 2\nISave 1\nWait 2\n@10 = 1\nWait 100\n";
+
+// The game folder on a small file system of its own, filled up after the
+// start script is in it; false where this cannot be done.
+bool MountFullDisk(const std::string& game) {
+  if (unshare(CLONE_NEWNS) != 0) return false;
+  if (mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) return false;
+  if (mount("tmpfs", game.c_str(), "tmpfs", 0, "size=256k") != 0) return false;
+  if (mkdir((game + "/Script").c_str(), 0755) != 0) return false;
+  {
+    std::ofstream script(game + "/Script/_system.qbs", std::ios::binary);
+    script << kFullDiskScript;
+    if (!script) return false;
+  }
+  const int fd = open((game + "/filler").c_str(), O_WRONLY | O_CREAT, 0600);
+  if (fd < 0) return false;
+  const std::vector<char> block(4096, 'x');
+  while (write(fd, block.data(), block.size()) > 0) {
+  }
+  close(fd);
+  return true;
+}
+
+// A full disk refuses the global save and a slot save: both lines name the
+// file by its game path, as the game names it.
+TEST(RefusedFilesProgram, AFullDiskNamesTheGlobalSaveAndTheSlotByTheirGamePaths) {
+  TempGameDir game;
+  const TempGameDir runtime;  // the instance lock lies outside the full folder
+  const ProgramRun run = RunProgram(game.path(), {{"XDG_RUNTIME_DIR", runtime.path().c_str()}}, MountFullDisk);
+  if (run.status == 77) GTEST_SKIP() << "no mount namespace here";
+  EXPECT_EQ(run.status, kEnded) << run.errors;
+  EXPECT_EQ(Lines(run.errors), (std::multiset<std::string>{
+                                   "Cannot write the global save 'KZ7V_gbl.dat': No space left on device",
+                                   "Cannot write the save 'Save\\KZ7V_s01.dat': No space left on device",
+                               }))
+      << run.errors;
 }
 
 }  // namespace
