@@ -143,7 +143,11 @@ int OggStreamPlayer::Open(std::string_view path, void*) {
     // Past the mixer's bounds the sink would refuse the stream later, on
     // the decoder thread, where nobody hears why.
     refusal = UnmixableVorbis(channels_, rate_);
-    if (refusal.empty()) return 1;
+    if (refusal.empty() && !DecodesAudio()) refusal = "a damaged Ogg Vorbis file (no audio decodes)";
+    if (refusal.empty()) {
+      ReportRefusedStreams();
+      return 1;
+    }
     Close();
   }
   // Refused whole: the stages fall to a WAV of the same name, which the game
@@ -177,9 +181,41 @@ int OggStreamPlayer::OpenMemory(FileBuffer image) {
   }
   channels_ = info->channels;
   rate_ = static_cast<int>(info->rate);
+  // A chained file plays on while its streams keep the first one's
+  // channels and rate: the samples of another would be read as these.
+  const int links = ov_streams(&decoder_);
+  total = 0;
+  for (playableLinks_ = 0; playableLinks_ < links; ++playableLinks_) {
+    const vorbis_info* link = ov_info(&decoder_, playableLinks_);
+    const ogg_int64_t samples = ov_pcm_total(&decoder_, playableLinks_);
+    if (link == nullptr || link->channels != channels_ || link->rate != info->rate || samples < 0) break;
+    total += samples;
+  }
   // Sample numbers are 32-bit in the engine.
   totalSamples_ = std::min<int64_t>(total, std::numeric_limits<int32_t>::max());
   return 1;
+}
+
+// A file cut short after its headers opens and holds no sample; one
+// decoded piece tells. The decoder goes back to the start.
+bool OggStreamPlayer::DecodesAudio() {
+  long got = 0;
+  do {
+    int bitstream = 0;
+    got = ov_read(&decoder_, reinterpret_cast<char*>(pcm_.data()), kStreamChunkBytes, 0, 2, 1, &bitstream);
+  } while (got == OV_HOLE);
+  ov_raw_seek(&decoder_, 0);
+  return got > 0;
+}
+
+void OggStreamPlayer::ReportRefusedStreams() {
+  if (playableLinks_ >= ov_streams(&decoder_)) return;
+  const vorbis_info* link = ov_info(&decoder_, playableLinks_);
+  if (link == nullptr) return;
+  const auto channels = [](int n) { return std::to_string(n) + (n == 1 ? " channel, " : " channels, "); };
+  ReportRefusedSoundFile(name_, "refused from its stream " + std::to_string(playableLinks_ + 1) + " on: Vorbis, " +
+                                    channels(link->channels) + std::to_string(link->rate) + " Hz after " +
+                                    channels(channels_) + std::to_string(rate_) + " Hz; the streams before it play");
 }
 
 void OggStreamPlayer::CloseDecoder() {
@@ -312,7 +348,7 @@ bool OggStreamPlayer::DecodeChunk() {
   int bitstream = 0;
   long got = ov_read(&decoder_, reinterpret_cast<char*>(pcm_.data() + pending_), room, 0, 2, 1, &bitstream);
   if (got == OV_HOLE) return true;
-  if (got <= 0) {
+  if (got <= 0 || bitstream >= playableLinks_) {
     jumpOffset_ = pending_;
     jumpTarget_ = -1;
     return false;
@@ -502,9 +538,10 @@ bool OggStreamPlayer::DecodeWhole(uint32_t most, std::vector<uint8_t>* out) {
       const auto want = static_cast<int>(std::min<size_t>(kStreamChunkBytes, most - at));
       out->resize(at + static_cast<size_t>(want));
       const long got = ov_read(&decoder_, reinterpret_cast<char*>(out->data() + at), want, 0, 2, 1, &bitstream);
-      out->resize(at + static_cast<size_t>(std::max(got, 0L)));
+      const bool refusedLink = got > 0 && bitstream >= playableLinks_;
+      out->resize(at + static_cast<size_t>(refusedLink ? 0L : std::max(got, 0L)));
       if (got == OV_HOLE) continue;
-      if (got <= 0) break;
+      if (got <= 0 || refusedLink) break;
     }
   } catch (const std::bad_alloc&) {
     return false;

@@ -49,8 +49,11 @@ class OggStreamPlayer : public StreamPlayerInterface {
   int FileExists(std::string_view path) override;
   int SetSink(StreamSink* sink) override;
   int SetCallback(StreamPlayerCallback callback, uint32_t userValue) override;
-  // A file vorbisfile refuses, or a stream of more than 8 channels or
-  // outside 100 to 200000 Hz, does not open and says why on stderr.
+  // A file vorbisfile refuses, a stream of more than 8 channels or outside
+  // 100 to 200000 Hz, or one in which no audio decodes (cut after its
+  // headers) does not open and says why on stderr. Of a chained file the
+  // streams from the first of other channels or another rate on are
+  // refused with a line; those before it play.
   int Open(std::string_view path, void* workBuffer) override;
   int Close() override;
   int GetState() override { return state_.load(); }
@@ -101,6 +104,8 @@ class OggStreamPlayer : public StreamPlayerInterface {
   int ClampToTotal(int sample) const;
   void CloseDecoder();
   bool DecodeWhole(uint32_t most, std::vector<uint8_t>* out);
+  bool DecodesAudio();
+  void ReportRefusedStreams();
 
   int poolIndex_ = -1;
   FileBuffer image_;
@@ -127,8 +132,9 @@ class OggStreamPlayer : public StreamPlayerInterface {
   bool decoderOpen_ = false;
   int channels_ = 0;
   int rate_ = 0;
-  int64_t totalSamples_ = 0;
-  int64_t position_ = 0;  // decoder sample before the next read
+  int playableLinks_ = 0;     // the chained streams that agree with the first
+  int64_t totalSamples_ = 0;  // of those streams
+  int64_t position_ = 0;      // decoder sample before the next read
   std::atomic<int> currentSample_{0};
   const void* window_ = nullptr;
   std::string title_;

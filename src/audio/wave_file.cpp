@@ -73,9 +73,18 @@ struct Chunk {
   size_t present;  // bytes of the body in the file: less than length when it passes the end
 };
 
-// The chunk head at the cursor; the cursor moves past its body, or to the
-// end of the file when the body passes it.
-std::optional<Chunk> NextChunk(ByteCursor& c) {
+// RIFF puts a pad byte after an odd body. Some writers leave it out (the
+// old reader expected no pad), and the next chunk then starts at once: its
+// id begins with a printable byte, which a pad byte is not.
+void SkipPadByte(ByteCursor& c, std::span<const uint8_t> file) {
+  if (c.Remaining() == 0) return;
+  const uint8_t next = file[c.Position()];
+  if (next < 0x20 || next > 0x7E) c.Skip(1);
+}
+
+// The chunk head at the cursor; the cursor moves past its body and pad
+// byte, or to the end of the file when the body passes it.
+std::optional<Chunk> NextChunk(ByteCursor& c, std::span<const uint8_t> file) {
   if (c.Remaining() < 8) return std::nullopt;
   Chunk chunk{};
   c.Copy(reinterpret_cast<uint8_t*>(chunk.id), 4);
@@ -83,6 +92,7 @@ std::optional<Chunk> NextChunk(ByteCursor& c) {
   chunk.body = c.Position();
   chunk.present = std::min<size_t>(chunk.length, c.Remaining());
   c.Skip(chunk.present);
+  if (chunk.present == chunk.length && chunk.length % 2 == 1) SkipPadByte(c, file);
   return chunk;
 }
 
@@ -129,7 +139,7 @@ std::optional<WaveFileInfo> ParseWaveFile(std::span<const uint8_t> file, std::st
   }
   std::optional<Chunk> fmt;
   while (!fmt) {
-    std::optional<Chunk> chunk = NextChunk(c);
+    std::optional<Chunk> chunk = NextChunk(c, file);
     if (!chunk) {
       cause = "it has no \"fmt \" chunk";
       return std::nullopt;
@@ -145,7 +155,7 @@ std::optional<WaveFileInfo> ParseWaveFile(std::span<const uint8_t> file, std::st
     return std::nullopt;
   }
   while (true) {
-    std::optional<Chunk> chunk = NextChunk(c);
+    std::optional<Chunk> chunk = NextChunk(c, file);
     if (!chunk) {
       cause = "it has no \"data\" chunk after its \"fmt \" chunk";
       return std::nullopt;

@@ -32,8 +32,9 @@ struct WaveFileInfo {
   uint32_t dataSize;
 };
 
-// "RIFF" at 0, "WAVE" at 8, chunks from 12 (id, 32-bit length, body, no pad
-// byte after an odd length). The first "fmt " chunk is taken and "data" is
+// "RIFF" at 0, "WAVE" at 8, chunks from 12 (id, 32-bit length, body, and
+// after an odd length a pad byte, unless the next byte can begin a chunk
+// id: some writers leave the pad out). The first "fmt " chunk is taken and "data" is
 // looked for after it. nullopt when a chunk runs past the end, the fmt body
 // is shorter than 16 bytes, or no data chunk follows the fmt chunk; `why`
 // then says which, as a person reads it ("its data chunk passes the end of

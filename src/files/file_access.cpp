@@ -551,7 +551,8 @@ class BackgroundWriter {
     if (thread_.joinable()) thread_.join();
   }
 
-  void Queue(std::string host, std::vector<uint8_t> data) {
+  // `shown`: the file as its failure line names it.
+  void Queue(std::string host, std::string shown, std::vector<uint8_t> data) {
     std::unique_lock lock(mutex_);
     ReportFailures(lock);
     for (Pending& p : pending_) {
@@ -559,7 +560,7 @@ class BackgroundWriter {
       p.data = std::move(data);
       return;
     }
-    pending_.push_back({std::move(host), std::move(data)});
+    pending_.push_back({std::move(host), std::move(shown), std::move(data)});
     if (!thread_.joinable()) thread_ = std::thread([this] { Run(); });
     wake_.notify_all();
   }
@@ -576,10 +577,11 @@ class BackgroundWriter {
  private:
   struct Pending {
     std::string host;
+    std::string shown;
     std::vector<uint8_t> data;
   };
   struct Failure {
-    std::string host;
+    std::string shown;
     int error;
   };
 
@@ -598,7 +600,7 @@ class BackgroundWriter {
       writing_ = false;
       if (error != 0) failedSinceFlush_ = true;
       // A cause is told once, until a write gets through again.
-      if (error != 0 && error != lastError_) failed_.push_back({std::move(job.host), error});
+      if (error != 0 && error != lastError_) failed_.push_back({std::move(job.shown), error});
       lastError_ = error;
       if (pending_.empty()) idle_.notify_all();
     }
@@ -606,8 +608,7 @@ class BackgroundWriter {
 
   // On the caller's thread: the log is the main thread's.
   void ReportFailures(std::unique_lock<std::mutex>&) {
-    for (const Failure& f : failed_)
-      platform::LogError("Cannot write '%s': %s", f.host.c_str(), std::strerror(f.error));
+    for (const Failure& f : failed_) platform::LogError("Cannot write %s: %s", f.shown.c_str(), std::strerror(f.error));
     failed_.clear();
   }
 
@@ -638,7 +639,7 @@ bool WriteGameFile(std::string_view path, std::span<const uint8_t> data, int* er
   return why == 0;
 }
 
-bool QueueGameFileWrite(std::string_view path, std::vector<uint8_t> data, int* error) {
+bool QueueGameFileWrite(std::string_view path, std::vector<uint8_t> data, int* error, std::string_view what) {
   // The same file again and again: its folder is looked up once, not at
   // every change of a flag.
   static std::string lastFolder, lastPath, lastHost;
@@ -654,7 +655,10 @@ bool QueueGameFileWrite(std::string_view path, std::vector<uint8_t> data, int* e
     lastHost.clear();  // looked up again next time: the cause may be gone
     return false;
   }
-  Writer().Queue(lastHost, std::move(data));
+  // The game path, as the game and the synchronous writes name a file.
+  std::string shown(what);
+  shown += (shown.empty() ? "'" : " '") + std::string(path) + "'";
+  Writer().Queue(lastHost, std::move(shown), std::move(data));
   return true;
 }
 

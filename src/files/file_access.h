@@ -110,8 +110,10 @@ bool WriteGameFile(std::string_view path, std::span<const uint8_t> data, int* er
 // disk; an image queued while an older one of the path still waits
 // replaces it. False when the path cannot be written at all, `error` then
 // as for WriteGameFile. A failed write is reported with its cause when the
-// next image is queued or at the flush, once until a write succeeds again.
-bool QueueGameFileWrite(std::string_view path, std::vector<uint8_t> data, int* error = nullptr);
+// next image is queued or at the flush, once until a write succeeds again,
+// naming `what` ("the global save") and the game path.
+bool QueueGameFileWrite(std::string_view path, std::vector<uint8_t> data, int* error = nullptr,
+                        std::string_view what = {});
 // Waits until every queued image is on disk; false when a write since the
 // last flush failed.
 bool FlushGameFileWrites();

@@ -54,6 +54,7 @@ int RunStages(StageMode mode, std::string_view name, int channel, int32_t loopSt
   std::string path;
   int format = FindSoundFile(name, level, kSoundClassMusic, &path);
   if (format == kFormatNone) return 0;
+  const std::string found = path;
   const int32_t id = RegisteredMusicId(path);
   const EffectiveVolume volume = EffectiveVolumes(kSoundClassMusic, left, right);
   // The same file on the same channel keeps running; another channel moves
@@ -75,7 +76,7 @@ int RunStages(StageMode mode, std::string_view name, int channel, int32_t loopSt
   stages.wave = [&](const std::string& wavePath) {
     if (alreadyCurrent(kFormatWave)) return kFormatWave;
     StopBgm(channel);
-    bool ok = mode == StageMode::kPlayLoaded || DSLloadTable(channel, wavePath);
+    bool ok = mode == StageMode::kPlayLoaded || LoadStageWave(channel, wavePath, found, kSoundClassMusic);
     if (ok && mode != StageMode::kLoad) {
       PrepareEntryForPlay(channel, loopStart, loopEnd);
       ApplyBufferVolume(channel, volume);

@@ -35,6 +35,7 @@ int RunStages(StageMode mode, std::string_view name, int channel, int loopStart,
   std::string path;
   int format = FindSoundFile(name, level, soundClass, &path);
   if (format == kFormatNone) return 0;
+  const std::string found = path;
   const EffectiveVolume volume = EffectiveVolumes(soundClass, left, right);
   const bool plays = mode != StageMode::kLoad;
   // LoadPcm already decoded the Ogg file into the entry.
@@ -53,7 +54,7 @@ int RunStages(StageMode mode, std::string_view name, int channel, int loopStart,
   };
   stages.wave = [&](const std::string& wavePath) {
     StopPcm(channel);
-    bool ok = mode == StageMode::kPlayLoaded || DSLloadTable(channel, wavePath);
+    bool ok = mode == StageMode::kPlayLoaded || LoadStageWave(channel, wavePath, found, soundClass);
     if (ok && plays) {
       PrepareEntryForPlay(channel, loopStart, loopEnd);
       ApplyBufferVolume(channel, volume);

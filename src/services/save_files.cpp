@@ -125,7 +125,7 @@ int WriteGlobalSaveNow() {
   // frame: a synced write can take longer than a tick. A failed write is
   // reported when the next one is queued or at the flush.
   int error = 0;
-  const bool queued = QueueGameFileWrite(path, std::move(*file), &error);
+  const bool queued = QueueGameFileWrite(path, std::move(*file), &error, "the global save");
   NoteWriteOutcome(&State().globalQueueError, queued ? 0 : error, "the global save", path);
   return queued ? 1 : 0;
 }

@@ -1,8 +1,10 @@
 #include "services/sound_files.h"
 
 #include <algorithm>
+#include <array>
 #include <vector>
 
+#include "audio/sound_table.h"
 #include "audio/stream_manager.h"
 #include "files/file_access.h"
 #include "files/path_names.h"
@@ -13,16 +15,31 @@ namespace emaki {
 
 namespace {
 
+// A game without its voice files (a pack left out) asks for thousands:
+// each class names this many, then says once that it names no more.
+constexpr int kMissingNamedPerClass = 8;
+
 int g_scriptRequests = 0;
 std::vector<std::string> g_missingSaid;  // names already said missing
+std::array<int, kSoundClassCount> g_missingNamed{};
 
 // A sound the game asked for and does not have is named once on stderr.
-void ReportMissingSound(std::string_view name) {
+void ReportMissingSound(std::string_view name, SoundClass soundClass) {
+  int& named = g_missingNamed[static_cast<size_t>(soundClass)];
+  if (named > kMissingNamedPerClass) return;  // nothing more to say, nothing to remember
   std::string shown = platform::Cp932ToUtf8(name);
   std::replace(shown.begin(), shown.end(), '\\', '/');
   if (std::find(g_missingSaid.begin(), g_missingSaid.end(), shown) != g_missingSaid.end()) return;
   g_missingSaid.push_back(shown);
-  platform::LogError("sound %s: not found in the game folder or its packs", shown.c_str());
+  if (named++ < kMissingNamedPerClass) {
+    platform::LogError("sound %s: not found in the game folder or its packs", shown.c_str());
+    return;
+  }
+  static constexpr const char* kClassNames[kSoundClassCount] = {"voices", "sound effects", "music files"};
+  platform::LogError(
+      "sound: more %s than these %d are not found in the game folder or its packs; the others are not "
+      "named",
+      kClassNames[soundClass], kMissingNamedPerClass);
 }
 
 bool HasDot(std::string_view path) {
@@ -66,7 +83,7 @@ int FindSoundFile(std::string_view name, int level, SoundClass soundClass, std::
     if (!name.empty()) {
       const std::string text(name);
       platform::DebugLog(SoundLogCategory(soundClass), "Sound Load Error:[%s]\n", text.c_str());
-      if (g_scriptRequests > 0) ReportMissingSound(name);
+      if (g_scriptRequests > 0) ReportMissingSound(name, soundClass);
     }
     return kFormatNone;
   }
@@ -75,10 +92,23 @@ int FindSoundFile(std::string_view name, int level, SoundClass soundClass, std::
   return format;
 }
 
+bool LoadStageWave(int entry, const std::string& wavePath, std::string_view foundPath, SoundClass soundClass) {
+  if (wavePath != foundPath && !FileExists(wavePath, true, true)) {
+    const std::string asked(foundPath);
+    platform::DebugLog(SoundLogCategory(soundClass), "Sound Load Error:[%s]\n", asked.c_str());
+    DSLloadTable(entry, "");  // an empty name loads nothing and says nothing
+    return false;
+  }
+  return DSLloadTable(entry, wavePath);
+}
+
 ScriptSoundRequest::ScriptSoundRequest() { ++g_scriptRequests; }
 
 ScriptSoundRequest::~ScriptSoundRequest() { --g_scriptRequests; }
 
-void ResetMissingSoundReports() { g_missingSaid.clear(); }
+void ResetMissingSoundReports() {
+  g_missingSaid.clear();
+  g_missingNamed = {};
+}
 
 }  // namespace emaki

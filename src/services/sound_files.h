@@ -14,10 +14,17 @@ namespace emaki {
 // category.
 int FindSoundFile(std::string_view name, int level, SoundClass soundClass, std::string* outPath);
 
+// The WAV stage's load of `wavePath` into the entry. After a refused Ogg
+// file (`foundPath`) the stages fall to a WAV of the same name; when the
+// game has none, the load-error line names the Ogg file it asked for, and
+// the entry is emptied as a failed load empties it.
+bool LoadStageWave(int entry, const std::string& wavePath, std::string_view foundPath, SoundClass soundClass);
+
 // While one lives (around a script's sound command, a voice the message
 // text names, a system voice the game defined), a name that is not found is
 // also named on stderr, once per name: the game asked for a sound it does
-// not have. The engine's own sounds (the system sounds it loads at
+// not have. Each class (voices, effects, music) names 8; the ninth gets one
+// line saying the others go unnamed. The engine's own sounds (the system sounds it loads at
 // start-up and plays for menus) stay quiet in a game without them.
 class ScriptSoundRequest {
  public:

@@ -221,6 +221,32 @@ TEST_F(OggPlayer, WithoutLoopTheStreamEndsWithNineSilentBlocks) {
   EXPECT_EQ(sink_.blocks[0], test::Pcm16(plain));
 }
 
+Bytes Chained(const Bytes& first, const Bytes& second) {
+  Bytes both = first;
+  both.insert(both.end(), second.begin(), second.end());
+  return both;
+}
+
+// A chained file whose second stream is mono after a stereo first: the
+// stream hands over the first stream's samples exactly, then only the
+// silent tail; the length is the first stream's.
+TEST_F(OggPlayer, AChainStreamsUpToTheFirstStreamOfAnotherFormat) {
+  const Bytes first = test::EncodeOgg(2, 44100, 10000, 1);
+  const std::vector<int16_t> plain = test::DecodeOggPlain(first);
+  ASSERT_EQ(plain.size(), 10000u * 2);
+  OggStreamPlayer player;
+  OpenPlayer(player, Chained(first, test::EncodeOgg(1, 44100, 10000, 2)));
+  EXPECT_EQ(player.TotalSamples(), 10000);
+  ASSERT_EQ(player.SetLoopStart(-1), 1);
+  ASSERT_EQ(player.SetLoopEnd(-1), 1);
+  ASSERT_EQ(player.Start(), 1);
+  ASSERT_TRUE(test::WaitUntil([&] { return !player.Running(); }));
+  EXPECT_EQ(sink_.length, 10000);
+  ASSERT_EQ(sink_.blocks.size(), 1u + 9u);
+  EXPECT_EQ(sink_.blocks[0], test::Pcm16(plain));
+  for (size_t i = 1; i < sink_.blocks.size(); ++i) EXPECT_EQ(sink_.blocks[i], Bytes(65536, 0)) << i;
+}
+
 TEST_F(OggPlayer, LoopPointsAreClampedAndKeptInOrder) {
   OggStreamPlayer player;
   OpenPlayer(player, test::EncodeOgg(1, 22050, 8000));
@@ -396,6 +422,42 @@ TEST_F(OggPlayerOnDevice, DecodeAllTakesTheSamplesTheStreamHoldsNotItsClaim) {
   EXPECT_EQ(static_cast<uint32_t>(e.wrapLength) * 2, e.dataSize);
 }
 
+// Decoded whole, a chain takes its streams while they agree with the first
+// in channels and rate: two stereo streams whole, a stereo one before a
+// 22050 Hz one alone.
+TEST_F(OggPlayerOnDevice, DecodeAllOfAChainTakesTheStreamsThatAgreeWithTheFirst) {
+  const Bytes first = test::EncodeOgg(2, 44100, 10000, 1);
+  const Bytes second = test::EncodeOgg(2, 44100, 6000, 2);
+  // Each stream decoded on its own, one after the other.
+  std::vector<int16_t> both = test::DecodeOggPlain(first);
+  const std::vector<int16_t> secondPlain = test::DecodeOggPlain(second);
+  both.insert(both.end(), secondPlain.begin(), secondPlain.end());
+  struct Case {
+    const char* why;
+    Bytes file;
+    std::vector<int16_t> expected;
+  };
+  const Case cases[] = {
+      {"agreeing", Chained(first, second), both},
+      {"another rate", Chained(first, test::EncodeOgg(2, 22050, 6000, 2)), test::DecodeOggPlain(first)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    OggStreamPlayer player;
+    ASSERT_EQ(player.OpenMemory(c.file), 1);
+    EXPECT_EQ(player.TotalSamples(), static_cast<int64_t>(c.expected.size() / 2));
+    ASSERT_EQ(player.DecodeAll(7), 1);
+    SoundEntry& e = SoundTableEntry(7);
+    ASSERT_EQ(e.dataSize, c.expected.size() * 2);
+    e.loopEnd = 0;
+    ASSERT_TRUE(DSLplay(7, 0));
+    std::vector<int16_t> out(c.expected.size());
+    platform::MixSoundFrames(out);
+    EXPECT_EQ(out, c.expected);
+    DSLstop(7);
+  }
+}
+
 TEST_F(OggPlayerOnDevice, DecodeAllRefusesMoreThanEightChannels) {
   OggStreamPlayer player;
   ASSERT_EQ(player.OpenMemory(test::EncodeOgg(9, 44100, 1000)), 1);
@@ -404,17 +466,20 @@ TEST_F(OggPlayerOnDevice, DecodeAllRefusesMoreThanEightChannels) {
 
 // Open takes the mixer's bounds, 1 to 8 channels at 100 to 200000 Hz, and
 // refuses a stream past them with one line naming the file, however often
-// it is opened.
+// it is opened; so too a file in which no audio decodes. A chain opens
+// and names the streams it leaves out.
 TEST_F(OggPlayer, OpenRefusesAStreamPastTheMixersBoundsWithALine) {
   std::vector<std::string> errors;
   platform::SetLogCapture([&](uint32_t category, const std::string& line) {
     if (category == platform::kLogError) errors.push_back(line);
   });
   const std::string plays = "; an Ogg sound plays when it is Vorbis of 1 to 8 channels, 100 to 200000 Hz\n";
+  const Bytes voice = test::EncodeOgg(1, 22050, 30000, 1);
   struct Case {
     const char* name;
     Bytes file;
     std::string line;  // empty: it opens
+    bool opens = false;
   };
   const Case cases[] = {
       {"Sound\\low.ogg", test::EncodeOgg(1, 100, 100), ""},
@@ -425,6 +490,12 @@ TEST_F(OggPlayer, OpenRefusesAStreamPastTheMixersBoundsWithALine) {
       {"Sound\\slow.ogg", test::EncodeOgg(1, 99, 100), "Sound/slow.ogg: refused: Vorbis, 1 channel, 99 Hz" + plays},
       {"Sound\\fast.ogg", test::WithVorbisRate(test::EncodeOgg(2, 44100, 1000), 200001),
        "Sound/fast.ogg: refused: Vorbis, 2 channels, 200001 Hz" + plays},
+      {"Sound\\head.ogg", Bytes(voice.begin(), voice.begin() + static_cast<long>(test::OggHeaderEnd(voice))),
+       "Sound/head.ogg: refused: a damaged Ogg Vorbis file (no audio decodes)\n"},
+      {"Sound\\chain.ogg", Chained(voice, test::EncodeOgg(2, 22050, 1000, 2)),
+       "Sound/chain.ogg: refused from its stream 2 on: Vorbis, 2 channels, 22050 Hz after 1 channel, 22050 Hz; "
+       "the streams before it play\n",
+       true},
   };
   test::SoundGameDir dir;
   for (const Case& c : cases) {
@@ -433,8 +504,9 @@ TEST_F(OggPlayer, OpenRefusesAStreamPastTheMixersBoundsWithALine) {
     errors.clear();
     for (int i = 0; i < 2; ++i) {
       OggStreamPlayer player;
-      EXPECT_EQ(player.Open(c.name, nullptr), c.line.empty() ? 1 : 0);
-      EXPECT_EQ(player.Close(), c.line.empty() ? 1 : 0) << "a refused file is not kept";
+      const int opens = c.line.empty() || c.opens ? 1 : 0;
+      EXPECT_EQ(player.Open(c.name, nullptr), opens);
+      EXPECT_EQ(player.Close(), opens) << "a refused file is not kept";
     }
     EXPECT_EQ(errors, c.line.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.line});
   }

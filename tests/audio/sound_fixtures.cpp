@@ -67,7 +67,7 @@ void Append(Bytes& out, const unsigned char* data, long size) { out.insert(out.e
 
 }  // namespace
 
-Bytes EncodeOgg(int channels, int rate, int frames) {
+Bytes EncodeOgg(int channels, int rate, int frames, uint32_t serial) {
 #if defined(__SANITIZE_ADDRESS__)
   // libvorbisenc 1.3.7 loses one setup block for more than two channels.
   __lsan::ScopedDisabler ignoreEncoderLeak;
@@ -82,7 +82,7 @@ Bytes EncodeOgg(int channels, int rate, int frames) {
   vorbis_block vb;
   vorbis_block_init(&vd, &vb);
   ogg_stream_state os;
-  ogg_stream_init(&os, 0x454D414B);
+  ogg_stream_init(&os, static_cast<int>(serial));
   Bytes out;
   ogg_packet header, comments, codebooks;
   vorbis_analysis_headerout(&vd, &vc, &header, &comments, &codebooks);
@@ -139,6 +139,33 @@ Bytes EncodeOgg(int channels, int rate, int frames) {
   vorbis_comment_clear(&vc);
   vorbis_info_clear(&vi);
   return out;
+}
+
+std::vector<size_t> OggPageEnds(const Bytes& ogg) {
+  std::vector<size_t> ends;
+  size_t at = 0;
+  // A page: 27 header bytes, the segment table, then the segments.
+  while (at + 27 <= ogg.size() && std::memcmp(ogg.data() + at, "OggS", 4) == 0) {
+    const size_t segments = ogg[at + 26];
+    size_t end = at + 27 + segments;
+    if (end > ogg.size()) break;
+    for (size_t i = 0; i < segments; ++i) end += ogg[at + 27 + i];
+    if (end > ogg.size()) break;
+    ends.push_back(end);
+    at = end;
+  }
+  return ends;
+}
+
+size_t OggHeaderEnd(const Bytes& ogg) {
+  size_t at = 0;
+  for (size_t end : OggPageEnds(ogg)) {
+    bool zero = true;
+    for (size_t i = 6; i < 14; ++i) zero = zero && ogg[at + i] == 0;
+    if (!zero) break;
+    at = end;
+  }
+  return at;
 }
 
 Bytes WithVorbisRate(Bytes ogg, uint32_t rate) {

@@ -29,8 +29,14 @@ Bytes PcmWav(uint16_t channels, uint32_t rate, uint16_t bits, const Bytes& sampl
 // 16-bit little-endian bytes of interleaved samples.
 Bytes Pcm16(const std::vector<int16_t>& samples);
 
-// An Ogg Vorbis file of `frames` frames of a deterministic tone per channel.
-Bytes EncodeOgg(int channels, int rate, int frames);
+// An Ogg Vorbis file of `frames` frames of a deterministic tone per channel;
+// `serial` tells the logical streams of a chained file apart.
+Bytes EncodeOgg(int channels, int rate, int frames, uint32_t serial = 0x454D414B);
+// The byte offset where each Ogg page of `ogg` ends, in order.
+std::vector<size_t> OggPageEnds(const Bytes& ogg);
+// The end of the Vorbis header pages (those of granule position 0): a file
+// cut there reads its headers and holds no audio.
+size_t OggHeaderEnd(const Bytes& ogg);
 // `ogg` with the sample rate of its Vorbis identification header (alone on
 // the first page) made `rate`, which the encoder may not write, and that
 // page's checksum made good again.

@@ -40,6 +40,38 @@ TEST(WaveFile, ChunksBetweenFmtAndDataAreSkippedWithoutPadByte) {
   EXPECT_EQ(info->format.bitsPerSample, 8);
 }
 
+// RIFF follows an odd body with a pad byte; a writer that left it out (as
+// the old reader expected) is read as before: the byte after an odd body is
+// a pad when no chunk id can begin with it.
+TEST(WaveFile, OddChunksAreReadWithOrWithoutTheirPadByte) {
+  const Bytes odd = {9, 9, 9};
+  const Bytes pad = {0};
+  const Bytes fmt = Chunk("fmt ", FmtBody(1, 1, 22050, 8));
+  const Bytes list = Chunk("LIST", odd);
+  const Bytes junk = Chunk("JUNK", odd);
+  const Bytes data = Chunk("data", kFourSamples);
+  struct Row {
+    const char* why;
+    std::vector<Bytes> chunks;
+    uint32_t dataOffset;
+  };
+  const Row rows[] = {
+      {"padded between fmt and data", {fmt, list, pad, data}, 12 + 24 + 12 + 8},
+      {"unpadded between fmt and data", {fmt, list, data}, 12 + 24 + 11 + 8},
+      {"padded before fmt", {junk, pad, fmt, data}, 12 + 12 + 24 + 8},
+      {"unpadded before fmt", {junk, fmt, data}, 12 + 11 + 24 + 8},
+      {"two padded", {junk, pad, fmt, list, pad, data}, 12 + 12 + 24 + 12 + 8},
+  };
+  for (const Row& row : rows) {
+    std::string why;
+    auto info = ParseWaveFile(RiffWave(row.chunks), &why);
+    ASSERT_TRUE(info) << row.why << ": " << why;
+    EXPECT_EQ(info->dataOffset, row.dataOffset) << row.why;
+    EXPECT_EQ(info->dataSize, kFourSamples.size()) << row.why;
+    EXPECT_EQ(info->format.samplesPerSecond, 22050u) << row.why;
+  }
+}
+
 TEST(WaveFile, ExtensionIsCutAtTwentyTwoBytes) {
   Bytes extension(30);
   for (size_t i = 0; i < extension.size(); ++i) extension[i] = static_cast<uint8_t>(0xA0 + i);

@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <sched.h>
 #include <sys/mount.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -237,6 +238,186 @@ TEST(RefusedFilesProgram, AnOggOfMoreChannelsOrAnotherRateThanTheMixerPlaysNames
       << run.errors;
 }
 
+// Vorbis sounds that arrived cut short, as effects decoded whole and as
+// music streams: headers that read and no whole audio page after them is
+// one line each, however often the game asks; one whole audio page plays
+// what it holds and says nothing.
+TEST(RefusedFilesProgram, AVorbisSoundWithNoWholeAudioPageNamesItsFileOnce) {
+  TempGameDir game;
+  const Bytes ogg = test::EncodeOgg(1, 22050, 100000);
+  const std::vector<size_t> pages = test::OggPageEnds(ogg);
+  const size_t headers = test::OggHeaderEnd(ogg);
+  size_t firstAudio = 0;
+  for (size_t end : pages) {
+    if (end > headers) {
+      firstAudio = end;
+      break;
+    }
+  }
+  ASSERT_GT(headers, 0u);
+  ASSERT_GT(firstAudio, headers);
+  ASSERT_LT(firstAudio + 40, ogg.size()) << "one audio page only";
+  const auto cut = [&](size_t size) { return Bytes(ogg.begin(), ogg.begin() + static_cast<long>(size)); };
+  const Bytes headersOnly = cut(headers);
+  const Bytes halfPage = cut(headers + (firstAudio - headers) / 2);
+  const Bytes onePage = cut(firstAudio + 40);
+  struct Row {
+    const char* name;
+    const Bytes& bytes;
+  };
+  const Row rows[] = {{"tf", halfPage},    {"tfhead", headersOnly},  {"tfone", onePage},
+                      {"bgmtf", halfPage}, {"bgmhead", headersOnly}, {"bgmone", onePage}};
+  for (const Row& row : rows) ASSERT_TRUE(game.Write("Sound/" + std::string(row.name) + ".ogg", row.bytes));
+  std::string script = ":s\n";
+  for (int round = 0; round < 2; ++round) {
+    for (const char* name : {"tf", "tfhead", "tfone"}) {
+      script += "PcmPlay 1, \"" + std::string(name) + "\", -1, -1, 100, 100\n";
+      script += "PcmLoad 2, \"" + std::string(name) + "\"\n";
+    }
+    for (const char* name : {"bgmtf", "bgmhead", "bgmone"}) {
+      script += "MPlay 6, \"" + std::string(name) + "\", -1, -1, 100, 100\n";
+      script += "MStop 6\n";
+    }
+    script += "Wait 1\n";
+  }
+  ASSERT_TRUE(game.Write("Script/_system.qbs", script + kEnd));
+  const ProgramRun run = RunProgram(game.path(), {});
+  EXPECT_EQ(run.status, kEnded) << run.errors;
+  const std::string damaged = ": refused: a damaged Ogg Vorbis file (no audio decodes)";
+  EXPECT_EQ(Lines(run.errors), (std::multiset<std::string>{
+                                   "Sound/tf.ogg" + damaged,
+                                   "Sound/tfhead.ogg" + damaged,
+                                   "Sound/bgmtf.ogg" + damaged,
+                                   "Sound/bgmhead.ogg" + damaged,
+                               }))
+      << run.errors;
+}
+
+// Under EMAKI_LOG=sound the load-error line of a refused Ogg sound names
+// the Ogg file the game asked for, not the WAV of the same name the stages
+// fall to and the game does not have.
+TEST(RefusedFilesProgram, TheSoundLogNamesARefusedOggNotTheWavTriedAfterIt) {
+  TempGameDir game;
+  const Bytes ogg = test::EncodeOgg(1, 22050, 100000);
+  const Bytes headersOnly(ogg.begin(), ogg.begin() + static_cast<long>(test::OggHeaderEnd(ogg)));
+  ASSERT_TRUE(game.Write("Sound/tf.ogg", headersOnly));
+  ASSERT_TRUE(game.Write("Sound/bgmtf.ogg", headersOnly));
+  ASSERT_TRUE(game.Write("Sound/opus.ogg", OpusOgg()));
+  ASSERT_TRUE(game.Write("Script/_system.qbs",
+                         ":s\n"
+                         "PcmPlay 1, \"tf\", -1, -1, 100, 100\n"
+                         "PcmLoad 2, \"opus\"\n"
+                         "MPlay 6, \"bgmtf\", -1, -1, 100, 100\n"
+                         "MLoad 6, \"opus\", -1, -1\n" +
+                             kEnd));
+  const ProgramRun run = RunProgram(game.path(), {{"EMAKI_LOG", "sound"}});
+  EXPECT_EQ(run.status, kEnded) << run.errors;
+  std::multiset<std::string> named;
+  for (const std::string& line : Lines(run.errors)) {
+    if (line.find("tf") != std::string::npos || line.find("opus") != std::string::npos) named.insert(line);
+  }
+  EXPECT_EQ(named, (std::multiset<std::string>{
+                       "Sound/tf.ogg: refused: a damaged Ogg Vorbis file (no audio decodes)",
+                       "Sound Load Error:[Sound\\tf.ogg]",
+                       "Sound/opus.ogg: refused: Opus in an Ogg file; an Ogg sound plays when it is Vorbis",
+                       "Sound Load Error:[Sound\\opus.ogg]",
+                       "Sound Load Error:[Sound\\opus.ogg]",
+                       "Sound/bgmtf.ogg: refused: a damaged Ogg Vorbis file (no audio decodes)",
+                       "Sound Load Error:[Sound\\bgmtf.ogg]",
+                   }))
+      << run.errors;
+}
+
+// A WAV with an odd chunk before its samples, with the pad byte RIFF puts
+// after it and without (as some writers leave it out): both play, and
+// stderr stays empty.
+TEST(RefusedFilesProgram, AWavWithAPaddedOddChunkPlays) {
+  TempGameDir game;
+  const Bytes fmt = test::Chunk("fmt ", test::FmtBody(1, 1, 22050, 16));
+  const Bytes list = test::Chunk("LIST", Bytes{'I', 'N', 'F', 'O', 'x'});
+  const Bytes data = test::Chunk("data", Bytes(400, 0));
+  ASSERT_TRUE(game.Write("Sound/SEpadded.wav", test::RiffWave({fmt, list, Bytes{0}, data})));
+  ASSERT_TRUE(game.Write("Sound/SEunpadded.wav", test::RiffWave({fmt, list, data})));
+  ASSERT_TRUE(game.Write("Sound/bgmpadded.wav", test::RiffWave({fmt, list, Bytes{0}, data})));
+  ASSERT_TRUE(game.Write("Script/_system.qbs",
+                         ":s\n"
+                         "PcmPlay 1, \"SEpadded\", -1, -1, 100, 100\n"
+                         "PcmPlay 2, \"SEunpadded\", -1, -1, 100, 100\n"
+                         "MPlay 6, \"bgmpadded\", -1, -1, 100, 100\n" +
+                             kEnd));
+  const ProgramRun run = RunProgram(game.path(), {});
+  EXPECT_EQ(run.status, kEnded) << run.errors;
+  EXPECT_EQ(run.errors, "");
+}
+
+// A chained Ogg file whose second stream has other channels or another
+// rate: its first stream plays and the rest is refused with one line, as
+// an effect and as music; a chain whose streams agree plays whole, quietly.
+TEST(RefusedFilesProgram, AChainedOggWhoseSecondStreamDiffersPlaysItsFirstAndSaysSo) {
+  TempGameDir game;
+  const auto chain = [](const Bytes& first, const Bytes& second) {
+    Bytes both = first;
+    both.insert(both.end(), second.begin(), second.end());
+    return both;
+  };
+  const Bytes stereo = test::EncodeOgg(2, 44100, 30000, 1);
+  const Bytes otherChannels = chain(stereo, test::EncodeOgg(1, 44100, 30000, 2));
+  const Bytes otherRate = chain(stereo, test::EncodeOgg(2, 22050, 30000, 2));
+  const Bytes agreeing = chain(stereo, test::EncodeOgg(2, 44100, 30000, 2));
+  ASSERT_TRUE(game.Write("Sound/SEmono.ogg", otherChannels));
+  ASSERT_TRUE(game.Write("Sound/SErate.ogg", otherRate));
+  ASSERT_TRUE(game.Write("Sound/SEsame.ogg", agreeing));
+  ASSERT_TRUE(game.Write("Sound/bgmmono.ogg", otherChannels));
+  ASSERT_TRUE(game.Write("Sound/bgmsame.ogg", agreeing));
+  std::string script = ":s\n";
+  for (int round = 0; round < 2; ++round) {
+    for (const char* name : {"SEmono", "SErate", "SEsame"})
+      script += "PcmPlay 1, \"" + std::string(name) + "\", -1, -1, 100, 100\n";
+    for (const char* name : {"bgmmono", "bgmsame"})
+      script += "MPlay 6, \"" + std::string(name) + "\", -1, -1, 100, 100\nWait 1\nMStop 6\n";
+  }
+  ASSERT_TRUE(game.Write("Script/_system.qbs", script + kEnd));
+  const ProgramRun run = RunProgram(game.path(), {});
+  EXPECT_EQ(run.status, kEnded) << run.errors;
+  const std::string before = "; the streams before it play";
+  EXPECT_EQ(Lines(run.errors),
+            (std::multiset<std::string>{
+                "Sound/SEmono.ogg: refused from its stream 2 on: Vorbis, 1 channel, 44100 Hz after 2 channels, "
+                "44100 Hz" +
+                    before,
+                "Sound/SErate.ogg: refused from its stream 2 on: Vorbis, 2 channels, 22050 Hz after 2 channels, "
+                "44100 Hz" +
+                    before,
+                "Sound/bgmmono.ogg: refused from its stream 2 on: Vorbis, 1 channel, 44100 Hz after 2 channels, "
+                "44100 Hz" +
+                    before,
+            }))
+      << run.errors;
+}
+
+// Voices a game lacks (a voice pack left out) are named up to 8; one more
+// line, at the ninth, says the others go unnamed. Sound effects keep
+// their own count, so a missing effect is named after many voices.
+TEST(RefusedFilesProgram, MissingVoicesAreNamedUpToEightThenCounted) {
+  TempGameDir game;
+  std::string script = ":s\n";
+  for (int round = 0; round < 2; ++round) {
+    for (int n = 1; n <= 12; ++n) script += "PcmPlay 7, \"v" + std::to_string(n) + "\", -1, -1, 100, 100\n";
+  }
+  script += "PcmPlay 1, \"SEgone\", -1, -1, 100, 100\n";
+  ASSERT_TRUE(game.Write("Script/_system.qbs", script + kEnd));
+  const ProgramRun run = RunProgram(game.path(), {});
+  EXPECT_EQ(run.status, kEnded) << run.errors;
+  std::multiset<std::string> expected;
+  for (int n = 1; n <= 8; ++n)
+    expected.insert("sound v" + std::to_string(n) + ": not found in the game folder or its packs");
+  expected.insert(
+      "sound: more voices than these 8 are not found in the game folder or its packs; the others are "
+      "not named");
+  expected.insert("sound SEgone: not found in the game folder or its packs");
+  EXPECT_EQ(Lines(run.errors), expected) << run.errors;
+}
+
 // A system voice the game defines and lacks is named once, whether it is
 // played by number, as the last again or by a weighted pick; a voice it
 // has, or an entry it never filled, says nothing.
@@ -339,6 +520,45 @@ TEST(RefusedFilesProgram, ASaveInAReadOnlyGameFolderSaysWhy) {
   if (run.status == 77) GTEST_SKIP() << "no mount namespace here";
   EXPECT_EQ(run.status, kEnded) << run.errors;
   EXPECT_EQ(run.errors, "Cannot write the save 'Save\\KZ7V_s01.dat': Read-only file system\n");
+}
+
+constexpr const char* kFullDiskScript =
+    ":s\nISaveGbl\nIGblFlgSet 5, 1\nIPageStart 1, 0\nWait 2\nISave 1\nWait 2\n@10 = 1\nWait 100\n";
+
+// The game folder on a small file system of its own, filled up after the
+// start script is in it; false where this cannot be done.
+bool MountFullDisk(const std::string& game) {
+  if (unshare(CLONE_NEWNS) != 0) return false;
+  if (mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) return false;
+  if (mount("tmpfs", game.c_str(), "tmpfs", 0, "size=256k") != 0) return false;
+  if (mkdir((game + "/Script").c_str(), 0755) != 0) return false;
+  {
+    std::ofstream script(game + "/Script/_system.qbs", std::ios::binary);
+    script << kFullDiskScript;
+    if (!script) return false;
+  }
+  const int fd = open((game + "/filler").c_str(), O_WRONLY | O_CREAT, 0600);
+  if (fd < 0) return false;
+  const std::vector<char> block(4096, 'x');
+  while (write(fd, block.data(), block.size()) > 0) {
+  }
+  close(fd);
+  return true;
+}
+
+// A full disk refuses the global save and a slot save: both lines name the
+// file by its game path, as the game names it.
+TEST(RefusedFilesProgram, AFullDiskNamesTheGlobalSaveAndTheSlotByTheirGamePaths) {
+  TempGameDir game;
+  const TempGameDir runtime;  // the instance lock lies outside the full folder
+  const ProgramRun run = RunProgram(game.path(), {{"XDG_RUNTIME_DIR", runtime.path().c_str()}}, MountFullDisk);
+  if (run.status == 77) GTEST_SKIP() << "no mount namespace here";
+  EXPECT_EQ(run.status, kEnded) << run.errors;
+  EXPECT_EQ(Lines(run.errors), (std::multiset<std::string>{
+                                   "Cannot write the global save 'KZ7V_gbl.dat': No space left on device",
+                                   "Cannot write the save 'Save\\KZ7V_s01.dat': No space left on device",
+                               }))
+      << run.errors;
 }
 
 }  // namespace

@@ -64,5 +64,49 @@ TEST(RefusedSoundGame, A32BitWavPlayedThreeTimesNamesItsFileAndFormatOnce) {
                                              "Hz\n"});
 }
 
+// A WAV whose odd LIST chunk has the pad byte RIFF puts after it: the
+// channel sounds (its position reads), and nothing is said.
+TEST(RefusedSoundGame, AWavWithAPaddedOddChunkSounds) {
+  TempGameDir dir;
+  std::vector<uint8_t> w = {'R', 'I', 'F', 'F'};
+  PutLe(w, 4 + 8 + 16 + 8 + 5 + 1 + 8 + 400, 4);
+  w.insert(w.end(), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});
+  PutLe(w, 16, 4);
+  PutLe(w, 1, 2);          // PCM
+  PutLe(w, 1, 2);          // channels
+  PutLe(w, 22050, 4);      // samples per second
+  PutLe(w, 22050 * 2, 4);  // bytes per second
+  PutLe(w, 2, 2);          // block align
+  PutLe(w, 16, 2);         // bits per sample
+  w.insert(w.end(), {'L', 'I', 'S', 'T'});
+  PutLe(w, 5, 4);
+  w.insert(w.end(), {'I', 'N', 'F', 'O', 'x', 0});  // odd body and its pad byte
+  w.insert(w.end(), {'d', 'a', 't', 'a'});
+  PutLe(w, 400, 4);
+  w.insert(w.end(), 400, 0);
+  ASSERT_TRUE(dir.Write("Sound/SEpad.wav", w));
+  ASSERT_TRUE(dir.Write("Script/_system.qbs",
+                        ":s\n"
+                        "@61 = -7\n"
+                        "PcmPlay 1, \"SEpad\", 0, -1, 100, 100\n"
+                        "PcmGetPos 1, 61\n"
+                        "@60 = 1\n"
+                        "Wait 100000\n"));
+  std::vector<std::string> errors;
+  platform::SetLogCapture([&errors](uint32_t category, const std::string& line) {
+    if (category == platform::kLogError) errors.push_back(line);
+  });
+  int position = -7;
+  {
+    GameSession game(dir.path());
+    ASSERT_EQ(game.Start(), 0) << ::testing::PrintToString(errors);
+    EXPECT_TRUE(game.RunUntil([] { return GetRegister(60) == 1; }, 100));
+    position = GetRegister(61);
+  }
+  platform::SetLogCapture(nullptr);
+  EXPECT_EQ(errors, std::vector<std::string>{});
+  EXPECT_GE(position, 0) << "-1: the channel holds no sound";
+}
+
 }  // namespace
 }  // namespace emaki::test
