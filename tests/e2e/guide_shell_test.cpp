@@ -253,8 +253,14 @@ TEST(GuideShell, SlotsSaveShowTheirPageAndLoadFromTheMenuAndTheTitle) {
   ASSERT_EQ(words.substr(0, day.size()), day) << words;
   EXPECT_TRUE(std::regex_match(words.substr(day.size()), std::regex(R"(20\d\d/\d\d/\d\d \d\d:\d\d)"))) << words;
   EXPECT_EQ(RegisterText(740), platform::Utf8ToCp932("―― 空き ――"));
-  // The thumbnail: the start-up's background (0x203040) where the page
-  // began, and the box around it.
+  // The thumbnail, drawn at (30, 160) of the box: the screen where the
+  // page began, the start-up's background (0x203040) with no trace of the
+  // title. Its buttons (0x283C64) stood at screen x 280 to 520, y 260 to
+  // 416: thumbnail x 42 to 78, y 39 to 62, at 6 2/3 screen pixels each.
+  int titleLeft = 0;
+  for (int y = 39; y <= 62; ++y)
+    for (int x = 42; x <= 78; ++x) titleLeft += (first->SurfacePixel(640, 30 + x, 160 + y) & 0xFFFFFF) != 0x203040u;
+  EXPECT_EQ(titleLeft, 0) << "the title's buttons in the thumbnail";
   EXPECT_EQ(first->SurfacePixel(640, 40, 160) & 0xFFFFFF, 0x203040u);
   EXPECT_EQ(first->SurfacePixel(640, 25, 160) & 0xFFFFFF, 0x283C64u);
   EXPECT_GT(Typed(*first, 641, 340, 360, 1100, 400), 100) << "the slot's words";
