@@ -63,22 +63,26 @@ Bytes QuitSheet() {
   return WritePng(png);
 }
 
-// The whole shell: the quit menu, the title and the story run from the
-// start-up on; the in-game menu's thread, the slots and the settings are
-// labels after the end.
+// The whole shell: the quit menu, the backlog's set-up, the title and the
+// story run from the start-up on; the in-game menu's thread, the backlog,
+// the slots and the settings are labels after the end.
 std::string ShellScript() {
   const std::vector<std::string> quit = Blocks("### The quit menu");
   const std::vector<std::string> title = Blocks("### The title");
   const std::vector<std::string> menu = Blocks("### The in-game menu");
+  const std::vector<std::string> backlog = Blocks("### The backlog screen");
   const std::vector<std::string> slots = Blocks("### Save and load slots");
   const std::vector<std::string> settings = Blocks("### Settings");
   EXPECT_EQ(quit.size(), 1u);
   EXPECT_EQ(title.size(), 1u);
   EXPECT_EQ(menu.size(), 2u);
+  EXPECT_EQ(backlog.size(), 2u);
   EXPECT_EQ(slots.size(), 1u);
   EXPECT_EQ(settings.size(), 1u);
-  if (quit.size() != 1 || title.size() != 1 || menu.size() != 2 || slots.size() != 1 || settings.size() != 1) return {};
-  return GuideGameScript(quit[0] + title[0] + menu[0], "", menu[1] + slots[0] + settings[0]);
+  if (quit.size() != 1 || title.size() != 1 || menu.size() != 2 || backlog.size() != 2 || slots.size() != 1 ||
+      settings.size() != 1)
+    return {};
+  return GuideGameScript(quit[0] + backlog[0] + title[0] + menu[0], "", menu[1] + backlog[1] + slots[0] + settings[0]);
 }
 
 bool WriteShell(const TempGameDir& dir) {
@@ -90,7 +94,8 @@ bool WriteShell(const TempGameDir& dir) {
 struct Point {
   int x, y;
 };
-// The title's items, the in-game menu's items and the slot boxes.
+// The title's items, the in-game menu's items (save, load, backlog,
+// settings, close) and the slot boxes.
 Point TitleItem(int i) { return {400, 282 + 56 * i}; }
 Point MenuItem(int i) { return {400, 210 + 50 * i}; }
 Point SlotBox(int slot) { return {400, 165 + 130 * (slot - 1)}; }
@@ -110,6 +115,15 @@ int Typed(const GameSession& game, int surface, int x0, int y0, int x1, int y1) 
   for (int y = y0; y < y1; ++y)
     for (int x = x0; x < x1; ++x) ink += (game.SurfacePixel(surface, x, y) | 0xFF000000) != kKey ? 1 : 0;
   return ink;
+}
+
+// A doubled text surface's pixels, alpha set (typed pixels keep the
+// key's alpha).
+std::vector<uint32_t> Pixels(const GameSession& game, int surface) {
+  std::vector<uint32_t> out;
+  for (int y = 0; y < 288; ++y)
+    for (int x = 0; x < 1440; ++x) out.push_back(game.SurfacePixel(surface, x, y) | 0xFF000000);
+  return out;
 }
 
 // The title is up and its menu waits once its labels are typed.
@@ -213,7 +227,7 @@ TEST(GuideShell, TheInGameMenuHoldsThePageUntilItCloses) {
     if (how == Close::kRightClick) {
       ASSERT_TRUE(RightClick(game, 100, 100, 3));
     } else {
-      game.ClickMouse(MenuItem(3).x, MenuItem(3).y);
+      game.ClickMouse(MenuItem(4).x, MenuItem(4).y);
       ASSERT_TRUE(game.RunTicks(3));
     }
     EXPECT_EQ(GetObject(620), nullptr) << "closed";
@@ -226,6 +240,49 @@ TEST(GuideShell, TheInGameMenuHoldsThePageUntilItCloses) {
     game.ClickMouse(100, 100);
     EXPECT_TRUE(game.RunUntil([] { return GetRegister(99) == 1; }, 30)) << "the page keys work again";
   }
+}
+
+// The menu's backlog over day 2: the newest page first, one turn of the
+// wheel back to day 1's, each as the text window typed it. A right click
+// closes it and gives the menu back, still open: its close item closes it
+// and the page waits still, until the next click turns it.
+TEST(GuideShell, TheBacklogFromTheMenuGivesTheMenuBack) {
+  TempGameDir dir;
+  ASSERT_TRUE(WriteShell(dir));
+  GameSession game(dir.path());
+  ASSERT_EQ(game.Start(), 0);
+  ASSERT_TRUE(NewGame(game));
+  const std::vector<uint32_t> day1 = Pixels(game, 10);
+  game.ClickMouse(100, 100);
+  ASSERT_TRUE(game.RunUntil([] { return Waits(30) && Page() == 2; }, 300));
+  const std::vector<uint32_t> day2 = Pixels(game, 10);
+  ASSERT_NE(day1, day2);
+  ASSERT_TRUE(OpenInGameMenu(game));
+  game.ClickMouse(MenuItem(2).x, MenuItem(2).y);
+  ASSERT_TRUE(game.RunUntil([] { return Shown(661); }, 10));
+  ASSERT_TRUE(game.RunTicks(3));
+  EXPECT_EQ(Pixels(game, 661), day2) << "the newest page";
+  EXPECT_EQ(game.ShownPixel(20, 20) & 0xFFFFFF, 0x101828u) << "the panel";
+  platform::PushInputEvent({.kind = platform::InputEventKind::kMouseWheel, .code = 0, .y = 1, .text = {}});
+  ASSERT_TRUE(game.RunTicks(4));
+  EXPECT_EQ(Pixels(game, 661), day1) << "one page back";
+
+  ASSERT_TRUE(RightClick(game, 100, 100, 3));
+  ASSERT_TRUE(game.RunTicks(5));
+  EXPECT_FALSE(Shown(661)) << "the backlog closed";
+  EXPECT_FALSE(Shown(660));
+  EXPECT_TRUE(Shown(620)) << "the menu still open";
+  EXPECT_EQ(Page(), 2);
+  EXPECT_TRUE(Waits(30));
+  game.ClickMouse(MenuItem(4).x, MenuItem(4).y);
+  ASSERT_TRUE(game.RunTicks(3));
+  EXPECT_EQ(GetObject(620), nullptr) << "closed by its item";
+  ASSERT_TRUE(game.RunTicks(60));
+  EXPECT_EQ(Page(), 2) << "the page still waits";
+  EXPECT_TRUE(Waits(30));
+  EXPECT_EQ(GetRegister(99), 0);
+  game.ClickMouse(100, 100);
+  EXPECT_TRUE(game.RunUntil([] { return GetRegister(99) == 1; }, 30)) << "the next click turns it";
 }
 
 // Saved from the in-game menu on day 1, slot 2's box shows the page's
