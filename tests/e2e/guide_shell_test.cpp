@@ -19,6 +19,7 @@
 #include "game_session.h"
 #include "guide_blocks.h"
 #include "input/input_codes.h"
+#include "platform/display_window.h"
 #include "platform/input_events.h"
 #include "platform/text_encoding.h"
 #include "sample_model.h"
@@ -27,6 +28,7 @@
 #include "script/register_file.h"
 #include "services/global_save.h"
 #include "services/sound_config.h"
+#include "shell/shell_state.h"
 #include "support/picture_fixtures.h"
 #include "support/temp_game_dir.h"
 #include "text/message_hooks.h"
@@ -417,6 +419,53 @@ TEST(GuideShell, SettingsTakeEffectAndComeBackOnTheNextRun) {
     ASSERT_NE(bar, nullptr);
     EXPECT_EQ((*bar)[kSrcRectWidth], 2 * kept[static_cast<size_t>(slider)]) << slider;
   }
+}
+
+// The settings' full-screen switch: each click one switch, the mode kept
+// in global flag 21 by the engine, and the next run started in it with the
+// switch shown on. It ends in a window: a game left in full screen changes
+// how the next one in this process shows its screen.
+TEST(GuideShell, TheFullScreenSwitchTurnsOnceAClickAndTheNextRunStartsInIt) {
+  constexpr Point kSwitch{380, 420};
+  const auto expectMode = [](bool full) {
+    EXPECT_EQ(Shell().fullScreenFlag, full ? 1 : 0);
+    EXPECT_EQ(platform::GameWindowFullScreen(), full);
+    EXPECT_EQ(TestGlobalFlag(kFlagStartFullScreen), full ? 1 : 0);
+    EXPECT_EQ(Shown(657), full) << "the switch's look";
+  };
+  TempGameDir dir;
+  ASSERT_TRUE(WriteShell(dir));
+  auto first = std::make_unique<GameSession>(dir.path());
+  ASSERT_EQ(first->Start(), 0);
+  ASSERT_TRUE(AtTheTitle(*first));
+  first->ClickMouse(TitleItem(2).x, TitleItem(2).y);
+  ASSERT_TRUE(first->RunUntil([] { return Shown(650); }, 10));
+  ASSERT_TRUE(first->RunTicks(3));
+  expectMode(false);
+  for (bool full : {true, false, true}) {
+    SCOPED_TRACE(full ? "on" : "off");
+    SetRegister(31, 0);
+    first->ClickMouse(kSwitch.x, kSwitch.y);
+    ASSERT_TRUE(first->RunTicks(10));
+    expectMode(full);
+    EXPECT_EQ(GetRegister(31), 1) << "switched";
+  }
+  ASSERT_TRUE(RightClick(*first, 100, 100, 3));
+  EXPECT_EQ(GetObject(657), nullptr) << "closed";
+
+  ASSERT_TRUE(FlushGameFileWrites());
+  auto second = std::make_unique<GameSession>(first->path());
+  first.reset();
+  ASSERT_EQ(second->Start(), 0);
+  EXPECT_EQ(Shell().fullScreenFlag, 1) << "started in full screen";
+  ASSERT_TRUE(AtTheTitle(*second));
+  second->ClickMouse(TitleItem(2).x, TitleItem(2).y);
+  ASSERT_TRUE(second->RunUntil([] { return Shown(650); }, 10));
+  ASSERT_TRUE(second->RunTicks(3));
+  expectMode(true);
+  second->ClickMouse(kSwitch.x, kSwitch.y);
+  ASSERT_TRUE(second->RunTicks(10));
+  expectMode(false);
 }
 
 // The quit menu's request from a script (a title's quit item) opens it as
