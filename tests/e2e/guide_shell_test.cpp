@@ -29,6 +29,7 @@
 #include "services/global_save.h"
 #include "services/sound_config.h"
 #include "shell/shell_state.h"
+#include "shell/window_proc.h"
 #include "support/picture_fixtures.h"
 #include "support/temp_game_dir.h"
 #include "text/message_hooks.h"
@@ -490,6 +491,54 @@ TEST(GuideShell, TheQuitMenuOpensOnTheScriptsRequest) {
   ASSERT_TRUE(game->RunUntil([] { return !MenuOpen(1); }, 10));
   EXPECT_TRUE(game->RunUntil([] { return GetRegister(99) == 1; }, 10)) << "no: the script goes on";
   EXPECT_FALSE(game->ended());
+}
+
+// The quit menu asked by the close box over the guide's name field: as
+// printed (modal) a letter typed at it is not the field's and X cancels
+// it; without the modal flag the field goes on editing, the letter and
+// X's "x" go into the name, and X leaves the menu open.
+TEST(GuideShell, TheQuitMenuOverANameFieldMustBeModal) {
+  const std::vector<std::string> quit = Blocks("### The quit menu");
+  const std::vector<std::string> name = Blocks("## Typing a name");
+  ASSERT_EQ(quit.size(), 1u);
+  ASSERT_EQ(name.size(), 1u);
+  const std::string modal = "0x86700000", notModal = "0x84700000";
+  ASSERT_NE(quit[0].find(modal), std::string::npos);
+  std::string withoutModal = quit[0];
+  withoutModal.replace(withoutModal.find(modal), modal.size(), notModal);
+  const auto type = [](GameSession& game, int code, const char* letter) {
+    platform::PushInputEvent({.kind = platform::InputEventKind::kKeyDown, .code = code, .text = {}});
+    platform::PushInputEvent({.kind = platform::InputEventKind::kTextInput, .code = 0, .text = letter});
+    game.RunTicks(2);
+    platform::PushInputEvent({.kind = platform::InputEventKind::kKeyUp, .code = code, .text = {}});
+    game.RunTicks(2);
+  };
+  const struct {
+    const char* how;
+    std::string quit;
+    bool modal;
+  } cases[] = {{"as printed", quit[0], true}, {"without the modal flag", withoutModal, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.how);
+    TempGameDir dir;
+    ASSERT_TRUE(dir.Write("Graph/quit.png", QuitSheet()));
+    auto game = Play(dir, c.quit + name[0]);
+    ASSERT_TRUE(game->RunTicks(10));
+    PostWindowMessage({WindowMessage::kSysCommand, kScClose});
+    ASSERT_TRUE(game->RunUntil([] { return MenuOpen(1); }, 20));
+    ASSERT_TRUE(game->RunTicks(2));
+    type(*game, 0x1E, "a");
+    type(*game, 0x2D, "x");
+    EXPECT_EQ(MenuOpen(1), !c.modal) << "X cancels the menu";
+    if (MenuOpen(1)) {
+      ASSERT_TRUE(RightClick(*game, 100, 100, 3));
+    }
+    ASSERT_TRUE(game->RunUntil([] { return !MenuOpen(1); }, 10));
+    game->PressKey(kKeyReturn);
+    ASSERT_TRUE(game->RunUntil([] { return GetRegister(99) == 1; }, 50));
+    EXPECT_EQ(RegisterText(300), platform::Utf8ToCp932(c.modal ? "ハル" : "ハルax"));
+    EXPECT_FALSE(game->ended());
+  }
 }
 
 }  // namespace
