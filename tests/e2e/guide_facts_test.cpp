@@ -83,6 +83,48 @@ TEST(GuideFacts, APageThumbnailShowsItsPictureOnceDrawn) {
   }
 }
 
+// The standing character's recipe: she is shown by her page's text, so
+// the page's thumbnail has the background where she stands; taken again
+// after the block, as the guide says, it has her (0x5AA0DC).
+TEST(GuideFacts, ACharacterShownByThePagesTextIsInItsThumbnailOnlyWhenTakenAgain) {
+  const std::vector<std::string> blocks = Blocks("## Standing characters: motion programs");
+  ASSERT_EQ(blocks.size(), 2u);
+  const std::string again = "Wait 1\nRedrawWait\nScrSnap 16, 1001\n";
+  ASSERT_NE(Guide().find("`Wait 1`,\n`RedrawWait` and `ScrSnap 16, 1001` after the message block, before\n`IPageEnd`"),
+            std::string::npos);
+  const std::string recipe = blocks[1];
+  const size_t end = recipe.rfind("IPageEnd 30");
+  ASSERT_NE(end, std::string::npos);
+  std::string taken = recipe;
+  taken.insert(end, again);
+  const struct {
+    const char* how;
+    std::string recipe;
+    uint32_t colour;
+  } cases[] = {{"as printed", recipe, 0x203040}, {"taken again", taken, 0x5AA0DC}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.how);
+    TempGameDir dir;
+    ASSERT_TRUE(dir.Write("Dat/ch_pos.txt", blocks[0]));
+    PngLayout png;
+    png.width = 240;
+    png.height = 480;
+    png.rows.assign(480, Bytes{});
+    for (Bytes& row : png.rows)
+      for (int x = 0; x < 240; ++x) row.insert(row.end(), {90, 160, 220});
+    ASSERT_TRUE(dir.Write("Graph/ch01001.png", WritePng(png)));
+    auto game = Play(dir, "ScrSnap 0, 1001\nWait 1\nRedrawWait\n" + c.recipe + "ISave 1\nILoadReg 70, 1, 0, 1\n");
+    ASSERT_TRUE(game->RunUntil([] { return Waits(30); }, 400));
+    ASSERT_EQ(game->ShownPixel(440, 300) & 0xFFFFFF, 0x5AA0DCu) << "she stands";
+    // Her place, x 320 to 560 and y 60 to 540: thumbnail x 48 to 84, y 9 to 81.
+    for (auto [x, y] : {std::pair{50, 12}, {66, 45}, {82, 60}})
+      EXPECT_EQ(ThumbPixel(ThumbnailWork(), x, y), c.colour) << x << ", " << y;
+    game->PressKey(kKeyReturn);
+    ASSERT_TRUE(game->RunUntil([] { return GetRegister(99) == 1; }, 60));
+    EXPECT_EQ(ThumbPixel(PreviewThumbnail(), 66, 45), c.colour) << "saved";
+  }
+}
+
 // Skip started by a key clears the stop at unread pages that the settings
 // asked for; the recipe's line gives it again, and the next unread page
 // stops skip. Without the line skip runs through.
