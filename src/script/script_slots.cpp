@@ -141,10 +141,7 @@ struct Refusal {
 Outcome LoadCompiledFile(ScriptSlot& slot, std::string_view name, Refusal* refusal) {
   std::string path;
   uint32_t where = 0;
-  // Asked for as .qbx, so that a source beside the game is never taken for
-  // its compiled file (the kind's own extensions are tried either way).
-  if (!ResolveResourcePath(&path, kSlotNameSize, &where, Request(name, ".qbx"), "ScrBin", kSearchAll))
-    return Outcome::kMissing;
+  if (!ResolveCompiledScript(name, &path, &where)) return Outcome::kMissing;
   if (!(where & kFoundInPack) && LooseSourceIsNewer(name, path)) {
     platform::DebugLog(platform::kLogScript, "%s is older than its source: compiled again\n",
                        ShownPath(path, where).c_str());
@@ -228,6 +225,12 @@ bool NameFits(std::string_view name) {
 }
 
 }  // namespace
+
+bool ResolveCompiledScript(std::string_view name, std::string* path, uint32_t* where) {
+  // Asked for as .qbx, so that a source beside the game is never taken for
+  // its compiled file (the kind's own extensions are tried either way).
+  return ResolveResourcePath(path, kSlotNameSize, where, Request(name, ".qbx"), "ScrBin", kSearchAll);
+}
 
 int FindScriptSlot(int hint, std::string_view name) {
   const std::string_view wanted = WithoutExtension(name);

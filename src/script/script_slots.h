@@ -35,6 +35,10 @@ struct ScriptSlot {
 // compiled file is printed once as an error with its file and line.
 int LoadScript(int hint, std::string_view name);
 
+// The compiled file LoadScript reads for `name` (a .qbs or a bare name):
+// its base under ScrBin, in the packs or loose. False when there is none.
+bool ResolveCompiledScript(std::string_view name, std::string* path, uint32_t* where);
+
 // Why the last LoadScript that went to the files gave 0: neither a compiled
 // file nor a source was found, or one was found and refused (already printed).
 enum class ScriptLoadFailure { kNone, kNotFound, kRefused };

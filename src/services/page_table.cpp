@@ -80,11 +80,18 @@ void ScanCode(std::span<const Instruction> code, int32_t idWord) {
   }
 }
 
-void ScanRegisteredScript(const FileRegistryEntry& entry) {
-  if (entry.idWord == 0 || !HasExtensionQbs(entry.name)) return;
+// A shipped game may carry its scripts only compiled (in KZ7V_Sys.fpk, with
+// no Script folder): a registered source name then counts through its
+// compiled file, else such a game would have no pages at all.
+bool ScriptIsThere(const std::string& name) {
   std::string path;
   uint32_t where = 0;
-  if (!ResolveResourcePath(&path, kNameBufferSize, &where, entry.name, "Script", kSearchAll)) return;
+  return ResolveResourcePath(&path, kNameBufferSize, &where, name, "Script", kSearchAll) ||
+         ResolveCompiledScript(name, &path, &where);
+}
+
+void ScanRegisteredScript(const FileRegistryEntry& entry) {
+  if (entry.idWord == 0 || !HasExtensionQbs(entry.name) || !ScriptIsThere(entry.name)) return;
   const bool wasLoaded = FindScriptSlot(-1, entry.name) != 0;
   const int slot = LoadScript(-1, entry.name);
   if (slot == 0) return;

@@ -163,8 +163,10 @@ void BindCommands() {
 }
 
 // Nothing is left for the main script to run: the window would stay
-// without a word.
+// without a word. A script whose last statement asks the game to end
+// (@10 = 1) has ended as it should.
 void ReportMainScriptEnded(const std::string& file, bool startScript, bool threadsRun) {
+  if (GetRegister(kRegisterQuitRequest) == 1) return;
   const char* which = startScript ? "start" : "main";
   if (threadsRun) {
     platform::LogError("%s: the %s script ended: only its threads run on", file.c_str(), which);
