@@ -10,11 +10,14 @@
 
 #include <array>
 #include <cmath>
+#include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <regex>
 #include <string>
 #include <vector>
 
+#include "audio/sound_fixtures.h"
 #include "files/file_access.h"
 #include "game_session.h"
 #include "guide_blocks.h"
@@ -69,7 +72,7 @@ Bytes QuitSheet() {
 // The whole shell: the quit menu, the backlog's set-up, the title and the
 // story run from the start-up on; the in-game menu's thread, the backlog,
 // the slots and the settings are labels after the end.
-std::string ShellScript() {
+std::string ShellScript(const std::string& startUp = "") {
   const std::vector<std::string> quit = Blocks("### The quit menu");
   const std::vector<std::string> title = Blocks("### The title");
   const std::vector<std::string> menu = Blocks("### The in-game menu");
@@ -85,7 +88,8 @@ std::string ShellScript() {
   if (quit.size() != 1 || title.size() != 1 || menu.size() != 2 || backlog.size() != 2 || slots.size() != 1 ||
       settings.size() != 1)
     return {};
-  return GuideGameScript(quit[0] + backlog[0] + title[0] + menu[0], "", menu[1] + backlog[1] + slots[0] + settings[0]);
+  return GuideGameScript(startUp + quit[0] + backlog[0] + title[0] + menu[0], "",
+                         menu[1] + backlog[1] + slots[0] + settings[0]);
 }
 
 bool WriteShell(const TempGameDir& dir) {
@@ -539,6 +543,70 @@ TEST(GuideShell, TheQuitMenuOverANameFieldMustBeModal) {
     EXPECT_EQ(RegisterText(300), platform::Utf8ToCp932(c.modal ? "ハル" : "ハルax"));
     EXPECT_FALSE(game->ended());
   }
+}
+
+// The shell with the guide's data table at its start, shipped by the
+// guide's lines run as printed (with this build's tools): the finished
+// folder holds the packs alone, and the game plays from them: the table
+// read, a save written, and the backlog replaying both days, whose page
+// table comes from the compiled script in the pack.
+TEST(GuideShell, AGameShippedByTheGuidesLinesPlaysFromItsPacks) {
+  namespace fs = std::filesystem;
+  const std::vector<std::string> shipping = Blocks("#### Shipping a finished game");
+  const std::vector<std::string> table = Blocks("## Data tables");
+  ASSERT_EQ(shipping.size(), 1u);
+  ASSERT_EQ(table.size(), 2u);
+  std::string lines = shipping[0];
+  const std::string tools = "build/release/tools/";
+  for (size_t at; (at = lines.find(tools)) != std::string::npos;) lines.replace(at, tools.size(), EMAKI_TOOLS_DIR "/");
+  TempGameDir source;
+  const std::string script = ShellScript(table[1]);
+  ASSERT_FALSE(script.empty());
+  ASSERT_TRUE(source.Write("Script/_system.qbs", platform::Utf8ToCp932(script)));
+  ASSERT_TRUE(source.Write("Graph/quit.png", QuitSheet()));
+  ASSERT_TRUE(source.Write("Dat/shop.txt", table[0]));
+  ASSERT_TRUE(source.Write("Sound/SEok.wav", PcmWav(1, 22050, 16, Pcm16(std::vector<int16_t>(2205, 0)))));
+  ASSERT_TRUE(source.Write("ship.sh", "set -e\n" + lines));
+  ASSERT_EQ(std::system(("cd '" + source.path() + "' && sh ship.sh").c_str()), 0) << lines;
+  std::vector<std::string> shipped;
+  for (const fs::directory_entry& e : fs::directory_iterator(source.path() + "/ship"))
+    shipped.push_back(e.path().filename().string());
+  std::sort(shipped.begin(), shipped.end());
+  EXPECT_EQ(shipped, (std::vector<std::string>{"KZ7V_Grp.fpk", "KZ7V_Snd.fpk", "KZ7V_Sys.fpk"}));
+
+  GameSession game(source.path() + "/ship");
+  ASSERT_EQ(game.Start(), 0);
+  ASSERT_TRUE(NewGame(game));
+  EXPECT_EQ(GetRegister(60), 3) << "the table's rows, from the pack";
+  EXPECT_EQ(GetRegister(102), 1200);
+  const std::vector<uint32_t> day1 = Pixels(game, 10);
+  ASSERT_TRUE(OpenInGameMenu(game));
+  game.ClickMouse(MenuItem(0).x, MenuItem(0).y);
+  ASSERT_TRUE(game.RunUntil([] { return Shown(640); }, 10));
+  ASSERT_TRUE(game.RunTicks(2));
+  game.ClickMouse(SlotBox(1).x, SlotBox(1).y);
+  ASSERT_TRUE(game.RunTicks(3));
+  ASSERT_TRUE(RightClick(game, 100, 100, 3));
+  ASSERT_TRUE(game.RunTicks(3));
+  ASSERT_TRUE(RightClick(game, 100, 100, 3));
+  ASSERT_TRUE(game.RunTicks(3));
+  ASSERT_EQ(GetObject(620), nullptr) << "the menu closed";
+  ASSERT_TRUE(FlushGameFileWrites());
+  EXPECT_TRUE(fs::exists(game.path() + "/Save/KZ7V_s01.dat")) << "saved";
+  game.ClickMouse(100, 100);
+  ASSERT_TRUE(game.RunUntil([] { return Waits(30) && Page() == 2; }, 300));
+  const std::vector<uint32_t> day2 = Pixels(game, 10);
+
+  ASSERT_TRUE(OpenInGameMenu(game));
+  game.ClickMouse(MenuItem(2).x, MenuItem(2).y);
+  ASSERT_TRUE(game.RunUntil([] { return Shown(661); }, 10));
+  ASSERT_TRUE(game.RunTicks(3));
+  EXPECT_EQ(Pixels(game, 661), day2) << "the newest page replayed";
+  platform::PushInputEvent({.kind = platform::InputEventKind::kMouseWheel, .code = 0, .y = 1, .text = {}});
+  ASSERT_TRUE(game.RunTicks(4));
+  EXPECT_EQ(Pixels(game, 661), day1) << "day 1 replayed";
+  for (const char* folder : {"Script", "ScrBin", "Graph", "Dat", "Sound"})
+    EXPECT_FALSE(fs::exists(game.path() + "/" + folder)) << folder;
 }
 
 }  // namespace
