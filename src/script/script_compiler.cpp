@@ -249,7 +249,7 @@ class Compiler {
     size_t length = 0;
     const int row = LookupCommand(line_, pos_, state_, &length);
     if (row < 0) {
-      Error(LineError("Script Compile Error:Undefined command or macro.\n"));
+      UndefinedName();
       return;
     }
     pos_ += length;
@@ -279,11 +279,27 @@ class Compiler {
     size_t length = 0;
     const int row = LookupCommand(line_, pos_, state_, &length);
     if (row < 0) {
-      Error(LineError("Script Compile Error:Undefined command or macro.\n"));
+      UndefinedName();
       return;
     }
     pos_ += length;
     ParseName(row, kStateListOperand, kStateListAfterOperand);
+  }
+
+  // The line names the whole block; the name that could not be read goes
+  // after it. Letters right after a sequence's name were taken as its
+  // operands (`\mdash` is `\md` and "ash"), so that name is given whole.
+  void UndefinedName() {
+    size_t start = pos_;
+    if ((state_ == kStateListOperand || state_ == kStateListAfterOperand) && pos_ == sequenceEnd_)
+      start = sequenceStart_;
+    size_t end = pos_ + TokenLength(line_, pos_);
+    if (end == pos_) end += platform::IsCp932LeadByte(At(pos_)) && pos_ + 1 < line_.size() ? 2 : 1;
+    std::string text = LineError("Script Compile Error:Undefined command or macro.\n");
+    text += "at ";
+    text.append(line_.substr(start, std::min(end, line_.size()) - start));
+    text += '\n';
+    Error(std::move(text));
   }
 
   bool SequenceOpen() const {
@@ -360,7 +376,9 @@ class Compiler {
       size_t length = 0;
       const int row = LookupCommand(line_, pos_, state_, &length);
       if (row >= kFirstSequenceRow && row <= kLastSequenceRow) {
+        sequenceStart_ = pos_;
         pos_ += length;
+        sequenceEnd_ = pos_;
         CloseTextRun();
         if (failed_) return;
         ParseCommand(row);
@@ -589,6 +607,8 @@ class Compiler {
   size_t lineStart_ = 0;
   std::string_view line_;
   size_t pos_ = 0;
+  size_t sequenceStart_ = 0;  // the last control sequence's name in the line
+  size_t sequenceEnd_ = 0;
 
   uint32_t state_ = kStateStatement;
   bool pendingParen_ = false;  // the ')' after the window number of '{'

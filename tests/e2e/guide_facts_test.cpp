@@ -5,7 +5,10 @@
 // of the guide's whole small game.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -15,8 +18,10 @@
 #include "input/input_codes.h"
 #include "platform/input_events.h"
 #include "platform/text_encoding.h"
+#include "script/command_table.h"
 #include "script/interpreter.h"
 #include "script/register_file.h"
+#include "script/script_compiler.h"
 #include "services/thumbnails.h"
 #include "support/picture_fixtures.h"
 #include "support/temp_game_dir.h"
@@ -75,6 +80,48 @@ TEST(GuideFacts, APageThumbnailShowsItsPictureOnceDrawn) {
     ASSERT_TRUE(game->RunUntil([] { return GetRegister(99) == 1; }, 60));
     for (auto [x, y] : {std::pair{0, 0}, {60, 20}, {119, 60}})
       EXPECT_EQ(ThumbPixel(PreviewThumbnail(), x, y), c.colour) << "saved " << x << ", " << y;
+  }
+}
+
+// The standing character's recipe: she is shown by her page's text, so
+// the page's thumbnail has the background where she stands; taken again
+// after the block, as the guide says, it has her (0x5AA0DC).
+TEST(GuideFacts, ACharacterShownByThePagesTextIsInItsThumbnailOnlyWhenTakenAgain) {
+  const std::vector<std::string> blocks = Blocks("## Standing characters: motion programs");
+  ASSERT_EQ(blocks.size(), 2u);
+  const std::string again = "Wait 1\nRedrawWait\nScrSnap 16, 1001\n";
+  ASSERT_NE(Guide().find("`Wait 1`,\n`RedrawWait` and `ScrSnap 16, 1001` after the message block, before\n`IPageEnd`"),
+            std::string::npos);
+  const std::string recipe = blocks[1];
+  const size_t end = recipe.rfind("IPageEnd 30");
+  ASSERT_NE(end, std::string::npos);
+  std::string taken = recipe;
+  taken.insert(end, again);
+  const struct {
+    const char* how;
+    std::string recipe;
+    uint32_t colour;
+  } cases[] = {{"as printed", recipe, 0x203040}, {"taken again", taken, 0x5AA0DC}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.how);
+    TempGameDir dir;
+    ASSERT_TRUE(dir.Write("Dat/ch_pos.txt", blocks[0]));
+    PngLayout png;
+    png.width = 240;
+    png.height = 480;
+    png.rows.assign(480, Bytes{});
+    for (Bytes& row : png.rows)
+      for (int x = 0; x < 240; ++x) row.insert(row.end(), {90, 160, 220});
+    ASSERT_TRUE(dir.Write("Graph/ch01001.png", WritePng(png)));
+    auto game = Play(dir, "ScrSnap 0, 1001\nWait 1\nRedrawWait\n" + c.recipe + "ISave 1\nILoadReg 70, 1, 0, 1\n");
+    ASSERT_TRUE(game->RunUntil([] { return Waits(30); }, 400));
+    ASSERT_EQ(game->ShownPixel(440, 300) & 0xFFFFFF, 0x5AA0DCu) << "she stands";
+    // Her place, x 320 to 560 and y 60 to 540: thumbnail x 48 to 84, y 9 to 81.
+    for (auto [x, y] : {std::pair{50, 12}, {66, 45}, {82, 60}})
+      EXPECT_EQ(ThumbPixel(ThumbnailWork(), x, y), c.colour) << x << ", " << y;
+    game->PressKey(kKeyReturn);
+    ASSERT_TRUE(game->RunUntil([] { return GetRegister(99) == 1; }, 60));
+    EXPECT_EQ(ThumbPixel(PreviewThumbnail(), 66, 45), c.colour) << "saved";
   }
 }
 
@@ -148,6 +195,87 @@ TEST(GuideFacts, ASpaceAfterASequenceNeedsItsBackslash) {
   ASSERT_NE(together, apart);
   EXPECT_EQ(typed(dropped), together);
   EXPECT_EQ(typed(kept), apart);
+}
+
+// The text object's pixels once `block` is typed after the start-up.
+std::vector<uint32_t> TypedPixels(const std::string& block) {
+  TempGameDir dir;
+  auto game = Play(dir, block + "\n");
+  std::vector<uint32_t> pixels;
+  if (!game->RunUntil([] { return GetRegister(99) == 1; }, 300) || !game->RunTicks(2)) return pixels;
+  for (int y = 0; y < 96; ++y)
+    for (int x = 0; x < 1440; ++x) pixels.push_back(game->SurfacePixel(10, x, y) | 0xFF000000);
+  return pixels;
+}
+
+// The message-text sequences that a following letter makes another, as
+// the command table's longest match reads them: "\\e" -> "ha".
+std::map<std::string, std::string> ExtendedByALetter() {
+  std::map<std::string, std::string> out;
+  for (int row = 0; row < kCommandCount; ++row) {
+    const CommandRecord& r = CommandRow(row);
+    if ((r.s.contextMask & kStateText) == 0 || r.name[0] != '\\') continue;
+    for (char letter = 'a'; letter <= 'z'; ++letter) {
+      // The letter and more text after it: "\\eHello".
+      const std::string text = std::string(r.name) + letter + "q";
+      size_t length = 0;
+      const int read = LookupCommand(text, 0, kStateText, &length);
+      if (read != row && length == std::strlen(r.name) + 1) out[r.name] += letter;
+    }
+  }
+  return out;
+}
+
+// The guide's table of the sequences a letter extends is the command
+// table's, and the letters it names are read so: "\\eHello" is "\\eh"
+// (an erase, as "\\e") and "ello"; a space ends the sequence and is
+// dropped. A sequence with operands reads the letters as operands and the
+// error names what it could not read.
+TEST(GuideFacts, ASequenceNameRunsOnIntoTheLettersAfterIt) {
+  const std::string guide = Guide();
+  const size_t at = guide.find("| sequence | is another before |");
+  ASSERT_NE(at, std::string::npos);
+  std::map<std::string, std::string> listed;
+  // The table stands in a list item, two spaces in.
+  for (size_t line = guide.find('\n', at) + 1; guide.compare(line, 3, "  |") == 0; line = guide.find('\n', line) + 1) {
+    const std::string row = guide.substr(line + 2, guide.find('\n', line) - line - 2);
+    if (row.rfind("|---", 0) == 0) continue;
+    // | `\\e` | h, a (`\\eh`, `\\ea`) |: each sequence of the first cell,
+    // each letter of the second before its parenthesis.
+    const size_t bar = row.find('|', 1);
+    std::string letters;
+    for (size_t k = bar + 1; k < row.size() && row[k] != '('; ++k)
+      if (row[k] >= 'a' && row[k] <= 'z') letters += row[k];
+    std::sort(letters.begin(), letters.end());
+    for (size_t tick = row.find('`'); tick < bar; tick = row.find('`', row.find('`', tick + 1) + 1))
+      listed[row.substr(tick + 1, row.find('`', tick + 1) - tick - 1)] = letters;
+  }
+  EXPECT_EQ(listed, ExtendedByALetter());
+
+  ASSERT_NE(guide.find("`{30 \\eHello}`"), std::string::npos);
+  ASSERT_NE(guide.find("`{30 \\e Hello}`"), std::string::npos);
+  const std::vector<uint32_t> hello = TypedPixels("{30 Hello}");
+  ASSERT_FALSE(hello.empty());
+  const std::vector<uint32_t> ello = TypedPixels("{30 ello}");
+  ASSERT_NE(hello, ello);
+  EXPECT_EQ(TypedPixels("{30 \\eHello}"), ello) << "\\eh and ello";
+  EXPECT_EQ(TypedPixels("{30 \\e Hello}"), hello) << "a space ends it";
+  EXPECT_EQ(TypedPixels("{30 \\nabc}"), TypedPixels("{30 \\n abc}")) << "a letter that extends nothing is text";
+
+  const std::string error = "Script Compile Error:Undefined command or macro. [{30 \\mdash}] at \\mdash";
+  ASSERT_NE(guide.find("`" + error + "`"), std::string::npos);
+  const CompileResult compiled = CompileScript("{30 \\mdash}\n");
+  ASSERT_EQ(compiled.errors.size(), 1u);
+  EXPECT_EQ(CompileMessageLine("Script/_system.qbs", compiled.errors[0]), "Script/_system.qbs:1: " + error);
+}
+
+// A backslash before what is no sequence types the character after it
+// alone: "\\Colr(2)" is "Colr(2)".
+TEST(GuideFacts, AnUnknownSequenceIsTypedWithoutItsBackslash) {
+  ASSERT_NE(Guide().find("(`\\Colr(2)` for `\\Col(2)`)"), std::string::npos);
+  const std::vector<uint32_t> plain = TypedPixels("{30 Colr(2)}");
+  ASSERT_FALSE(plain.empty());
+  EXPECT_EQ(TypedPixels("{30 \\Colr(2)}"), plain);
 }
 
 // A red cursor sheet: the page-wait mark drawn from it is the only red on

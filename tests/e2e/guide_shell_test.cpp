@@ -10,15 +10,19 @@
 
 #include <array>
 #include <cmath>
+#include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <regex>
 #include <string>
 #include <vector>
 
+#include "audio/sound_fixtures.h"
 #include "files/file_access.h"
 #include "game_session.h"
 #include "guide_blocks.h"
 #include "input/input_codes.h"
+#include "platform/display_window.h"
 #include "platform/input_events.h"
 #include "platform/text_encoding.h"
 #include "sample_model.h"
@@ -27,6 +31,8 @@
 #include "script/register_file.h"
 #include "services/global_save.h"
 #include "services/sound_config.h"
+#include "shell/shell_state.h"
+#include "shell/window_proc.h"
 #include "support/picture_fixtures.h"
 #include "support/temp_game_dir.h"
 #include "text/message_hooks.h"
@@ -63,22 +69,27 @@ Bytes QuitSheet() {
   return WritePng(png);
 }
 
-// The whole shell: the quit menu, the title and the story run from the
-// start-up on; the in-game menu's thread, the slots and the settings are
-// labels after the end.
-std::string ShellScript() {
+// The whole shell: the quit menu, the backlog's set-up, the title and the
+// story run from the start-up on; the in-game menu's thread, the backlog,
+// the slots and the settings are labels after the end.
+std::string ShellScript(const std::string& startUp = "") {
   const std::vector<std::string> quit = Blocks("### The quit menu");
   const std::vector<std::string> title = Blocks("### The title");
   const std::vector<std::string> menu = Blocks("### The in-game menu");
+  const std::vector<std::string> backlog = Blocks("### The backlog screen");
   const std::vector<std::string> slots = Blocks("### Save and load slots");
   const std::vector<std::string> settings = Blocks("### Settings");
   EXPECT_EQ(quit.size(), 1u);
   EXPECT_EQ(title.size(), 1u);
   EXPECT_EQ(menu.size(), 2u);
+  EXPECT_EQ(backlog.size(), 2u);
   EXPECT_EQ(slots.size(), 1u);
   EXPECT_EQ(settings.size(), 1u);
-  if (quit.size() != 1 || title.size() != 1 || menu.size() != 2 || slots.size() != 1 || settings.size() != 1) return {};
-  return GuideGameScript(quit[0] + title[0] + menu[0], "", menu[1] + slots[0] + settings[0]);
+  if (quit.size() != 1 || title.size() != 1 || menu.size() != 2 || backlog.size() != 2 || slots.size() != 1 ||
+      settings.size() != 1)
+    return {};
+  return GuideGameScript(startUp + quit[0] + backlog[0] + title[0] + menu[0], "",
+                         menu[1] + backlog[1] + slots[0] + settings[0]);
 }
 
 bool WriteShell(const TempGameDir& dir) {
@@ -90,7 +101,8 @@ bool WriteShell(const TempGameDir& dir) {
 struct Point {
   int x, y;
 };
-// The title's items, the in-game menu's items and the slot boxes.
+// The title's items, the in-game menu's items (save, load, backlog,
+// settings, close) and the slot boxes.
 Point TitleItem(int i) { return {400, 282 + 56 * i}; }
 Point MenuItem(int i) { return {400, 210 + 50 * i}; }
 Point SlotBox(int slot) { return {400, 165 + 130 * (slot - 1)}; }
@@ -110,6 +122,15 @@ int Typed(const GameSession& game, int surface, int x0, int y0, int x1, int y1) 
   for (int y = y0; y < y1; ++y)
     for (int x = x0; x < x1; ++x) ink += (game.SurfacePixel(surface, x, y) | 0xFF000000) != kKey ? 1 : 0;
   return ink;
+}
+
+// A doubled text surface's pixels, alpha set (typed pixels keep the
+// key's alpha).
+std::vector<uint32_t> Pixels(const GameSession& game, int surface) {
+  std::vector<uint32_t> out;
+  for (int y = 0; y < 288; ++y)
+    for (int x = 0; x < 1440; ++x) out.push_back(game.SurfacePixel(surface, x, y) | 0xFF000000);
+  return out;
 }
 
 // The title is up and its menu waits once its labels are typed.
@@ -213,7 +234,7 @@ TEST(GuideShell, TheInGameMenuHoldsThePageUntilItCloses) {
     if (how == Close::kRightClick) {
       ASSERT_TRUE(RightClick(game, 100, 100, 3));
     } else {
-      game.ClickMouse(MenuItem(3).x, MenuItem(3).y);
+      game.ClickMouse(MenuItem(4).x, MenuItem(4).y);
       ASSERT_TRUE(game.RunTicks(3));
     }
     EXPECT_EQ(GetObject(620), nullptr) << "closed";
@@ -226,6 +247,49 @@ TEST(GuideShell, TheInGameMenuHoldsThePageUntilItCloses) {
     game.ClickMouse(100, 100);
     EXPECT_TRUE(game.RunUntil([] { return GetRegister(99) == 1; }, 30)) << "the page keys work again";
   }
+}
+
+// The menu's backlog over day 2: the newest page first, one turn of the
+// wheel back to day 1's, each as the text window typed it. A right click
+// closes it and gives the menu back, still open: its close item closes it
+// and the page waits still, until the next click turns it.
+TEST(GuideShell, TheBacklogFromTheMenuGivesTheMenuBack) {
+  TempGameDir dir;
+  ASSERT_TRUE(WriteShell(dir));
+  GameSession game(dir.path());
+  ASSERT_EQ(game.Start(), 0);
+  ASSERT_TRUE(NewGame(game));
+  const std::vector<uint32_t> day1 = Pixels(game, 10);
+  game.ClickMouse(100, 100);
+  ASSERT_TRUE(game.RunUntil([] { return Waits(30) && Page() == 2; }, 300));
+  const std::vector<uint32_t> day2 = Pixels(game, 10);
+  ASSERT_NE(day1, day2);
+  ASSERT_TRUE(OpenInGameMenu(game));
+  game.ClickMouse(MenuItem(2).x, MenuItem(2).y);
+  ASSERT_TRUE(game.RunUntil([] { return Shown(661); }, 10));
+  ASSERT_TRUE(game.RunTicks(3));
+  EXPECT_EQ(Pixels(game, 661), day2) << "the newest page";
+  EXPECT_EQ(game.ShownPixel(20, 20) & 0xFFFFFF, 0x101828u) << "the panel";
+  platform::PushInputEvent({.kind = platform::InputEventKind::kMouseWheel, .code = 0, .y = 1, .text = {}});
+  ASSERT_TRUE(game.RunTicks(4));
+  EXPECT_EQ(Pixels(game, 661), day1) << "one page back";
+
+  ASSERT_TRUE(RightClick(game, 100, 100, 3));
+  ASSERT_TRUE(game.RunTicks(5));
+  EXPECT_FALSE(Shown(661)) << "the backlog closed";
+  EXPECT_FALSE(Shown(660));
+  EXPECT_TRUE(Shown(620)) << "the menu still open";
+  EXPECT_EQ(Page(), 2);
+  EXPECT_TRUE(Waits(30));
+  game.ClickMouse(MenuItem(4).x, MenuItem(4).y);
+  ASSERT_TRUE(game.RunTicks(3));
+  EXPECT_EQ(GetObject(620), nullptr) << "closed by its item";
+  ASSERT_TRUE(game.RunTicks(60));
+  EXPECT_EQ(Page(), 2) << "the page still waits";
+  EXPECT_TRUE(Waits(30));
+  EXPECT_EQ(GetRegister(99), 0);
+  game.ClickMouse(100, 100);
+  EXPECT_TRUE(game.RunUntil([] { return GetRegister(99) == 1; }, 30)) << "the next click turns it";
 }
 
 // Saved from the in-game menu on day 1, slot 2's box shows the page's
@@ -253,8 +317,14 @@ TEST(GuideShell, SlotsSaveShowTheirPageAndLoadFromTheMenuAndTheTitle) {
   ASSERT_EQ(words.substr(0, day.size()), day) << words;
   EXPECT_TRUE(std::regex_match(words.substr(day.size()), std::regex(R"(20\d\d/\d\d/\d\d \d\d:\d\d)"))) << words;
   EXPECT_EQ(RegisterText(740), platform::Utf8ToCp932("―― 空き ――"));
-  // The thumbnail: the start-up's background (0x203040) where the page
-  // began, and the box around it.
+  // The thumbnail, drawn at (30, 160) of the box: the screen where the
+  // page began, the start-up's background (0x203040) with no trace of the
+  // title. Its buttons (0x283C64) stood at screen x 280 to 520, y 260 to
+  // 416: thumbnail x 42 to 78, y 39 to 62, at 6 2/3 screen pixels each.
+  int titleLeft = 0;
+  for (int y = 39; y <= 62; ++y)
+    for (int x = 42; x <= 78; ++x) titleLeft += (first->SurfacePixel(640, 30 + x, 160 + y) & 0xFFFFFF) != 0x203040u;
+  EXPECT_EQ(titleLeft, 0) << "the title's buttons in the thumbnail";
   EXPECT_EQ(first->SurfacePixel(640, 40, 160) & 0xFFFFFF, 0x203040u);
   EXPECT_EQ(first->SurfacePixel(640, 25, 160) & 0xFFFFFF, 0x283C64u);
   EXPECT_GT(Typed(*first, 641, 340, 360, 1100, 400), 100) << "the slot's words";
@@ -356,6 +426,53 @@ TEST(GuideShell, SettingsTakeEffectAndComeBackOnTheNextRun) {
   }
 }
 
+// The settings' full-screen switch: each click one switch, the mode kept
+// in global flag 21 by the engine, and the next run started in it with the
+// switch shown on. It ends in a window: a game left in full screen changes
+// how the next one in this process shows its screen.
+TEST(GuideShell, TheFullScreenSwitchTurnsOnceAClickAndTheNextRunStartsInIt) {
+  constexpr Point kSwitch{380, 420};
+  const auto expectMode = [](bool full) {
+    EXPECT_EQ(Shell().fullScreenFlag, full ? 1 : 0);
+    EXPECT_EQ(platform::GameWindowFullScreen(), full);
+    EXPECT_EQ(TestGlobalFlag(kFlagStartFullScreen), full ? 1 : 0);
+    EXPECT_EQ(Shown(657), full) << "the switch's look";
+  };
+  TempGameDir dir;
+  ASSERT_TRUE(WriteShell(dir));
+  auto first = std::make_unique<GameSession>(dir.path());
+  ASSERT_EQ(first->Start(), 0);
+  ASSERT_TRUE(AtTheTitle(*first));
+  first->ClickMouse(TitleItem(2).x, TitleItem(2).y);
+  ASSERT_TRUE(first->RunUntil([] { return Shown(650); }, 10));
+  ASSERT_TRUE(first->RunTicks(3));
+  expectMode(false);
+  for (bool full : {true, false, true}) {
+    SCOPED_TRACE(full ? "on" : "off");
+    SetRegister(31, 0);
+    first->ClickMouse(kSwitch.x, kSwitch.y);
+    ASSERT_TRUE(first->RunTicks(10));
+    expectMode(full);
+    EXPECT_EQ(GetRegister(31), 1) << "switched";
+  }
+  ASSERT_TRUE(RightClick(*first, 100, 100, 3));
+  EXPECT_EQ(GetObject(657), nullptr) << "closed";
+
+  ASSERT_TRUE(FlushGameFileWrites());
+  auto second = std::make_unique<GameSession>(first->path());
+  first.reset();
+  ASSERT_EQ(second->Start(), 0);
+  EXPECT_EQ(Shell().fullScreenFlag, 1) << "started in full screen";
+  ASSERT_TRUE(AtTheTitle(*second));
+  second->ClickMouse(TitleItem(2).x, TitleItem(2).y);
+  ASSERT_TRUE(second->RunUntil([] { return Shown(650); }, 10));
+  ASSERT_TRUE(second->RunTicks(3));
+  expectMode(true);
+  second->ClickMouse(kSwitch.x, kSwitch.y);
+  ASSERT_TRUE(second->RunTicks(10));
+  expectMode(false);
+}
+
 // The quit menu's request from a script (a title's quit item) opens it as
 // the close box does; its flags make it modal and keep menus above it
 // from hovering.
@@ -378,6 +495,118 @@ TEST(GuideShell, TheQuitMenuOpensOnTheScriptsRequest) {
   ASSERT_TRUE(game->RunUntil([] { return !MenuOpen(1); }, 10));
   EXPECT_TRUE(game->RunUntil([] { return GetRegister(99) == 1; }, 10)) << "no: the script goes on";
   EXPECT_FALSE(game->ended());
+}
+
+// The quit menu asked by the close box over the guide's name field: as
+// printed (modal) a letter typed at it is not the field's and X cancels
+// it; without the modal flag the field goes on editing, the letter and
+// X's "x" go into the name, and X leaves the menu open.
+TEST(GuideShell, TheQuitMenuOverANameFieldMustBeModal) {
+  const std::vector<std::string> quit = Blocks("### The quit menu");
+  const std::vector<std::string> name = Blocks("## Typing a name");
+  ASSERT_EQ(quit.size(), 1u);
+  ASSERT_EQ(name.size(), 1u);
+  const std::string modal = "0x86700000", notModal = "0x84700000";
+  ASSERT_NE(quit[0].find(modal), std::string::npos);
+  std::string withoutModal = quit[0];
+  withoutModal.replace(withoutModal.find(modal), modal.size(), notModal);
+  const auto type = [](GameSession& game, int code, const char* letter) {
+    platform::PushInputEvent({.kind = platform::InputEventKind::kKeyDown, .code = code, .text = {}});
+    platform::PushInputEvent({.kind = platform::InputEventKind::kTextInput, .code = 0, .text = letter});
+    game.RunTicks(2);
+    platform::PushInputEvent({.kind = platform::InputEventKind::kKeyUp, .code = code, .text = {}});
+    game.RunTicks(2);
+  };
+  const struct {
+    const char* how;
+    std::string quit;
+    bool modal;
+  } cases[] = {{"as printed", quit[0], true}, {"without the modal flag", withoutModal, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.how);
+    TempGameDir dir;
+    ASSERT_TRUE(dir.Write("Graph/quit.png", QuitSheet()));
+    auto game = Play(dir, c.quit + name[0]);
+    ASSERT_TRUE(game->RunTicks(10));
+    PostWindowMessage({WindowMessage::kSysCommand, kScClose});
+    ASSERT_TRUE(game->RunUntil([] { return MenuOpen(1); }, 20));
+    ASSERT_TRUE(game->RunTicks(2));
+    type(*game, 0x1E, "a");
+    type(*game, 0x2D, "x");
+    EXPECT_EQ(MenuOpen(1), !c.modal) << "X cancels the menu";
+    if (MenuOpen(1)) {
+      ASSERT_TRUE(RightClick(*game, 100, 100, 3));
+    }
+    ASSERT_TRUE(game->RunUntil([] { return !MenuOpen(1); }, 10));
+    game->PressKey(kKeyReturn);
+    ASSERT_TRUE(game->RunUntil([] { return GetRegister(99) == 1; }, 50));
+    EXPECT_EQ(RegisterText(300), platform::Utf8ToCp932(c.modal ? "ハル" : "ハルax"));
+    EXPECT_FALSE(game->ended());
+  }
+}
+
+// The shell with the guide's data table at its start, shipped by the
+// guide's lines run as printed (with this build's tools): the finished
+// folder holds the packs alone, and the game plays from them: the table
+// read, a save written, and the backlog replaying both days, whose page
+// table comes from the compiled script in the pack.
+TEST(GuideShell, AGameShippedByTheGuidesLinesPlaysFromItsPacks) {
+  namespace fs = std::filesystem;
+  const std::vector<std::string> shipping = Blocks("#### Shipping a finished game");
+  const std::vector<std::string> table = Blocks("## Data tables");
+  ASSERT_EQ(shipping.size(), 1u);
+  ASSERT_EQ(table.size(), 2u);
+  std::string lines = shipping[0];
+  const std::string tools = "build/release/tools/";
+  for (size_t at; (at = lines.find(tools)) != std::string::npos;) lines.replace(at, tools.size(), EMAKI_TOOLS_DIR "/");
+  TempGameDir source;
+  const std::string script = ShellScript(table[1]);
+  ASSERT_FALSE(script.empty());
+  ASSERT_TRUE(source.Write("Script/_system.qbs", platform::Utf8ToCp932(script)));
+  ASSERT_TRUE(source.Write("Graph/quit.png", QuitSheet()));
+  ASSERT_TRUE(source.Write("Dat/shop.txt", table[0]));
+  ASSERT_TRUE(source.Write("Sound/SEok.wav", PcmWav(1, 22050, 16, Pcm16(std::vector<int16_t>(2205, 0)))));
+  ASSERT_TRUE(source.Write("ship.sh", "set -e\n" + lines));
+  ASSERT_EQ(std::system(("cd '" + source.path() + "' && sh ship.sh").c_str()), 0) << lines;
+  std::vector<std::string> shipped;
+  for (const fs::directory_entry& e : fs::directory_iterator(source.path() + "/ship"))
+    shipped.push_back(e.path().filename().string());
+  std::sort(shipped.begin(), shipped.end());
+  EXPECT_EQ(shipped, (std::vector<std::string>{"KZ7V_Grp.fpk", "KZ7V_Snd.fpk", "KZ7V_Sys.fpk"}));
+
+  GameSession game(source.path() + "/ship");
+  ASSERT_EQ(game.Start(), 0);
+  ASSERT_TRUE(NewGame(game));
+  EXPECT_EQ(GetRegister(60), 3) << "the table's rows, from the pack";
+  EXPECT_EQ(GetRegister(102), 1200);
+  const std::vector<uint32_t> day1 = Pixels(game, 10);
+  ASSERT_TRUE(OpenInGameMenu(game));
+  game.ClickMouse(MenuItem(0).x, MenuItem(0).y);
+  ASSERT_TRUE(game.RunUntil([] { return Shown(640); }, 10));
+  ASSERT_TRUE(game.RunTicks(2));
+  game.ClickMouse(SlotBox(1).x, SlotBox(1).y);
+  ASSERT_TRUE(game.RunTicks(3));
+  ASSERT_TRUE(RightClick(game, 100, 100, 3));
+  ASSERT_TRUE(game.RunTicks(3));
+  ASSERT_TRUE(RightClick(game, 100, 100, 3));
+  ASSERT_TRUE(game.RunTicks(3));
+  ASSERT_EQ(GetObject(620), nullptr) << "the menu closed";
+  ASSERT_TRUE(FlushGameFileWrites());
+  EXPECT_TRUE(fs::exists(game.path() + "/Save/KZ7V_s01.dat")) << "saved";
+  game.ClickMouse(100, 100);
+  ASSERT_TRUE(game.RunUntil([] { return Waits(30) && Page() == 2; }, 300));
+  const std::vector<uint32_t> day2 = Pixels(game, 10);
+
+  ASSERT_TRUE(OpenInGameMenu(game));
+  game.ClickMouse(MenuItem(2).x, MenuItem(2).y);
+  ASSERT_TRUE(game.RunUntil([] { return Shown(661); }, 10));
+  ASSERT_TRUE(game.RunTicks(3));
+  EXPECT_EQ(Pixels(game, 661), day2) << "the newest page replayed";
+  platform::PushInputEvent({.kind = platform::InputEventKind::kMouseWheel, .code = 0, .y = 1, .text = {}});
+  ASSERT_TRUE(game.RunTicks(4));
+  EXPECT_EQ(Pixels(game, 661), day1) << "day 1 replayed";
+  for (const char* folder : {"Script", "ScrBin", "Graph", "Dat", "Sound"})
+    EXPECT_FALSE(fs::exists(game.path() + "/" + folder)) << folder;
 }
 
 }  // namespace

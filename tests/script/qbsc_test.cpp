@@ -89,6 +89,14 @@ TEST_F(Qbsc, ErrorsNameFileAndLineAndWriteNothing) {
   EXPECT_FALSE(fs::exists(dir_ / "bad.qbx"));
 }
 
+// A sequence it cannot read in message text: the block, then the name.
+TEST_F(Qbsc, AnUnreadSequenceIsNamedAfterItsBlock) {
+  Write("dash.qbs", "Wait 1\n{30 \\e\\mdash}\n");
+  EXPECT_EQ(Run((dir_ / "dash.qbs").string()), 1);
+  EXPECT_EQ(Errors(), (dir_ / "dash.qbs").string() +
+                          ":2: Script Compile Error:Undefined command or macro. [{30 \\e\\mdash}] at \\mdash\n");
+}
+
 TEST_F(Qbsc, RefusesAUtf8Source) {
   Write("u.qbs", "\xEF\xBB\xBFWait 1\n");
   EXPECT_EQ(Run((dir_ / "u.qbs").string()), 1);

@@ -212,7 +212,13 @@ TEST(ScriptCompiler, Errors) {
   };
   const Case cases[] = {
       {"Foo 1", "Script Compile Error:Undefined command.\n[Foo 1]\n"},
-      {"Wait Foo", "Script Compile Error:Undefined command or macro.\n[Wait Foo]\n"},
+      {"Wait Foo", "Script Compile Error:Undefined command or macro.\n[Wait Foo]\nat Foo\n"},
+      // Letters after a sequence's name: the longest name they begin is
+      // taken (\md, \vw) and the rest read as its operands.
+      {"{30 \\mdash}", "Script Compile Error:Undefined command or macro.\n[{30 \\mdash}]\nat \\mdash\n"},
+      {"{30 \\e\\vwhat 1;}", "Script Compile Error:Undefined command or macro.\n[{30 \\e\\vwhat 1;}]\nat \\vwhat\n"},
+      {"{30 \\v 1, abc;}", "Script Compile Error:Undefined command or macro.\n[{30 \\v 1, abc;}]\nat abc\n"},
+      {"Wait 1 + $", "Script Compile Error:Undefined command or macro.\n[Wait 1 + $]\nat $\n"},
       {"Wait :", "Script Compile Error:Invalid char.\n[Wait :]\n"},
       {"Wait 1, 2", "Script Compile Error:Invalid right param num.\n"},
       {"CAnime 1", "Script Compile Error:Invalid right param num.\n"},
