@@ -244,7 +244,8 @@ MadePicture MakePicture(std::string_view resolved, std::string_view stampName, u
                         const FileBuffer* file, int cacheIndex) {
   PictureHeader header;
   if (cacheIndex >= 0) {
-    if (!CachedPictureSize(cacheIndex, &header.width, &header.height)) return {Placed::kBadHeader, nullptr, "gone"};
+    if (!CachedPictureSize(cacheIndex, &header.width, &header.height))
+      return {Placed::kBadHeader, nullptr, "its cached copy is gone"};
   } else if (!ProbePicture(std::span<const uint8_t>(*file), &header)) {
     return {Placed::kBadHeader, nullptr, PictureRefusal(std::span<const uint8_t>(*file))};
   }
@@ -311,7 +312,7 @@ class PageModeKept {
 
 // Reads and makes a picture; nullopt when the file cannot be read. A queued
 // load is stamped with the name it was queued by, a direct one with the
-// file it resolved to. Memory that is not there fails the load like an
+// file it resolved to, each with the other when only that fits. Memory that is not there fails the load like an
 // unreadable file instead of ending the program. A failure is reported;
 // `quietWhenMissing` leaves a missing file unsaid.
 std::optional<MadePicture> ReadAndMake(std::string_view name, bool queued, uint32_t flags, int32_t cacheHint,

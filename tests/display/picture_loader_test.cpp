@@ -192,7 +192,9 @@ TEST_F(PictureLoaderTest, AnEngineLoadOfAPictureTheGameLacksIsQuiet) {
                        "0 Graph/junk.png: not a PNG or BMP picture\n",
                    }));
   EXPECT_EQ(DXGLloadSurf(3, "cur.fbx", 0, -1), 0);
-  EXPECT_EQ(Log().back(), "0 cur.fbx: not found in the game folder or its packs\n") << "asked by the game";
+  const std::vector<std::string> log = Log();
+  ASSERT_EQ(log.size(), 5u);
+  EXPECT_EQ(log.back(), "0 cur.fbx: not found in the game folder or its packs\n") << "asked by the game";
 }
 
 // The compositing loads name the picture they cannot load; the name that
