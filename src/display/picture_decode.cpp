@@ -245,4 +245,25 @@ bool ProbePicture(std::span<const uint8_t> image, PictureHeader* header) {
   return true;
 }
 
+std::string PictureRefusal(std::span<const uint8_t> image) {
+  int64_t width = 0;
+  int64_t height = 0;
+  if (IsPngImage(image)) {
+    PngReader reader(image);
+    png_uint_32 w = 0;
+    png_uint_32 h = 0;
+    if (!reader.ok() || !ReadPngHeader(reader.png, reader.info, &w, &h)) return "its PNG header does not read";
+    width = w;
+    height = h;
+  } else {
+    PictureHeader h;
+    const bool bmp = image.size() >= 2 && image[0] == 'B' && image[1] == 'M';
+    if (!ProbeBmp(image, &h)) return bmp ? "its BMP header does not read" : "not a PNG or BMP picture";
+    width = h.width;
+    height = h.height;
+  }
+  return std::to_string(width) + " x " + std::to_string(height) + " pixels, more than a picture may have (" +
+         std::to_string(kMaxPictureSide) + " on a side, " + std::to_string(kMaxPicturePixels) + " in all)";
+}
+
 }  // namespace emaki

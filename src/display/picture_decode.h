@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <span>
+#include <string>
 
 namespace emaki {
 
@@ -55,5 +56,7 @@ int DecodeBmp(std::span<const uint8_t> image, const PictureHeader& header, uint8
 
 // Either format's header, refused when the size is not allowed.
 bool ProbePicture(std::span<const uint8_t> image, PictureHeader* header);
+// Why ProbePicture refuses the image, in words for the game's maker.
+std::string PictureRefusal(std::span<const uint8_t> image);
 
 }  // namespace emaki

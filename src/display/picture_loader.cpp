@@ -22,6 +22,7 @@
 #include "files/path_names.h"
 #include "files/resource_resolver.h"
 #include "platform/log.h"
+#include "platform/text_encoding.h"
 
 namespace emaki {
 namespace {
@@ -49,6 +50,7 @@ using OwnedRecord = std::unique_ptr<SurfaceRecord, RecordFree>;
 struct MadePicture {
   Placed outcome = Placed::kBadHeader;
   OwnedRecord record;  // the picture; blank after a failed decode
+  std::string why;     // a failure's cause, for the game's maker
 };
 
 // What the thread hands over: the queued slot's picture, or the failure
@@ -98,11 +100,19 @@ bool Queued(const LoadRequest& request) { return request.flags & kLoadInBackgrou
 
 bool InSlotRange(int slot) { return slot >= 0 && slot < kSurfaceSlotCount; }
 
-// One request served or dropped; the lock held. Never below 0: a restore
-// may have set both to 0 while the thread was serving.
+// One request served, or dropped while being served; the lock held. Never
+// below 0: a restore may have set both to 0 while the thread was serving.
 void LowerCounters() {
   if (g_queueCount > 0) --g_queueCount;
   if (g_budget > 0) --g_budget;
+}
+
+// A request dropped before the thread took it: nothing spent the grant, so
+// it stays for the other slots it was given for, never above what is left
+// to load; the lock held.
+void LowerCountForUnserved() {
+  if (g_queueCount > 0) --g_queueCount;
+  if (g_budget > g_queueCount) g_budget = g_queueCount.load();
 }
 
 bool NothingToDo() { return g_pauseWord == 2 || g_queueCount <= 0 || g_budget <= 0; }
@@ -123,14 +133,82 @@ void LogLoadError(std::string_view name) {
                      name.data());
 }
 
-// Up to four tries of resolving and reading; the log line after the last.
+// Files already named on stderr; both threads report.
+struct RefusedPictures {
+  std::mutex lock;
+  std::vector<std::string> said;
+};
+
+RefusedPictures& Refused() {
+  static auto* const refused = new RefusedPictures;  // never destroyed, as the loader state
+  return *refused;
+}
+
+// Main thread: engine loads in progress, which a missing file leaves quiet.
+int g_engineLoads = 0;
+
+// A game path as its maker writes it, with forward slashes.
+std::string ShownGamePath(std::string_view path) {
+  std::string shown = platform::Cp932ToUtf8(path);
+  std::replace(shown.begin(), shown.end(), '\\', '/');
+  return shown;
+}
+
+// A file that is there: a loose one by its name on disk, which may differ
+// in case from the one asked.
+std::string ShownFilePath(std::string_view path) {
+  std::string root = ProgramDirectory();
+  while (root.size() > 1 && root.back() == '/') root.pop_back();
+  const std::optional<std::string> host = HostPathOf(path);
+  if (host && host->size() > root.size() + 1 && host->compare(0, root.size(), root) == 0 &&
+      (*host)[root.size()] == '/') {
+    return host->substr(root.size() + 1);
+  }
+  return ShownGamePath(path);
+}
+
+// One line a file, however often the game asks for it.
+void SayOnce(const std::string& shown, std::string_view why) {
+  RefusedPictures& refused = Refused();
+  {
+    const std::lock_guard lock(refused.lock);
+    if (std::find(refused.said.begin(), refused.said.end(), shown) != refused.said.end()) return;
+    refused.said.push_back(shown);
+  }
+  platform::LogError("%s: %.*s", shown.c_str(), static_cast<int>(why.size()), why.data());
+}
+
+// A name that resolves to no file; `name` as the load was given it.
+void ReportMissingPicture(std::string_view name, bool quiet) {
+  LogLoadError(name);
+  if (!quiet) SayOnce(ShownGamePath(name), "not found in the game folder or its packs");
+}
+
+// A file that is there and does not load.
+void ReportRefusedPicture(std::string_view name, std::string_view file, std::string_view why) {
+  LogLoadError(name);
+  SayOnce(ShownFilePath(file), why);
+}
+
+// Up to four tries of resolving and reading. On failure `resolved` is the
+// file the name last resolved to, empty when it never did.
 std::optional<FileBuffer> ReadPicture(std::string_view name, std::string* resolved) {
+  resolved->clear();
+  std::string candidate;
   for (int attempt = 0; attempt < kReadAttempts; ++attempt) {
-    if (!ResolvePicture(name, resolved)) continue;
+    if (!ResolvePicture(name, &candidate)) continue;
+    *resolved = candidate;
     if (std::optional<FileBuffer> file = ReadGameFile(*resolved, true, true, false)) return file;
   }
-  LogLoadError(name);
   return std::nullopt;
+}
+
+// The name a picture is stamped with: `preferred` when it fits the stamp,
+// else `other` when that does, so that the stamp still finds the file.
+std::string_view StampFor(std::string_view preferred, std::string_view other) {
+  constexpr size_t kStampBytes = sizeof SurfaceRecord{}.name;
+  if (preferred.size() < kStampBytes || other.size() >= kStampBytes) return preferred;
+  return other;
 }
 
 int32_t FileIdOf(std::string_view resolved) {
@@ -166,21 +244,26 @@ MadePicture MakePicture(std::string_view resolved, std::string_view stampName, u
                         const FileBuffer* file, int cacheIndex) {
   PictureHeader header;
   if (cacheIndex >= 0) {
-    if (!CachedPictureSize(cacheIndex, &header.width, &header.height)) return {};
+    if (!CachedPictureSize(cacheIndex, &header.width, &header.height))
+      return {Placed::kBadHeader, nullptr, "its cached copy is gone"};
   } else if (!ProbePicture(std::span<const uint8_t>(*file), &header)) {
-    return {};
+    return {Placed::kBadHeader, nullptr, PictureRefusal(std::span<const uint8_t>(*file))};
   }
   OwnedRecord record(CreateSurfaceRecord(header.width, header.height, flags));
-  if (!record) return {Placed::kNoSurface, nullptr};
+  if (!record) {
+    return {Placed::kNoSurface, nullptr,
+            "no surface of " + std::to_string(header.width) + " x " + std::to_string(header.height) +
+                " pixels could be made"};
+  }
   SurfaceRecord& surface = *record;
   if (cacheIndex >= 0) {
     CopyCachedPictureInto(surface, cacheIndex, cacheHint);
-    return {Placed::kLoaded, std::move(record)};
+    return {Placed::kLoaded, std::move(record), {}};
   }
   const std::span<const uint8_t> image(*file);
   if (header.png) {
     if (!DecodePng(surface.pixels, surface.bytesPerPixel, surface.pitch, surface.width, surface.height, image)) {
-      return {Placed::kDecodeFailed, std::move(record)};
+      return {Placed::kDecodeFailed, std::move(record), "its PNG data is damaged (the picture stays blank)"};
     }
   } else {
     // A depth without a converter leaves the surface as made.
@@ -190,7 +273,7 @@ MadePicture MakePicture(std::string_view resolved, std::string_view stampName, u
   const std::string_view cut = stampName.substr(0, sizeof surface.name - 1);
   std::memcpy(surface.name, cut.data(), cut.size());
   CachePictureRecord(surface, resolved, cacheHint);
-  return {Placed::kLoaded, std::move(record)};
+  return {Placed::kLoaded, std::move(record), {}};
 }
 
 // Main thread: a made picture goes into its slot as a load there does. The
@@ -227,16 +310,27 @@ class PageModeKept {
   int32_t value_;
 };
 
-// Reads and makes a picture; nullopt when the file cannot be read. Memory
-// that is not there fails the load like an unreadable file instead of
-// ending the program.
-std::optional<MadePicture> ReadAndMake(std::string_view name, std::string_view stampName, uint32_t flags,
-                                       int32_t cacheHint, std::string* resolved) {
+// Reads and makes a picture; nullopt when the file cannot be read. A queued
+// load is stamped with the name it was queued by, a direct one with the
+// file it resolved to, each with the other when only that fits. Memory that is not there fails the load like an
+// unreadable file instead of ending the program. A failure is reported;
+// `quietWhenMissing` leaves a missing file unsaid.
+std::optional<MadePicture> ReadAndMake(std::string_view name, bool queued, uint32_t flags, int32_t cacheHint,
+                                       std::string* resolved, bool quietWhenMissing) {
   try {
     const std::optional<FileBuffer> file = ReadPicture(name, resolved);
-    if (!file) return std::nullopt;
-    return MakePicture(*resolved, stampName.empty() ? std::string_view(*resolved) : stampName, flags, cacheHint, &*file,
-                       -1);
+    if (!file) {
+      if (resolved->empty()) {
+        ReportMissingPicture(name, quietWhenMissing);
+      } else {
+        ReportRefusedPicture(name, *resolved, "cannot be read");
+      }
+      return std::nullopt;
+    }
+    const std::string_view stamp = queued ? StampFor(name, *resolved) : StampFor(*resolved, name);
+    MadePicture made = MakePicture(*resolved, stamp, flags, cacheHint, &*file, -1);
+    if (made.outcome != Placed::kLoaded) ReportRefusedPicture(name, *resolved, made.why);
+    return made;
   } catch (const std::bad_alloc&) {
     platform::LogError("out of memory loading the picture %.*s", static_cast<int>(name.size()), name.data());
     return std::nullopt;
@@ -248,8 +342,8 @@ FinishedLoad ServeRequest(int slot, const LoadRequest& request) {
   FinishedLoad done;
   done.slot = slot;
   done.serial = request.serial;
-  std::optional<MadePicture> made = ReadAndMake(request.name, request.name, flags, request.cacheHint, &done.resolved);
-  done.made = made ? std::move(*made) : MadePicture{Placed::kUnread, nullptr};
+  std::optional<MadePicture> made = ReadAndMake(request.name, true, flags, request.cacheHint, &done.resolved, false);
+  done.made = made ? std::move(*made) : MadePicture{Placed::kUnread, nullptr, {}};
   return done;
 }
 
@@ -293,9 +387,14 @@ std::vector<FinishedLoad> MakeStale(LoaderState& s, int slot) {
   ++s.serials[static_cast<size_t>(slot)];
   LoadRequest& request = s.requests[static_cast<size_t>(slot)];
   if (Queued(request)) {
-    LowerCounters();
-    // The thread serving it must not lower them a second time.
-    if (s.servingSlot == slot && s.servingSerial == request.serial) s.servingCounted = true;
+    if (s.servingSlot == slot && s.servingSerial == request.serial) {
+      // Being served, it has spent its share of the grant; the thread must
+      // not lower the counters a second time.
+      LowerCounters();
+      s.servingCounted = true;
+    } else {
+      LowerCountForUnserved();
+    }
     request = LoadRequest{};
   }
   return TakeFinished(s, slot);
@@ -405,7 +504,11 @@ bool LoadBorrowed(int slot, std::string_view name, uint32_t flags, int32_t cache
                   std::string* resolved) {
   *aside = TakeSurfaceSlot(slot);
   const HistoryPaused quiet;
-  return ResolvePicture(name, resolved) && LoadIntoSlot(slot, *resolved, flags, cacheHint, true);
+  if (!ResolvePicture(name, resolved)) {
+    ReportMissingPicture(name, g_engineLoads > 0);
+    return false;
+  }
+  return LoadIntoSlot(slot, *resolved, flags, cacheHint, true);
 }
 
 // A load into a slot borrowed for a moment leaves the slot's own requests
@@ -416,7 +519,10 @@ int LoadIntoSlot(int slot, std::string_view name, uint32_t flags, int32_t cacheH
   // A direct load is the script's last word for the slot.
   if (!borrowed && !queued) DropQueuedPicture(slot);
   std::string resolved;
-  if (!ResolvePicture(name, &resolved)) return 0;
+  if (!ResolvePicture(name, &resolved)) {
+    ReportMissingPicture(name, g_engineLoads > 0);
+    return 0;
+  }
   {
     auto cacheLock = LockPictureCache();
     const int cached = FindCachedPicture(resolved);
@@ -426,6 +532,7 @@ int LoadIntoSlot(int slot, std::string_view name, uint32_t flags, int32_t cacheH
       // would wait for ever.
       MadePicture made = MakePicture(resolved, resolved, flags, cacheHint, nullptr, cached);
       cacheLock.unlock();
+      if (made.outcome != Placed::kLoaded) ReportRefusedPicture(name, resolved, made.why);
       if (queued) DropQueuedPicture(slot);
       const Placed placed = StorePicture(slot, std::move(made), resolved);
       if (placed == Placed::kLoaded && queued) {
@@ -442,7 +549,7 @@ int LoadIntoSlot(int slot, std::string_view name, uint32_t flags, int32_t cacheH
   }
   PauseLoaderThread(1);
   const uint32_t stored = NormaliseLoadFlags(flags);
-  std::optional<MadePicture> made = ReadAndMake(name, {}, stored, cacheHint, &resolved);
+  std::optional<MadePicture> made = ReadAndMake(name, false, stored, cacheHint, &resolved, g_engineLoads > 0);
   const bool loaded = made && StorePicture(slot, std::move(*made), resolved) == Placed::kLoaded;
   PauseLoaderThread(0);
   return loaded ? 1 : 0;
@@ -717,8 +824,17 @@ void ShutdownPictureLoader() {
   s.idle = false;
 }
 
+EnginePictureLoad::EnginePictureLoad() { ++g_engineLoads; }
+
+EnginePictureLoad::~EnginePictureLoad() { --g_engineLoads; }
+
 void ResetPictureLoader() {
   ShutdownPictureLoader();
+  {
+    RefusedPictures& refused = Refused();
+    const std::lock_guard lock(refused.lock);
+    refused.said.clear();
+  }
   LoaderState& s = Loader();
   const std::lock_guard lock(s.lock);
   for (LoadRequest& request : s.requests) request = LoadRequest{};

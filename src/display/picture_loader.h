@@ -30,8 +30,22 @@ inline constexpr uint32_t kLoadInBackground = 0x10000;
 
 // 1 on success or when queued; 0 when the name does not resolve, the file
 // cannot be read after 4 tries, the header is bad, the surface cannot be
-// made or the PNG does not decode (the blank surface stays then).
+// made or the PNG does not decode (the blank surface stays then). A failed
+// load, direct or queued, writes the graphics debug line each time and
+// names the file and the cause on stderr once per file.
 int DXGLloadSurf(int slot, std::string_view name, uint32_t flags, int32_t cacheHint);
+// While one lives, a picture the game does not have is not named on
+// stderr: the engine looks for files of its own (the cursor sheet at
+// start-up) that a game need not have. A file that is there and does not
+// load is named all the same. Main thread.
+class EnginePictureLoad {
+ public:
+  EnginePictureLoad();
+  ~EnginePictureLoad();
+  EnginePictureLoad(const EnginePictureLoad&) = delete;
+  EnginePictureLoad& operator=(const EnginePictureLoad&) = delete;
+};
+
 // Alpha-composites the picture onto the slot with its top-left at (x, y);
 // a slot without a picture (or listed with no parts) loads it plainly
 // instead. The colour key is accepted and not used. 1 or 0.
@@ -83,7 +97,8 @@ void WaitForLoaderIdle();
 
 // Stops and joins the thread (shutdown); requests stay as they are.
 void ShutdownPictureLoader();
-// Thread joined, requests, counters and pause word cleared (tests).
+// Thread joined, requests, counters, pause word and the files already
+// named cleared (tests).
 void ResetPictureLoader();
 
 }  // namespace emaki

@@ -429,8 +429,11 @@ int InitGame(int skipScripts) {
     SeedRandom();
     SeedRandom2FromClock();
   }
-  DXGLloadSurf(kCursorSheetSlot, "cur.fbx", 0, -1);
-  DXGLloadSurf(kCursorSaveSlot, "cur.fbx", 0, -1);
+  {
+    const EnginePictureLoad own;  // a game may have no cursor sheet of its own
+    DXGLloadSurf(kCursorSheetSlot, "cur.fbx", 0, -1);
+    DXGLloadSurf(kCursorSaveSlot, "cur.fbx", 0, -1);
+  }
   CreateSurfaceSlot(kWorkSurfaceSlot, platform::kScreenWidth, platform::kScreenHeight, 0);
   LoadPcm("SEcmove", 31);
   LoadPcm("SEok", 30);

@@ -123,6 +123,8 @@ TEST_F(PictureLoaderTest, ABmpLoadsToo) {
   EXPECT_EQ(PixelOf(2, 1, 0), Bgra(4, 5, 6, 0));
 }
 
+// Each failed load names its file and the cause once on the error line
+// (category 0) and writes the debug line under graphics (256) every time.
 TEST_F(PictureLoaderTest, FailedLoads) {
   Bytes truncated = RampPng(8, 8);
   truncated.resize(truncated.size() - 20);
@@ -131,21 +133,91 @@ TEST_F(PictureLoaderTest, FailedLoads) {
   test::PutU32(lying, 10, 5000);
   Write("lying.bmp", lying);
   Write("bad.fbx", Bytes{1, 2, 3});  // resolves, but does not unpack
+  Write("text.png", Bytes(200, 'x'));
+  Write("empty.png", Bytes{});
+  Bytes pngHead = RampPng(8, 8);
+  pngHead.resize(20);  // the signature and a part of the header
+  Write("head.png", pngHead);
 
-  EXPECT_EQ(DXGLloadSurf(3, "missing", 0, 256), 0);
-  EXPECT_TRUE(Log().empty()) << "a name that does not resolve is not logged";
-  EXPECT_EQ(DXGLloadSurf(3, "bad", 0, 256), 0);
-  EXPECT_EQ(Log(), std::vector<std::string>{"256 DXGLloadSurf:Surface Load Error:[bad]\n"});
-  EXPECT_EQ(SurfaceSlot(3), nullptr);
+  for (int round = 0; round < 2; ++round) {
+    EXPECT_EQ(DXGLloadSurf(3, "missing", 0, 256), 0);
+    EXPECT_EQ(DXGLloadSurf(3, "bad", 0, 256), 0);
+    EXPECT_EQ(SurfaceSlot(3), nullptr);
 
-  ASSERT_EQ(CreateSurfaceSlot(6, 1, 1, 0), 1);
-  EXPECT_EQ(DXGLloadSurf(6, "lying.bmp", 0, 256), 0);
-  EXPECT_EQ(SurfaceSlot(6)->width, 1) << "a bad header leaves the slot as it was";
+    ASSERT_EQ(CreateSurfaceSlot(6, 1, 1, 0), 1);
+    for (const char* name : {"lying.bmp", "text", "empty", "head"}) {
+      EXPECT_EQ(DXGLloadSurf(6, name, 0, 256), 0) << name;
+      EXPECT_EQ(SurfaceSlot(6)->width, 1) << "a bad header leaves the slot as it was";
+    }
 
-  EXPECT_EQ(DXGLloadSurf(7, "cut", 0, 256), 0);
-  ASSERT_NE(SurfaceSlot(7), nullptr) << "the blank surface stays";
-  EXPECT_EQ(SurfaceSlot(7)->width, 8);
-  EXPECT_EQ(Log().size(), 1u);
+    EXPECT_EQ(DXGLloadSurf(7, "cut", 0, 256), 0);
+    ASSERT_NE(SurfaceSlot(7), nullptr) << "the blank surface stays";
+    EXPECT_EQ(SurfaceSlot(7)->width, 8);
+  }
+  const std::vector<std::string> once = {
+      "256 DXGLloadSurf:Surface Load Error:[missing]\n",
+      "0 missing: not found in the game folder or its packs\n",
+      "256 DXGLloadSurf:Surface Load Error:[bad]\n",
+      "0 Graph/bad.fbx: cannot be read\n",
+      "256 DXGLloadSurf:Surface Load Error:[lying.bmp]\n",
+      "0 Graph/lying.bmp: its BMP header does not read\n",
+      "256 DXGLloadSurf:Surface Load Error:[text]\n",
+      "0 Graph/text.png: not a PNG or BMP picture\n",
+      "256 DXGLloadSurf:Surface Load Error:[empty]\n",
+      "0 Graph/empty.png: not a PNG or BMP picture\n",
+      "256 DXGLloadSurf:Surface Load Error:[head]\n",
+      "0 Graph/head.png: its PNG header does not read\n",
+      "256 DXGLloadSurf:Surface Load Error:[cut]\n",
+      "0 Graph/cut.png: its PNG data is damaged (the picture stays blank)\n",
+  };
+  std::vector<std::string> twice = once;
+  for (const std::string& line : once) {
+    if (line.starts_with("256 ")) twice.push_back(line);
+  }
+  EXPECT_EQ(Log(), twice) << "the second round writes only the debug lines";
+}
+
+// A picture the engine looks for by itself is not named when the game does
+// not have it; one it has that does not load is.
+TEST_F(PictureLoaderTest, AnEngineLoadOfAPictureTheGameLacksIsQuiet) {
+  Write("junk.png", Bytes(200, 'x'));
+  {
+    const EnginePictureLoad quiet;
+    EXPECT_EQ(DXGLloadSurf(3, "cur.fbx", 0, -1), 0);
+    EXPECT_EQ(DXGLloadSurf(3, "junk", 0, -1), 0);
+  }
+  EXPECT_EQ(Log(), (std::vector<std::string>{
+                       "256 DXGLloadSurf:Surface Load Error:[cur.fbx]\n",
+                       "256 DXGLloadSurf:Surface Load Error:[junk]\n",
+                       "0 Graph/junk.png: not a PNG or BMP picture\n",
+                   }));
+  EXPECT_EQ(DXGLloadSurf(3, "cur.fbx", 0, -1), 0);
+  const std::vector<std::string> log = Log();
+  ASSERT_EQ(log.size(), 5u);
+  EXPECT_EQ(log.back(), "0 cur.fbx: not found in the game folder or its packs\n") << "asked by the game";
+}
+
+// The compositing loads name the picture they cannot load; the name that
+// resolves is shown as the file it is.
+TEST_F(PictureLoaderTest, CompositingLoadsNameTheirFailures) {
+  Write("good.png", SolidPng(2, 2, 1, 2, 3, 255));
+  Write("junk.png", Bytes(200, 'x'));
+  ASSERT_EQ(CreateSurfaceSlot(4, 4, 4, 0), 1);
+  ASSERT_EQ(CreateSurfaceSlot(5, 4, 4, 0), 1);
+  EXPECT_EQ(LoadPictureAdd(4, 0, 0, "addnone", 0, 0, 256), 0);
+  EXPECT_EQ(LoadPictureAdd(4, 0, 0, "junk", 0, 0, 256), 0);
+  EXPECT_EQ(LoadPictureAddMask(4, 5, 0, 0, "good", "masknone", 0, 256), 0);
+  EXPECT_EQ(LoadPictureAddMask(4, 5, 0, 0, "colnone", "good", 0, 256), 0);
+  std::vector<std::string> errors;
+  for (const std::string& line : Log()) {
+    if (line.starts_with("0 ")) errors.push_back(line);
+  }
+  EXPECT_EQ(errors, (std::vector<std::string>{
+                        "0 addnone: not found in the game folder or its packs\n",
+                        "0 Graph/junk.png: not a PNG or BMP picture\n",
+                        "0 masknone: not found in the game folder or its packs\n",
+                        "0 colnone: not found in the game folder or its packs\n",
+                    }));
 }
 
 TEST_F(PictureLoaderTest, HistoryPartsOfALoad) {
@@ -486,7 +558,12 @@ TEST_F(LoaderThreadTest, QueuedFailures) {
   ASSERT_NE(SurfaceSlot(6), nullptr);
   EXPECT_EQ(SurfaceSlot(6)->width, 8);
   EXPECT_NE(SurfaceSlot(6)->flags & kSurfaceLoadFailed, 0u);
-  EXPECT_EQ(Log(), std::vector<std::string>{"256 DXGLloadSurf:Surface Load Error:[bad]\n"});
+  EXPECT_EQ(Log(), (std::vector<std::string>{
+                       "256 DXGLloadSurf:Surface Load Error:[bad]\n",
+                       "0 Graph/bad.fbx: cannot be read\n",
+                       "256 DXGLloadSurf:Surface Load Error:[cut]\n",
+                       "0 Graph/cut.png: its PNG data is damaged (the picture stays blank)\n",
+                   }));
   EXPECT_EQ(LoadQueueCount(), 0);
   EXPECT_EQ(LoadBudget(), 0);
 }
@@ -545,6 +622,56 @@ TEST_F(LoaderThreadTest, ADirectLoadOrCacheHitDropsAnOlderRequest) {
     EXPECT_EQ(SurfaceSlot(5)->width, 2);
     EXPECT_EQ(PixelOf(5, 1, 1), c.pixel);
   }
+}
+
+// A request dropped before the thread served it leaves the grant to the
+// slots it was given for: after a grant of two for 4, 5 and 6, dropping 6
+// still loads 4 and 5. A grant of the whole queue leaves nothing over. The
+// thread is paused so that it cannot spend the grant before the drop.
+TEST_F(LoaderThreadTest, ADroppedRequestLeavesTheGrantToTheOthers) {
+  for (const int32_t grant : {2, -1}) {
+    SCOPED_TRACE(grant);
+    for (int slot : {4, 5, 6}) ASSERT_EQ(DXGLloadSurf(slot, "p5", kLoadInBackground, 256), 1);
+    PauseLoaderThread(1);
+    GrantLoadBudget(grant);
+    DropQueuedPicture(6);
+    EXPECT_EQ(LoadQueueCount(), 2);
+    EXPECT_EQ(LoadBudget(), 2);
+    PauseLoaderThread(0);
+    Served();
+    EXPECT_TRUE(Loaded(4));
+    EXPECT_TRUE(Loaded(5));
+    EXPECT_EQ(QueuedLoadState(5), QueuedLoad::kLoaded);
+    EXPECT_EQ(LoadQueueCount(), 0);
+    EXPECT_EQ(LoadBudget(), 0);
+    for (int slot : {4, 5, 6}) {
+      DropQueuedPicture(slot);
+      FreeSurfaceSlot(slot);
+    }
+  }
+  // A slot with nothing queued changes nothing.
+  for (int slot : {4, 5}) ASSERT_EQ(DXGLloadSurf(slot, "p5", kLoadInBackground, 256), 1);
+  PauseLoaderThread(1);
+  GrantLoadBudget(1);
+  DropQueuedPicture(8);
+  EXPECT_EQ(LoadQueueCount(), 2);
+  EXPECT_EQ(LoadBudget(), 1);
+  PauseLoaderThread(0);
+}
+
+// A direct load stamps the resolved name, or, when that does not fit the
+// 31 bytes, the name as given, as a queued load does: both still name the
+// picture.
+TEST_F(LoaderThreadTest, ALongResolvedNameStampsTheNameAsGiven) {
+  ASSERT_TRUE(dir_.Write("Graph/chars/heroine_smiling_wide.png", RampPng(2, 2)));
+  ASSERT_EQ(DXGLloadSurf(5, "chars\\heroine_smiling_wide", 0, 256), 1);
+  EXPECT_STREQ(SurfaceName(5), "chars\\heroine_smiling_wide");
+  ASSERT_EQ(DXGLloadSurf(6, "chars\\heroine_smiling_wide", kLoadInBackground, 256), 1);
+  GrantLoadBudget(-1);
+  Served();
+  EXPECT_STREQ(SurfaceName(6), "chars\\heroine_smiling_wide");
+  ASSERT_EQ(DXGLloadSurf(7, "p5", 0, 256), 1);
+  EXPECT_STREQ(SurfaceName(7), "Graph\\p5.PNG") << "a resolved name that fits";
 }
 
 // A picture the thread has finished comes into its slot when the slot is

@@ -1,0 +1,156 @@
+// Queued picture loads through the program's own start-up and frame step:
+// a grant the script gives is spent on the slots it was given for, however
+// another queued slot is changed meanwhile; and SChk with a file answers a
+// picture in a subfolder alike after a direct and a queued load.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+
+#include "display/picture_loader.h"
+#include "game_session.h"
+#include "script/register_file.h"
+#include "support/picture_fixtures.h"
+#include "support/temp_game_dir.h"
+
+namespace emaki::test {
+namespace {
+
+Bytes SolidPng(uint8_t red) {
+  PngLayout layout;
+  layout.width = 8;
+  layout.height = 8;
+  Bytes row;
+  for (int x = 0; x < 8; ++x) row.insert(row.end(), {red, 0, 0});
+  layout.rows.assign(8, row);
+  return WritePng(layout);
+}
+
+// Slots 4, 5 and 6 queued; once the test has paused the loader thread and
+// set @21, the script grants loads and changes a slot in the same turn,
+// then waits on SChk of 5. @41: the change is done; @42: 5 is in.
+std::string GrantScript(const std::string& grant, const std::string& change) {
+  return ":s\n"
+         "SCashCtrl 60, 0, 0, 0, 0x1000000, 0, 0x1000000\n"
+         "LoadPic 30, \"pc\"\n"  // into the cache
+         "LoadPic 4, \"p4\", 0x10000\n"
+         "LoadPic 5, \"p5\", 0x10000\n"
+         "LoadPic 6, \"p6\", 0x10000\n"
+         "@40 = 1\n"
+         ":hold\n"
+         "If @21, \"go\"\n"
+         "Wait 1\n"
+         "Jump \"hold\"\n"
+         ":go\n" +
+         grant + "\n" + change +
+         "\n"
+         "@41 = 1\n"
+         ":wait5\n"
+         "SChk 50, 5\n"
+         "If @50, \"in5\"\n"
+         "Wait 1\n"
+         "Jump \"wait5\"\n"
+         ":in5\n"
+         "SChk 51, 4\n"
+         "SChk 52, 6\n"
+         "@42 = 1\n"
+         "Wait 100000\n";
+}
+
+// SAsyncCtrl 1, 2 is meant for 4 and 5. A direct change of 6, or a queued
+// load of 6 that the cache serves at once, drops 6's request, which nothing
+// served: the grant stays for 4 and 5, and the wait on 5 ends. The same
+// changes to slot 8, which had nothing queued, leave 6 queued. A grant of
+// the whole queue leaves nothing over for a later request.
+TEST(QueuedGrant, ADroppedRequestLeavesTheGrantToTheOtherSlots) {
+  const struct {
+    const char* grant;
+    const char* change;
+    bool sixDropped;
+    int sixAnswers;  // SChk of 6 once 5 is in
+  } kCases[] = {
+      {"SAsyncCtrl 1, 2", "SMake 6, 8, 8", true, 1},      {"SAsyncCtrl 1, 2", "SErase 6", true, 0},
+      {"SAsyncCtrl 1, 2", "LoadPic 6, \"p7\"", true, 1},  {"SAsyncCtrl 1, 2", "LoadPic 6, \"pc\", 0x10000", true, 1},
+      {"SAsyncCtrl 1, -1", "SMake 6, 8, 8", true, 1},     {"SAsyncCtrl 1, -1", "LoadPic 6, \"pc\", 0x10000", true, 1},
+      {"SAsyncCtrl 1, 2", "SMake 8, 8, 8", false, 0},     {"SAsyncCtrl 1, 2", "SErase 8", false, 0},
+      {"SAsyncCtrl 1, 2", "LoadPic 8, \"p7\"", false, 0}, {"SAsyncCtrl 1, 2", "LoadPic 8, \"pc\", 0x10000", false, 0},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(std::string(c.grant) + "; " + c.change);
+    TempGameDir game;
+    for (const char* name : {"p4", "p5", "p6", "p7", "pc"}) {
+      ASSERT_TRUE(game.Write(std::string("Graph/") + name + ".png", SolidPng(static_cast<uint8_t>(name[1]))));
+    }
+    ASSERT_TRUE(game.Write("Script/_system.qbs", GrantScript(c.grant, c.change)));
+    GameSession session(game.path());
+    ASSERT_EQ(session.Start(), 0);
+    ASSERT_TRUE(session.RunUntil([] { return GetRegister(40) == 1; }, 20));
+    ASSERT_EQ(GetRegister(60), 1) << "the cache has a budget";
+    ASSERT_EQ(LoadQueueCount(), 3);
+    // Paused, the thread cannot spend the grant before the change is made.
+    PauseLoaderThread(1);
+    SetRegister(21, 1);
+    ASSERT_TRUE(session.RunUntil([] { return GetRegister(41) == 1; }, 5));
+    PauseLoaderThread(0);
+    for (int round = 0; round < 40 && GetRegister(42) != 1; ++round) {
+      WaitForLoaderIdle();
+      ASSERT_TRUE(session.RunTicks(2));
+    }
+    EXPECT_EQ(GetRegister(42), 1) << "the wait on slot 5 never ended";
+    EXPECT_EQ(GetRegister(51), 1) << "slot 4";
+    EXPECT_EQ(session.SurfacePixel(5, 1, 1) & 0xFFFFFF, uint32_t{'5'} << 16);
+    EXPECT_EQ(GetRegister(52), c.sixAnswers) << "slot 6: changed (erased: no surface), or still queued";
+    EXPECT_EQ(LoadQueueCount(), c.sixDropped ? 0 : 1);
+    EXPECT_EQ(LoadBudget(), 0) << "nothing left over";
+  }
+}
+
+// A picture whose resolved path is longer than the 31 bytes a surface's
+// name keeps: after a direct load and after a queued load SChk with its
+// name answers 1, and with another name 0.
+TEST(QueuedGrant, SChkWithAFileAnswersAlikeAfterADirectAndAQueuedLoad) {
+  TempGameDir game;
+  ASSERT_TRUE(game.Write("Graph/chars/heroine_smiling_wide.png", SolidPng(200)));
+  ASSERT_TRUE(game.Write("Graph/sky.png", SolidPng(100)));
+  ASSERT_TRUE(game.Write("Script/_system.qbs", std::string(":s\n"
+                                                           "LoadPic 5, \"chars\\heroine_smiling_wide\"\n"
+                                                           "LoadPic 6, \"chars\\heroine_smiling_wide\", 0x10000\n"
+                                                           "LoadPic 7, \"sky\"\n"
+                                                           "LoadPic 8, \"sky\", 0x10000\n"
+                                                           "SAsyncCtrl 1, -1\n"
+                                                           ":wait6\n"
+                                                           "SChk 60, 6\n"
+                                                           "If @60, \"wait8\"\n"
+                                                           "Wait 1\n"
+                                                           "Jump \"wait6\"\n"
+                                                           ":wait8\n"
+                                                           "SChk 60, 8\n"
+                                                           "If @60, \"in\"\n"
+                                                           "Wait 1\n"
+                                                           "Jump \"wait8\"\n"
+                                                           ":in\n"
+                                                           "SChk 70, 5, \"chars\\heroine_smiling_wide\"\n"
+                                                           "SChk 71, 6, \"chars\\heroine_smiling_wide\"\n"
+                                                           "SChk 72, 7, \"sky\"\n"
+                                                           "SChk 73, 8, \"sky\"\n"
+                                                           "SChk 74, 5, \"sky\"\n"
+                                                           "SChk 75, 8, \"chars\\heroine_smiling_wide\"\n"
+                                                           "@42 = 1\n"
+                                                           "Wait 100000\n")));
+  GameSession session(game.path());
+  ASSERT_EQ(session.Start(), 0);
+  for (int round = 0; round < 40 && GetRegister(42) != 1; ++round) {
+    WaitForLoaderIdle();
+    ASSERT_TRUE(session.RunTicks(2));
+  }
+  ASSERT_EQ(GetRegister(42), 1);
+  EXPECT_EQ(GetRegister(70), 1) << "direct, in a subfolder";
+  EXPECT_EQ(GetRegister(71), 1) << "queued, in a subfolder";
+  EXPECT_EQ(GetRegister(72), 1) << "direct";
+  EXPECT_EQ(GetRegister(73), 1) << "queued";
+  EXPECT_EQ(GetRegister(74), 0);
+  EXPECT_EQ(GetRegister(75), 0);
+}
+
+}  // namespace
+}  // namespace emaki::test
