@@ -354,6 +354,9 @@ int ReinitInputDevices() {
   ClearJoysticks();
   platform::OpenInputDevices();
   g_dev.open = true;
+  // The mouse is read anew: a button let go during the switch sent its
+  // release to the window as it was, and would stay held for good.
+  g_dev.mouseDown = platform::HeldMouseButtons();
   ResetKeyRepeat();
   g_keys.current.fill(0);
   RotateKeyState();

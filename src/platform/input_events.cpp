@@ -27,6 +27,7 @@ struct InputEventState {
   WindowEventHook windowHook = nullptr;
   bool sdlOpen = false;
   bool nullTextInput = false;
+  uint32_t nullHeldButtons = 0;
   TextInputRect textRect;
   std::array<SDL_Joystick*, kMaxOpenJoysticks> joysticks{};
   // SDL follows the close of its last window with a quit of its own: the
@@ -375,6 +376,20 @@ void CloseInputDevices() {
   g_state.closeAwaitsQuit = false;
   ClearInputEvents();
 }
+
+uint32_t HeldMouseButtons() {
+  if (!UsingSdl()) return g_state.nullHeldButtons;
+  // The server's own state: SDL's tracked one misses a release that went
+  // to a window hidden or replaced meanwhile.
+  const Uint32 state = SDL_GetGlobalMouseState(nullptr, nullptr);
+  uint32_t buttons = 0;
+  for (Uint8 sdlButton = SDL_BUTTON_LEFT; sdlButton <= SDL_BUTTON_X2; ++sdlButton) {
+    if (state & SDL_BUTTON(sdlButton)) buttons |= 1u << MouseButtonIndex(sdlButton);
+  }
+  return buttons;
+}
+
+void SetNullHeldMouseButtons(uint32_t buttons) { g_state.nullHeldButtons = buttons; }
 
 void StartTextInput() {
   if (UsingSdl()) {

@@ -96,6 +96,13 @@ void PumpPlatformEvents();
 bool OpenInputDevices();
 void CloseInputDevices();
 
+// The mouse buttons held now, as the pointer device itself tells (bits 0-4:
+// left, right, middle, fourth, fifth), not as the events so far add up: a
+// release can go to a window being replaced. The null backend answers what
+// the test set.
+uint32_t HeldMouseButtons();
+void SetNullHeldMouseButtons(uint32_t buttons);
+
 // Text input (with the input method's composition) on or off.
 void StartTextInput();
 void StopTextInput();

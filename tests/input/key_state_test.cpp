@@ -300,5 +300,38 @@ TEST_F(KeyState, VirtualKeysOfCodesAreTheLowestThatMapToThem) {
   EXPECT_EQ(VirtualKeyToCode(0x07), 0x00);
 }
 
+// A switch of the screen mode re-creates the devices, which read the mouse
+// anew: a button let go during the switch (its release went to the window
+// as it was) is up afterwards, and the next click is a press.
+TEST_F(KeyState, ReinitReadsTheMouseButtonsAnew) {
+  struct Case {
+    uint32_t heldAfterSwitch;  // what the mouse holds once the switch is over
+    bool currentAfter;
+  };
+  for (Case c : {Case{0, false}, Case{kCursorLeft, true}}) {
+    Push(InputEventKind::kMouseButtonDown, 0, 400, 300);
+    Tick();
+    ASSERT_TRUE(Current(kCodeMouseLeft));
+    platform::SetNullHeldMouseButtons(c.heldAfterSwitch);
+    ReinitInputDevices();
+    Tick();
+    EXPECT_EQ(Current(kCodeMouseLeft), c.currentAfter) << c.heldAfterSwitch;
+    EXPECT_EQ(QueryAsyncKey(0x01) & 0x8000, c.currentAfter ? 0x8000 : 0) << c.heldAfterSwitch;
+    if (c.currentAfter) {
+      Push(InputEventKind::kMouseButtonUp, 0, 400, 300);
+      Tick();
+      EXPECT_TRUE(Released(kCodeMouseLeft));
+    }
+    // The next click is taken as one.
+    Push(InputEventKind::kMouseButtonDown, 0, 400, 300);
+    Tick();
+    EXPECT_TRUE(Pressed(kCodeMouseLeft)) << c.heldAfterSwitch;
+    EXPECT_EQ(Words().pressed & Bit(4), Bit(4)) << c.heldAfterSwitch;
+    Push(InputEventKind::kMouseButtonUp, 0, 400, 300);
+    Tick();
+    platform::SetNullHeldMouseButtons(0);
+  }
+}
+
 }  // namespace
 }  // namespace emaki::testing
