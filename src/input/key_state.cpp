@@ -36,6 +36,12 @@ struct DeviceState {
   bool acquired = false;
   std::array<bool, kKeyCodeCount> keyDown{};
   uint32_t mouseDown = 0;  // kCursor* bits
+  // Held across a mode switch as the mouse itself said; until an event of
+  // theirs comes, the mouse is asked each tick whether they are still held.
+  uint32_t unsureButtons = 0;
+  // Let go as the mouse said, before their release event: that event,
+  // should it still come, is no second release.
+  uint32_t settledButtons = 0;
   int pointerX = 0;
   int pointerY = 0;
   int lastRawX = 0;
@@ -179,6 +185,10 @@ void MouseEvent(const InputEvent& e) {
       if (e.code < 0 || e.code >= kMouseButtonCodes) return;
       bool down = e.kind == InputEventKind::kMouseButtonDown;
       uint32_t bit = 1u << e.code;
+      g_dev.unsureButtons &= ~bit;
+      const bool settled = (g_dev.settledButtons & bit) != 0;
+      g_dev.settledButtons &= ~bit;
+      if (!down && settled) return;
       g_dev.mouseDown = down ? g_dev.mouseDown | bit : g_dev.mouseDown & ~bit;
       int code = kCodeMouseLeft + e.code;
       if (down) LatchKey(code);
@@ -241,7 +251,18 @@ void FillKeyboard() {
   }
 }
 
+// A release that went to the window a switch replaced never comes: the
+// mouse is asked instead.
+void SettleSwitchedButtons() {
+  if (g_dev.unsureButtons == 0) return;
+  const uint32_t gone = g_dev.unsureButtons & ~platform::HeldMouseButtons(g_dev.mouseDown);
+  g_dev.mouseDown &= ~gone;
+  g_dev.unsureButtons &= ~gone;
+  g_dev.settledButtons |= gone;
+}
+
 void FillMouse() {
+  SettleSwitchedButtons();
   if (g_dev.acquired) {
     g_dev.cursor.buttons = g_dev.mouseDown;
     for (int i = 0; i < kMouseButtonCodes; ++i) {
@@ -354,6 +375,11 @@ int ReinitInputDevices() {
   ClearJoysticks();
   platform::OpenInputDevices();
   g_dev.open = true;
+  // The mouse is read anew: a button let go during the switch sent its
+  // release to the window as it was, and would stay held for good.
+  g_dev.mouseDown = platform::HeldMouseButtons(g_dev.mouseDown);
+  g_dev.unsureButtons = g_dev.mouseDown;
+  g_dev.settledButtons = 0;
   ResetKeyRepeat();
   g_keys.current.fill(0);
   RotateKeyState();

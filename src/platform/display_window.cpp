@@ -1,6 +1,7 @@
 #include "platform/display_window.h"
 
 #include <SDL.h>
+#include <SDL_syswm.h>
 
 #include <algorithm>
 #include <array>
@@ -39,7 +40,16 @@ struct WindowState {
   bool clipped = false;
   ScreenRect clip{};
   ScreenRect nullFrame{};
+  // The focus the window had when the game hid it, until that loss is
+  // reported: X reports it late, after the window is shown again.
+  bool hideTookFocus = false;
+  uint32_t shownAgainMs = 0;
 };
+
+// X reports a focus change some 200 ms after it (SDL waits that long to
+// let a quick out-and-in pass); a loss later than this after the window
+// was shown again is the player's.
+constexpr uint32_t kOwnHideFocusMs = 1000;
 
 WindowState& State() {
   static WindowState state;
@@ -283,7 +293,50 @@ void ApplySdlClip() {
   SDL_SetWindowMouseRect(s.window, &rect);
 }
 
+// Xlib, opened as SDL itself opens it (no link-time dependency): the
+// window's real size and the pointer's real buttons, which SDL only
+// tracks from events.
+struct XlibCalls {
+  bool tried = false;
+  void* library = nullptr;
+  decltype(&XQueryPointer) queryPointer = nullptr;
+  decltype(&XGetGeometry) getGeometry = nullptr;
+};
+
+XlibCalls& Xlib() {
+  static XlibCalls calls;
+  if (calls.tried) return calls;
+  calls.tried = true;
+  calls.library = SDL_LoadObject("libX11.so.6");
+  if (!calls.library) return calls;
+  calls.queryPointer = reinterpret_cast<decltype(&XQueryPointer)>(SDL_LoadFunction(calls.library, "XQueryPointer"));
+  calls.getGeometry = reinterpret_cast<decltype(&XGetGeometry)>(SDL_LoadFunction(calls.library, "XGetGeometry"));
+  return calls;
+}
+
+bool X11Window(Display** display, Window* window) {
+  if (!UsesSdl() || !State().window) return false;
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (SDL_GetWindowWMInfo(State().window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11) return false;
+  *display = info.info.x11.display;
+  *window = info.info.x11.window;
+  return *display != nullptr;
+}
+
 }  // namespace
+
+bool QueryWindowPointerButtons(uint32_t* buttons) {
+  Display* display = nullptr;
+  Window window = 0;
+  if (!X11Window(&display, &window) || !Xlib().queryPointer) return false;
+  Window root = 0, child = 0;
+  int rootX = 0, rootY = 0, x = 0, y = 0;
+  unsigned int mask = 0;
+  if (!Xlib().queryPointer(display, window, &root, &child, &rootX, &rootY, &x, &y, &mask)) return false;
+  *buttons = ((mask & Button1Mask) ? 1u : 0u) | ((mask & Button3Mask) ? 2u : 0u) | ((mask & Button2Mask) ? 4u : 0u);
+  return true;
+}
 
 bool CreateGameWindow(const WindowSettings& settings) {
   WindowState& s = State();
@@ -339,9 +392,22 @@ const std::string& GameWindowCaption() { return State().caption; }
 void ShowGameWindow(bool show) {
   WindowState& s = State();
   if (!s.exists) return;
+  if (s.window && !show && s.visible && (SDL_GetWindowFlags(s.window) & SDL_WINDOW_INPUT_FOCUS)) {
+    s.hideTookFocus = true;
+  }
   if (s.window) show ? SDL_ShowWindow(s.window) : SDL_HideWindow(s.window);
+  if (show && !s.visible) s.shownAgainMs = SDL_GetTicks();
   s.visible = show;
 }
+
+bool TakeFocusLossOfOwnHide() {
+  WindowState& s = State();
+  if (!s.hideTookFocus) return false;
+  s.hideTookFocus = false;
+  return !s.visible || SDL_GetTicks() - s.shownAgainMs <= kOwnHideFocusMs;
+}
+
+void NoteWindowFocusGained() { State().hideTookFocus = false; }
 
 bool GameWindowVisible() { return State().visible; }
 
@@ -514,6 +580,8 @@ void ResetDisplayWindow() {
   s.clipped = false;
   s.clip = {};
   s.nullFrame = {};
+  s.hideTookFocus = false;
+  s.shownAgainMs = 0;
   g_deviceLost = false;
 }
 

@@ -43,6 +43,12 @@ void SetGameWindowCaption(std::string_view captionSjis);
 // The caption as UTF-8, as the window shows it.
 const std::string& GameWindowCaption();
 void ShowGameWindow(bool show);
+// Whether a focus loss the window reports now comes of the game's own hide
+// (a mode switch hides the window and shows it again at once); asked once
+// per loss, a true answer takes it.
+bool TakeFocusLossOfOwnHide();
+// A focus gain ends any such loss still owed.
+void NoteWindowFocusGained();
 bool GameWindowVisible();
 bool SetGameWindowFullScreen(bool fullScreen);
 bool GameWindowFullScreen();
@@ -50,6 +56,12 @@ bool GameWindowFullScreen();
 // full-screen scaling and letterbox bands taken out; false when the point
 // lies in a band.
 bool WindowToClient(int windowX, int windowY, int* clientX, int* clientY);
+
+// The mouse buttons the X server says are held on the pointer (bits 0-2:
+// left, right, middle), asked directly, past SDL's record; false where no
+// X display is behind the window. The events can miss a release that went
+// to a window being replaced.
+bool QueryWindowPointerButtons(uint32_t* buttons);
 
 // The pointer, in client pixels (the full-screen scaling is the
 // platform's): moved to a point, or kept within a rectangle (null frees it).

@@ -27,6 +27,7 @@ struct InputEventState {
   WindowEventHook windowHook = nullptr;
   bool sdlOpen = false;
   bool nullTextInput = false;
+  uint32_t nullHeldButtons = 0;
   TextInputRect textRect;
   std::array<SDL_Joystick*, kMaxOpenJoysticks> joysticks{};
   // SDL follows the close of its last window with a quit of its own: the
@@ -311,8 +312,17 @@ bool TranslateWindowEvent(const SDL_Event& event, WindowEvent* out) {
     g_state.closeTime = event.common.timestamp;
   }
   switch (event.window.event) {
-    case SDL_WINDOWEVENT_FOCUS_GAINED: out->kind = WindowEventKind::kFocusGained; return true;
-    case SDL_WINDOWEVENT_FOCUS_LOST: out->kind = WindowEventKind::kFocusLost; return true;
+    case SDL_WINDOWEVENT_FOCUS_GAINED:
+      NoteWindowFocusGained();
+      out->kind = WindowEventKind::kFocusGained;
+      return true;
+    case SDL_WINDOWEVENT_FOCUS_LOST:
+      // The game's own hide in a mode switch is not the player leaving it:
+      // reported after the switch, it would send full screen back to the
+      // window at once.
+      if (TakeFocusLossOfOwnHide()) return false;
+      out->kind = WindowEventKind::kFocusLost;
+      return true;
     case SDL_WINDOWEVENT_EXPOSED: out->kind = WindowEventKind::kExposed; return true;
     case SDL_WINDOWEVENT_ENTER: out->kind = WindowEventKind::kPointerEnter; return true;
     case SDL_WINDOWEVENT_CLOSE: out->kind = WindowEventKind::kCloseRequest; return true;
@@ -375,6 +385,17 @@ void CloseInputDevices() {
   g_state.closeAwaitsQuit = false;
   ClearInputEvents();
 }
+
+uint32_t HeldMouseButtons(uint32_t believed) {
+  if (!UsingSdl()) return g_state.nullHeldButtons;
+  // The server's own state where there is one; the fourth and fifth
+  // buttons have no bits there and keep what the events said.
+  uint32_t held = 0;
+  if (QueryWindowPointerButtons(&held)) return held | (believed & 0x18u);
+  return believed;
+}
+
+void SetNullHeldMouseButtons(uint32_t buttons) { g_state.nullHeldButtons = buttons; }
 
 void StartTextInput() {
   if (UsingSdl()) {

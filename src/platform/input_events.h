@@ -96,6 +96,13 @@ void PumpPlatformEvents();
 bool OpenInputDevices();
 void CloseInputDevices();
 
+// The mouse buttons held now (bits 0-4: left, right, middle, fourth,
+// fifth), as the pointer device itself tells where it can, else
+// `believed` (what the events so far add up to): a release can go to a
+// window being replaced. The null backend answers what the test set.
+uint32_t HeldMouseButtons(uint32_t believed);
+void SetNullHeldMouseButtons(uint32_t buttons);
+
 // Text input (with the input method's composition) on or off.
 void StartTextInput();
 void StopTextInput();

@@ -300,5 +300,49 @@ TEST_F(KeyState, VirtualKeysOfCodesAreTheLowestThatMapToThem) {
   EXPECT_EQ(VirtualKeyToCode(0x07), 0x00);
 }
 
+// A switch of the screen mode re-creates the devices, which read the mouse
+// anew: a button let go during the switch (its release went to the window
+// as it was) is up afterwards, and one still held is let go by the mouse's
+// own word when its release event never comes. Either way the next click
+// is a press.
+TEST_F(KeyState, ReinitReadsTheMouseButtonsAnew) {
+  struct Case {
+    uint32_t heldAtSwitch;  // what the mouse holds as the devices are made again
+    bool upEventComes;      // the release reaches the new window
+    const char* why;
+  };
+  for (Case c : {Case{0, false, "let go during the switch"}, Case{kCursorLeft, true, "let go after, event seen"},
+                 Case{kCursorLeft, false, "let go after, event lost"}}) {
+    Push(InputEventKind::kMouseButtonDown, 0, 400, 300);
+    Tick();
+    ASSERT_TRUE(Current(kCodeMouseLeft));
+    platform::SetNullHeldMouseButtons(c.heldAtSwitch);
+    ReinitInputDevices();
+    Tick();
+    const bool held = c.heldAtSwitch != 0;
+    EXPECT_EQ(Current(kCodeMouseLeft), held) << c.why;
+    EXPECT_EQ(QueryAsyncKey(0x01) & 0x8000, held ? 0x8000 : 0) << c.why;
+    if (held) {
+      platform::SetNullHeldMouseButtons(0);
+      if (c.upEventComes) Push(InputEventKind::kMouseButtonUp, 0, 400, 300);
+      Tick();
+      EXPECT_TRUE(Released(kCodeMouseLeft)) << c.why;
+      EXPECT_FALSE(Current(kCodeMouseLeft)) << c.why;
+      // The lost release turning up late is no second one.
+      if (!c.upEventComes) Push(InputEventKind::kMouseButtonUp, 0, 400, 300);
+      Tick();
+      EXPECT_FALSE(Released(kCodeMouseLeft)) << c.why;
+    }
+    Push(InputEventKind::kMouseButtonDown, 0, 400, 300);
+    Tick();
+    EXPECT_TRUE(Pressed(kCodeMouseLeft)) << c.why;
+    EXPECT_EQ(Words().pressed & Bit(4), Bit(4)) << c.why;
+    Push(InputEventKind::kMouseButtonUp, 0, 400, 300);
+    Tick();
+    EXPECT_TRUE(Released(kCodeMouseLeft)) << c.why;
+    platform::SetNullHeldMouseButtons(0);
+  }
+}
+
 }  // namespace
 }  // namespace emaki::testing
