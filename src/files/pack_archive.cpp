@@ -21,9 +21,9 @@ namespace emaki {
 namespace {
 
 std::array<PackSlot, kPackSlotCount> g_slots;
-// Folded key (FoldedNoCase of prefix + name) -> where the ordered search of
-// each slot's directory finds it, rebuilt at every mount and unmount: a
-// lookup costs one hash instead of a binary search in every slot.
+// Folded key (FoldedNoCase of prefix + name) -> the entry of each slot that
+// holds it (see IndexSlot), rebuilt at every mount and unmount: a lookup
+// costs one hash instead of a binary search in every slot.
 std::unordered_map<std::string, std::vector<PackLocation>> g_index;
 int g_indexedSlots = 0;  // slots below this may be in the index
 std::atomic<uint64_t> g_generation{0};
@@ -111,33 +111,105 @@ std::optional<uint32_t> OrderedSearch(const PackSlot& s, std::string_view path) 
   return std::nullopt;
 }
 
-// Every key the ordered search finds, by its folded form. A path that
-// folds like an entry's key compares like it at every step, so it gets the
-// same answer; one that folds like no key can match none.
-void IndexSlot(int slot) {
+// How many entries of one kind a slot's mount lost or found wrong, and the
+// first of them: a damaged pack gets one line per kind, not one per entry.
+struct FaultCount {
+  uint32_t count = 0;
+  std::string first;  // its key
+
+  void Note(std::string_view what) {
+    if (count++ == 0) first = what;
+  }
+};
+
+struct SlotFaults {
+  FaultCount damaged;         // entries whose contents pass the end
+  FaultCount nested;          // nested packs left out
+  std::string nestedWhy;      // why the first of them is
+  FaultCount repeated;        // names held by more than one entry
+  uint32_t firstRepeats = 0;  // entries holding the first of them
+  FaultCount unordered;       // entries the ordered search misses
+};
+
+// Every name in the slot, by its folded form. A path that folds like an
+// entry's key compares like it at every step of the ordered search, so
+// where that search finds a name the index gives its answer. A directory
+// out of order hides names from it: those take their first entry in
+// directory order instead of being lost. Faults are counted when asked for.
+void IndexSlot(int slot, SlotFaults* faults) {
   const PackSlot& s = g_slots[slot];
-  for (const PackEntry& entry : s.directory) {
+  std::unordered_map<std::string, uint32_t> repeats;  // folded key -> its entries, for names held twice
+  for (uint32_t i = 0; i < s.directory.size(); ++i) {
+    const PackEntry& entry = s.directory[i];
     if (entry.damaged) continue;
     std::string key = s.prefix;
     key += entry.Name();
+    std::string folded = FoldedNoCase(key);
+    std::vector<PackLocation>& locations = g_index[folded];
+    if (!locations.empty() && locations.back().slot == slot) {
+      if (!faults) continue;
+      uint32_t& held = repeats[folded];  // the entry indexed and the repeats met so far
+      if (held == 0) {
+        faults->repeated.Note(key);
+        held = 1;
+      }
+      ++held;
+      continue;
+    }
     const auto found = OrderedSearch(s, key);
-    if (!found) continue;
-    std::vector<PackLocation>& locations = g_index[FoldedNoCase(key)];
-    if (locations.empty() || locations.back().slot != slot) locations.push_back({slot, *found});
+    if (!found && faults) faults->unordered.Note(key);
+    locations.push_back({slot, found && !s.directory[*found].damaged ? *found : i});
   }
+  if (faults && faults->repeated.count > 0) faults->firstRepeats = repeats[FoldedNoCase(faults->repeated.first)];
 }
 
 // Slots [from, to) were filled: appended to the index when they follow every
 // slot it holds (the start-up mounts), else the index is made again.
-void IndexSlots(int from, int to) {
+// `faults`, when given, is indexed by slot and counts what the new slots hold.
+void IndexSlots(int from, int to, std::span<SlotFaults> faults = {}) {
+  const int first = from;
   if (from < g_indexedSlots) {
     g_index.clear();
     to = std::max(to, g_indexedSlots);
     from = 0;
   }
-  for (int slot = from; slot < to; ++slot) IndexSlot(slot);
+  for (int slot = from; slot < to; ++slot) {
+    const bool added = slot >= first && static_cast<size_t>(slot) < faults.size();
+    IndexSlot(slot, added ? &faults[slot] : nullptr);
+  }
   g_indexedSlots = std::max(g_indexedSlots, to);
   g_generation.fetch_add(1);
+}
+
+// One line for each kind of fault the slot has, naming the first.
+void ReportFaults(const std::string& path, const SlotFaults& f) {
+  const char* pack = path.c_str();
+  if (f.damaged.count == 1)
+    platform::LogError("pack %s: entry %s passes the end of the pack and cannot be read", pack,
+                       f.damaged.first.c_str());
+  if (f.damaged.count > 1)
+    platform::LogError("pack %s: %u entries pass the end of the pack and cannot be read (the first: %s)", pack,
+                       f.damaged.count, f.damaged.first.c_str());
+  if (f.nested.count == 1)
+    platform::LogError("pack %s: nested pack %s is left out: %s", pack, f.nested.first.c_str(), f.nestedWhy.c_str());
+  if (f.nested.count > 1)
+    platform::LogError("pack %s: %u nested packs are left out (the first: %s: %s)", pack, f.nested.count,
+                       f.nested.first.c_str(), f.nestedWhy.c_str());
+  if (f.repeated.count == 1)
+    platform::LogError("pack %s: %u entries are named %s (letter case aside); only one of them can be read", pack,
+                       f.firstRepeats, f.repeated.first.c_str());
+  if (f.repeated.count > 1)
+    platform::LogError(
+        "pack %s: %u names are each given to more than one entry (the first: %s); only one entry of each can be read",
+        pack, f.repeated.count, f.repeated.first.c_str());
+  if (f.unordered.count == 1)
+    platform::LogError("pack %s: its directory is out of name order; %s, which a sorted search misses, is still found",
+                       pack, f.unordered.first.c_str());
+  if (f.unordered.count > 1)
+    platform::LogError(
+        "pack %s: its directory is out of name order; %u entries a sorted search misses are still found (the "
+        "first: %s)",
+        pack, f.unordered.count, f.unordered.first.c_str());
 }
 
 void RebuildIndex() {
@@ -152,7 +224,7 @@ void RebuildIndex() {
 }
 
 void FillSlot(int slot, const std::string& path, const std::string& hostPath, PackDirectory&& directory,
-              const std::string& parentPrefix) {
+              const std::string& parentPrefix, SlotFaults* faults) {
   PackSlot& s = g_slots[slot];
   s.path = path;
   s.hostPath = hostPath;
@@ -160,10 +232,7 @@ void FillSlot(int slot, const std::string& path, const std::string& hostPath, Pa
   s.headerWord = directory.headerWord;
   s.prefix = parentPrefix + directory.prefix;
   for (const PackEntry& entry : s.directory) {
-    if (!entry.damaged) continue;
-    const std::string_view name = entry.Name();
-    platform::LogError("pack %s: entry %s%.*s passes the end of the pack and cannot be read", path.c_str(),
-                       s.prefix.c_str(), static_cast<int>(name.size()), name.data());
+    if (entry.damaged) faults->damaged.Note(s.prefix + std::string(entry.Name()));
   }
 }
 
@@ -236,6 +305,7 @@ int MountPack(std::string_view packPath, bool /*searchAlternate*/, int firstSlot
   std::string path(packPath);
   std::string parentPrefix = path.substr(0, FindFileName(path));
   std::array<uint64_t, kPackSlotCount> extents{};
+  std::vector<SlotFaults> faults(kPackSlotCount);
   int next = firstSlot;
   std::string why;
   auto top = ReadDirectoryAt(fd, 0, packSize, &why);
@@ -245,7 +315,7 @@ int MountPack(std::string_view packPath, bool /*searchAlternate*/, int firstSlot
     close(fd);
     return 0;
   }
-  FillSlot(next, path, *host, std::move(*top), parentPrefix);
+  FillSlot(next, path, *host, std::move(*top), parentPrefix, &faults[next]);
   extents[next++] = packSize;
   // Breadth-first: the packs nested in each filled slot, in directory order,
   // take the next slots. Packs beyond the last slot are not mounted.
@@ -258,17 +328,17 @@ int MountPack(std::string_view packPath, bool /*searchAlternate*/, int firstSlot
       auto nested = entry.size < extents[s] ? ReadDirectoryAt(fd, entry.offset, entry.size, &nestedWhy) : std::nullopt;
       if (!nested) {
         // Left out like a damaged entry; the rest of the pack stays.
-        const std::string_view name = entry.Name();
-        platform::LogError("pack %s: nested pack %s%.*s is left out: %s", path.c_str(), g_slots[s].prefix.c_str(),
-                           static_cast<int>(name.size()), name.data(), nestedWhy.c_str());
+        if (faults[s].nested.count == 0) faults[s].nestedWhy = nestedWhy;
+        faults[s].nested.Note(g_slots[s].prefix + std::string(entry.Name()));
         continue;
       }
-      FillSlot(next, path, *host, std::move(*nested), g_slots[s].prefix);
+      FillSlot(next, path, *host, std::move(*nested), g_slots[s].prefix, &faults[next]);
       extents[next++] = entry.size;
     }
   }
   close(fd);
-  IndexSlots(firstSlot, next);
+  IndexSlots(firstSlot, next, faults);
+  for (int s = firstSlot; s < next; ++s) ReportFaults(path, faults[s]);
   return next - firstSlot;
 }
 

@@ -72,14 +72,18 @@ uint64_t PackDirectoryExtent(std::span<const uint8_t> data, uint64_t packSize);
 // Mounts a pack and the packs nested in it (breadth-first) into the slots
 // from `firstSlot` on; returns the number of slots filled, 0 when the file is
 // missing or a header or directory is bad. Mounting stops at slot 63. A bad
-// pack (left out) and each damaged entry get one line on stderr naming the
-// pack, the entry and the cause; a damaged nested pack is not mounted. A
-// missing pack says nothing.
+// pack (left out) gets one line on stderr naming it and the cause; a damaged
+// nested pack is not mounted. Within each mounted pack, entries past its
+// end, nested packs left out, names held by more than one entry and entries
+// out of name order get one line per kind, with the count and the first
+// name, however many there are. A missing pack says nothing.
 int MountPack(std::string_view packPath, bool searchAlternate, int firstSlot);
 void UnmountPack(int slot);
 void UnmountAllPacks();
 
-// The entry index of `path` in the slot (prefix + name, case-insensitive).
+// The entry index of `path` in the slot (prefix + name, case-insensitive):
+// the one the binary search of the sorted directory finds, or, for a name
+// that search misses in a directory out of order, its first entry.
 std::optional<uint32_t> FindPackEntry(std::string_view path, int slot);
 // Every slot that holds a path already folded with FoldedNoCase, in slot
 // order, with the entry FindPackEntry gives there: one hash for all slots.

@@ -11,6 +11,7 @@ namespace emaki::platform {
 namespace {
 
 std::atomic<uint32_t> g_enabled{0};
+std::atomic<bool> g_silenced{false};
 std::mutex g_lock;
 LogCapture g_capture;
 
@@ -32,6 +33,7 @@ void Deliver(uint32_t category, std::string line) {
     g_capture(category, line);
     return;
   }
+  if (g_silenced.load()) return;
   if (category != kLogError && (g_enabled.load() & category) == 0) return;
   std::fputs(line.c_str(), stderr);
   std::fflush(stderr);
@@ -101,6 +103,8 @@ void ConfigureLogFromEnvironment() {
 void SetEnabledLogCategories(uint32_t mask) { g_enabled.store(mask); }
 
 uint32_t EnabledLogCategories() { return g_enabled.load(); }
+
+void SetLogSilenced(bool silenced) { g_silenced.store(silenced); }
 
 void SetLogCapture(LogCapture capture) {
   std::lock_guard guard(g_lock);

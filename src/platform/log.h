@@ -40,6 +40,10 @@ void ConfigureLogFromEnvironment();
 void SetEnabledLogCategories(uint32_t mask);
 uint32_t EnabledLogCategories();
 
+// Fuzz targets: no line reaches stderr, so that a finding stands out in
+// the fuzzer's own output (a capture still sees every line).
+void SetLogSilenced(bool silenced);
+
 // Tests: sees every line (errors with category 0 and every debug line,
 // enabled or not) instead of stderr. Empty to restore stderr.
 using LogCapture = std::function<void(uint32_t category, const std::string& line)>;

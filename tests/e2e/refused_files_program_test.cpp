@@ -20,6 +20,7 @@
 
 #include "audio/sound_fixtures.h"
 #include "gtest/gtest.h"
+#include "support/pack_writer.h"
 #include "support/temp_game_dir.h"
 
 namespace emaki::test {
@@ -487,6 +488,45 @@ TEST(RefusedFilesProgram, ABadPackIsLeftOutWithALine) {
                                    "pack",
                                }))
       << run.errors;
+}
+
+// A pack that loses entries past its end says so in one line however many
+// it loses, naming the first; a directory out of name order keeps every
+// entry and says so; two entries of one name say which name. Every packed
+// sound but those past the end is found.
+TEST(RefusedFilesProgram, APackThatLosesEntriesSaysSoInOneLine) {
+  TempGameDir game;
+  const Bytes wave = Wave(200, 200);
+  PackWriter sounds("Sound\\");
+  for (const char* name : {"e1.wav", "e2.wav", "e3.wav", "e4.wav", "e5.wav", "twin.wav", "TWIN.wav"})
+    sounds.Add(name, wave);
+  Bytes unordered = sounds.Build();
+  const size_t header = GetLe32(unordered, 8);
+  for (size_t k = 0; k < 24; ++k) std::swap(unordered[header + 3 * 24 + k], unordered[header + 4 * 24 + k]);
+  ASSERT_TRUE(game.Write("KZ7V_Snd.fpk", unordered));
+  PackWriter voices("Sound\\");
+  for (int i = 100; i < 400; ++i) voices.Add("v" + std::to_string(i) + ".wav", wave);
+  Bytes cut = voices.Build();
+  cut.resize(GetLe32(cut, 8) + 300 * 24 + wave.size());  // v100.wav alone is whole
+  ASSERT_TRUE(game.Write("KZ7V_Vo1.fpk", cut));
+  std::string script = ":s\n";
+  for (const char* name : {"e1", "e2", "e3", "e4", "e5", "twin", "v100", "v101", "v399"})
+    script += "PcmPlay 0, \"" + std::string(name) + "\", -1, -1, 100, 100\nWait 1\n";
+  ASSERT_TRUE(game.Write("Script/_system.qbs", script + kEnd));
+  const ProgramRun run = RunProgram(game.path(), {});
+  EXPECT_EQ(run.status, kEnded) << run.errors;
+  EXPECT_EQ(Lines(run.errors),
+            (std::multiset<std::string>{
+                "pack KZ7V_Snd.fpk: 2 entries are named Sound\\TWIN.wav (letter case aside); only one of them can be "
+                "read",
+                "pack KZ7V_Snd.fpk: its directory is out of name order; Sound\\e4.wav, which a sorted search misses, "
+                "is still found",
+                "pack KZ7V_Vo1.fpk: 299 entries pass the end of the pack and cannot be read (the first: "
+                "Sound\\v101.wav)",
+                "sound v101: not found in the game folder or its packs",
+                "sound v399: not found in the game folder or its packs",
+            }))
+      << run.errors.substr(0, 4000);
 }
 
 // DISPLAY set but empty names no display: the game runs on without a

@@ -324,35 +324,136 @@ void SwapRecords(std::vector<uint8_t>& pack, size_t a, size_t b) {
     std::swap(pack[header + a * kPackEntrySize + k], pack[header + b * kPackEntrySize + k]);
 }
 
-TEST(PackArchive, LookupsAnswerAsTheDirectorySearchForDisorderAndTwins) {
+// What a lookup of `path` should give: the directory's own search where it
+// finds the name, else the first entry of that name in directory order.
+std::optional<uint32_t> ExpectedEntry(const PackSlot& slot, const std::string& path) {
+  if (auto found = ReferenceSearch(slot, path)) return found;
+  for (uint32_t i = 0; i < slot.directory.size(); ++i) {
+    if (EqualsNoCase(slot.prefix + std::string(slot.directory[i].Name()), path)) return i;
+  }
+  return std::nullopt;
+}
+
+// A directory out of order or holding one name twice: every name is still
+// found (where the sorted search finds it, the same entry), and each fault
+// is one line naming the pack and the first name it touches.
+TEST(PackArchive, DisorderAndTwinsKeepEveryNameAndSayWhich) {
   struct Case {
     const char* why;
     std::vector<std::string> names;
     std::vector<std::pair<size_t, size_t>> swaps;
+    std::vector<std::string> lines;
   };
   const Case cases[] = {
-      {"in order", {"a.txt", "b.txt", "c.txt", "d.txt", "e.txt"}, {}},
-      {"first and last swapped: both unreachable", {"a.txt", "b.txt", "c.txt", "d.txt", "e.txt"}, {{0, 4}}},
-      {"one name in two cases", {"a.txt", "m.txt", "M.TXT", "m.TXT", "z.txt"}, {}},
-      {"twins out of order", {"a.txt", "q.txt", "Q.txt", "b.txt"}, {{1, 3}}},
+      {"in order", {"a.txt", "b.txt", "c.txt", "d.txt", "e.txt"}, {}, {}},
+      {"first and last swapped: a sorted search misses both",
+       {"a.txt", "b.txt", "c.txt", "d.txt", "e.txt"},
+       {{0, 4}},
+       {"pack p.fpk: its directory is out of name order; 2 entries a sorted search misses are still found "
+        "(the first: Sub\\e.txt)\n"}},
+      {"last two swapped",
+       {"a.txt", "b.txt", "c.txt", "d.txt", "e.txt"},
+       {{3, 4}},
+       {"pack p.fpk: its directory is out of name order; Sub\\d.txt, which a sorted search misses, is still "
+        "found\n"}},
+      {"one name in three cases",
+       {"a.txt", "m.txt", "M.TXT", "m.TXT", "z.txt"},
+       {},
+       {"pack p.fpk: 3 entries are named Sub\\M.TXT (letter case aside); only one of them can be read\n"}},
+      {"two names twice",
+       {"a.txt", "a.TXT", "q.txt", "Q.txt", "z.txt"},
+       {},
+       {"pack p.fpk: 2 names are each given to more than one entry (the first: Sub\\a.TXT); only one entry of "
+        "each can be read\n"}},
+      {"twins out of order",
+       {"a.txt", "q.txt", "Q.txt", "b.txt"},
+       {{1, 3}},
+       {"pack p.fpk: 2 entries are named Sub\\q.txt (letter case aside); only one of them can be read\n",
+        "pack p.fpk: its directory is out of name order; Sub\\b.txt, which a sorted search misses, is still "
+        "found\n"}},
   };
   const std::vector<std::string> queries = {"a.txt", "B.TXT", "c.txt", "d.TXT", "e.txt", "m.txt",
                                             "Q.TXT", "q.txt", "z.txt", "x.txt", "",      "a.tx"};
+  std::vector<std::string> lines;
+  platform::SetLogCapture([&](uint32_t category, const std::string& line) {
+    if (category == platform::kLogError) lines.push_back(line);
+  });
   for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
     TempGameDir dir;
     PackWriter writer("Sub\\");
     for (const std::string& name : c.names) writer.Add(name, name);
     std::vector<uint8_t> bytes = writer.Build();
     for (auto [a, b] : c.swaps) SwapRecords(bytes, a, b);
     ASSERT_TRUE(test::WriteHostFile(dir / "p.fpk", bytes));
-    ASSERT_EQ(MountPack("p.fpk", false, 0), 1) << c.why;
+    lines.clear();
+    ASSERT_EQ(MountPack("p.fpk", false, 0), 1);
+    EXPECT_EQ(lines, c.lines);
     const PackSlot& slot = *GetPackSlot(0);
     for (const std::string& name : queries) {
       const std::string path = "sub\\" + name;
-      EXPECT_EQ(FindPackEntry(path, 0), ReferenceSearch(slot, path)) << c.why << ": " << path;
+      EXPECT_EQ(FindPackEntry(path, 0), ExpectedEntry(slot, path)) << path;
+    }
+    // Every entry's name reads as one of the entries of that name.
+    for (const PackEntry& entry : slot.directory) {
+      const std::string path = "Sub\\" + std::string(entry.Name());
+      EXPECT_EQ(EqualsNoCase(Read(path), entry.Name()), true) << path;
     }
     UnmountAllPacks();
   }
+  platform::SetLogCapture(nullptr);
+}
+
+// However many entries a pack loses, it says so in one line: the count and
+// the first; the same for its nested packs that cannot be mounted.
+TEST(PackArchive, ManyLostEntriesAreOneLinePerPack) {
+  std::vector<std::string> lines;
+  platform::SetLogCapture([&](uint32_t category, const std::string& line) {
+    if (category == platform::kLogError) lines.push_back(line);
+  });
+  PackWriter many("P\\");
+  for (int i = 0; i < 1000; ++i) many.Add("f" + std::to_string(1000 + i) + ".txt", "contents");
+  std::vector<uint8_t> cut = many.Build();
+  cut.resize(GetLe32(cut, 8) + 1000 * kPackEntrySize + 8);  // f1000.txt alone is whole
+
+  std::vector<uint8_t> badVersion = PackWriter().Add("x.txt", "x").Build();
+  badVersion[4] = '9';
+  PackWriter nested;
+  nested.Add("n.txt", "nested");
+  PackWriter outer;
+  outer.Add("a.txt", "a").AddPack("g.fpk", nested);
+  for (const char* name : {"b.fpk", "c.fpk", "d.fpk"}) outer.Add(name, badVersion);
+
+  const struct {
+    const char* why;
+    std::vector<uint8_t> bytes;
+    int slots;
+    std::vector<std::string> lines;
+  } kCases[] = {
+      {"999 entries past the end",
+       cut,
+       1,
+       {"pack p.fpk: 999 entries pass the end of the pack and cannot be read (the first: P\\f1001.txt)\n"}},
+      {"three bad nested packs",
+       outer.Build(),
+       2,
+       {"pack p.fpk: 3 nested packs are left out (the first: b.fpk: its version is not \"0100\")\n"}},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.why);
+    TempGameDir dir;
+    ASSERT_TRUE(test::WriteHostFile(dir / "p.fpk", c.bytes));
+    lines.clear();
+    EXPECT_EQ(MountPack("p.fpk", false, 0), c.slots);
+    EXPECT_EQ(lines, c.lines);
+    UnmountAllPacks();
+  }
+  TempGameDir dir;
+  ASSERT_TRUE(test::WriteHostFile(dir / "p.fpk", cut));
+  ASSERT_EQ(MountPack("p.fpk", false, 0), 1);
+  EXPECT_EQ(Read("P\\f1000.txt"), "contents");
+  EXPECT_EQ(Read("P\\f1500.txt"), "<none>");
+  platform::SetLogCapture(nullptr);
 }
 
 }  // namespace

@@ -101,5 +101,25 @@ TEST(Log, ACaptureSeesEveryLineInsteadOfStderr) {
   EXPECT_EQ(lines, (std::vector<std::pair<uint32_t, std::string>>{{kLogError, "e\n"}, {kLogGraphics, "g1\n"}}));
 }
 
+// What the fuzz targets ask for: nothing reaches stderr, errors or named
+// debug lines, until the switch is off again; a capture still sees them.
+TEST(Log, SilencedNothingReachesStderr) {
+  SetEnabledLogCategories(kLogData);
+  SetLogSilenced(true);
+  const std::string silenced = Stderr([] {
+    LogError("e");
+    DebugLog(kLogData, "d");
+  });
+  std::vector<std::string> captured;
+  SetLogCapture([&](uint32_t, const std::string& line) { captured.push_back(line); });
+  LogError("c");
+  SetLogCapture(nullptr);
+  SetLogSilenced(false);
+  EXPECT_EQ(silenced, "");
+  EXPECT_EQ(captured, std::vector<std::string>{"c\n"});
+  EXPECT_EQ(Stderr([] { LogError("e"); }), "e\n");
+  SetEnabledLogCategories(0);
+}
+
 }  // namespace
 }  // namespace emaki::platform
