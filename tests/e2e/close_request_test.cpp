@@ -327,5 +327,60 @@ TEST(CloseRequest, ACancelPressedJustBeforeTheCloseLeavesTheQuestionOpen) {
   }
 }
 
+// The close looks at what the queue will leave of the quit menu, not only
+// at whether it is open now: a close that comes after a cancel of the
+// question was queued (and before it was carried out) asks again rather
+// than ending the game; a second close that comes before the first one's
+// question opened ends it.
+TEST(CloseRequest, ACloseAsksOrEndsByWhatTheQueuedRequestsLeave) {
+  constexpr int kKeyX = 45;
+  for (const bool modal : {true, false}) {
+    SCOPED_TRACE(modal ? "modal quit menu" : "quit menu not modal");
+    TempGameDir game;
+    ASSERT_TRUE(WriteGame(game, modal, false, true));
+    GameSession session(game.path());
+    ASSERT_EQ(session.Start(), 0);
+    ASSERT_TRUE(session.RunUntil([] { return MenuOpen(2); }, 200));
+    const pg::Place first = pg::ItemCentre(pg::kTitleMenu, 0);
+    session.ClickMouse(first.x, first.y);
+    ASSERT_TRUE(session.RunUntil([] { return GetRegister(pg::kChoiceCountRegister) == 1; }, 20));
+    PostWindowMessage({WindowMessage::kSysCommand, kScClose});
+    ASSERT_TRUE(session.RunUntil([] { return MenuOpen(1); }, 20));
+    session.RunTicks(2);
+
+    // X in one tick: the menu queues its close, carried out next tick; the
+    // close box comes in between.
+    platform::InputEvent key;
+    key.kind = platform::InputEventKind::kKeyDown;
+    key.code = kKeyX;
+    platform::PushInputEvent(key);
+    key.kind = platform::InputEventKind::kKeyUp;
+    platform::PushInputEvent(key);
+    const int32_t none = 0;
+    const auto queued = [&] { return PopupQueueOp(kPopupCountRequests, 1, 0, &none); };
+    for (int turn = 0; turn < 100 && queued() == 0 && MenuOpen(1); ++turn) {
+      platform::AdvanceManualClock(1);
+      ASSERT_TRUE(RunLoopTurn());
+    }
+    ASSERT_EQ(queued(), 1) << "X queued no close";
+    ASSERT_TRUE(MenuOpen(1));
+    PostWindowMessage({WindowMessage::kSysCommand, kScClose});
+    session.RunTicks(10);
+    EXPECT_FALSE(session.ended()) << "the close after a cancel ended the game";
+    EXPECT_TRUE(MenuOpen(1)) << "the close after a cancel asked nothing";
+
+    // No: the menu goes. Two closes before the first one's menu opens.
+    const pg::Place no = pg::ItemCentre(pg::kQuitMenu, 1);
+    session.ClickMouse(no.x, no.y);
+    ASSERT_TRUE(session.RunUntil([] { return !MenuOpen(1); }, 10));
+    session.RunTicks(2);
+    ASSERT_FALSE(session.ended());
+    PostWindowMessage({WindowMessage::kSysCommand, kScClose});
+    PostWindowMessage({WindowMessage::kSysCommand, kScClose});
+    EXPECT_TRUE(session.RunUntil([&] { return session.ended(); }, 10)) << "the second close did not end the game";
+    EXPECT_EQ(session.exitStatus(), 0x20);
+  }
+}
+
 }  // namespace
 }  // namespace emaki::test
