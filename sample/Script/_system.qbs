@@ -385,14 +385,22 @@ If @94 == 0x02, "mwload"
 If @94 == 0x04, "mwsave"
 If @94 == 0x08, "mwskip"
 // Auto turns the page by itself once its text and voice are done, skip
-// hurries through pages: each button turns its mode on, or off again.
+// hurries through pages: each button turns its mode on, or off again. One
+// runs at a time: a button that turns its mode on ends the other, as the
+// keys do.
+If (@906 & 0x4000000) != 0, "mwautooff"
+ISkipSet 0x400, 2
 ISkipSet 0x4000000, 1
-If (@906 & 0x4000000) == 0, "mwbtdone"
+Jump "mwbtdone"
+:mwautooff
 ISkipSet 0x4000000, 2
 Jump "mwbtdone"
 :mwskip
+If (@906 & 0x400) != 0, "mwskipoff"
+ISkipSet 0x4000000, 2
 ISkipSet 0x400, 1
-If (@906 & 0x400) == 0, "mwbtdone"
+Jump "mwbtdone"
+:mwskipoff
 ISkipSet 0x400, 2
 :mwbtdone
 Wait 1

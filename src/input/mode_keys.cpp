@@ -13,6 +13,11 @@ constexpr int kOr = 1;
 constexpr int kClear = 2;
 constexpr uint32_t kDecideButton = 0x10;
 
+// The auto keys that were down when a mode was asked to end: that end is
+// all they do, so their release turns auto on neither then nor after the
+// page carried the end out. Each goes once it is up.
+uint32_t g_endingAutoKeys = 0;
+
 // While a text field is edited (FieldEditing) its letters are the player's
 // text: E, D, W and the rest neither start nor end skip or auto.
 struct ModeKeyInput {
@@ -48,6 +53,7 @@ bool EndSkipByKey(const ModeKeyInput& in) {
   bool autoKey = (r & kRunAuto) && (down & in.Mask(8));
   if (toggle || autoKey) return false;
   in.Set(kRunEndSkip);
+  g_endingAutoKeys |= in.keysDown & in.Mask(8);
   return true;
 }
 
@@ -90,13 +96,14 @@ void AutoToggle(const ModeKeyInput& in) {
   if ((r & kRunAuto) && !(r & kRunEndAuto) && in.S(0x80) && in.veto == 0 &&
       !(r & (kRunSkipByHold | kRunKeysMustRelease)) && (in.async & in.Mask(9))) {
     in.Set(kRunEndAuto);
+    g_endingAutoKeys |= in.keysDown & in.Mask(8);
     return;
   }
-  if ((r & kRunAutoAllowed) && !(r & kRunAuto) && in.S(0x40) && in.NothingHidden() &&
-      (in.words.released & in.Mask(8))) {
+  const uint32_t released = in.words.released & in.Mask(8);
+  if ((r & kRunAutoAllowed) && !(r & kRunAuto) && in.S(0x40) && in.NothingHidden() && released) {
     if (r & kRunSkipping) {
       in.Clear(kRunSkip | kRunSkipping);
-    } else {
+    } else if (released & ~g_endingAutoKeys) {
       in.Set(kRunAuto);
     }
   }
@@ -146,6 +153,7 @@ void ApplyModeKeys(const ButtonMaskWords& words, uint32_t async) {
                   async};
   if (!EndSkipByKey(in) && !SkipWhileHeld(in) && !SkipToggle(in)) AutoToggle(in);
   ReleaseWait(in);
+  g_endingAutoKeys &= async;
 }
 
 }  // namespace emaki

@@ -99,8 +99,28 @@ int SysKeyDown(int32_t key) {
 // Appended: n = 16 reaches past every queued request.
 void QueuePopupRequest(int32_t word) { PopupQueueOp(kPopupInsertRequest, -1, kPopupQueueSize, &word); }
 
-// The close box asks the game's own quit menu; a second close while it is
-// open exits.
+// Whether the quit menu stands open once its queued requests are carried
+// out: a cancel or an answer queued just before a close takes it away, an
+// open queued by an earlier close brings it.
+bool QuitMenuOpenAfterQueue() {
+  const int32_t none = 0;
+  bool open = (PopupQueueOp(kPopupGetWord, kPopupQuitMenu, 0, &none) & kPopupOpenBit) != 0;
+  const int32_t count = PopupQueueOp(kPopupCountRequests, kPopupQuitMenu, 0, &none);
+  for (int32_t n = 0; n < count; ++n) {
+    const int32_t op = PopupQueueOp(kPopupGetRequest, kPopupQuitMenu, n, &none) & 0xFF;
+    if (op == kPopupOpOpen) {
+      open = true;
+    } else if (op == kPopupOpClose || op >= kPopupOpCloseFromHere) {
+      open = false;
+    }
+  }
+  return open;
+}
+
+// The close box asks the game's own quit menu; a second close while it
+// asks exits. What it asks by is the menu as the queue leaves it: a close
+// just after a cancel asks again, a second close before the first one's
+// menu opened exits.
 int CloseBox() {
   if (GetRegister(kRegisterQuitRequest) == 1) return 1;
   if (MovieAnyActive()) MovieClose(-1);
@@ -109,9 +129,7 @@ int CloseBox() {
     SetRegister(kRegisterQuitRequest, 1);
     return 1;
   }
-  const int32_t stateWord = 0;
-  const int32_t state = PopupQueueOp(kPopupGetWord, kPopupQuitMenu, 0, &stateWord);
-  if (state & kPopupOpenBit) QueuePopupRequest(PopupRequest(kPopupQuitMenu, kPopupOpExitWithVoice));
+  if (QuitMenuOpenAfterQueue()) QueuePopupRequest(PopupRequest(kPopupQuitMenu, kPopupOpExitWithVoice));
   QueuePopupRequest(PopupRequest(kPopupQuitMenu, kPopupOpOpen));
   g_window.closeQuestion = true;
   return 1;

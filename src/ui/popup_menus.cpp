@@ -81,6 +81,9 @@ struct PopupState {
   // Per menu, the decide and cancel buttons pressed since it opened: a
   // release answers only those, not a button already down at the opening.
   std::array<uint32_t, kPopupMenuCount> pressedWhileOpen{};
+  // Per menu, opened by this tick's requests: the tick's presses were made
+  // before it was on the screen (a close box just after a cancel).
+  std::array<bool, kPopupMenuCount> openedThisTick{};
   // The open menus in the order they opened, the first at the bottom. Each
   // keeps the words as they stood when it opened; a menu that closes under
   // a later one hands its words up to it, so the bottom one always holds the
@@ -366,6 +369,7 @@ void OpenMenu(int menu) {
   PlayPopupVoice(m[kOpenVoiceWord]);
   SetFlags(m, flags | static_cast<uint32_t>(kPopupOpenBit));
   State().pressedWhileOpen[static_cast<size_t>(menu)] = 0;
+  State().openedThisTick[static_cast<size_t>(menu)] = true;
   EnterOrder(menu);
 }
 
@@ -529,8 +533,10 @@ void RunOpenMenu(int menu, Above* above) {
   const uint32_t flags = Flags(m);
   const ButtonMaskWords& buttons = GetButtonMasks().words;
   uint32_t& pressed = State().pressedWhileOpen[static_cast<size_t>(menu)];
-  pressed |= buttons.pressed & (kDecideButton | kCancelButton);
-  const uint32_t answer = (flags & kPopupOnPress) ? buttons.pressed : buttons.released & pressed;
+  const uint32_t fresh =
+      State().openedThisTick[static_cast<size_t>(menu)] ? 0 : buttons.pressed & (kDecideButton | kCancelButton);
+  pressed |= fresh;
+  const uint32_t answer = (flags & kPopupOnPress) ? fresh : buttons.released & pressed;
   pressed &= ~buttons.released;
   if ((answer & kDecideButton) && lit != 0) {
     if (flags & kPopupSoundOk) PlayDecideSound();
@@ -600,6 +606,7 @@ int RunPopupMenus() {
     RunOpenMenu(menu, &above);
     if (Flags(m) & kPopupModal) result |= 1;
   }
+  State().openedThisTick.fill(false);
   return result;
 }
 

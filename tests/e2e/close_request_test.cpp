@@ -16,9 +16,12 @@
 
 #include "game_session.h"
 #include "platform/clock.h"
+#include "platform/input_events.h"
 #include "platform/quit_signal.h"
 #include "sample_model.h"
+#include "script/interpreter.h"
 #include "script/register_file.h"
+#include "shell/message_loop.h"
 #include "shell/window_proc.h"
 #include "support/popup_game.h"
 #include "support/temp_game_dir.h"
@@ -41,12 +44,15 @@ constexpr int kSpinCount = 108;
 // The popup game, its quit menu modal or not, that counts to 200000 without
 // a wait (some 400000 statements, many of the interpreter's end checks) when
 // register 105 asks.
-bool WriteGame(const TempGameDir& game, bool modalQuitMenu, bool endless = false) {
+// With `cancelCloses` a cancel closes the quit menu, as the guide's does.
+bool WriteGame(const TempGameDir& game, bool modalQuitMenu, bool endless = false, bool cancelCloses = false) {
   if (!pg::Write(game.path())) return false;
   std::ifstream in(game / "Script/_system.qbs", std::ios::binary);
   std::string script((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   // Menu 1, the quit menu, is written first.
   if (!modalQuitMenu) script.replace(script.find("0x82000000"), 10, "0x80000000");
+  const std::string quitItems = "2, 0, 0, 0, 0, 0x1FF";
+  if (cancelCloses) script.replace(script.find(quitItems), quitItems.size(), "2, 0, 0, 0x100, 0, 0x1FF");
   const std::string idle = ":idle\nWait 1\n";
   const size_t at = script.find(idle);
   if (at == std::string::npos) return false;
@@ -246,6 +252,133 @@ TEST(CloseRequest, ASecondCloseOverALoopThatNeverWaitsEndsTheGame) {
     EXPECT_EQ(guard.Stop(), 0) << "a tick never ended";
     std::signal(SIGTERM, SIG_DFL);
     std::signal(SIGINT, SIG_DFL);
+  }
+}
+
+// A cancel (X or the right button) pressed just before the end is asked,
+// while a loop that never waits holds the tick: it waits unsampled with the
+// end and is taken in the tick the quit menu opens. It came before the
+// question and answers none (the quit menu here closes on a cancel): the menu stays, and a second SIGTERM ends the
+// game.
+TEST(CloseRequest, ACancelPressedJustBeforeTheCloseLeavesTheQuestionOpen) {
+  constexpr int kKeyX = 45;
+  const struct {
+    const char* what;
+    bool modal;
+    bool rightButton;
+  } cases[] = {
+      {"X, modal quit menu", true, false},
+      {"the right button, modal quit menu", true, true},
+      {"X, quit menu not modal", false, false},
+      {"the right button, quit menu not modal", false, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempGameDir game;
+    ASSERT_TRUE(WriteGame(game, c.modal, true, true));
+    GameSession session(game.path());
+    ASSERT_EQ(session.Start(), 0);
+    ASSERT_TRUE(session.RunUntil([] { return MenuOpen(2); }, 200));
+    const pg::Place first = pg::ItemCentre(pg::kTitleMenu, 0);
+    session.ClickMouse(first.x, first.y);
+    ASSERT_TRUE(session.RunUntil([] { return GetRegister(pg::kChoiceCountRegister) == 1; }, 20));
+    platform::InstallQuitSignals();
+    HungTickGuard guard;
+
+    // One turn with a frame due: its tick enters the loop, which hears the
+    // signal and yields; the signal is still to be taken by the next pump.
+    SetRegister(kStartCount, 1);
+    platform::AdvanceManualClock(32);
+    PostWindowMessage({WindowMessage::kPaint});
+    ASSERT_EQ(std::raise(SIGTERM), 0);
+    ASSERT_TRUE(RunLoopTurn());
+    ASSERT_TRUE(ScriptRun().yieldedForQuit) << "the loop did not hold the tick";
+    ASSERT_TRUE(platform::QuitSignalled());
+    ASSERT_FALSE(MenuOpen(1));
+    // The cancel, pressed and let go while the loop ran: the pump that
+    // takes the signal finds it queued before the end.
+    if (c.rightButton) {
+      PushMouse(platform::InputEventKind::kMouseButtonDown, 600, 500, 1);
+      PushMouse(platform::InputEventKind::kMouseButtonUp, 600, 500, 1);
+    } else {
+      platform::InputEvent key;
+      key.kind = platform::InputEventKind::kKeyDown;
+      key.code = kKeyX;
+      platform::PushInputEvent(key);
+      key.kind = platform::InputEventKind::kKeyUp;
+      platform::PushInputEvent(key);
+    }
+    ASSERT_TRUE(session.RunUntil([] { return MenuOpen(1); }, 20)) << "the end asked nothing";
+    const int32_t asked = GetRegister(kSpinCount);
+    // Answered, the menu would go and the loop hold the tick until the
+    // guard's signal asks again.
+    session.RunTicks(10);
+    EXPECT_EQ(GetRegister(kSpinCount), asked) << "the cancel pressed before the question answered it";
+    EXPECT_TRUE(MenuOpen(1));
+
+    // The second SIGTERM ends the game.
+    PostWindowMessage({WindowMessage::kPaint});
+    ASSERT_EQ(std::raise(SIGTERM), 0);
+    EXPECT_TRUE(session.RunUntil([&] { return session.ended(); }, 10)) << "the second SIGTERM did not end the game";
+    EXPECT_EQ(session.exitStatus(), 0x20);
+    EXPECT_EQ(guard.Stop(), 0) << "a tick never ended";
+    std::signal(SIGTERM, SIG_DFL);
+    std::signal(SIGINT, SIG_DFL);
+  }
+}
+
+// The close looks at what the queue will leave of the quit menu, not only
+// at whether it is open now: a close that comes after a cancel of the
+// question was queued (and before it was carried out) asks again rather
+// than ending the game; a second close that comes before the first one's
+// question opened ends it.
+TEST(CloseRequest, ACloseAsksOrEndsByWhatTheQueuedRequestsLeave) {
+  constexpr int kKeyX = 45;
+  for (const bool modal : {true, false}) {
+    SCOPED_TRACE(modal ? "modal quit menu" : "quit menu not modal");
+    TempGameDir game;
+    ASSERT_TRUE(WriteGame(game, modal, false, true));
+    GameSession session(game.path());
+    ASSERT_EQ(session.Start(), 0);
+    ASSERT_TRUE(session.RunUntil([] { return MenuOpen(2); }, 200));
+    const pg::Place first = pg::ItemCentre(pg::kTitleMenu, 0);
+    session.ClickMouse(first.x, first.y);
+    ASSERT_TRUE(session.RunUntil([] { return GetRegister(pg::kChoiceCountRegister) == 1; }, 20));
+    PostWindowMessage({WindowMessage::kSysCommand, kScClose});
+    ASSERT_TRUE(session.RunUntil([] { return MenuOpen(1); }, 20));
+    session.RunTicks(2);
+
+    // X in one tick: the menu queues its close, carried out next tick; the
+    // close box comes in between.
+    platform::InputEvent key;
+    key.kind = platform::InputEventKind::kKeyDown;
+    key.code = kKeyX;
+    platform::PushInputEvent(key);
+    key.kind = platform::InputEventKind::kKeyUp;
+    platform::PushInputEvent(key);
+    const int32_t none = 0;
+    const auto queued = [&] { return PopupQueueOp(kPopupCountRequests, 1, 0, &none); };
+    for (int turn = 0; turn < 100 && queued() == 0 && MenuOpen(1); ++turn) {
+      platform::AdvanceManualClock(1);
+      ASSERT_TRUE(RunLoopTurn());
+    }
+    ASSERT_EQ(queued(), 1) << "X queued no close";
+    ASSERT_TRUE(MenuOpen(1));
+    PostWindowMessage({WindowMessage::kSysCommand, kScClose});
+    session.RunTicks(10);
+    EXPECT_FALSE(session.ended()) << "the close after a cancel ended the game";
+    EXPECT_TRUE(MenuOpen(1)) << "the close after a cancel asked nothing";
+
+    // No: the menu goes. Two closes before the first one's menu opens.
+    const pg::Place no = pg::ItemCentre(pg::kQuitMenu, 1);
+    session.ClickMouse(no.x, no.y);
+    ASSERT_TRUE(session.RunUntil([] { return !MenuOpen(1); }, 10));
+    session.RunTicks(2);
+    ASSERT_FALSE(session.ended());
+    PostWindowMessage({WindowMessage::kSysCommand, kScClose});
+    PostWindowMessage({WindowMessage::kSysCommand, kScClose});
+    EXPECT_TRUE(session.RunUntil([&] { return session.ended(); }, 10)) << "the second close did not end the game";
+    EXPECT_EQ(session.exitStatus(), 0x20);
   }
 }
 

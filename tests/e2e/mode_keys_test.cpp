@@ -364,5 +364,51 @@ TEST(EndKeys, AClickWhileAutosTextTypesEndsAuto) {
   EXPECT_EQ(PagesPassedNow(), typing + 1);
 }
 
+// D, the auto key, tapped while a mode runs ends that mode and nothing
+// more: while skipping it ends skip (as it does at a choice) and its
+// release does not turn auto on; while auto runs it ends auto and its
+// release does not turn auto on again. The page the mode ended on waits,
+// and the next press turns it. Held for one tick or for several.
+TEST(EndKeys, DTappedWhileAModeRunsEndsThatModeOnly) {
+  const struct {
+    const char* what;
+    int startKey;
+    uint32_t modeBit;
+    int heldTicks;
+  } cases[] = {
+      {"skip, D held a tick", kKeyE, kSkipRequested, 1},
+      {"skip, D held five ticks", kKeyE, kSkipRequested, 5},
+      {"auto, D held a tick", kKeyD, kAutoRequested, 1},
+      {"auto, D held five ticks", kKeyD, kAutoRequested, 5},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempGameDir dir;
+    dir.Write("Script/_system.qbs", std::string(kDefaultKeysPrologue) + Pages(600, "Page."));
+    GameSession s(dir.path());
+    ASSERT_EQ(s.Start(), 0);
+    MoveMouse(400, 300);
+    s.RunTicks(80);
+    s.PressKey(c.startKey);
+    s.RunTicks(5);
+    ASSERT_EQ(ScriptRun().runModeFlags & (kSkipRequested | kAutoRequested), c.modeBit);
+
+    Key(kKeyD, true);
+    s.RunTicks(c.heldTicks);
+    Key(kKeyD, false);
+    s.RunTicks(3);
+    EXPECT_EQ(ScriptRun().runModeFlags &
+                  (kSkipRequested | kSkipping | kEndSkip | kAutoRequested | 0x8000000 | 0x10000000 | kMustRelease),
+              0u)
+        << "run-mode word 0x" << std::hex << ScriptRun().runModeFlags;
+    const int32_t stopped = PagesPassedNow();
+    s.RunTicks(200);
+    EXPECT_EQ(PagesPassedNow(), stopped) << "a mode still turns the pages";
+    s.PressKey(kKeyReturn);
+    s.RunTicks(5);
+    EXPECT_EQ(PagesPassedNow(), stopped + 1) << "the next press turns the page";
+  }
+}
+
 }  // namespace
 }  // namespace emaki::test

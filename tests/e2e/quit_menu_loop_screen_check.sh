@@ -5,7 +5,9 @@
 # manager's WM_DELETE_WINDOW, sent by wm_close) and SIGTERM each open the
 # quit menu over the loop; the menu answers a click and Return at once: no
 # takes it off the screen and the loop goes on (the next end asks again),
-# yes ends the game with status 32.
+# yes ends the game with status 32. X or a right click just before the end
+# is asked answers nothing: the question stays, and a second SIGTERM ends the
+# game.
 # Usage: quit_menu_loop_screen_check.sh PROGRAM POPUP_GAME_TOOL WM_CLOSE_TOOL
 # WORK_DIR. Exits 77 (skipped) when no X server can be started here.
 set -u
@@ -24,6 +26,15 @@ grep -q '^Jump "a"$' "$script" || { echo "FAILED: the loop could not be written 
 # Menu 1, the quit menu, is written first: its flags lose the modal bit.
 cp -r "$work/made" "$work/made_not_modal"
 perl -0pi -e 's/0x82000000/0x80000000/' "$work/made_not_modal/Script/_system.qbs"
+# The same two with a cancel that closes the quit menu (its word 4 0x100).
+for variant in made made_not_modal; do
+  cp -r "$work/$variant" "$work/${variant}_cancel"
+  perl -0pi -e 's/2, 0, 0, 0, 0, 0x1FF/2, 0, 0, 0x100, 0, 0x1FF/' "$work/${variant}_cancel/Script/_system.qbs"
+  grep -q '0x100, 0, 0x1FF' "$work/${variant}_cancel/Script/_system.qbs" || {
+    echo "FAILED: the quit menu's cancel could not be written"
+    exit 1
+  }
+done
 
 # The colours and places of tests/support/popup_game.h: the title menu's
 # first item at (320, 260); the quit menu at (150, 100), yes at (170, 120)
@@ -111,3 +122,32 @@ close_box
 wait_shows "the close box's quit menu after no" $quit_menu
 answer yes Return
 expect_end "yes, by Return,"
+
+# A cancel pressed while the loop holds the tick, just before the end is
+# asked, waits with the end and came before the question: it answers none.
+# CANCEL is the key or click, ASK the way the end is asked.
+cancel() {
+  xdotool mousemove 600 500
+  if [ "$1" = X ]; then xdotool key x; else xdotool click 3; fi
+}
+cancel_then_ask() {
+  local key=$1 ask=$2
+  cancel "$key"
+  "$ask"
+  wait_shows "the quit menu asked by $ask just after $key" $quit_menu
+  sleep 1
+  shows $quit_menu || screen_fail "$key just before $ask answered the question: $last_seen"
+  echo "seen: $key just before $ask left the question up"
+}
+for variant in made_cancel:X:close_box:right:sigterm made_not_modal_cancel:right:close_box:X:sigterm; do
+  IFS=: read -r game key1 ask1 key2 ask2 <<<"$variant"
+  echo "a cancel just before the end, $game"
+  start_loop "$work/$game"
+  cancel_then_ask "$key1" "$ask1"
+  answer no click
+  wait_shows "no took the menu off the screen" $quit_menu_gone
+  kill -0 $pid 2>/dev/null || screen_fail "no ended the game"
+  cancel_then_ask "$key2" "$ask2"
+  kill -TERM $pid
+  expect_end "a second SIGTERM"
+done

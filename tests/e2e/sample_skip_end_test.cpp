@@ -16,7 +16,7 @@
 namespace emaki::test {
 namespace {
 
-constexpr int kKeyE = 18;
+constexpr int kKeyE = 18, kKeyD = 32;
 constexpr uint32_t kSkip = 0x400, kSkipping = 0x800, kEndSkip = 0x1000, kAuto = 0x4000000;
 // The row's buttons (60 x 24 at y 558) and the choice's first answer.
 constexpr int kAutoX = 444, kSkipX = 508, kRowY = 558;
@@ -107,6 +107,45 @@ TEST(SampleSkip, TheSkipButtonEndsSkipAndTheAutoButtonStillCounts) {
   EXPECT_EQ(ScriptRun().runModeFlags & kAuto, kAuto) << "the auto button's click was lost";
   MoveMouse(400, 300);
   EXPECT_TRUE(game.RunUntil([] { return Step() == 5; }, 1200)) << "auto turns the second page";
+}
+
+// A mode button clicked while the other mode runs ends that mode as it
+// turns its own on, as the keys do: the auto button while skip runs (at
+// the choice skip ran to), the skip button while auto runs. One mode runs,
+// and only its button shows on (register 97: 0x08 skip, 0x10 auto).
+TEST(SampleSkip, AModeButtonClickedWhileTheOtherModeRunsEndsIt) {
+  const struct {
+    const char* what;
+    int startKey;
+    uint32_t running;
+    int buttonX;
+    uint32_t after;
+    int32_t shownOn;
+  } cases[] = {
+      {"the auto button while skip runs", kKeyE, kSkip, kAutoX, kAuto, 0x10},
+      {"the skip button while auto runs", kKeyD, kAuto, kSkipX, kSkip, 0x08},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    GameSession game(EMAKI_SAMPLE_DIR);
+    ASSERT_EQ(game.Start(), 0);
+    ASSERT_TRUE(ReachFirstPageWait(game));
+    game.PressKey(c.startKey);
+    if (c.running == kSkip) {
+      ASSERT_TRUE(game.RunUntil([] { return Step() == 4; }, 60)) << "skip passes the first page";
+      ASSERT_TRUE(game.RunUntil([&] { return CellInk(game, 1, 12) > 0; }, 60)) << "the choice's lines";
+    } else {
+      ASSERT_TRUE(game.RunTicks(3));
+    }
+    ASSERT_EQ(ScriptRun().runModeFlags & (kSkip | kAuto), c.running);
+    MoveMouse(c.buttonX + 10, kRowY + 10);
+    ASSERT_TRUE(game.RunTicks(3));
+    game.ClickMouse(c.buttonX + 10, kRowY + 10);
+    ASSERT_TRUE(game.RunTicks(2));
+    EXPECT_EQ(ScriptRun().runModeFlags & (kSkip | kEndSkip | kAuto | 0x10000000), c.after)
+        << "run-mode word 0x" << std::hex << ScriptRun().runModeFlags;
+    EXPECT_EQ(GetRegister(97), c.shownOn) << "the buttons shown on";
+  }
 }
 
 // While auto runs, a click on another of the row's buttons does that

@@ -151,6 +151,35 @@ TEST_F(ModeKeys, AutoKeyStartsAutoOrStopsSkipping) {
   EXPECT_EQ(g_run, 0x100u | 0x1000000);
 }
 
+// D, the auto key, asks a running mode to end as it goes down; the page
+// carries the end out while it is still down (the swallow below), and its
+// release then does nothing more: it turns auto neither on nor back on.
+TEST_F(ModeKeys, TheAutoKeyThatEndedAModeDoesNothingAsItIsLetGo) {
+  struct Case {
+    const char* what;
+    uint32_t running;
+    uint32_t endRequest;
+  };
+  const Case cases[] = {
+      {"skip", 0x400 | 0x800, 0x1000},
+      {"auto", 0x4000000 | 0x8000000, 0x10000000},
+  };
+  for (const Case& c : cases) {
+    g_run = 0x100 | 0x1000000 | c.running;
+    KeyDown(32);
+    Tick();
+    EXPECT_EQ(g_run, 0x100u | 0x1000000 | c.running | c.endRequest) << c.what;
+    g_run &= ~(c.running | c.endRequest | 0x8);  // the swallow at the page
+    Tick();
+    KeyUp(32);
+    Tick();
+    EXPECT_EQ(g_run, 0x100u | 0x1000000) << std::hex << c.what << " 0x" << g_run;
+    // The next tap turns auto on.
+    Tap(32);
+    EXPECT_EQ(g_run, 0x100u | 0x1000000 | 0x4000000 | 0x8000000) << std::hex << c.what << " 0x" << g_run;
+  }
+}
+
 TEST_F(ModeKeys, MustReleaseBitGoesWhenNoModeKeyIsDown) {
   g_run = 0x100 | 0x8;
   KeyDown(28);  // Return is in mask 7 (and 9)

@@ -142,6 +142,36 @@ TEST_F(ShellTest, CloseBoxAsksTheQuitMenuAndASecondCloseExits) {
   EXPECT_FALSE(Shell().mainWindow);
 }
 
+// The close box asks by the quit menu as its queued requests leave it:
+// after a queued cancel (its close) it only opens the menu again; after an
+// open queued by an earlier close it exits.
+TEST_F(ShellTest, CloseBoxAsksByTheQuitMenuTheQueueLeaves) {
+  struct Case {
+    const char* what;
+    bool open;
+    int32_t queued;  // a request of menu 1 already queued; -1 none
+    std::vector<int32_t> after;
+  };
+  const Case cases[] = {
+      {"closed", false, -1, {0x101}},
+      {"open", true, -1, {0x1F1, 0x101}},
+      {"open, its cancel queued", true, 0x100, {0x100, 0x101}},
+      {"closed, its open queued", false, 0x101, {0x101, 0x1F1, 0x101}},
+  };
+  ASSERT_EQ(Start(), 0);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    PopupQueueOp(kPopupClearAll, 0, 0, nullptr);
+    std::array<int32_t, kPopupBlockWords> block{};
+    block[0] = static_cast<int32_t>(kPopupHandled | (c.open ? kPopupOpenBit : 0));
+    PopupQueueOp(kPopupSetBlock, 1, 0, block.data());
+    if (c.queued >= 0) PopupQueueOp(kPopupInsertRequest, -1, kPopupQueueSize, &c.queued);
+    GameWindowProc({WindowMessage::kSysCommand, kScClose});
+    EXPECT_EQ(std::vector<int32_t>(PopupRequestQueue().begin(), PopupRequestQueue().end()), c.after);
+    EXPECT_EQ(GetRegister(10), 0);
+  }
+}
+
 // An exit for menu 1 while menus 1 and 3 are open, through the frame step:
 // the tick that carries it out closes menu 3 and then menu 1, each giving
 // back what it kept, and the next tick ends the game.
