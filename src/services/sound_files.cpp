@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <unordered_set>
 #include <vector>
 
 #include "audio/sound_table.h"
@@ -16,30 +17,35 @@ namespace emaki {
 namespace {
 
 // A game without its voice files (a pack left out) asks for thousands:
-// each class names this many, then says once that it names no more.
+// each class names this many, then says once that it names no more and
+// counts the rest for the end of the game.
 constexpr int kMissingNamedPerClass = 8;
+// A script that makes up new names for ever is counted this far.
+constexpr size_t kMissingCountedMost = 100000;
+
+constexpr const char* kClassSingular[kSoundClassCount] = {"voice", "sound effect", "music file"};
+constexpr const char* kClassPlural[kSoundClassCount] = {"voices", "sound effects", "music files"};
 
 int g_scriptRequests = 0;
-std::vector<std::string> g_missingSaid;  // names already said missing
-std::array<int, kSoundClassCount> g_missingNamed{};
+std::unordered_set<std::string> g_missingSaid;       // names already said missing
+std::array<int, kSoundClassCount> g_missingFound{};  // distinct names per class
 
 // A sound the game asked for and does not have is named once on stderr.
 void ReportMissingSound(std::string_view name, SoundClass soundClass) {
-  int& named = g_missingNamed[static_cast<size_t>(soundClass)];
-  if (named > kMissingNamedPerClass) return;  // nothing more to say, nothing to remember
+  if (g_missingSaid.size() >= kMissingCountedMost) return;
   std::string shown = platform::Cp932ToUtf8(name);
   std::replace(shown.begin(), shown.end(), '\\', '/');
-  if (std::find(g_missingSaid.begin(), g_missingSaid.end(), shown) != g_missingSaid.end()) return;
-  g_missingSaid.push_back(shown);
-  if (named++ < kMissingNamedPerClass) {
+  if (!g_missingSaid.insert(shown).second) return;
+  const int found = ++g_missingFound[static_cast<size_t>(soundClass)];
+  if (found <= kMissingNamedPerClass) {
     platform::LogError("sound %s: not found in the game folder or its packs", shown.c_str());
     return;
   }
-  static constexpr const char* kClassNames[kSoundClassCount] = {"voices", "sound effects", "music files"};
+  if (found > kMissingNamedPerClass + 1) return;
   platform::LogError(
-      "sound: more %s than these %d are not found in the game folder or its packs; the others are not "
-      "named",
-      kClassNames[soundClass], kMissingNamedPerClass);
+      "sound: more %s than these %d are not found in the game folder or its packs; how many is said when "
+      "the game ends",
+      kClassPlural[soundClass], kMissingNamedPerClass);
 }
 
 bool HasDot(std::string_view path) {
@@ -106,9 +112,18 @@ ScriptSoundRequest::ScriptSoundRequest() { ++g_scriptRequests; }
 
 ScriptSoundRequest::~ScriptSoundRequest() { --g_scriptRequests; }
 
+void ReportUnnamedMissingSounds() {
+  for (int c = 0; c < kSoundClassCount; ++c) {
+    const int more = g_missingFound[static_cast<size_t>(c)] - kMissingNamedPerClass;
+    if (more <= 0) continue;
+    platform::LogError("sound: %d more %s %s not found in the game folder or its packs", more,
+                       more == 1 ? kClassSingular[c] : kClassPlural[c], more == 1 ? "was" : "were");
+  }
+}
+
 void ResetMissingSoundReports() {
   g_missingSaid.clear();
-  g_missingNamed = {};
+  g_missingFound = {};
 }
 
 }  // namespace emaki

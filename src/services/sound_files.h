@@ -33,6 +33,8 @@ class ScriptSoundRequest {
   ScriptSoundRequest(const ScriptSoundRequest&) = delete;
   ScriptSoundRequest& operator=(const ScriptSoundRequest&) = delete;
 };
+// At the end of the game: how many missing sounds of each class went unnamed.
+void ReportUnnamedMissingSounds();
 // Every name may be said missing again (a new game).
 void ResetMissingSoundReports();
 

@@ -51,6 +51,7 @@
 #include "services/rewind_ring.h"
 #include "services/run_modes.h"
 #include "services/save_files.h"
+#include "services/sound_files.h"
 #include "services/system_voice.h"
 #include "services/thumbnails.h"
 #include "shell/app_info_commands.h"
@@ -459,6 +460,7 @@ void ShutdownGame(int skipScripts) {
   ShutdownStreamPlayers();
   DSLrelease();
   ReleaseInputDevices();
+  ReportUnnamedMissingSounds();
   // The global save is on disk before the program ends.
   FlushGameFileWrites();
 }

@@ -397,7 +397,8 @@ TEST(RefusedFilesProgram, AChainedOggWhoseSecondStreamDiffersPlaysItsFirstAndSay
 }
 
 // Voices a game lacks (a voice pack left out) are named up to 8; one more
-// line, at the ninth, says the others go unnamed. Sound effects keep
+// line, at the ninth, says the others go unnamed, and the end of the game
+// says how many they were (each counted once). Sound effects keep
 // their own count, so a missing effect is named after many voices.
 TEST(RefusedFilesProgram, MissingVoicesAreNamedUpToEightThenCounted) {
   TempGameDir game;
@@ -413,8 +414,9 @@ TEST(RefusedFilesProgram, MissingVoicesAreNamedUpToEightThenCounted) {
   for (int n = 1; n <= 8; ++n)
     expected.insert("sound v" + std::to_string(n) + ": not found in the game folder or its packs");
   expected.insert(
-      "sound: more voices than these 8 are not found in the game folder or its packs; the others are "
-      "not named");
+      "sound: more voices than these 8 are not found in the game folder or its packs; how many is said "
+      "when the game ends");
+  expected.insert("sound: 4 more voices were not found in the game folder or its packs");
   expected.insert("sound SEgone: not found in the game folder or its packs");
   EXPECT_EQ(Lines(run.errors), expected) << run.errors;
 }
