@@ -410,5 +410,36 @@ TEST(EndKeys, DTappedWhileAModeRunsEndsThatModeOnly) {
   }
 }
 
+// E is in the end masks of both modes and is skip's own toggle: pressed
+// while skipping it is the toggle, which only starts skip, so skip goes
+// on; pressed while auto runs it ends auto (the guide's keys section).
+TEST(EndKeys, EEndsAutoButNotSkip) {
+  const struct {
+    const char* what;
+    int startKey;
+    uint32_t modeBit;
+    bool ends;
+  } cases[] = {
+      {"skip started by E", kKeyE, kSkipRequested, false},
+      {"auto started by D", kKeyD, kAutoRequested, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempGameDir dir;
+    dir.Write("Script/_system.qbs", std::string(kDefaultKeysPrologue) + Pages(600, "Page."));
+    GameSession s(dir.path());
+    ASSERT_EQ(s.Start(), 0);
+    MoveMouse(400, 300);
+    s.RunTicks(80);
+    s.PressKey(c.startKey);
+    s.RunTicks(5);
+    ASSERT_EQ(ScriptRun().runModeFlags & (kSkipRequested | kAutoRequested), c.modeBit);
+    s.PressKey(kKeyE);
+    s.RunTicks(10);
+    EXPECT_EQ((ScriptRun().runModeFlags & c.modeBit) == 0, c.ends)
+        << "run-mode word 0x" << std::hex << ScriptRun().runModeFlags;
+  }
+}
+
 }  // namespace
 }  // namespace emaki::test
