@@ -666,7 +666,7 @@ constexpr ControlOperation kMenuCtrl[] = {
 };
 
 constexpr ControlOperation kExCmdCtrl[] = {
-    {"0", "", "Clears every popup menu."},
+    {"0", "", "Closes the open popup menus (last opened first), then clears every one."},
     {"1", "menu, block, 32 words",
      "Block b of a popup menu: its words 32b to 32b + 31 (see The quit menu in the guide)."},
     {"2", "menu, block, word index", "Reads one word of a block of a popup menu."},
