@@ -20,6 +20,7 @@
 
 #include "audio/sound_fixtures.h"
 #include "gtest/gtest.h"
+#include "program_run.h"
 #include "support/pack_writer.h"
 #include "support/temp_game_dir.h"
 
@@ -97,58 +98,6 @@ Bytes OpusOgg() {
 Bytes DamagedVorbisOgg() { return OggPage(Packet("\x01vorbis", 23)); }
 
 // The program's stderr and its exit status.
-struct ProgramRun {
-  int status = -1;
-  std::string errors;
-};
-
-std::string Program() {
-  const char* other = std::getenv("EMAKI_TEST_PROGRAM");  // to run these on another build
-  return other != nullptr && other[0] != '\0' ? other : EMAKI_PROGRAM_PATH;
-}
-
-// `setUp` runs in the child before the program starts (false: the test
-// cannot be made here, status 77).
-ProgramRun RunProgram(const std::string& game, const std::vector<std::pair<std::string, const char*>>& environment,
-                      bool (*setUp)(const std::string& game) = nullptr) {
-  const std::string errorsFile = game + ".stderr";
-  const pid_t pid = fork();
-  if (pid == 0) {
-    setenv("SDL_VIDEODRIVER", "dummy", 1);
-    setenv("SDL_AUDIODRIVER", "dummy", 1);
-    setenv("XDG_RUNTIME_DIR", game.c_str(), 1);
-    unsetenv("EMAKI_LOG");
-    for (const auto& [name, value] : environment) {
-      if (value == nullptr) {
-        unsetenv(name.c_str());
-      } else {
-        setenv(name.c_str(), value, 1);
-      }
-    }
-    if (setUp != nullptr && !setUp(game)) _exit(77);
-    const int fd = open(errorsFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    if (fd < 0 || dup2(fd, 2) < 0) _exit(126);
-    const std::string program = Program();
-    execl(program.c_str(), program.c_str(), game.c_str(), static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  ProgramRun run;
-  int status = 0;
-  if (pid < 0 || waitpid(pid, &status, 0) != pid) return run;
-  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -2;
-  std::ifstream in(errorsFile);
-  run.errors.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  std::remove(errorsFile.c_str());
-  return run;
-}
-
-std::multiset<std::string> Lines(const std::string& text) {
-  std::multiset<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.insert(line);
-  return lines;
-}
-
 // 0x20: the end the script asks for with register 10.
 constexpr int kEnded = 32;
 const std::string kEnd = "Wait 2\n@10 = 1\nWait 100\n";

@@ -17,56 +17,15 @@
 #include <vector>
 
 #include "gtest/gtest.h"
+#include "program_run.h"
 #include "support/picture_fixtures.h"
 #include "support/temp_game_dir.h"
 
 namespace emaki::test {
 namespace {
 
-struct ProgramRun {
-  int status = -1;
-  std::string errors;
-};
-
-// The program on `game` with its stderr kept; `log` is EMAKI_LOG (null:
-// unset, as a player runs it). A game that never ends is stopped after a
-// minute and fails the test instead of hanging it.
-ProgramRun RunProgram(const std::string& game, const char* log) {
-  const std::string errorsFile = game + ".stderr";
-  const pid_t pid = fork();
-  if (pid == 0) {
-    setenv("SDL_VIDEODRIVER", "dummy", 1);
-    setenv("SDL_AUDIODRIVER", "dummy", 1);
-    setenv("XDG_RUNTIME_DIR", game.c_str(), 1);
-    if (log == nullptr) {
-      unsetenv("EMAKI_LOG");
-    } else {
-      setenv("EMAKI_LOG", log, 1);
-    }
-    const int fd = open(errorsFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    if (fd < 0 || dup2(fd, 2) < 0) _exit(126);
-    alarm(60);
-    const char* other = std::getenv("EMAKI_TEST_PROGRAM");
-    const std::string program = other != nullptr && other[0] != '\0' ? other : EMAKI_PROGRAM_PATH;
-    execl(program.c_str(), program.c_str(), game.c_str(), static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  ProgramRun run;
-  int status = 0;
-  if (pid < 0 || waitpid(pid, &status, 0) != pid) return run;
-  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -2;
-  std::ifstream in(errorsFile);
-  run.errors.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  std::remove(errorsFile.c_str());
-  return run;
-}
-
-std::multiset<std::string> Lines(const std::string& text) {
-  std::multiset<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.insert(line);
-  return lines;
-}
+// `log`: EMAKI_LOG (null: unset, as a player runs it).
+ProgramRun RunLogged(const std::string& game, const char* log) { return RunProgram(game, {{"EMAKI_LOG", log}}); }
 
 // 0x20: the end the script asks for with register 10.
 constexpr int kEnded = 32;
@@ -162,7 +121,7 @@ TEST(RefusedPicturesProgram, EachPictureThatDoesNotLoadIsNamedOnceWithItsCause) 
   TempGameDir game;
   WriteFailingPictures(game);
   ASSERT_TRUE(game.Write("Script/_system.qbs", FailingScript()));
-  const ProgramRun run = RunProgram(game.path(), nullptr);
+  const ProgramRun run = RunLogged(game.path(), nullptr);
   EXPECT_EQ(run.status, kEnded) << run.errors;
   EXPECT_EQ(Lines(run.errors), kRefusals) << run.errors;
 }
@@ -171,7 +130,7 @@ TEST(RefusedPicturesProgram, TheGraphicsLogAddsTheLoadErrorLineOfEachFailedLoad)
   TempGameDir game;
   WriteFailingPictures(game);
   ASSERT_TRUE(game.Write("Script/_system.qbs", FailingScript()));
-  const ProgramRun run = RunProgram(game.path(), "graphics");
+  const ProgramRun run = RunLogged(game.path(), "graphics");
   EXPECT_EQ(run.status, kEnded) << run.errors;
   const std::multiset<std::string> lines = Lines(run.errors);
   for (const std::string& refusal : kRefusals) EXPECT_EQ(lines.count(refusal), 1u) << refusal << "\n" << run.errors;
