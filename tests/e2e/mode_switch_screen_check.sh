@@ -150,6 +150,7 @@ click_switch && expect_row "wm: click 5 after the restore turns it on" $full $sw
 click_switch && expect_row "wm: click 6 turns it off" 800x600 $switch_off
 screen_stop
 wait "$pid" 2>/dev/null
+cp "$work/program.log" "$work/program-wm.log"
 kill "$openbox_pid" 2>/dev/null
 wait "$openbox_pid" 2>/dev/null
 
