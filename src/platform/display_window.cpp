@@ -71,11 +71,6 @@ int DeviceResetWatch(void* /*unused*/, SDL_Event* event) {
 }
 
 bool InitSdlVideo() {
-  // A click that gives the window the focus is a click too. SDL drops a
-  // press that comes within 10 ms of a focus gain by its own clock, which
-  // is every press read in the same batch as the gain: the click that
-  // focuses the window shown again after a mode switch was lost.
-  SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
   if (SDL_WasInit(SDL_INIT_VIDEO)) return true;
   // The window's surface as the X server's own image, not a hidden OpenGL
   // texture (SDL's default): the copy is the same, the GL context is not.
@@ -600,16 +595,21 @@ bool SetGameWindowFullScreen(bool fullScreen) {
 
 bool GameWindowFullScreen() { return State().fullScreen; }
 
-bool WindowToClient(int windowX, int windowY, int* clientX, int* clientY) {
-  int cx = windowX;
-  int cy = windowY;
+void WindowPointToClient(int windowX, int windowY, int* clientX, int* clientY) {
+  *clientX = windowX;
+  *clientY = windowY;
   const SDL_Rect& p = State().picture;
-  if (State().renderer && p.w > 0 && p.h > 0) {
-    // Floor, so that a point left of or above the picture stays outside.
-    const auto floorDiv = [](int a, int b) { return a >= 0 ? a / b : -((-a + b - 1) / b); };
-    cx = floorDiv((windowX - p.x) * kScreenWidth, p.w);
-    cy = floorDiv((windowY - p.y) * kScreenHeight, p.h);
-  }
+  if (!State().renderer || p.w <= 0 || p.h <= 0) return;
+  // Floor, so that a point left of or above the picture stays outside.
+  const auto floorDiv = [](int a, int b) { return a >= 0 ? a / b : -((-a + b - 1) / b); };
+  *clientX = floorDiv((windowX - p.x) * kScreenWidth, p.w);
+  *clientY = floorDiv((windowY - p.y) * kScreenHeight, p.h);
+}
+
+bool WindowToClient(int windowX, int windowY, int* clientX, int* clientY) {
+  int cx = 0;
+  int cy = 0;
+  WindowPointToClient(windowX, windowY, &cx, &cy);
   if (clientX) *clientX = std::clamp(cx, 0, kScreenWidth - 1);
   if (clientY) *clientY = std::clamp(cy, 0, kScreenHeight - 1);
   return cx >= 0 && cy >= 0 && cx < kScreenWidth && cy < kScreenHeight;

@@ -155,7 +155,7 @@ bool ChordKeptTogether(const SDL_KeyboardEvent& key) {
 // (no window) already speak in client pixels.
 void FromWindowPixels(uint32_t windowId, InputEvent* event) {
   if (windowId == 0 || windowId != GameWindowId()) return;
-  WindowToClient(event->x, event->y, &event->x, &event->y);
+  WindowPointToClient(event->x, event->y, &event->x, &event->y);
 }
 
 // Returns false for an event that is not input.
