@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 #include <SDL_syswm.h>
+#include <X11/Xatom.h>
 
 #include <algorithm>
 #include <array>
@@ -28,6 +29,9 @@ struct WindowState {
   SDL_Renderer* renderer = nullptr;
   SDL_Texture* texture = nullptr;
   int vsync = -1;  // what the renderer was last told; -1 not yet
+  // Where the renderer puts the 800 x 600 picture, in window pixels:
+  // scaled to fit the window's real size and centred.
+  SDL_Rect picture{0, 0, kScreenWidth, kScreenHeight};
   bool watching = false;
   std::vector<ScreenMode> nullModes;
   bool nullDesktopSet = false;
@@ -97,6 +101,7 @@ void DestroyScreenObjects() {
   s.renderer = nullptr;
   s.surface = nullptr;
   s.vsync = -1;
+  s.picture = {0, 0, kScreenWidth, kScreenHeight};
 }
 
 ScreenRect ClampToScreen(const ScreenRect* area) {
@@ -157,7 +162,6 @@ bool OpenRenderer() {
     NoteDeviceError("renderer");
     return false;
   }
-  SDL_RenderSetLogicalSize(s.renderer, kScreenWidth, kScreenHeight);
   // Bytes B, G, R, A in memory: ARGB8888 on a little-endian machine.
   s.texture =
       SDL_CreateTexture(s.renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, kScreenWidth, kScreenHeight);
@@ -221,6 +225,8 @@ bool BeginTarget(const ScreenRect& area, Target* target) {
   return true;
 }
 
+void PlacePicture();
+
 bool EndTarget(const ScreenRect& area, bool waitVerticalBlank) {
   WindowState& s = State();
   if (!UsesSdl()) return true;
@@ -237,7 +243,8 @@ bool EndTarget(const ScreenRect& area, bool waitVerticalBlank) {
   }
   SDL_SetRenderDrawColor(s.renderer, 0, 0, 0, 255);
   if (SDL_RenderClear(s.renderer) != 0) return false;
-  if (SDL_RenderCopy(s.renderer, s.texture, nullptr, nullptr) != 0) return false;
+  PlacePicture();
+  if (SDL_RenderCopy(s.renderer, s.texture, nullptr, &s.picture) != 0) return false;
   SDL_RenderPresent(s.renderer);
   return true;
 }
@@ -273,10 +280,11 @@ void FillBlack(const ScreenRect& band, const Target& target) {
 void ClientToWindow(int clientX, int clientY, int* windowX, int* windowY) {
   *windowX = clientX;
   *windowY = clientY;
-  if (State().renderer) {
-    SDL_RenderLogicalToWindow(State().renderer, static_cast<float>(clientX), static_cast<float>(clientY), windowX,
-                              windowY);
-  }
+  if (!State().renderer) return;
+  PlacePicture();
+  const SDL_Rect& p = State().picture;
+  *windowX = p.x + clientX * p.w / kScreenWidth;
+  *windowY = p.y + clientY * p.h / kScreenHeight;
 }
 
 void ApplySdlClip() {
@@ -301,7 +309,18 @@ struct XlibCalls {
   void* library = nullptr;
   decltype(&XQueryPointer) queryPointer = nullptr;
   decltype(&XGetGeometry) getGeometry = nullptr;
+  decltype(&XInternAtom) internAtom = nullptr;
+  decltype(&XGetWindowProperty) getWindowProperty = nullptr;
+  decltype(&XFree) free = nullptr;
+  decltype(&XSendEvent) sendEvent = nullptr;
+  decltype(&XFlush) flush = nullptr;
+  decltype(&XPutBackEvent) putBackEvent = nullptr;
 };
+
+template <typename Fn>
+void LoadX(void* library, const char* name, Fn* fn) {
+  *fn = reinterpret_cast<Fn>(SDL_LoadFunction(library, name));
+}
 
 XlibCalls& Xlib() {
   static XlibCalls calls;
@@ -309,8 +328,14 @@ XlibCalls& Xlib() {
   calls.tried = true;
   calls.library = SDL_LoadObject("libX11.so.6");
   if (!calls.library) return calls;
-  calls.queryPointer = reinterpret_cast<decltype(&XQueryPointer)>(SDL_LoadFunction(calls.library, "XQueryPointer"));
-  calls.getGeometry = reinterpret_cast<decltype(&XGetGeometry)>(SDL_LoadFunction(calls.library, "XGetGeometry"));
+  LoadX(calls.library, "XQueryPointer", &calls.queryPointer);
+  LoadX(calls.library, "XGetGeometry", &calls.getGeometry);
+  LoadX(calls.library, "XInternAtom", &calls.internAtom);
+  LoadX(calls.library, "XGetWindowProperty", &calls.getWindowProperty);
+  LoadX(calls.library, "XFree", &calls.free);
+  LoadX(calls.library, "XSendEvent", &calls.sendEvent);
+  LoadX(calls.library, "XFlush", &calls.flush);
+  LoadX(calls.library, "XPutBackEvent", &calls.putBackEvent);
   return calls;
 }
 
@@ -324,6 +349,139 @@ bool X11Window(Display** display, Window* window) {
   return *display != nullptr;
 }
 
+// The window's size as the X server has it: SDL's record follows the
+// window manager's answer only once its event is read, and without a
+// window manager full screen leaves the window as it was while SDL takes
+// it for the whole screen.
+void RealWindowSize(int* width, int* height) {
+  SDL_GetWindowSize(State().window, width, height);
+  Display* display = nullptr;
+  Window window = 0;
+  if (!X11Window(&display, &window) || !Xlib().getGeometry) return;
+  Window root = 0;
+  int x = 0, y = 0;
+  unsigned int w = 0, h = 0, border = 0, depth = 0;
+  if (!Xlib().getGeometry(display, window, &root, &x, &y, &w, &h, &border, &depth) || w == 0 || h == 0) return;
+  *width = static_cast<int>(w);
+  *height = static_cast<int>(h);
+}
+
+// The picture scaled to fit the part of the window the renderer can draw
+// in, centred, black bands around it.
+void PlacePicture() {
+  WindowState& s = State();
+  int width = 0, height = 0, outWidth = 0, outHeight = 0;
+  RealWindowSize(&width, &height);
+  if (SDL_GetRendererOutputSize(s.renderer, &outWidth, &outHeight) == 0) {
+    width = std::min(width, outWidth);
+    height = std::min(height, outHeight);
+  }
+  if (width <= 0 || height <= 0) return;
+  if (width * kScreenHeight <= height * kScreenWidth) {
+    s.picture.w = width;
+    s.picture.h = width * kScreenHeight / kScreenWidth;
+  } else {
+    s.picture.h = height;
+    s.picture.w = height * kScreenWidth / kScreenHeight;
+  }
+  s.picture.x = (width - s.picture.w) / 2;
+  s.picture.y = (height - s.picture.h) / 2;
+}
+
+bool WindowManagerRunning(Display* display) {
+  const XlibCalls& x = Xlib();
+  if (!x.internAtom || !x.getWindowProperty || !x.free) return false;
+  const Atom check = x.internAtom(display, "_NET_SUPPORTING_WM_CHECK", True);
+  if (check == None) return false;
+  Atom type = None;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  const int status = x.getWindowProperty(display, DefaultRootWindow(display), check, 0, 1, False, XA_WINDOW, &type,
+                                         &format, &count, &after, &data);
+  if (data) x.free(data);
+  return status == Success && type == XA_WINDOW && count == 1;
+}
+
+// Asks the window manager for full screen or a window, as SDL does; sent
+// again when its answer to SDL's request did not come.
+void RequestWindowManagerFullScreen(Display* display, Window window, bool fullScreen) {
+  const XlibCalls& x = Xlib();
+  if (!x.internAtom || !x.sendEvent || !x.flush) return;
+  XEvent event{};
+  event.xclient.type = ClientMessage;
+  event.xclient.window = window;
+  event.xclient.message_type = x.internAtom(display, "_NET_WM_STATE", False);
+  event.xclient.format = 32;
+  event.xclient.data.l[0] = fullScreen ? 1 : 0;  // add : remove
+  event.xclient.data.l[1] = static_cast<long>(x.internAtom(display, "_NET_WM_STATE_FULLSCREEN", False));
+  event.xclient.data.l[3] = 1;  // from an application
+  x.sendEvent(display, DefaultRootWindow(display), False, SubstructureNotifyMask | SubstructureRedirectMask, &event);
+  x.flush(display);
+}
+
+bool WindowHasModeSize(bool fullScreen) {
+  int width = 0, height = 0;
+  RealWindowSize(&width, &height);
+  if (!fullScreen) return width == kScreenWidth && height == kScreenHeight;
+  const ScreenMode desktop = DesktopScreenMode();
+  return width == desktop.width && height == desktop.height;
+}
+
+bool AwaitModeSize(bool fullScreen, uint32_t ms) {
+  const uint32_t start = SDL_GetTicks();
+  for (;;) {
+    SDL_PumpEvents();
+    if (WindowHasModeSize(fullScreen)) return true;
+    if (SDL_GetTicks() - start >= ms) return false;
+    SDL_Delay(10);
+  }
+}
+
+// A window shown again after a switch: the window manager may have taken
+// the request made while it was hidden as it stood before (it clears the
+// state of a window it lets go of, in its own time), so its answer is
+// awaited and the request made again when it does not come.
+constexpr uint32_t kWindowManagerAnswerMs = 500;
+
+void SettleWindowManagerState() {
+  Display* display = nullptr;
+  Window window = 0;
+  if (!X11Window(&display, &window) || !WindowManagerRunning(display)) return;
+  const bool fullScreen = State().fullScreen;
+  if (AwaitModeSize(fullScreen, kWindowManagerAnswerMs)) return;
+  RequestWindowManagerFullScreen(display, window, fullScreen);
+  AwaitModeSize(fullScreen, kWindowManagerAnswerMs);
+}
+
+// SDL keeps its own record of the held buttons and takes a press of a
+// button it holds for no change: a release that went astray while the
+// window was hidden for a switch cost the next click. Where the server
+// says a button is up that SDL holds, SDL is given the release it missed,
+// read before anything still queued.
+void GiveSdlMissedReleases(Display* display, Window window, const XButtonEvent& pointer) {
+  if (!Xlib().putBackEvent) return;
+  const uint32_t sdlHeld = SDL_GetMouseState(nullptr, nullptr);
+  constexpr struct {
+    uint32_t sdl;
+    unsigned int x;
+    unsigned int mask;
+  } kButtons[] = {{SDL_BUTTON_LMASK, Button1, Button1Mask},
+                  {SDL_BUTTON_MMASK, Button2, Button2Mask},
+                  {SDL_BUTTON_RMASK, Button3, Button3Mask}};
+  for (const auto& b : kButtons) {
+    if (!(sdlHeld & b.sdl) || (pointer.state & b.mask)) continue;
+    XEvent event{};
+    event.xbutton = pointer;
+    event.xbutton.type = ButtonRelease;
+    event.xbutton.display = display;
+    event.xbutton.window = window;
+    event.xbutton.button = b.x;
+    event.xbutton.state |= b.mask;  // the state before the event
+    Xlib().putBackEvent(display, &event);
+  }
+}
+
 }  // namespace
 
 bool QueryWindowPointerButtons(uint32_t* buttons) {
@@ -334,6 +492,16 @@ bool QueryWindowPointerButtons(uint32_t* buttons) {
   int rootX = 0, rootY = 0, x = 0, y = 0;
   unsigned int mask = 0;
   if (!Xlib().queryPointer(display, window, &root, &child, &rootX, &rootY, &x, &y, &mask)) return false;
+  XButtonEvent pointer{};
+  pointer.root = root;
+  pointer.x = x;
+  pointer.y = y;
+  pointer.x_root = rootX;
+  pointer.y_root = rootY;
+  pointer.state = mask;
+  pointer.same_screen = True;
+  pointer.time = CurrentTime;
+  GiveSdlMissedReleases(display, window, pointer);
   *buttons = ((mask & Button1Mask) ? 1u : 0u) | ((mask & Button3Mask) ? 2u : 0u) | ((mask & Button2Mask) ? 4u : 0u);
   return true;
 }
@@ -396,8 +564,14 @@ void ShowGameWindow(bool show) {
     s.hideTookFocus = true;
   }
   if (s.window) show ? SDL_ShowWindow(s.window) : SDL_HideWindow(s.window);
-  if (show && !s.visible) s.shownAgainMs = SDL_GetTicks();
+  const bool shownAgain = show && !s.visible;
+  if (shownAgain) s.shownAgainMs = SDL_GetTicks();
   s.visible = show;
+  if (shownAgain && s.window) {
+    SettleWindowManagerState();
+    uint32_t buttons = 0;
+    QueryWindowPointerButtons(&buttons);
+  }
 }
 
 bool TakeFocusLossOfOwnHide() {
@@ -421,15 +595,24 @@ bool SetGameWindowFullScreen(bool fullScreen) {
 
 bool GameWindowFullScreen() { return State().fullScreen; }
 
+void WindowPointToClient(int windowX, int windowY, int* clientX, int* clientY) {
+  *clientX = windowX;
+  *clientY = windowY;
+  const SDL_Rect& p = State().picture;
+  if (!State().renderer || p.w <= 0 || p.h <= 0) return;
+  // Floor, so that a point left of or above the picture stays outside.
+  const auto floorDiv = [](int a, int b) { return a >= 0 ? a / b : -((-a + b - 1) / b); };
+  *clientX = floorDiv((windowX - p.x) * kScreenWidth, p.w);
+  *clientY = floorDiv((windowY - p.y) * kScreenHeight, p.h);
+}
+
 bool WindowToClient(int windowX, int windowY, int* clientX, int* clientY) {
-  float x = static_cast<float>(windowX);
-  float y = static_cast<float>(windowY);
-  if (State().renderer) SDL_RenderWindowToLogical(State().renderer, windowX, windowY, &x, &y);
-  const int cx = static_cast<int>(x);
-  const int cy = static_cast<int>(y);
+  int cx = 0;
+  int cy = 0;
+  WindowPointToClient(windowX, windowY, &cx, &cy);
   if (clientX) *clientX = std::clamp(cx, 0, kScreenWidth - 1);
   if (clientY) *clientY = std::clamp(cy, 0, kScreenHeight - 1);
-  return x >= 0 && y >= 0 && cx < kScreenWidth && cy < kScreenHeight;
+  return cx >= 0 && cy >= 0 && cx < kScreenWidth && cy < kScreenHeight;
 }
 
 void WarpPointer(int clientX, int clientY) {

@@ -56,6 +56,9 @@ bool GameWindowFullScreen();
 // full-screen scaling and letterbox bands taken out; false when the point
 // lies in a band.
 bool WindowToClient(int windowX, int windowY, int* clientX, int* clientY);
+// The same without the clamp: a point in a band or off the window maps
+// outside 0..799, 0..599, as the pointer of a drag leaving the window does.
+void WindowPointToClient(int windowX, int windowY, int* clientX, int* clientY);
 
 // The mouse buttons the X server says are held on the pointer (bits 0-2:
 // left, right, middle), asked directly, past SDL's record; false where no

@@ -150,6 +150,14 @@ bool ChordKeptTogether(const SDL_KeyboardEvent& key) {
   return key.type == SDL_KEYUP && IsAltKey(key.keysym.scancode) && g_state.altChord > g_state.deviceTaken;
 }
 
+// The pointer of the window's own events is in window pixels; the
+// picture may be scaled into the window. Events pushed by the program
+// (no window) already speak in client pixels.
+void FromWindowPixels(uint32_t windowId, InputEvent* event) {
+  if (windowId == 0 || windowId != GameWindowId()) return;
+  WindowPointToClient(event->x, event->y, &event->x, &event->y);
+}
+
 // Returns false for an event that is not input.
 bool TranslateInputEvent(const SDL_Event& e) {
   InputEvent event;
@@ -176,6 +184,7 @@ bool TranslateInputEvent(const SDL_Event& e) {
       event.kind = InputEventKind::kMouseMotion;
       event.x = e.motion.x;
       event.y = e.motion.y;
+      FromWindowPixels(e.motion.windowID, &event);
       break;
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP: {
@@ -185,6 +194,7 @@ bool TranslateInputEvent(const SDL_Event& e) {
       event.code = button;
       event.x = e.button.x;
       event.y = e.button.y;
+      FromWindowPixels(e.button.windowID, &event);
       break;
     }
     case SDL_MOUSEWHEEL: {

@@ -2,6 +2,7 @@
 # virtual X display, starts the program on a game and looks at the screen.
 # Source it, then call screen_enter "$WORK" "$@" first.
 # A check exits 77 (skipped) when no X server can be started here.
+# SCREEN_SIZE (WIDTHxHEIGHT, 800x600 when unset) sizes the virtual screen.
 
 last_seen=""
 # Captions are matched as UTF-8 text.
@@ -24,7 +25,7 @@ screen_enter() {
     # run side by side never share one. Without -noreset it resets whenever
     # its last client leaves (the probe below, a screenshot) and turns away
     # a client that connects meanwhile, such as the program at its start.
-    Xvfb -displayfd 3 -noreset -screen 0 800x600x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+    Xvfb -displayfd 3 -noreset -screen 0 "${SCREEN_SIZE:-800x600}x24" -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
     local xvfb=$!
     for _ in $(seq 1 100); do [ -s "$work/display" ] && break; sleep 0.1; done
     local status=1
