@@ -15,7 +15,6 @@
 #include "files/path_names.h"
 #include "platform/log.h"
 #include "platform/sound_device.h"
-#include "platform/text_encoding.h"
 
 namespace emaki {
 
@@ -534,14 +533,8 @@ int LoopPointJumps(int entry) {
 
 void ReportRefusedSoundFile(std::string_view name, const std::string& why) {
   if (name.empty()) return;
-  std::string shown = platform::Cp932ToUtf8(name);
-  std::replace(shown.begin(), shown.end(), '\\', '/');
   // A loose file by its name on disk, which may differ in case from the one asked.
-  std::string root = ProgramDirectory();
-  while (root.size() > 1 && root.back() == '/') root.pop_back();
-  const std::optional<std::string> host = HostPathOf(name);
-  if (host && host->size() > root.size() + 1 && host->compare(0, root.size(), root) == 0 && (*host)[root.size()] == '/')
-    shown = host->substr(root.size() + 1);
+  const std::string shown = ShownGamePath(name, true);
   std::vector<std::string>& said = L().refusedFiles;
   if (std::find(said.begin(), said.end(), shown) != said.end()) return;
   said.push_back(shown);

@@ -22,7 +22,6 @@
 #include "files/path_names.h"
 #include "files/resource_resolver.h"
 #include "platform/log.h"
-#include "platform/text_encoding.h"
 
 namespace emaki {
 namespace {
@@ -147,26 +146,6 @@ RefusedPictures& Refused() {
 // Main thread: engine loads in progress, which a missing file leaves quiet.
 int g_engineLoads = 0;
 
-// A game path as its maker writes it, with forward slashes.
-std::string ShownGamePath(std::string_view path) {
-  std::string shown = platform::Cp932ToUtf8(path);
-  std::replace(shown.begin(), shown.end(), '\\', '/');
-  return shown;
-}
-
-// A file that is there: a loose one by its name on disk, which may differ
-// in case from the one asked.
-std::string ShownFilePath(std::string_view path) {
-  std::string root = ProgramDirectory();
-  while (root.size() > 1 && root.back() == '/') root.pop_back();
-  const std::optional<std::string> host = HostPathOf(path);
-  if (host && host->size() > root.size() + 1 && host->compare(0, root.size(), root) == 0 &&
-      (*host)[root.size()] == '/') {
-    return host->substr(root.size() + 1);
-  }
-  return ShownGamePath(path);
-}
-
 // One line a file, however often the game asks for it.
 void SayOnce(const std::string& shown, std::string_view why) {
   RefusedPictures& refused = Refused();
@@ -181,13 +160,15 @@ void SayOnce(const std::string& shown, std::string_view why) {
 // A name that resolves to no file; `name` as the load was given it.
 void ReportMissingPicture(std::string_view name, bool quiet) {
   LogLoadError(name);
-  if (!quiet) SayOnce(ShownGamePath(name), "not found in the game folder or its packs");
+  if (!quiet) SayOnce(ShownGamePath(name, false), "not found in the game folder or its packs");
 }
 
 // A file that is there and does not load.
 void ReportRefusedPicture(std::string_view name, std::string_view file, std::string_view why) {
   LogLoadError(name);
-  SayOnce(ShownFilePath(file), why);
+  // A file that is there: a loose one by its name on disk, which may differ
+  // in case from the one asked.
+  SayOnce(ShownGamePath(file, true), why);
 }
 
 // Up to four tries of resolving and reading. On failure `resolved` is the

@@ -6,6 +6,7 @@
 #include <sys/statfs.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <condition_variable>
@@ -390,6 +391,20 @@ int OpenRegularFile(const std::string& host, uint64_t* outSize) {
   int flags = fcntl(fd, F_GETFL);
   if (flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
   return fd;
+}
+
+std::string ShownGamePath(std::string_view gamePath, bool asOnDisk) {
+  if (asOnDisk) {
+    const std::optional<std::string> host = HostPathOf(gamePath);
+    std::string root = ProgramDirectory();
+    while (root.size() > 1 && root.back() == '/') root.pop_back();
+    if (host && host->size() > root.size() + 1 && host->compare(0, root.size(), root) == 0 &&
+        (*host)[root.size()] == '/')
+      return host->substr(root.size() + 1);
+  }
+  std::string shown = platform::Cp932ToUtf8(gamePath);
+  std::replace(shown.begin(), shown.end(), '\\', '/');
+  return shown;
 }
 
 LastOpenResult LastOpen() { return t_last_open; }

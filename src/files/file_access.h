@@ -36,6 +36,12 @@ const std::string& ProgramDirectory();
 // outside the game folder through a symbolic link.
 std::optional<std::string> HostPathOf(std::string_view gamePath);
 
+// A game path as a person reads it, for a line about the file: UTF-8 with
+// '/'. With `asOnDisk`, a loose file is named as it is on disk, relative to
+// the game folder (a lookup of "ScrBin\\_system.QBX" opens _system.qbx), so
+// the name can be found there; otherwise the name as asked.
+std::string ShownGamePath(std::string_view gamePath, bool asOnDisk);
+
 // Opens a host file for reading when it is a regular file; a FIFO, a device
 // or a folder is refused without blocking. The descriptor, or -1; the size
 // in `outSize` when given.

@@ -89,21 +89,9 @@ std::string Request(std::string_view name, const char* extension) {
   return std::string(WithoutExtension(name)) + extension;
 }
 
-// A game path as a person reads it: UTF-8 with '/'. A loose file is named
-// as it is on disk (a lookup of "ScrBin\\_system.QBX" opens _system.qbx), so
-// the name can be found in the game folder; a pack entry keeps the name asked.
+// A pack entry keeps the name asked.
 std::string ShownPath(std::string_view gamePath, uint32_t where) {
-  if (!(where & kFoundInPack)) {
-    const std::optional<std::string> host = HostPathOf(gamePath);
-    std::string root = ProgramDirectory();
-    while (root.size() > 1 && root.back() == '/') root.pop_back();
-    if (host && host->size() > root.size() + 1 && host->compare(0, root.size(), root) == 0 &&
-        (*host)[root.size()] == '/')
-      return host->substr(root.size() + 1);
-  }
-  std::string shown = platform::Cp932ToUtf8(gamePath);
-  std::replace(shown.begin(), shown.end(), '\\', '/');
-  return shown;
+  return ShownGamePath(gamePath, !(where & kFoundInPack));
 }
 
 // True the first time a file in this state is to be reported, so that a

@@ -1,8 +1,8 @@
 #include "services/sound_files.h"
 
-#include <algorithm>
 #include <array>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "audio/sound_table.h"
@@ -10,7 +10,6 @@
 #include "files/file_access.h"
 #include "files/path_names.h"
 #include "platform/log.h"
-#include "platform/text_encoding.h"
 
 namespace emaki {
 
@@ -33,8 +32,7 @@ std::array<int, kSoundClassCount> g_missingFound{};  // distinct names per class
 // A sound the game asked for and does not have is named once on stderr.
 void ReportMissingSound(std::string_view name, SoundClass soundClass) {
   if (g_missingSaid.size() >= kMissingCountedMost) return;
-  std::string shown = platform::Cp932ToUtf8(name);
-  std::replace(shown.begin(), shown.end(), '\\', '/');
+  std::string shown = ShownGamePath(name, false);
   if (!g_missingSaid.insert(shown).second) return;
   const int found = ++g_missingFound[static_cast<size_t>(soundClass)];
   if (found <= kMissingNamedPerClass) {
