@@ -351,6 +351,24 @@ TEST(GuideRecipes, ANameIsTypedIntoTheFieldAndCopiedOut) {
   EXPECT_EQ(GetRegister(56), 16) << "Return ended the input";
 }
 
+// Letters Shift-JIS has no code for (German ß, ü, ö) are typed into the
+// field as "?", one each; a Greek letter, which it has, stays.
+TEST(GuideRecipes, ALetterShiftJisLacksIsTypedAsAQuestionMark) {
+  const std::vector<std::string> blocks = Blocks("## Typing a name");
+  ASSERT_EQ(blocks.size(), 1u);
+  TempGameDir dir;
+  auto game = Play(dir, blocks[0]);
+  ASSERT_TRUE(game->RunTicks(10));
+  const struct {
+    int code;
+    const char* letter;
+  } keys[] = {{0x2D, "ß"}, {0x18, "ü"}, {0x12, "ö"}, {0x10, "α"}};
+  for (const auto& k : keys) Type(*game, k.code, k.letter);
+  game->PressKey(kKeyReturn);
+  ASSERT_TRUE(game->RunUntil([] { return GetRegister(99) == 1; }, 50));
+  EXPECT_STREQ(RegisterText(300), platform::Utf8ToCp932("ハル???α").c_str());
+}
+
 // The backlog, opened by the wheel while page 2 waits, replays page 2 and,
 // one turn further, page 1: each exactly as the message window typed it.
 TEST(GuideRecipes, TheBacklogReplaysPastPagesDuringThePageWait) {
