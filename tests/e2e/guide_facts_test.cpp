@@ -477,5 +477,43 @@ TEST(GuideFacts, AnEditRefusesOnlyTheSavesOfThePagesItMoves) {
   }
 }
 
+// The reference's line of a command: the row whose name is `name`.
+std::string ReferenceLine(const std::string& name) {
+  std::ifstream in(EMAKI_DOCS_DIR "/commands.md");
+  for (std::string line; std::getline(in, line);)
+    if (line.find("| `" + name + " ") != std::string::npos) return line;
+  return {};
+}
+
+// The registers a command writes are the ones its reference line names:
+// registers 700 to 759 are filled with a mark first, and after the
+// statement exactly the named ones differ from it.
+TEST(GuideFacts, TheReferenceNamesTheRegistersACommandWrites) {
+  constexpr int32_t kMark = 0x5A5A5A5A;
+  const struct {
+    const char* name;
+    const char* says;
+    std::string statements;
+    int first, count;
+  } cases[] = {
+      {"IFileChk", "into `register` to `register` + 5", "IPageStart 1\nISave 1\nIFileChk 1, 733\n", 733, 6},
+      {"CCopyReg", "into the 34 registers `register` to `register` + 33", "CCopyReg 710, 30\n", 710, 34},
+      {"IFileVal", "into `register` to `register` + 7",
+       "IFileSet 1, \"room\", 1, 2, 3, 4, 5, 6, 7, 8\nIFileVal 720, 0, 0\n", 720, 8},
+      {"SSize", "into `width register` and its height into `height register`", "SSize 10, 740, 741\n", 740, 2},
+      {"RegSet", "n, n + 1, ...", "RegSet 750, 1, 2, 3\n", 750, 3},
+  };
+  for (const auto& c : cases) {
+    EXPECT_NE(ReferenceLine(c.name).find(c.says), std::string::npos) << c.name << ": " << ReferenceLine(c.name);
+    TempGameDir dir;
+    auto game = Play(dir, "RegFill 700, 60, " + std::to_string(kMark) + "\n" + c.statements);
+    ASSERT_TRUE(game->RunUntil([] { return GetRegister(99) == 1; }, 300)) << c.name;
+    for (int r = 700; r < 760; ++r) {
+      const bool named = r >= c.first && r < c.first + c.count;
+      EXPECT_EQ(GetRegister(r) != kMark, named) << c.name << ": register " << r;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace emaki::test
