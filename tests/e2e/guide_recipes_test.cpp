@@ -229,6 +229,30 @@ TEST(GuideRecipes, EraseBeforeFaceTypesOverThePlate) {
   EXPECT_EQ(ink.belowWhite, 0);
 }
 
+// A narration page without `\Face(0, 0)`, as the guide warns, keeps the
+// last page's plate and types its line below it, at the face layout's
+// origin.
+TEST(GuideRecipes, ANarrationPageWithoutFaceKeepsTheLastPlate) {
+  const std::vector<std::string> blocks = Blocks("### Narration and dialogue in one window");
+  ASSERT_EQ(blocks.size(), 1u);
+  const std::string narration = "{30 \\Face(0, 0)\\e窓の外は雪だった。}";
+  std::string recipe = blocks[0];
+  const size_t at = recipe.find(narration);
+  ASSERT_NE(at, std::string::npos);
+  recipe.replace(at, narration.size(), "{30 \\e窓の外は雪だった。}");
+  TempGameDir dir;
+  ASSERT_TRUE(dir.Write("Graph/face01.png", SolidPng(192, 96, 200, 150, 120)));
+  auto game = Play(dir, recipe);
+  ASSERT_TRUE(game->RunUntil([] { return Waits(30); }, 300));
+  const WindowInk first = InkOfWindow(*game);
+  game->ClickMouse(400, 300);
+  ASSERT_TRUE(game->RunUntil([] { return Waits(30) && (MessagePage().currentPage & 0xFFFFFFF) == 2; }, 300));
+  const WindowInk ink = InkOfWindow(*game);
+  EXPECT_EQ(ink.plateGold, first.plateGold) << "the first page's plate stays";
+  EXPECT_EQ(ink.plateWhite, 0);
+  EXPECT_GT(ink.belowWhite, 200) << "the line starts below the plate";
+}
+
 // The ink columns of each 24-pixel cell of the doubled surface 10 between
 // rows `top` and `bottom`: first and last column inside the cell, -1 when
 // the cell has none.
