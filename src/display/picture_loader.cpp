@@ -106,12 +106,13 @@ void LowerCounters() {
   if (g_budget > 0) --g_budget;
 }
 
-// A request dropped before the thread took it: nothing spent the grant, so
-// it stays for the other slots it was given for, never above what is left
-// to load; the lock held.
+// A request dropped before the thread took it: nothing spent the grant on
+// it. A grant is a number of loads and may run ahead of the queue, so only
+// a grant above what is still queued gives up the one load; a grant short
+// of the queue stays whole for the other slots. The lock held.
 void LowerCountForUnserved() {
   if (g_queueCount > 0) --g_queueCount;
-  if (g_budget > g_queueCount) g_budget = g_queueCount.load();
+  if (g_budget > g_queueCount) --g_budget;
 }
 
 bool NothingToDo() { return g_pauseWord == 2 || g_queueCount <= 0 || g_budget <= 0; }

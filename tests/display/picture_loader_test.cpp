@@ -626,24 +626,27 @@ TEST_F(LoaderThreadTest, ADirectLoadOrCacheHitDropsAnOlderRequest) {
 
 // A request dropped before the thread served it leaves the grant to the
 // slots it was given for: after a grant of two for 4, 5 and 6, dropping 6
-// still loads 4 and 5. A grant of the whole queue leaves nothing over. The
-// thread is paused so that it cannot spend the grant before the drop.
+// still loads 4 and 5. A grant of the whole queue leaves nothing over; of
+// ten, the drop takes one and the two loads two. The thread is paused so
+// that it cannot spend the grant before the drop.
 TEST_F(LoaderThreadTest, ADroppedRequestLeavesTheGrantToTheOthers) {
-  for (const int32_t grant : {2, -1}) {
-    SCOPED_TRACE(grant);
+  const struct { int32_t grant, afterDrop, left; } kCases[] = {{2, 2, 0}, {-1, 2, 0}, {10, 9, 7}};
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.grant);
     for (int slot : {4, 5, 6}) ASSERT_EQ(DXGLloadSurf(slot, "p5", kLoadInBackground, 256), 1);
     PauseLoaderThread(1);
-    GrantLoadBudget(grant);
+    GrantLoadBudget(c.grant);
     DropQueuedPicture(6);
     EXPECT_EQ(LoadQueueCount(), 2);
-    EXPECT_EQ(LoadBudget(), 2);
+    EXPECT_EQ(LoadBudget(), c.afterDrop);
     PauseLoaderThread(0);
     Served();
     EXPECT_TRUE(Loaded(4));
     EXPECT_TRUE(Loaded(5));
     EXPECT_EQ(QueuedLoadState(5), QueuedLoad::kLoaded);
     EXPECT_EQ(LoadQueueCount(), 0);
-    EXPECT_EQ(LoadBudget(), 0);
+    EXPECT_EQ(LoadBudget(), c.left);
+    GrantLoadBudget(0);
     for (int slot : {4, 5, 6}) {
       DropQueuedPicture(slot);
       FreeSurfaceSlot(slot);
