@@ -465,6 +465,21 @@ void QueueRequest(int slot, std::string_view name, uint32_t flags, int32_t cache
   g_outcomes[static_cast<size_t>(slot)] = QueuedLoad::kNone;
 }
 
+// A queued load that ends before it is queued: a name that resolves to no
+// file. It is the slot's newest queued load, so a pending one goes, and it
+// has failed: a script waiting for it must see it end.
+void FailQueuedLoad(int slot) {
+  DropQueuedPicture(slot);
+  g_outcomes[static_cast<size_t>(slot)] = QueuedLoad::kFailed;
+}
+
+// A queued load the cache served at once, loaded or not.
+void RecordServedAtOnce(int slot, Placed placed) {
+  const bool loaded = placed == Placed::kLoaded;
+  if (loaded) SetSurfaceFlagBits(slot, kSurfaceLoaded);
+  g_outcomes[static_cast<size_t>(slot)] = loaded ? QueuedLoad::kLoaded : QueuedLoad::kFailed;
+}
+
 // Recording off for a while, as it was afterwards.
 class HistoryPaused {
  public:
@@ -503,6 +518,7 @@ int LoadIntoSlot(int slot, std::string_view name, uint32_t flags, int32_t cacheH
   std::string resolved;
   if (!ResolvePicture(name, &resolved)) {
     ReportMissingPicture(name, g_engineLoads > 0);
+    if (queued) FailQueuedLoad(slot);
     return 0;
   }
   {
@@ -517,10 +533,7 @@ int LoadIntoSlot(int slot, std::string_view name, uint32_t flags, int32_t cacheH
       if (made.outcome != Placed::kLoaded) ReportRefusedPicture(name, resolved, made.why);
       if (queued) DropQueuedPicture(slot);
       const Placed placed = StorePicture(slot, std::move(made), resolved);
-      if (placed == Placed::kLoaded && queued) {
-        SetSurfaceFlagBits(slot, kSurfaceLoaded);
-        g_outcomes[static_cast<size_t>(slot)] = QueuedLoad::kLoaded;
-      }
+      if (queued) RecordServedAtOnce(slot, placed);
       PauseLoaderThread(0);
       return placed == Placed::kLoaded ? 1 : 0;
     }

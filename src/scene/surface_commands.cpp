@@ -186,9 +186,10 @@ void SAsyncCtrl(OperandCursor* cursor) {
   const int32_t reg = FetchIntOr(cursor, -1);
   const int32_t surface = FetchIntOr(cursor, -1);
   if (reg < 0 || surface >= kNamedSurfaceCount) return StoreResult(reg, 0);
+  // A failed load is done whether or not it left a surface: a wait on it
+  // must end. Whether a picture is there is SChk's to say.
   const QueuedLoad state = QueuedLoadState(surface);
-  const bool finished = state == QueuedLoad::kLoaded || state == QueuedLoad::kFailed;
-  StoreResult(reg, finished && SurfaceSlot(surface) ? 1 : 0);
+  StoreResult(reg, state == QueuedLoad::kLoaded || state == QueuedLoad::kFailed ? 1 : 0);
 }
 
 void SSize(OperandCursor* cursor) {

@@ -712,6 +712,24 @@ TEST_F(LoaderThreadTest, TheLoadStateFollowsTheNewestRequest) {
   EXPECT_EQ(SurfaceSlot(5)->width, 2) << "the picture before stays";
 }
 
+// A queued load of a name that resolves to no file fails before it is
+// queued: the load is done, failed, and a pending request of the slot goes
+// with it, so nothing lands on the slot afterwards.
+TEST_F(LoaderThreadTest, AQueuedNameThatResolvesToNoFileHasFailed) {
+  ASSERT_EQ(DXGLloadSurf(5, "p5", kLoadInBackground, 256), 1);
+  EXPECT_EQ(DXGLloadSurf(5, "nothere", kLoadInBackground, 256), 0);
+  EXPECT_EQ(QueuedLoadState(5), QueuedLoad::kFailed);
+  EXPECT_EQ(QueuedPictureName(5), "");
+  EXPECT_EQ(LoadQueueCount(), 0);
+  EXPECT_EQ(DXGLloadSurf(7, "nothere", kLoadInBackground, 256), 0);
+  EXPECT_EQ(QueuedLoadState(7), QueuedLoad::kFailed) << "a slot that had nothing queued";
+  GrantLoadBudget(5);
+  Served();
+  EXPECT_EQ(SurfaceSlot(5), nullptr);
+  EXPECT_EQ(SurfaceSlot(7), nullptr);
+  EXPECT_EQ(LoadBudget(), 5);
+}
+
 // What a restore does first: every request and every finished picture is
 // dropped, the count and the budget are 0, and nothing lands afterwards.
 TEST_F(LoaderThreadTest, DroppingEverythingLeavesNothingToLand) {
