@@ -186,7 +186,8 @@ std::optional<FileBuffer> ReadPicture(std::string_view name, std::string* resolv
 }
 
 // The name a picture is stamped with: `preferred` when it fits the stamp,
-// else `other` when that does, so that the stamp still finds the file.
+// else `other` when that does, so that the stamp still finds the file; a
+// longer one is kept whole beside the stamp.
 std::string_view StampFor(std::string_view preferred, std::string_view other) {
   constexpr size_t kStampBytes = sizeof SurfaceRecord{}.name;
   if (preferred.size() < kStampBytes || other.size() >= kStampBytes) return preferred;
@@ -251,9 +252,7 @@ MadePicture MakePicture(std::string_view resolved, std::string_view stampName, u
     // A depth without a converter leaves the surface as made.
     DecodeBmp(image, header, surface.pixels, surface.bitsPerPixel, surface.pitch);
   }
-  std::memset(surface.name, 0, sizeof surface.name);
-  const std::string_view cut = stampName.substr(0, sizeof surface.name - 1);
-  std::memcpy(surface.name, cut.data(), cut.size());
+  SetSurfaceRecordName(surface, std::string(stampName).c_str());
   CachePictureRecord(surface, resolved, cacheHint);
   return {Placed::kLoaded, std::move(record), {}};
 }
@@ -705,8 +704,7 @@ int PauseLoaderThread(int pause) {
 }
 
 int StampSurfaceName(int slot, std::string_view name) {
-  const std::string cut(name.substr(0, 31));
-  SetSurfaceName(slot, cut.c_str());
+  SetSurfaceName(slot, std::string(name).c_str());
   return 1;
 }
 

@@ -92,11 +92,12 @@ void SInit(OperandCursor*) {
 // resource, found in the same place. The surface's name is often the
 // resolved path itself, which is found as it stands where the script's
 // bare name is found through the kind's folder and extension: how the name
-// led to the file does not make it another file.
+// led to the file does not make it another file. The name is the whole
+// one: its 31-byte stamp may name no file.
 int SameResource(int surface, std::string_view file) {
   std::string own, asked;
   uint32_t ownWhere = 0, askedWhere = 0;
-  const std::string name = SurfaceName(surface);
+  const std::string name = SurfaceWholeName(surface);
   if (name.empty() || !ResolveResourcePath(&own, kNameBufferSize, &ownWhere, name, "Graph", kGraphSearchFlags) ||
       !ResolveResourcePath(&asked, kNameBufferSize, &askedWhere, file, "Graph", kGraphSearchFlags))
     return 0;

@@ -759,9 +759,30 @@ TEST(StampSurfaceName, CutsTo31Bytes) {
   const std::string longName(40, 'x');
   EXPECT_EQ(StampSurfaceName(1, longName), 1);
   EXPECT_EQ(std::string(SurfaceName(1)), std::string(31, 'x'));
+  EXPECT_EQ(std::string(SurfaceWholeName(1)), longName) << "kept whole beside the stamp";
   StampSurfaceName(1, "");
   EXPECT_STREQ(SurfaceName(1), "");
+  EXPECT_STREQ(SurfaceWholeName(1), "");
   ResetSurfaceTable();
+}
+
+// A name neither whose given nor whose resolved form fits the stamp is kept
+// whole, after a direct load, a queued one and a copy from the cache.
+TEST_F(LoaderThreadTest, ANameLongerThanTheStampIsKeptWhole) {
+  SetMemoryStatusSource([] { return MemoryStatus{uint64_t{1} << 31, uint64_t{1} << 31}; });
+  SetPictureCacheBudget(10, 0, 0, 0, 128u << 20);
+  const std::string given = "chapter01\\background_evening_rain";
+  ASSERT_TRUE(dir_.Write("Graph/chapter01/background_evening_rain.png", RampPng(2, 2)));
+  ASSERT_EQ(DXGLloadSurf(6, given, kLoadInBackground, 256), 1);
+  GrantLoadBudget(-1);
+  Served();
+  EXPECT_EQ(std::string(SurfaceName(6)), given.substr(0, 31));
+  EXPECT_EQ(SurfaceWholeName(6), given) << "queued: the name as given";
+  ASSERT_EQ(DXGLloadSurf(5, given, 0, 256), 1);
+  EXPECT_EQ(SurfaceWholeName(5), given) << "direct, from the cache: as the cached picture was named";
+  ClearPictureCache();
+  ASSERT_EQ(DXGLloadSurf(5, given, 0, 256), 1);
+  EXPECT_STREQ(SurfaceWholeName(5), "Graph\\chapter01\\background_evening_rain.PNG") << "direct: the file";
 }
 
 }  // namespace

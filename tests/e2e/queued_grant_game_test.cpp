@@ -12,7 +12,9 @@
 
 #include "display/picture_loader.h"
 #include "game_session.h"
+#include "platform/text_encoding.h"
 #include "script/register_file.h"
+#include "support/pack_writer.h"
 #include "support/picture_fixtures.h"
 #include "support/temp_game_dir.h"
 
@@ -192,6 +194,73 @@ TEST(QueuedGrant, SChkWithAFileAnswersAlikeAfterADirectAndAQueuedLoad) {
   EXPECT_EQ(GetRegister(73), 1) << "queued";
   EXPECT_EQ(GetRegister(74), 0);
   EXPECT_EQ(GetRegister(75), 0);
+}
+
+// File names of 32 bytes or more, beyond the 31 a surface's name keeps,
+// loose and packed, 16 Shift-JIS characters among them: after a direct and
+// after a queued load SChk with the name answers 1, and with a name that
+// differs only past the 31st byte 0.
+TEST(QueuedGrant, SChkWithALongFileNameAnswersAfterADirectAndAQueuedLoad) {
+  const std::string kana = "\x82\xe4\x82\xa4\x82\xae\x82\xea";  // four characters, 8 bytes
+  const std::string sixteen = kana + kana + kana + kana;
+  const struct {
+    std::string name;   // as the script gives it
+    std::string other;  // the same first 31 bytes
+  } kRows[] = {
+      {"chapter01\\background_evening_rain.png", "chapter01\\background_evening_rain2.png"},
+      {sixteen, sixteen + "2"},
+      {"chapter01\\backgrounds\\evening.png", "chapter01\\backgrounds\\evening2.png"},
+  };
+  TempGameDir game;
+  ASSERT_TRUE(game.Write("Graph/chapter01/background_evening_rain.png", SolidPng(10)));
+  ASSERT_TRUE(game.Write("Graph/chapter01/background_evening_rain2.png", SolidPng(11)));
+  ASSERT_TRUE(game.Write("Graph/" + platform::Cp932ToUtf8(sixteen) + ".png", SolidPng(20)));
+  ASSERT_TRUE(game.Write("Graph/" + platform::Cp932ToUtf8(sixteen) + "2.png", SolidPng(21)));
+  PackWriter pack("Graph\\chapter01\\backgrounds\\");
+  pack.Add("evening.png", SolidPng(30)).Add("evening2.png", SolidPng(31));
+  ASSERT_TRUE(game.Write("KZ7V_Grp.fpk", pack.Build()));
+  std::string script = ":s\n";
+  for (size_t i = 0; i < std::size(kRows); ++i) {
+    const std::string direct = std::to_string(10 + 2 * i);
+    const std::string queued = std::to_string(11 + 2 * i);
+    script += "LoadPic " + direct + ", \"" + kRows[i].name + "\"\n";
+    script += "LoadPic " + queued + ", \"" + kRows[i].name + "\", 0x10000\n";
+  }
+  script += "SAsyncCtrl 1, -1\n";
+  for (size_t i = 0; i < std::size(kRows); ++i) {
+    const std::string queued = std::to_string(11 + 2 * i);
+    const std::string label = "w" + std::to_string(i);
+    script += ":" + label + "\nSAsyncCtrl 2, 60, " + queued + "\nIf @60, \"" + label + "in\"\nWait 1\nJump \"" + label +
+              "\"\n:" + label + "in\n";
+  }
+  for (size_t i = 0; i < std::size(kRows); ++i) {
+    for (int k = 0; k < 2; ++k) {
+      const std::string slot = std::to_string(10 + 2 * i + k);
+      const std::string reg = std::to_string(100 + 4 * i + 2 * k);
+      script += "SChk " + reg + ", " + slot + ", \"" + kRows[i].name + "\"\n";
+      script += "SChk " + std::to_string(100 + 4 * i + 2 * k + 1) + ", " + slot + ", \"" + kRows[i].other + "\"\n";
+    }
+  }
+  script += "@42 = 1\nWait 100000\n";
+  ASSERT_TRUE(game.Write("Script/_system.qbs", script));
+  GameSession session(game.path());
+  ASSERT_EQ(session.Start(), 0);
+  for (int round = 0; round < 40 && GetRegister(42) != 1; ++round) {
+    WaitForLoaderIdle();
+    ASSERT_TRUE(session.RunTicks(2));
+  }
+  ASSERT_EQ(GetRegister(42), 1);
+  for (size_t i = 0; i < std::size(kRows); ++i) {
+    SCOPED_TRACE(platform::Cp932ToUtf8(kRows[i].name));
+    const int reg = static_cast<int>(100 + 4 * i);
+    EXPECT_EQ(GetRegister(reg), 1) << "direct";
+    EXPECT_EQ(GetRegister(reg + 1), 0) << "direct, the other name";
+    EXPECT_EQ(GetRegister(reg + 2), 1) << "queued";
+    EXPECT_EQ(GetRegister(reg + 3), 0) << "queued, the other name";
+    const uint32_t red = (i == 0 ? 10u : i == 1 ? 20u : 30u) << 16;
+    EXPECT_EQ(session.SurfacePixel(static_cast<int>(10 + 2 * i), 1, 1) & 0xFFFFFF, red);
+    EXPECT_EQ(session.SurfacePixel(static_cast<int>(11 + 2 * i), 1, 1) & 0xFFFFFF, red);
+  }
 }
 
 }  // namespace
