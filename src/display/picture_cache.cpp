@@ -155,6 +155,7 @@ int CachePictureRecord(const SurfaceRecord& source, std::string_view resolvedNam
   SurfaceRecord* record = CreateSurfaceRecord(source.width, source.height, source.flags);
   if (!record) return -1;
   std::memcpy(record->name, source.name, sizeof record->name);
+  std::memcpy(record->wholeName, source.wholeName, sizeof record->wholeName);
   std::memcpy(record->pixels, source.pixels, static_cast<size_t>(source.byteSize));
   CacheEntry& entry = State().entries[scan.free];
   entry.record = record;
@@ -175,6 +176,7 @@ int CopyCachedPictureInto(SurfaceRecord& dest, int index, int32_t ageStep) {
   if (!dest.pixels || !entry) return 0;
   if (dest.byteSize < entry->record->byteSize) return 0;
   std::memcpy(dest.name, entry->record->name, sizeof dest.name);
+  std::memcpy(dest.wholeName, entry->record->wholeName, sizeof dest.wholeName);
   std::memcpy(dest.pixels, entry->record->pixels, static_cast<size_t>(entry->record->byteSize));
   TouchCacheEntry(index, ageStep);
   return 1;

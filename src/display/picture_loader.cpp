@@ -107,12 +107,13 @@ void LowerCounters() {
   if (g_budget > 0) --g_budget;
 }
 
-// A request dropped before the thread took it: nothing spent the grant, so
-// it stays for the other slots it was given for, never above what is left
-// to load; the lock held.
+// A request dropped before the thread took it: nothing spent the grant on
+// it. A grant is a number of loads and may run ahead of the queue, so only
+// a grant above what is still queued gives up the one load; a grant short
+// of the queue stays whole for the other slots. The lock held.
 void LowerCountForUnserved() {
   if (g_queueCount > 0) --g_queueCount;
-  if (g_budget > g_queueCount) g_budget = g_queueCount.load();
+  if (g_budget > g_queueCount) --g_budget;
 }
 
 bool NothingToDo() { return g_pauseWord == 2 || g_queueCount <= 0 || g_budget <= 0; }
@@ -189,7 +190,8 @@ std::optional<FileBuffer> ReadPicture(std::string_view name, std::string* resolv
 }
 
 // The name a picture is stamped with: `preferred` when it fits the stamp,
-// else `other` when that does, so that the stamp still finds the file.
+// else `other` when that does, so that the stamp still finds the file; a
+// longer one is kept whole beside the stamp.
 std::string_view StampFor(std::string_view preferred, std::string_view other) {
   constexpr size_t kStampBytes = sizeof SurfaceRecord{}.name;
   if (preferred.size() < kStampBytes || other.size() >= kStampBytes) return preferred;
@@ -254,9 +256,7 @@ MadePicture MakePicture(std::string_view resolved, std::string_view stampName, u
     // A depth without a converter leaves the surface as made.
     DecodeBmp(image, header, surface.pixels, surface.bitsPerPixel, surface.pitch);
   }
-  std::memset(surface.name, 0, sizeof surface.name);
-  const std::string_view cut = stampName.substr(0, sizeof surface.name - 1);
-  std::memcpy(surface.name, cut.data(), cut.size());
+  SetSurfaceRecordName(surface, std::string(stampName).c_str());
   CachePictureRecord(surface, resolved, cacheHint);
   return {Placed::kLoaded, std::move(record), {}};
 }
@@ -471,6 +471,21 @@ void QueueRequest(int slot, std::string_view name, uint32_t flags, int32_t cache
   g_outcomes[static_cast<size_t>(slot)] = QueuedLoad::kNone;
 }
 
+// A queued load that ends before it is queued: a name that resolves to no
+// file. It is the slot's newest queued load, so a pending one goes, and it
+// has failed: a script waiting for it must see it end.
+void FailQueuedLoad(int slot) {
+  DropQueuedPicture(slot);
+  g_outcomes[static_cast<size_t>(slot)] = QueuedLoad::kFailed;
+}
+
+// A queued load the cache served at once, loaded or not.
+void RecordServedAtOnce(int slot, Placed placed) {
+  const bool loaded = placed == Placed::kLoaded;
+  if (loaded) SetSurfaceFlagBits(slot, kSurfaceLoaded);
+  g_outcomes[static_cast<size_t>(slot)] = loaded ? QueuedLoad::kLoaded : QueuedLoad::kFailed;
+}
+
 // Recording off for a while, as it was afterwards.
 class HistoryPaused {
  public:
@@ -509,6 +524,7 @@ int LoadIntoSlot(int slot, std::string_view name, uint32_t flags, int32_t cacheH
   std::string resolved;
   if (!ResolvePicture(name, &resolved)) {
     ReportMissingPicture(name, nullptr, g_engineLoads > 0);
+    if (queued) FailQueuedLoad(slot);
     return 0;
   }
   {
@@ -523,10 +539,7 @@ int LoadIntoSlot(int slot, std::string_view name, uint32_t flags, int32_t cacheH
       if (made.outcome != Placed::kLoaded) ReportRefusedPicture(name, nullptr, resolved, made.why);
       if (queued) DropQueuedPicture(slot);
       const Placed placed = StorePicture(slot, std::move(made), resolved);
-      if (placed == Placed::kLoaded && queued) {
-        SetSurfaceFlagBits(slot, kSurfaceLoaded);
-        g_outcomes[static_cast<size_t>(slot)] = QueuedLoad::kLoaded;
-      }
+      if (queued) RecordServedAtOnce(slot, placed);
       PauseLoaderThread(0);
       return placed == Placed::kLoaded ? 1 : 0;
     }
@@ -698,8 +711,7 @@ int PauseLoaderThread(int pause) {
 }
 
 int StampSurfaceName(int slot, std::string_view name) {
-  const std::string cut(name.substr(0, 31));
-  SetSurfaceName(slot, cut.c_str());
+  SetSurfaceName(slot, std::string(name).c_str());
   return 1;
 }
 

@@ -77,7 +77,7 @@ void DropQueuedPicture(int slot);
 void DropAllQueuedPictures();
 // 1 pause (returns once no load is in progress), 0 run; pauses do not nest.
 int PauseLoaderThread(int pause);
-// The name cut to 31 bytes; 1.
+// The name cut to 31 bytes, and kept whole beside for SChk; 1.
 int StampSurfaceName(int slot, std::string_view name);
 
 // Requests queued and not yet served.

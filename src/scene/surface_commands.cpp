@@ -92,11 +92,12 @@ void SInit(OperandCursor*) {
 // resource, found in the same place. The surface's name is often the
 // resolved path itself, which is found as it stands where the script's
 // bare name is found through the kind's folder and extension: how the name
-// led to the file does not make it another file.
+// led to the file does not make it another file. The name is the whole
+// one: its 31-byte stamp may name no file.
 int SameResource(int surface, std::string_view file) {
   std::string own, asked;
   uint32_t ownWhere = 0, askedWhere = 0;
-  const std::string name = SurfaceName(surface);
+  const std::string name = SurfaceWholeName(surface);
   if (name.empty() || !ResolveResourcePath(&own, kNameBufferSize, &ownWhere, name, "Graph", kGraphSearchFlags) ||
       !ResolveResourcePath(&asked, kNameBufferSize, &askedWhere, file, "Graph", kGraphSearchFlags))
     return 0;
@@ -186,9 +187,10 @@ void SAsyncCtrl(OperandCursor* cursor) {
   const int32_t reg = FetchIntOr(cursor, -1);
   const int32_t surface = FetchIntOr(cursor, -1);
   if (reg < 0 || surface >= kNamedSurfaceCount) return StoreResult(reg, 0);
+  // A failed load is done whether or not it left a surface: a wait on it
+  // must end. Whether a picture is there is SChk's to say.
   const QueuedLoad state = QueuedLoadState(surface);
-  const bool finished = state == QueuedLoad::kLoaded || state == QueuedLoad::kFailed;
-  StoreResult(reg, finished && SurfaceSlot(surface) ? 1 : 0);
+  StoreResult(reg, state == QueuedLoad::kLoaded || state == QueuedLoad::kFailed ? 1 : 0);
 }
 
 void SSize(OperandCursor* cursor) {

@@ -631,24 +631,27 @@ TEST_F(LoaderThreadTest, ADirectLoadOrCacheHitDropsAnOlderRequest) {
 
 // A request dropped before the thread served it leaves the grant to the
 // slots it was given for: after a grant of two for 4, 5 and 6, dropping 6
-// still loads 4 and 5. A grant of the whole queue leaves nothing over. The
-// thread is paused so that it cannot spend the grant before the drop.
+// still loads 4 and 5. A grant of the whole queue leaves nothing over; of
+// ten, the drop takes one and the two loads two. The thread is paused so
+// that it cannot spend the grant before the drop.
 TEST_F(LoaderThreadTest, ADroppedRequestLeavesTheGrantToTheOthers) {
-  for (const int32_t grant : {2, -1}) {
-    SCOPED_TRACE(grant);
+  const struct { int32_t grant, afterDrop, left; } kCases[] = {{2, 2, 0}, {-1, 2, 0}, {10, 9, 7}};
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.grant);
     for (int slot : {4, 5, 6}) ASSERT_EQ(DXGLloadSurf(slot, "p5", kLoadInBackground, 256), 1);
     PauseLoaderThread(1);
-    GrantLoadBudget(grant);
+    GrantLoadBudget(c.grant);
     DropQueuedPicture(6);
     EXPECT_EQ(LoadQueueCount(), 2);
-    EXPECT_EQ(LoadBudget(), 2);
+    EXPECT_EQ(LoadBudget(), c.afterDrop);
     PauseLoaderThread(0);
     Served();
     EXPECT_TRUE(Loaded(4));
     EXPECT_TRUE(Loaded(5));
     EXPECT_EQ(QueuedLoadState(5), QueuedLoad::kLoaded);
     EXPECT_EQ(LoadQueueCount(), 0);
-    EXPECT_EQ(LoadBudget(), 0);
+    EXPECT_EQ(LoadBudget(), c.left);
+    GrantLoadBudget(0);
     for (int slot : {4, 5, 6}) {
       DropQueuedPicture(slot);
       FreeSurfaceSlot(slot);
@@ -714,6 +717,24 @@ TEST_F(LoaderThreadTest, TheLoadStateFollowsTheNewestRequest) {
   EXPECT_EQ(SurfaceSlot(5)->width, 2) << "the picture before stays";
 }
 
+// A queued load of a name that resolves to no file fails before it is
+// queued: the load is done, failed, and a pending request of the slot goes
+// with it, so nothing lands on the slot afterwards.
+TEST_F(LoaderThreadTest, AQueuedNameThatResolvesToNoFileHasFailed) {
+  ASSERT_EQ(DXGLloadSurf(5, "p5", kLoadInBackground, 256), 1);
+  EXPECT_EQ(DXGLloadSurf(5, "nothere", kLoadInBackground, 256), 0);
+  EXPECT_EQ(QueuedLoadState(5), QueuedLoad::kFailed);
+  EXPECT_EQ(QueuedPictureName(5), "");
+  EXPECT_EQ(LoadQueueCount(), 0);
+  EXPECT_EQ(DXGLloadSurf(7, "nothere", kLoadInBackground, 256), 0);
+  EXPECT_EQ(QueuedLoadState(7), QueuedLoad::kFailed) << "a slot that had nothing queued";
+  GrantLoadBudget(5);
+  Served();
+  EXPECT_EQ(SurfaceSlot(5), nullptr);
+  EXPECT_EQ(SurfaceSlot(7), nullptr);
+  EXPECT_EQ(LoadBudget(), 5);
+}
+
 // What a restore does first: every request and every finished picture is
 // dropped, the count and the budget are 0, and nothing lands afterwards.
 TEST_F(LoaderThreadTest, DroppingEverythingLeavesNothingToLand) {
@@ -743,9 +764,30 @@ TEST(StampSurfaceName, CutsTo31Bytes) {
   const std::string longName(40, 'x');
   EXPECT_EQ(StampSurfaceName(1, longName), 1);
   EXPECT_EQ(std::string(SurfaceName(1)), std::string(31, 'x'));
+  EXPECT_EQ(std::string(SurfaceWholeName(1)), longName) << "kept whole beside the stamp";
   StampSurfaceName(1, "");
   EXPECT_STREQ(SurfaceName(1), "");
+  EXPECT_STREQ(SurfaceWholeName(1), "");
   ResetSurfaceTable();
+}
+
+// A name neither whose given nor whose resolved form fits the stamp is kept
+// whole, after a direct load, a queued one and a copy from the cache.
+TEST_F(LoaderThreadTest, ANameLongerThanTheStampIsKeptWhole) {
+  SetMemoryStatusSource([] { return MemoryStatus{uint64_t{1} << 31, uint64_t{1} << 31}; });
+  SetPictureCacheBudget(10, 0, 0, 0, 128u << 20);
+  const std::string given = "chapter01\\background_evening_rain";
+  ASSERT_TRUE(dir_.Write("Graph/chapter01/background_evening_rain.png", RampPng(2, 2)));
+  ASSERT_EQ(DXGLloadSurf(6, given, kLoadInBackground, 256), 1);
+  GrantLoadBudget(-1);
+  Served();
+  EXPECT_EQ(std::string(SurfaceName(6)), given.substr(0, 31));
+  EXPECT_EQ(SurfaceWholeName(6), given) << "queued: the name as given";
+  ASSERT_EQ(DXGLloadSurf(5, given, 0, 256), 1);
+  EXPECT_EQ(SurfaceWholeName(5), given) << "direct, from the cache: as the cached picture was named";
+  ClearPictureCache();
+  ASSERT_EQ(DXGLloadSurf(5, given, 0, 256), 1);
+  EXPECT_STREQ(SurfaceWholeName(5), "Graph\\chapter01\\background_evening_rain.PNG") << "direct: the file";
 }
 
 }  // namespace

@@ -470,6 +470,65 @@ TEST(QueuedPictures, TheLoadStateIsThatOfTheNewestRequest) {
   EXPECT_EQ(Rgb(session.SurfacePixel(5, 3, 3)), kGreen) << "a failed header leaves the slot as it was";
 }
 
+// A queued load that fails, before it is queued (the name resolves to no
+// file) or while it is served (a file that is no picture, one too big, a
+// damaged PNG), is done all the same: SAsyncCtrl 2 answers 1 with or
+// without a surface, so a wait on it ends; SChk answers whether a surface
+// is there. A pending load of the slot goes with the newer one that
+// failed. The registers are read 1 s after the thread has served all.
+TEST(QueuedPictures, AFailedQueuedLoadReadsAsDone) {
+  Bytes cut = SolidPng(kRed, kSmall, kSmall);
+  cut.resize(cut.size() - 20);
+  const struct {
+    int slot;
+    const char* lines;
+    int done;     // SAsyncCtrl 2
+    int present;  // SChk
+    uint32_t pixel;
+  } kRows[] = {
+      {10, "LoadPic 10, \"junk\", 0x10000\n", 1, 0, 0},
+      {11, "LoadPic 11, \"nothere\", 0x10000\n", 1, 0, 0},
+      {12, "LoadPic 12, \"pa\"\nLoadPic 12, \"nothere\", 0x10000\n", 1, 1, kRed},
+      {13, "LoadPic 13, \"pa\"\nLoadPic 13, \"junk\", 0x10000\n", 1, 1, kRed},
+      {14, "LoadPic 14, \"huge\", 0x10000\n", 1, 0, 0},
+      {15, "LoadPic 15, \"pb\", 0x10000\nLoadPic 15, \"nothere\", 0x10000\n", 1, 0, 0},
+      {16, "LoadPic 16, \"cut\", 0x10000\n", 1, 1, 0},
+      {17, "LoadPic 17, \"pb\", 0x10000\n", 1, 1, kBlue},
+  };
+  std::string script = ":s\n";
+  for (const auto& r : kRows) script += r.lines;
+  // The test lets the thread serve everything before the second goes.
+  script += "SAsyncCtrl 1, -1\n@40 = 1\n:hold\nIf @21, \"go\"\nWait 1\nJump \"hold\"\n:go\nWait 62\n";
+  for (const auto& r : kRows) {
+    script += "SAsyncCtrl 2, " + std::to_string(100 + r.slot) + ", " + std::to_string(r.slot) + "\n";
+    script += "SChk " + std::to_string(200 + r.slot) + ", " + std::to_string(r.slot) + "\n";
+  }
+  script += "@30 = 1\nWait 100000\n";
+  TempGameDir game;
+  WritePictures(game);
+  if (HasFatalFailure()) return;
+  ASSERT_TRUE(game.Write("Graph/junk.png", std::string("this is no picture at all\n")));
+  ASSERT_TRUE(game.Write("Graph/cut.png", cut));
+  ASSERT_TRUE(game.Write("Script/_system.qbs", script));
+  GameSession session(game.path());
+  ASSERT_EQ(session.Start(), 0);
+  ASSERT_TRUE(session.RunUntil([] { return GetRegister(40) == 1; }, 100));
+  WaitForLoaderIdle();
+  SetRegister(21, 1);
+  SettleLoads(session);
+  if (HasFatalFailure()) return;
+  for (const auto& r : kRows) {
+    SCOPED_TRACE(r.lines);
+    EXPECT_EQ(GetRegister(100 + r.slot), r.done) << "SAsyncCtrl 2";
+    EXPECT_EQ(GetRegister(200 + r.slot), r.present) << "SChk";
+    EXPECT_EQ(SurfaceSlot(r.slot) != nullptr, r.present == 1);
+    if (r.present) {
+      EXPECT_EQ(Rgb(session.SurfacePixel(r.slot, 3, 3)), r.pixel);
+    }
+  }
+  EXPECT_EQ(LoadQueueCount(), 0);
+}
+
 // Slot 5 queued 120 times is one request: the grant of the whole queue
 // that serves it leaves nothing over, so the 20 loads queued after it wait
 // for a grant of their own, and a grant of 5 serves exactly the 5 lowest.
@@ -732,6 +791,26 @@ TEST(QueuedPictures, TheGuidesRecipeWaitsForItsPicture) {
   ASSERT_NE(SurfaceSlot(3), nullptr);
   EXPECT_EQ(SurfaceSlot(3)->width, kBigWidth);
   EXPECT_EQ(Rgb(session.SurfacePixel(3, 100, 100)), kBlue);
+}
+
+// The same recipe for a picture the game lacks, or has damaged: the wait
+// ends all the same, with nothing in the surface.
+TEST(QueuedPictures, TheGuidesRecipeEndsWhenItsPictureFails) {
+  const std::string recipe = GuideRecipe("### Loading pictures in the background");
+  ASSERT_NE(recipe.find("\"sky\""), std::string::npos) << recipe;
+  for (const bool present : {false, true}) {
+    SCOPED_TRACE(present ? "a text file as sky.png" : "no sky");
+    TempGameDir game;
+    if (present) {
+      ASSERT_TRUE(game.Write("Graph/sky.png", std::string("not a picture\n")));
+    }
+    ASSERT_TRUE(game.Write("Script/_system.qbs", ":s\n" + recipe + "@30 = 1\nWait 100000\n"));
+    GameSession session(game.path());
+    ASSERT_EQ(session.Start(), 0);
+    SettleLoads(session);
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(SurfaceSlot(3), nullptr);
+  }
 }
 
 }  // namespace

@@ -218,14 +218,26 @@ int FreeSurfaceCells(int slot) {
 int SetSurfaceName(int slot, const char* name) {
   SurfaceRecord* record = SurfaceSlot(slot);
   if (!record) return 0;
-  std::memset(record->name, 0, sizeof record->name);
-  if (name) std::strncpy(record->name, name, sizeof record->name - 1);
+  SetSurfaceRecordName(*record, name);
   return 1;
+}
+
+void SetSurfaceRecordName(SurfaceRecord& record, const char* name) {
+  std::memset(record.name, 0, sizeof record.name);
+  std::memset(record.wholeName, 0, sizeof record.wholeName);
+  if (!name) return;
+  std::strncpy(record.name, name, sizeof record.name - 1);
+  std::strncpy(record.wholeName, name, sizeof record.wholeName - 1);
 }
 
 const char* SurfaceName(int slot) {
   const SurfaceRecord* record = SurfaceSlot(slot);
   return record ? record->name : "";
+}
+
+const char* SurfaceWholeName(int slot) {
+  const SurfaceRecord* record = SurfaceSlot(slot);
+  return record ? record->wholeName : "";
 }
 
 int SetSurfaceMode(int slot, uint32_t mode) {

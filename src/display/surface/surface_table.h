@@ -48,6 +48,9 @@ struct SurfaceRecord {
   uint32_t flags;
   uint32_t mode;  // the script's SMode word; never interpreted here
   char name[32];
+  // The name uncut (to a path's 259 bytes), for finding the file again: a
+  // stamp cut to 31 bytes names no file.
+  char wholeName[260];
   int32_t width;
   int32_t height;
   int32_t allocatedWidth;
@@ -110,11 +113,14 @@ int SetSurfaceCells(int slot, SurfaceCell* cells, int copy);
 // Frees an owned table and detaches it; 0 for an empty slot.
 int FreeSurfaceCells(int slot);
 
-// The name of the picture last loaded into the slot, cut to 31 bytes; an
-// empty string clears it. 0 for an empty slot.
+// The name of the picture last loaded into the slot, cut to 31 bytes, and
+// kept whole beside; an empty string clears it. 0 for an empty slot.
 int SetSurfaceName(int slot, const char* name);
+void SetSurfaceRecordName(SurfaceRecord& record, const char* name);
 // The stamped name; "" for an empty slot.
 const char* SurfaceName(int slot);
+// The name as it was stamped, uncut; "" for an empty slot.
+const char* SurfaceWholeName(int slot);
 // The script's mode word, stored and read as given; 0 for an empty slot.
 int SetSurfaceMode(int slot, uint32_t mode);
 uint32_t SurfaceMode(int slot);
