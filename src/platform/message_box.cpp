@@ -56,6 +56,24 @@ int AnswerWithoutDisplay(unsigned type) {
   }
 }
 
+bool IsHeadlessDriver(const char* driver) {
+  return driver != nullptr && (SDL_strcasecmp(driver, "dummy") == 0 || SDL_strcasecmp(driver, "offscreen") == 0);
+}
+
+bool Named(const char* variable) {
+  const char* value = SDL_getenv(variable);
+  return value != nullptr && value[0] != '\0';
+}
+
+// Whether a box would be seen. The dummy and offscreen drivers have no
+// screen, and without a display SDL falls back to starting another program
+// (zenity) that can only fail and writes into our stderr.
+bool BoxCanBeSeen() {
+  if (SDL_WasInit(SDL_INIT_VIDEO) != 0) return !IsHeadlessDriver(SDL_GetCurrentVideoDriver());
+  if (IsHeadlessDriver(SDL_GetHint(SDL_HINT_VIDEODRIVER))) return false;
+  return Named("DISPLAY") || Named("WAYLAND_DISPLAY");
+}
+
 int ShowSdlMessageBox(const MessageBoxRequest& request) {
   std::string text = Cp932ToUtf8(request.text);
   std::string caption = Cp932ToUtf8(request.caption);
@@ -125,7 +143,7 @@ int ShowMessageBox(std::string_view text, std::string_view caption, unsigned typ
     responder = g_responder;
   }
   if (responder) return responder(request);
-  if (CurrentBackend() == BackendKind::kSdl) return ShowSdlMessageBox(request);
+  if (CurrentBackend() == BackendKind::kSdl && BoxCanBeSeen()) return ShowSdlMessageBox(request);
   return AnswerWithoutDisplay(type);
 }
 

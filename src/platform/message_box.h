@@ -52,9 +52,10 @@ struct MessageBoxHooks {
 // Shows the box and returns the pressed button. Its text also goes to
 // stderr as one line, after the place when there is one, so that a machine
 // without a display (or a log) still tells what the box said. With no
-// display (null backend, or the SDL backend without a video device) a box
-// that offers Cancel answers Cancel, one with Yes and No only answers No,
-// any other OK.
+// display (null backend; SDL's dummy or offscreen driver; neither DISPLAY
+// nor WAYLAND_DISPLAY before the window opens) nothing is shown and no
+// other program is started: a box that offers Cancel answers Cancel, one
+// with Yes and No only answers No, any other OK.
 int ShowMessageBox(std::string_view text, std::string_view caption, unsigned type);
 
 // A box shown again at the same place with the same text (a script that

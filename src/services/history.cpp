@@ -180,11 +180,16 @@ int32_t& PageStatementOffset() { return g_pageStatementOffset; }
 
 int32_t ScriptFileIdWord(std::string_view scriptName) {
   const size_t dot = scriptName.rfind('.');
-  const std::string_view key = dot == std::string_view::npos ? scriptName : scriptName.substr(0, dot + 1);
+  const bool bare = dot == std::string_view::npos;
+  const std::string_view key = bare ? scriptName : scriptName.substr(0, dot + 1);
   for (int i = 0; i < kFileRegistrySize; ++i) {
     const FileRegistryEntry* entry = RegistryEntry(i);
     if (!entry || entry->idWord == 0 || entry->name.size() < key.size()) continue;
-    if (EqualsNoCase(std::string_view(entry->name).substr(0, key.size()), key)) return entry->idWord;
+    const std::string_view name(entry->name);
+    if (!EqualsNoCase(name.substr(0, key.size()), key)) continue;
+    // A name without its extension is the whole of a registered name's
+    // base: "day1" is day1.qbs, never day10.qbs.
+    if (!bare || name.size() == key.size() || name[key.size()] == '.') return entry->idWord;
   }
   return 0;
 }

@@ -30,7 +30,8 @@ int32_t& PageStatementOffset();
 
 // The id word of the first registry entry in use whose name matches the
 // script name over its length up to and including its last dot (without
-// regard to case); 0 when none.
+// regard to case); a name without a dot matches a registered name equal to
+// it or going on with '.'. 0 when none.
 int32_t ScriptFileIdWord(std::string_view scriptName);
 // The same for the script the running context executes.
 int32_t RunningScriptFileIdWord();

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string_view>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "display/picture_decode.h"
@@ -82,6 +83,9 @@ struct SnapshotState {
   SnapshotList objects;
   SnapshotList keepObjects;
   LoadCallTarget loadCall;
+  // The page a restore re-enters (kNoPage: none): its start keeps the
+  // thumbnail the restore brought back.
+  int32_t reenteredPage = kNoPage;
   PageSnapshotHooks hooks;
 };
 
@@ -240,6 +244,12 @@ void RecordBeforeHistory(uint8_t* p) {
   RecordChipEmitter(p + kSnapshotChip);
 }
 
+bool ReenteringRestoredPage(int32_t currentPage) {
+  const int32_t restored = std::exchange(State().reenteredPage, kNoPage);
+  return restored != kNoPage && currentPage != kNoPage &&
+         (restored & kHistoryPageMask) == (currentPage & kHistoryPageMask);
+}
+
 void RecordAfterHistory(uint8_t* p) {
   const MessagePageWords& page = MessagePage();
   PutWord(p, kSnapshotStatementOffset, PageStatementOffset());
@@ -260,7 +270,10 @@ void RecordAfterHistory(uint8_t* p) {
     std::memset(p + kSnapshotScheduleEvents, 0, kSnapshotScheduleSize);
   }
   PutWord(p, kSnapshotThumbnailSource, ThumbnailSource());
-  MakePageThumbnail();
+  // Nothing of a re-entered page is drawn yet (the restore blanked the back
+  // page), so it keeps the picture it was saved with, as the ring does not
+  // store it again; the next page takes a new one.
+  if (!ReenteringRestoredPage(page.currentPage)) MakePageThumbnail();
   std::memcpy(p + kSnapshotPageThumbnail, ThumbnailWork().data(), kThumbnailBytes);
   std::memset(p + kSnapshotPreviewThumbnail, 0, kThumbnailBytes);
 }
@@ -947,6 +960,7 @@ int RestorePageSnapshot(SnapshotView image) {
   LoadCursorFile(NameAt(p + kSnapshotCursorName, kCursorFileNameSize));
   UpdateCursor(1);
   if (State().hooks.finishMotion) State().hooks.finishMotion();
+  State().reenteredPage = MessagePage().currentPage;
   return 1;
 }
 

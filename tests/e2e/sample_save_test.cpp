@@ -6,7 +6,7 @@
 // with the right button while the page waits on. The second start loads
 // slot 1 from the title's menu: the room, the girl, the window, the plate,
 // the name and the page come back, and the page, started again over the
-// rebuilt room, saves into slot 2 with that room for its thumbnail; from
+// rebuilt room, saves into slot 2 with slot 1's picture of it; from
 // the second page the row's load button brings the first page back once
 // more, and the game plays on to its end.
 #include <gtest/gtest.h>
@@ -290,7 +290,7 @@ TEST(SampleSaves, ASaveOnOneRunLoadsOnTheNextAndFromAPage) {
   // Slot 1 loads: the first page again, over the room with the girl, the
   // window, its plate with her name, the player's name from the first
   // start, the words typed anew, the room's air and its snow. The page
-  // starts again once the room is drawn: its new thumbnail is of the room.
+  // starts again once the room is drawn.
   Screen reentered;
   ClickSlotUntilPageStart(game, 1, &reentered);
   if (HasFatalFailure()) return;
@@ -318,18 +318,16 @@ TEST(SampleSaves, ASaveOnOneRunLoadsOnTheNextAndFromAPage) {
   EXPECT_EQ(MusicRecord().params[static_cast<size_t>(MusicRecord().format)].loopStart, 44100);
   ASSERT_TRUE(game.RunUntil(SnowFalls, 200));
 
-  // Saved again into slot 2, that page shows the room as it came back;
-  // slot 1 keeps its picture. The close button closes the screen and the
-  // page waits on.
+  // Saved again into slot 2, that page keeps the picture it was saved
+  // with in slot 1, not what was shown as it started again; slot 1 keeps
+  // its picture. The close button closes the screen and the page waits on.
   ClickButton(game, kSaveButton);
   ASSERT_TRUE(game.RunUntil([] { return ScreenStep() == 1; }, 20));
   ClickSlot(game, 2);
   ASSERT_TRUE(game.RunUntil([] { return ScreenStep() == 2; }, 10));
   ASSERT_TRUE(game.RunTicks(2));
   EXPECT_EQ(GetRegister(kUsedSlots), (1 << 1) | (1 << 2));
-  const Thumb again = Average(reentered);
-  EXPECT_EQ(again[0], Room(3, 3));
-  ExpectThumbnail(game, 2, again);
+  ExpectThumbnail(game, 2, thumb);
   ExpectThumbnail(game, 1, thumb);
   EXPECT_STREQ(RegisterText(kDateText + 20), kSavedDate);
   game.ClickMouse(604, 535);
@@ -479,8 +477,7 @@ TEST(SampleSaves, ThePageBehindTheScreenIsBlurredWhileItIsOpen) {
   }
   EXPECT_NE(ToRgb(again.ShownPixel(700, 20)), Title(700, 20));
 
-  // Slot 1 loads: the page starts again over the room drawn sharp, which
-  // is its new thumbnail.
+  // Slot 1 loads: the page starts again over the room drawn sharp.
   Screen reentered;
   ClickSlotUntilPageStart(again, 1, &reentered);
   if (HasFatalFailure()) return;

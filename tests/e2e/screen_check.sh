@@ -16,7 +16,21 @@ sample=$2
 work=$3
 source "$(dirname "$0")/screen_lib.sh"
 screen_enter "$work" "$@"
-screen_launch "$program" "$sample"
+# Two frames the checks look for pass: the title fading in and its tiles.
+# This copy of the game lets them last, counted in frames shown (which come
+# no faster than one per 16 ms, where ticks may catch up in bursts): six
+# frames a fade step instead of one, about 12 s, and the tiles held 400
+# frames instead of 45, so a screenshot on a busy machine still finds them.
+cp -r "$sample" "$work/sample"
+script="$work/sample/Script/_system.qbs"
+frame='Wait 1\r\nRedrawWait\r'
+LC_ALL=C sed -i -e "s/^CAlpha 1, @51\\r\$/&\\n$frame\\n$frame\\n$frame\\n$frame\\n$frame/" \
+  -e 's/^If @57 < 45, "hold"\r$/If @57 < 400, "hold"\r/' "$script"
+redraws() { LC_ALL=C grep -c $'^RedrawWait\r$' "$1"; }
+[ "$(redraws "$script")" -eq $(($(redraws "$sample/Script/_system.qbs") + 5)) ] &&
+  [ "$(LC_ALL=C grep -c $'^If @57 < 400, "hold"\r$' "$script")" -eq 1 ] ||
+  { echo "FAILED: the sample's fade or tiles are not where this check slows them"; exit 1; }
+screen_launch "$program" "$work/sample"
 
 # The game names itself in the caption.
 caption=$(window_caption "空の見える部屋")
@@ -26,8 +40,8 @@ if [ "$caption" != "空の見える部屋" ]; then
 fi
 echo "seen: the window's caption"
 
-# The title fades in where the player can see it: two screenshots a tenth of
-# a second apart are both part way and differ.
+# The title fades in where the player can see it: two screenshots half a
+# second apart are both part way and differ.
 lane() {
   convert "$work/$1" -format "%[fx:int(255*p{650,120}.r)],%[fx:int(255*p{650,120}.g)]" info:
 }
@@ -40,10 +54,10 @@ for _ in $(seq 1 200); do
   sleep 0.02
 done
 fading "$first" || screen_fail "the title fade was never seen part way (last $first)"
-sleep 0.1
+sleep 0.5
 screen_shot && cp "$work/shot.png" "$work/fade2.png"
 second=$(lane fade2.png)
-fading "$second" || screen_fail "the fade was over within a tenth of a second ($first, then $second)"
+fading "$second" || screen_fail "the fade was over within half a second ($first, then $second)"
 [ "$first" != "$second" ] || screen_fail "the fade stood still ($first)"
 echo "seen: the title fading in ($first, then $second)"
 

@@ -107,12 +107,28 @@ TEST_F(HistoryTest, AScriptMatchesARegistryNameUpToItsLastDot) {
   UnregisterFiles(4);
   RegisterFile(4, "ABC.QBS");
   RegisterFile(9, "x.y.txt");
+  RegisterFile(11, "day10.qbs");
+  RegisterFile(12, "day1.qbs");
+  RegisterFile(13, "notes");
   struct Case {
     const char* script;
     int32_t idWord;
   };
   const Case cases[] = {
-      {"abc.qbs", 5}, {"Abc.dat", 5}, {"ab.qbs", 0}, {"abcd.qbs", 0}, {"X.Y.qbs", 10}, {"gone.qbs", 0},
+      {"abc.qbs", 5},
+      {"Abc.dat", 5},
+      {"ab.qbs", 0},
+      {"abcd.qbs", 0},
+      {"X.Y.qbs", 10},
+      {"gone.qbs", 0},
+      // Without an extension: the whole name, then '.' or its end.
+      {"day1", 13},
+      {"DAY10", 12},
+      {"day", 0},
+      {"abc", 5},
+      {"x.y", 10},
+      {"notes", 14},
+      {"note", 0},
   };
   for (const Case& c : cases) EXPECT_EQ(ScriptFileIdWord(c.script), c.idWord) << c.script;
 }

@@ -97,6 +97,35 @@ TEST_F(PageCycleTest, ARevisitedPageDropsItsEntryUpToTheHistoryCut) {
   EXPECT_EQ(Entries(), (std::vector<int32_t>{3, 1}));
 }
 
+// day10.qbs is registered before day1.qbs; a jump names "day1" without its
+// extension. Its pages are day1's in the history: the rewind and the pages
+// played again find their entries.
+TEST_F(PageCycleTest, AScriptReachedWithoutItsExtensionKeepsItsOwnPagesInTheHistory) {
+  runner.AddScript("day1",
+                   ":start\n"
+                   "IPageStart 100, 0\nWait 1\n"
+                   "IPageStart 101, 0\nWait 1\n"
+                   "IHistRewind 100\nWait 1\n"
+                   "IPageStart 101, 0\nWait 1\n"
+                   "IPageStart 100, 0\nWait 100000\n");
+  StartMain("ExtJump \"day1\", \"start\"");
+  ResetFileRegistry();
+  RegisterFile(0, "day10.qbs");
+  RegisterFile(1, "day1.qbs");
+  SetPages({{100, 2, 0, 0}, {101, 2, 0, 0}, {200, 1, 0, 0}});
+  const struct {
+    const char* after;
+    std::vector<int32_t> entries;
+  } kSteps[] = {
+      {"page 100", {100}},       {"page 101", {100, 101}},       {"the rewind to page 100", {}},
+      {"page 101 again", {101}}, {"page 100 again", {101, 100}},
+  };
+  for (const auto& step : kSteps) {
+    runner.Tick();
+    EXPECT_EQ(Entries(), step.entries) << "after " << step.after;
+  }
+}
+
 TEST_F(PageCycleTest, ReadStatesAndTheSkipStop) {
   struct Case {
     uint32_t stopBits;

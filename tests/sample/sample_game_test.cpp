@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <vorbis/vorbisfile.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <functional>
@@ -261,6 +262,44 @@ TEST_F(SampleGameTest, SoundsHoldTheirTones) {
   EXPECT_EQ(vi->rate, 44100);
   EXPECT_EQ(ov_pcm_total(&ogg, -1), 4 * 44100);
   ov_clear(&ogg);
+}
+
+// The start-up plays the music from its end back to sample 44100 (MPlay's
+// loop start). Across that seam it goes on as it plays anywhere else: the
+// last 10 ms before the end are the 10 ms before the loop start again, and
+// the step from the last sample to the loop start's is no larger than the
+// music's own steps.
+TEST_F(SampleGameTest, TheMusicGoesOnAcrossItsLoop) {
+  constexpr int kLoopStart = 44100;
+  constexpr int kTail = 441;  // 10 ms
+  const auto host = HostPathOf("Sound\\bgm01.ogg");
+  ASSERT_TRUE(host);
+  OggVorbis_File ogg;
+  ASSERT_EQ(ov_fopen(host->c_str(), &ogg), 0);
+  std::vector<float> left;
+  for (;;) {
+    float** pcm = nullptr;
+    int section = 0;
+    const long got = ov_read_float(&ogg, &pcm, 4096, &section);
+    if (got <= 0) break;
+    left.insert(left.end(), pcm[0], pcm[0] + got);
+  }
+  ov_clear(&ogg);
+  ASSERT_EQ(left.size(), size_t{4 * 44100});
+  const auto at = [&](size_t n) { return static_cast<double>(left[n]); };
+  const size_t end = left.size();
+  double tailDifference = 0;
+  for (size_t i = 1; i <= kTail; ++i)
+    tailDifference = std::max(tailDifference, std::abs(at(end - i) - at(kLoopStart - i)));
+  double largestStep = 0;
+  for (size_t n = kLoopStart; n + 1 < end; ++n) largestStep = std::max(largestStep, std::abs(at(n + 1) - at(n)));
+  const double seamStep = std::abs(at(kLoopStart) - at(end - 1));
+  EXPECT_LT(tailDifference, 0.02) << "the end is not what leads into the loop start";
+  EXPECT_LE(seamStep, largestStep) << "the seam jumps";
+  // The music is there to be heard on both sides (a tenth of full scale and more).
+  double peakAtEnd = 0;
+  for (size_t i = 1; i <= kTail; ++i) peakAtEnd = std::max(peakAtEnd, std::abs(at(end - i)));
+  EXPECT_GT(peakAtEnd, 0.1);
 }
 
 }  // namespace

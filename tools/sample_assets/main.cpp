@@ -284,11 +284,15 @@ void AppendPage(Bytes& out, const ogg_page& page) {
   out.insert(out.end(), page.body, page.body + page.body_len);
 }
 
-// 4 s of a quiet C major chord in stereo, Vorbis quality 0.2.
+// 4 s of a quiet C major chord in stereo, Vorbis quality 0.2. The game
+// loops it from its end back to 1 s in, so the last 3 s hold whole cycles
+// of every tone (C, E and G as 785, 989 and 1176 cycles in 3 s) and only
+// the first 0.1 s, played once, fades in: the loop has no seam.
 Bytes Chord() {
   constexpr int kFrames = kRate * 4;
   constexpr int kFade = kRate / 10;
-  constexpr double kTones[] = {261.63, 329.63, 392.00};
+  constexpr int kLoopFrames = kRate * 3;
+  constexpr int kCycles[] = {785, 989, 1176};
   vorbis_info info;
   vorbis_info_init(&info);
   if (vorbis_encode_init_vbr(&info, 2, kRate, 0.2f) != 0) {
@@ -322,10 +326,9 @@ Bytes Chord() {
       float** buffer = vorbis_analysis_buffer(&dsp, count);
       for (int i = 0; i < count; ++i) {
         const int n = done + i;
-        const double ramp =
-            std::min({1.0, static_cast<double>(n) / kFade, static_cast<double>(kFrames - 1 - n) / kFade});
+        const double ramp = std::min(1.0, static_cast<double>(n) / kFade);
         double value = 0;
-        for (double hz : kTones) value += std::sin(2.0 * std::numbers::pi * hz * n / kRate);
+        for (int cycles : kCycles) value += std::sin(2.0 * std::numbers::pi * cycles * (n % kLoopFrames) / kLoopFrames);
         buffer[0][i] = buffer[1][i] = static_cast<float>(0.1 * ramp * value);
       }
       vorbis_analysis_wrote(&dsp, count);
