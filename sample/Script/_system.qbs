@@ -228,6 +228,13 @@ IMMCtrl -1, 128, 0, 32, 16, 20, 18, 0, 0, 24, 24, 0, 0, 0, 0, 0
 IMMCtrl -1, 144, 0, ""
 IMMCtrl -1, 129, 0, 7, 1, -1, -1, 0, -1
 IMMCtrl -1, 129, 0, 3, 2, -1, -1, 0, -1
+// While the input method converts: the clause being converted (parts 1
+// and 2) white with a gold edge, the converted text around it (0 and 4)
+// gold like the input.
+IMMCtrl -1, 129, 0, 0, 2, -1, -1, 0, -1
+IMMCtrl -1, 129, 0, 1, 1, 0, 7, 2, -1
+IMMCtrl -1, 129, 0, 2, 1, 0, 7, 2, -1
+IMMCtrl -1, 129, 0, 4, 2, -1, -1, 0, -1
 IMMCtrl -1, 17, 1
 IMMCtrl -1, 49, 1
 IMMCtrl -1, 145, 0

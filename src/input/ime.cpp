@@ -243,6 +243,8 @@ int SyncImeState() {
   }
   ApplyWishes();
   ApplyTextInput();
+  // A mode switch moves the field on the screen without the field knowing.
+  platform::RefreshTextInputRect();
   TakeTextEvents();
   if (g_ime.redrawRequest && g_ime.inputActive) {
     if (InputHooksTable().redrawWindow != nullptr) InputHooksTable().redrawWindow();

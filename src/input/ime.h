@@ -69,7 +69,8 @@ void ClearImeInputPending();
 void ClearImeResult();
 // While on, composition text is not taken.
 void SetImeCompositionOff(bool off);
-// Where the candidate window goes, in client pixels.
+// Where the candidate window goes, in client pixels: the text-input
+// fields give the active field's caret.
 void SetImeInputRect(int x, int y, int width, int height);
 
 // Frame start, before the ticks: SyncImeState, and while input is pending

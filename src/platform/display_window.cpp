@@ -615,6 +615,10 @@ bool WindowToClient(int windowX, int windowY, int* clientX, int* clientY) {
   return cx >= 0 && cy >= 0 && cx < kScreenWidth && cy < kScreenHeight;
 }
 
+void ClientPointToWindow(int clientX, int clientY, int* windowX, int* windowY) {
+  ClientToWindow(clientX, clientY, windowX, windowY);
+}
+
 void WarpPointer(int clientX, int clientY) {
   WindowState& s = State();
   s.warped = true;

@@ -59,6 +59,8 @@ bool WindowToClient(int windowX, int windowY, int* clientX, int* clientY);
 // The same without the clamp: a point in a band or off the window maps
 // outside 0..799, 0..599, as the pointer of a drag leaving the window does.
 void WindowPointToClient(int windowX, int windowY, int* clientX, int* clientY);
+// Window pixels of a client point: the full-screen scaling and bands added.
+void ClientPointToWindow(int clientX, int clientY, int* windowX, int* windowY);
 
 // The mouse buttons the X server says are held on the pointer (bits 0-2:
 // left, right, middle), asked directly, past SDL's record; false where no

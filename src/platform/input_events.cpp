@@ -28,7 +28,9 @@ struct InputEventState {
   bool sdlOpen = false;
   bool nullTextInput = false;
   uint32_t nullHeldButtons = 0;
-  TextInputRect textRect;
+  TextInputRect textRect;  // client pixels, as the field gave it
+  TextInputRect sentRect;  // window pixels, as the input method was told
+  bool rectSent = false;
   std::array<SDL_Joystick*, kMaxOpenJoysticks> joysticks{};
   // SDL follows the close of its last window with a quit of its own: the
   // time of a close whose quit has not come yet, or none.
@@ -407,12 +409,39 @@ uint32_t HeldMouseButtons(uint32_t believed) {
 
 void SetNullHeldMouseButtons(uint32_t buttons) { g_state.nullHeldButtons = buttons; }
 
+namespace {
+
+// The input method places its windows in window pixels: in full screen the
+// picture is scaled and banded, so the client rectangle is mapped through
+// that. Told only when that changes, as each telling is a message to it.
+void SendTextInputRect() {
+  const TextInputRect& r = g_state.textRect;
+  int left = 0, top = 0, right = 0, bottom = 0;
+  ClientPointToWindow(r.x, r.y, &left, &top);
+  ClientPointToWindow(r.x + r.width, r.y + r.height, &right, &bottom);
+  const TextInputRect window{left, top, std::max(right - left, 0), std::max(bottom - top, 0)};
+  const TextInputRect& was = g_state.sentRect;
+  if (g_state.rectSent && window.x == was.x && window.y == was.y && window.width == was.width &&
+      window.height == was.height)
+    return;
+  g_state.sentRect = window;
+  g_state.rectSent = true;
+  if (!UsingSdl()) return;
+  SDL_Rect rect{window.x, window.y, window.width, window.height};
+  SDL_SetTextInputRect(&rect);
+}
+
+}  // namespace
+
 void StartTextInput() {
   if (UsingSdl()) {
     SDL_StartTextInput();
   } else {
     g_state.nullTextInput = true;
   }
+  // A text input started anew is told where it is.
+  g_state.rectSent = false;
+  SendTextInputRect();
 }
 
 void StopTextInput() {
@@ -426,11 +455,19 @@ void StopTextInput() {
 bool IsTextInputActive() { return UsingSdl() ? SDL_IsTextInputActive() == SDL_TRUE : g_state.nullTextInput; }
 
 void SetTextInputRect(int x, int y, int width, int height) {
-  g_state.textRect = {x, y, width, height};
-  if (!UsingSdl()) return;
-  SDL_Rect rect{x, y, width, height};
-  SDL_SetTextInputRect(&rect);
+  // Far past any screen is as good as the edge, and keeps the sums and the
+  // scaling within the int range.
+  constexpr int kFar = 1 << 20;
+  g_state.textRect = {std::clamp(x, -kFar, kFar), std::clamp(y, -kFar, kFar), std::clamp(width, 0, kFar),
+                      std::clamp(height, 0, kFar)};
+  SendTextInputRect();
 }
+
+void RefreshTextInputRect() {
+  if (IsTextInputActive()) SendTextInputRect();
+}
+
+TextInputRect GetTextInputWindowRect() { return g_state.sentRect; }
 
 TextInputRect GetTextInputRect() { return g_state.textRect; }
 

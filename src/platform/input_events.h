@@ -107,12 +107,19 @@ void SetNullHeldMouseButtons(uint32_t buttons);
 void StartTextInput();
 void StopTextInput();
 bool IsTextInputActive();
-// Where the input method places its candidate window, in client pixels.
+// Where the input method places its candidate window, in client pixels;
+// the input method is told it in window pixels, through full screen's
+// scaling, at once and whenever text input starts or RefreshTextInputRect
+// finds the mapping moved.
 void SetTextInputRect(int x, int y, int width, int height);
+void RefreshTextInputRect();
 struct TextInputRect {
   int x = 0, y = 0, width = 0, height = 0;
 };
+// As given (within a million pixels of the screen), in client pixels.
 TextInputRect GetTextInputRect();
+// As the input method was last told it, in window pixels.
+TextInputRect GetTextInputWindowRect();
 
 // Virtual joysticks (SDL backend): the instance id, or -1.
 int AttachVirtualJoystick(int axes, int buttons, int hats);

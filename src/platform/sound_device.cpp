@@ -6,6 +6,7 @@
 #include <unistd.h>
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <condition_variable>
 #include <cstdlib>
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include "platform/backend.h"
+#include "platform/clock.h"
 #include "platform/log.h"
 
 namespace emaki::platform {
@@ -66,7 +68,15 @@ struct DeviceState {
   bool open = false;
   SDL_AudioDeviceID sdlDevice = 0;
   std::array<Voice, kMaxSoundBuffers> voices;
+  // The output went away under an open device (main thread only): the
+  // voices keep their places while a new output is looked for.
+  bool lost = false;
+  uint32_t lastReopenMs = 0;
+  std::atomic<bool> lossNoted{false};
 };
+
+// A server that restarts takes a moment; asking more often only costs.
+constexpr uint32_t kReopenEveryMs = 1000;
 
 DeviceState& State() {
   // Never destroyed: a library's exit() (Xlib's on a lost display) must not
@@ -302,48 +312,93 @@ bool InitSdlAudio() {
   return false;
 }
 
+// The audio subsystem and a device that mixes in SDL's callback, not yet
+// started.
+bool OpenSdlOutput(DeviceState& s) {
+  if (!InitSdlAudio()) return false;
+  SDL_AudioSpec want{};
+  want.freq = static_cast<int>(kDeviceRate);
+  want.format = AUDIO_S16SYS;
+  want.channels = 2;
+  want.samples = 1024;
+  want.callback = SdlCallback;
+  SDL_AudioSpec have{};
+  // No changes allowed: SDL converts to whatever the hardware wants.
+  s.sdlDevice = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+  if (s.sdlDevice != 0) return true;
+  NoteDeviceError("audio device");
+  SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  return false;
+}
+
+void CloseSdlOutput(DeviceState& s) {
+  if (s.sdlDevice == 0) return;
+  // Returns once the callback has left.
+  SDL_CloseAudioDevice(s.sdlDevice);
+  s.sdlDevice = 0;
+  // A sound server that went away leaves the whole subsystem talking to
+  // it; a new output needs it started afresh.
+  SDL_QuitSubSystem(SDL_INIT_AUDIO);
+}
+
+bool OutputGone(const DeviceState& s) {
+  if (s.sdlDevice == 0) return false;
+  // SDL stops a device whose output went away (the removal event says the same).
+  return SDL_GetAudioDeviceStatus(s.sdlDevice) == SDL_AUDIO_STOPPED;
+}
+
+void TryReopen(DeviceState& s) {
+  s.lastReopenMs = NowMs();
+  if (CurrentBackend() == BackendKind::kSdl) {
+    if (!OpenSdlOutput(s)) return;
+    SDL_PauseAudioDevice(s.sdlDevice, 0);
+  }
+  s.lost = false;
+}
+
 }  // namespace
 
 bool OpenSoundDevice() {
   DeviceState& s = State();
   if (s.open) return true;
-  if (CurrentBackend() == BackendKind::kSdl) {
-    if (!InitSdlAudio()) return false;
-    SDL_AudioSpec want{};
-    want.freq = static_cast<int>(kDeviceRate);
-    want.format = AUDIO_S16SYS;
-    want.channels = 2;
-    want.samples = 1024;
-    want.callback = SdlCallback;
-    SDL_AudioSpec have{};
-    // No changes allowed: SDL converts to whatever the hardware wants.
-    s.sdlDevice = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
-    if (s.sdlDevice == 0) {
-      NoteDeviceError("audio device");
-      SDL_QuitSubSystem(SDL_INIT_AUDIO);
-      return false;
-    }
-  }
+  if (CurrentBackend() == BackendKind::kSdl && !OpenSdlOutput(s)) return false;
   {
     std::lock_guard guard(s.lock);
     s.open = true;
   }
+  s.lost = false;
+  s.lossNoted = false;
   if (s.sdlDevice != 0) SDL_PauseAudioDevice(s.sdlDevice, 0);
   return true;
 }
 
 void CloseSoundDevice() {
   DeviceState& s = State();
-  if (s.sdlDevice != 0) {
-    // Returns once the callback has left.
-    SDL_CloseAudioDevice(s.sdlDevice);
-    s.sdlDevice = 0;
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
-  }
+  CloseSdlOutput(s);
   ReleaseAllVoices(s);
+  s.lost = false;
+  s.lossNoted = false;
   std::lock_guard guard(s.lock);
   s.open = false;
 }
+
+void KeepSoundDevice() {
+  DeviceState& s = State();
+  if (!SoundDeviceOpen()) return;
+  if (!s.lost) {
+    if (!s.lossNoted.exchange(false) && !OutputGone(s)) return;
+    LogError("the sound device was lost: the game plays on silent and opens it again when it can");
+    CloseSdlOutput(s);
+    s.lost = true;
+    TryReopen(s);
+    return;
+  }
+  if (NowMs() - s.lastReopenMs >= kReopenEveryMs) TryReopen(s);
+}
+
+void NoteSoundDeviceLost() { State().lossNoted = true; }
+
+bool SoundDeviceLost() { return State().lost; }
 
 bool SoundDeviceOpen() {
   DeviceState& s = State();

@@ -50,6 +50,19 @@ bool OpenSoundDevice();
 void CloseSoundDevice();
 bool SoundDeviceOpen();
 
+// Called by the message loop on every turn: notices an output that went
+// away under the open device (a sound server that ended, a card taken out),
+// says so once on stderr, and opens a new one at once and then at most once
+// a second until one opens. The buffers are kept meanwhile with their
+// data, positions, loops and volumes, so the music goes on where it stood;
+// nothing is heard until then. The device stays open for the engine.
+void KeepSoundDevice();
+// As if the output had gone away (SDL's dummy driver never loses its own);
+// the next KeepSoundDevice takes it.
+void NoteSoundDeviceLost();
+// Between a loss and the output opened again.
+bool SoundDeviceLost();
+
 // A handle >= 0 for a silent buffer of `bytes` bytes, or -1 (device closed,
 // format not mixable, size below one block, table full). Handles of released
 // buffers are never valid again.

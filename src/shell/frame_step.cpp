@@ -4,6 +4,7 @@
 #include "display/picture_loader.h"
 #include "input/buttons.h"
 #include "input/ime.h"
+#include "platform/sound_device.h"
 #include "scene/chips.h"
 #include "scene/compose_frame.h"
 #include "scene/cursor_layer.h"
@@ -93,6 +94,7 @@ int StepFrame(int ticks) {
     }
     g_step.wasActive = Shell().appActive;
     RecoverDisplay();
+    platform::KeepSoundDevice();
     // Queued pictures the loader has finished come in before the scripts
     // look (and later in the tick when a command reads their slot).
     HandOverLoadedPictures();

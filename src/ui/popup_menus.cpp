@@ -538,14 +538,18 @@ void RunOpenMenu(int menu, Above* above) {
   pressed |= fresh;
   const uint32_t answer = (flags & kPopupOnPress) ? fresh : buttons.released & pressed;
   pressed &= ~buttons.released;
+  // A menu denied the hover by one before it (the question standing over
+  // it) takes no keys either: its moves would carry the mouse off the
+  // question's items each tick, and its cancel would answer beneath it.
+  const bool takesKeys = !above->noHover;
   if ((answer & kDecideButton) && lit != 0) {
     if (flags & kPopupSoundOk) PlayDecideSound();
     const int j = std::countr_zero(lit);
     Answer(menu, kItemRequestWord + 2 * j, kItemRequestWord + 2 * j + 1);
-  } else if (answer & kCancelButton) {
+  } else if (takesKeys && (answer & kCancelButton)) {
     if (flags & kPopupSoundCancel) PlayCancelSound();
     Answer(menu, kCancelRequestWord, kCancelVoiceWord);
-  } else {
+  } else if (takesKeys) {
     MoveByKeys(m, lit, buttons.repeat);
   }
   if ((flags & kPopupSoundMove) && lit != before && lit != 0) PlayCursorMoveSound();

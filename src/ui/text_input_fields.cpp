@@ -175,6 +175,17 @@ void PlaceCaret(TextInputField& f, bool withComposition) {
 
 bool SameLineColumn(const FieldCaret& a, const FieldCaret& b) { return a.line == b.line && a.column == b.column; }
 
+// The input method opens its candidate list by the insertion point (where
+// the composition starts), in screen pixels of the field's object.
+void PlaceImeWindow(const TextInputField& f) {
+  const ObjectRecord* object = f.layoutSet ? GetObject(f.layout[kFieldObject]) : nullptr;
+  if (!object) return;
+  const WrappedPlace at = CountWrappedLines(ByteLimit(f), f.layout[kFieldColumnsPerLine], View(f), f.caret.byte);
+  const int32_t x = ClampPixel(int64_t{(*object)[kPosX]} - (*object)[kOriginX] + PixelX(f, at.column));
+  const int32_t y = ClampPixel(int64_t{(*object)[kPosY]} - (*object)[kOriginY] + PixelY(f, at.line));
+  SetImeInputRect(x, y, std::max(f.layout[kFieldCharWidth], 1), std::max(f.layout[kFieldLineHeight], 1));
+}
+
 void EraseBytes(TextInputField& f, int32_t from, int32_t to) {
   const int32_t length = InputTextLength(View(f));
   std::vector<uint8_t> text(f.text.begin(), f.text.begin() + length);
@@ -261,10 +272,21 @@ struct Segment {
   int style = kCommittedTextStyle;
 };
 
+using PartStyle = std::array<int32_t, kPartStyleWords>;
+
+// A composition part the game gave no look (all five words 0: black text,
+// outline and paper) is drawn in the field's text look, so it can be read.
+const PartStyle& LookOf(const TextInputField& f, int style) {
+  const PartStyle& own = f.styles[static_cast<size_t>(style)];
+  const bool unset = std::all_of(own.begin(), own.end(), [](int32_t w) { return w == 0; });
+  if (style < kCompositionPartCount && unset) return f.styles[kCommittedTextStyle];
+  return own;
+}
+
 void PrintSegment(const TextInputField& f, int surface, std::span<const uint8_t> text, const Segment& s) {
   const std::vector<uint8_t> escaped =
       EscapeInputText(ViewOf(text.subspan(static_cast<size_t>(s.start), static_cast<size_t>(s.end - s.start))));
-  const std::array<int32_t, kPartStyleWords>& style = f.styles[static_cast<size_t>(s.style)];
+  const PartStyle& style = LookOf(f, s.style);
   const int32_t charWidth = f.layout[kFieldCharWidth];
   TextBoxLayout box;
   box.destSurface = surface;
@@ -486,6 +508,7 @@ bool RunOperation(OperandCursor* cursor, int32_t op, int32_t* result) {
       g_state.activeField = field;
       EditImeWishes().inputMode = 1;
       SetFieldEditing(true);
+      PlaceImeWindow(g_state.fields[static_cast<size_t>(field)]);
       g_state.redrawRequest = true;
       g_state.swallowKeys = true;
       FullRedrawRequest() = 1;
@@ -604,6 +627,7 @@ int32_t RunFieldEditStep(int32_t mode, int32_t caretXRegister, int32_t caretYReg
 
   SetRegister(caretXRegister, f.caret.x);
   SetRegister(caretYRegister, f.caret.y);
+  PlaceImeWindow(f);
   return result;
 }
 

@@ -4,9 +4,12 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "platform/backend.h"
+#include "platform/clock.h"
+#include "platform/log.h"
 #include "sound_fixtures.h"
 #include "wait_until.h"
 
@@ -212,6 +215,79 @@ TEST(SoundDeviceSdl, DummyDriverMixesInTheCallback) {
     bool playing = true;
     return GetSoundBufferPlaying(b, &playing) && !playing;
   }));
+  CloseSoundDevice();
+  ShutdownPlatform();
+}
+
+// The output going away under the game (a sound server that ends) is said
+// once; a new output is asked for at once and then once a second, and the
+// music plays on from where it stood, looping, at its volume and pan.
+TEST(SoundDeviceSdl, ALostOutputIsSaidOnceAndOpenedAgainWithTheBuffersAsTheyWere) {
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  InitPlatform(BackendKind::kSdl);
+  ASSERT_TRUE(OpenSoundDevice());
+  std::vector<std::string> lines;
+  SetLogCapture([&](uint32_t, const std::string& line) { lines.push_back(line); });
+  // A tenth of a second of music, looped, and an effect beside it.
+  const int music = CreateSoundBuffer(PcmFormat{2, 44100, 16, 4}, 4 * 4410);
+  const int effect = CreateSoundBuffer(PcmFormat{1, 22050, 8, 1}, 22050);
+  ASSERT_GE(music, 0);
+  ASSERT_GE(effect, 0);
+  ASSERT_TRUE(SetSoundBufferVolume(music, -600));
+  ASSERT_TRUE(SetSoundBufferPan(music, 2500));
+  ASSERT_TRUE(PlaySoundBuffer(music, true));
+  const auto playCursor = [&] {
+    uint32_t play = 0;
+    EXPECT_TRUE(GetSoundBufferCursors(music, &play, nullptr));
+    return play;
+  };
+  ASSERT_TRUE(test::WaitUntil([&] { return playCursor() != 0; }));
+
+  // No output to be had at first.
+  UseManualClock(5000, CalendarTime{});
+  setenv("SDL_AUDIODRIVER", "nosuch", 1);
+  NoteSoundDeviceLost();
+  KeepSoundDevice();
+  EXPECT_TRUE(SoundDeviceLost());
+  EXPECT_TRUE(SoundDeviceOpen()) << "open for the engine: buffers are still made";
+  const uint32_t stood = playCursor();
+  AdvanceManualClock(999);
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  KeepSoundDevice();
+  EXPECT_TRUE(SoundDeviceLost()) << "not asked again within the second";
+  EXPECT_EQ(playCursor(), stood) << "nothing plays meanwhile";
+  AdvanceManualClock(1);
+  KeepSoundDevice();
+  EXPECT_FALSE(SoundDeviceLost());
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_NE(lines[0].find("the sound device was lost"), std::string::npos) << lines[0];
+
+  // On from where it stood, through its end and round again.
+  ASSERT_TRUE(test::WaitUntil([&] { return playCursor() != stood; }));
+  uint32_t last = stood;
+  ASSERT_TRUE(test::WaitUntil([&] {
+    const uint32_t now = playCursor();
+    const bool wrapped = now < last;
+    last = now;
+    return wrapped;
+  }));
+  bool playing = false;
+  EXPECT_TRUE(GetSoundBufferPlaying(music, &playing));
+  EXPECT_TRUE(playing) << "looped";
+  int32_t volume = 0, pan = 0;
+  EXPECT_TRUE(GetSoundBufferVolumePan(music, &volume, &pan));
+  EXPECT_EQ(volume, -600);
+  EXPECT_EQ(pan, 2500);
+  EXPECT_TRUE(GetSoundBufferPlaying(effect, &playing)) << "the effect's buffer is still there";
+
+  // A second loss is said again, once.
+  NoteSoundDeviceLost();
+  KeepSoundDevice();
+  KeepSoundDevice();
+  EXPECT_FALSE(SoundDeviceLost());
+  EXPECT_EQ(lines.size(), 2u);
+  SetLogCapture({});
+  UseRealClock();
   CloseSoundDevice();
   ShutdownPlatform();
 }

@@ -7,7 +7,8 @@
 # selected, each clause in its part's colour and the selected one on its
 # background; committed, in the field's text colour, with the very glyphs
 # of the composition; Return confirms it and a request to end closes the
-# game with status 32.
+# game with status 32. The input method was last told to open its windows
+# at the caret after the name.
 # Usage: compose_screen_check.sh COMPOSE_DRIVER QBSC WORK_DIR. Exits 77
 # (skipped) when no X server can be started here.
 set -u
@@ -162,3 +163,8 @@ colour_mask "$text" "$white" confirmed
 echo "seen: the field keeps the name"
 
 screen_close_expect 32
+# In window pixels, which in a window at (0, 0) are the picture's: the
+# field at (100, 200), three full-width characters of 24 pixels in.
+told=$(cat "$COMPOSE_TRIGGER.rect" 2>/dev/null)
+[ "$told" = "172,200 24x24" ] || screen_fail "the input method was told \"$told\", expected 172,200 24x24"
+echo "seen: the input method told to open at the caret"

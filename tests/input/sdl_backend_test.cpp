@@ -3,6 +3,7 @@
 
 #include <csignal>
 #include <cstdlib>
+#include <string>
 
 #include "input_fixture.h"
 #include "platform/display_window.h"
@@ -255,6 +256,41 @@ TEST_F(SdlBackend, TextInputRunsOnlyInTheGamesInputMode) {
   EditImeWishes().inputMode = 0;
   SyncImeState();
   EXPECT_FALSE(platform::IsTextInputActive());
+}
+
+// The input method is told the field's place in window pixels: in a window
+// they are the client's; in full screen on the dummy driver's 1024 x 768
+// desktop the picture is scaled by 1024 / 800 = 768 / 600, so the client
+// rectangle (232, 346) to (256, 370) lands at (296, 442) to (327, 473).
+// A mode switch is taken by the next frame's look.
+TEST_F(SdlBackend, TheTextInputRectangleIsToldInWindowPixels) {
+  // Shown: SDL fits a hidden window to the desktop only once it is shown.
+  if (!platform::CreateGameWindow({}) || !platform::OpenScreen()) GTEST_SKIP() << "no SDL video";
+  EditImeWishes() = {1, 1, 1};
+  SyncImeState();
+  ASSERT_TRUE(platform::IsTextInputActive());
+  const auto told = [] {
+    const platform::TextInputRect r = platform::GetTextInputWindowRect();
+    return std::to_string(r.x) + "," + std::to_string(r.y) + " " + std::to_string(r.width) + "x" +
+           std::to_string(r.height);
+  };
+  SetImeInputRect(232, 346, 24, 24);
+  EXPECT_EQ(told(), "232,346 24x24");
+  if (!platform::SetGameWindowFullScreen(true) || !platform::OpenScreen()) GTEST_SKIP() << "no full screen";
+  SyncImeState();
+  int width = 0, height = 0;
+  platform::WindowPointToClient(1023, 767, &width, &height);
+  if (width != 799 || height != 599) GTEST_SKIP() << "the dummy desktop is not 1024 x 768";
+  EXPECT_EQ(told(), "296,442 31x31");
+  SetImeInputRect(0, 0, 24, 24);
+  EXPECT_EQ(told(), "0,0 30x30");
+  platform::SetGameWindowFullScreen(false);
+  platform::OpenScreen();
+  SyncImeState();
+  EXPECT_EQ(told(), "0,0 24x24") << "back in a window";
+  EditImeWishes() = {0, 0, 0};
+  SyncImeState();
+  platform::DestroyGameWindow();
 }
 
 TEST_F(SdlBackend, VirtualJoystickIsSeenAndRead) {

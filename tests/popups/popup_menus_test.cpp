@@ -578,6 +578,36 @@ TEST_F(PopupMenus, NoHoverAboveKeepsHigherMenusUnlit) {
   EXPECT_TRUE(Queue().empty());
 }
 
+// The question over another menu (the quit menu over the title menu, which
+// it denies the hover) has the keys to itself: the menu beneath neither
+// carries the mouse to its own default item nor takes the cancel, so the
+// question's items light and answer.
+TEST_F(PopupMenus, AMenuDeniedTheHoverTakesNoKeys) {
+  DefineMenu(1, {.flags = kPopupHandled | kPopupNoHoverAbove | kPopupModal, .x = 500, .y = 400});
+  DefineMenu(2, {.defaultItem = 1});
+  Open(2);
+  Open(1);
+  Mouse({5, 5});
+  Buttons(0, 0, 0x8);  // down
+  RunPopupMenus();
+  EXPECT_EQ(GetCursorPos().x, ItemCentre(500, 400, 0).x) << "to the question's default item";
+  EXPECT_EQ(GetCursorPos().y, ItemCentre(500, 400, 0).y);
+  Buttons(0, 0, 0);
+  RunPopupMenus();
+  EXPECT_EQ(LitBits(1), 1u << 0);
+  EXPECT_EQ(LitBits(2), 0u);
+  Buttons(0, 0, 0x8);
+  RunPopupMenus();
+  Buttons(0, 0, 0);
+  RunPopupMenus();
+  EXPECT_EQ(LitBits(1), 1u << 1) << "down again: the next";
+  Buttons(kButtonCancel, 0, 0);
+  RunPopupMenus();
+  Buttons(0, kButtonCancel, 0);
+  RunPopupMenus();
+  EXPECT_EQ(Queue(), (std::vector<int32_t>{PopupRequest(1, kPopupOpClose) | 0x770000})) << "only the question's cancel";
+}
+
 TEST_F(PopupMenus, AnExitForMenuOneClosesTheMenusAboveFirstThenItself) {
   DefineMenu(1, {.flags = kPopupHandled | kPopupOneRequestPerTick, .x = 400});
   DefineMenu(3, {});

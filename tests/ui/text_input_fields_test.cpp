@@ -609,6 +609,71 @@ TEST_F(TextInputFields, ACompositionShowsAfterTheCaretInItsPartStyleAndHoldsTheK
   }
 }
 
+// A composition part whose five style words the game left 0 would be black
+// text with a black outline on black: it is drawn as the field's text is.
+// A part with a look of its own keeps it.
+TEST_F(TextInputFields, CompositionPartsWithoutALookAreDrawnInTheFieldsTextLook) {
+  for (int unicode : {0, 1}) {
+    SCOPED_TRACE(unicode);
+    ResetTextInputFields();
+    UnicodeText() = unicode;
+    Begin();
+    Commit("ab");
+    Edit(0);
+    // Converting: 仮 converted before the target (part 0), 名 the target (part 1).
+    Type(InputEventKind::kTextEditing, "仮名", 1, 1);
+    SyncImeState();
+    Edit(0);
+    EXPECT_EQ(Count(kSurface, 0x000000), 0) << "no black blocks";
+    DrawReference("ab\x89\xBC\x96\xBC");
+    EXPECT_EQ(FirstDifference(kSurface, kReference), "");
+    // Part 1 in red of its own, and the target moved to 仮 (then 名 is
+    // converted text after it, part 4): 仮 turns red.
+    Imm({-1, 129, 0, 1, 2, -1, -1, 0, -1});
+    Type(InputEventKind::kTextEditing, "仮名", 0, 1);
+    SyncImeState();
+    Edit(0);
+    EXPECT_GT(Count(kSurface, kRed), 0);
+    EXPECT_NE(FirstDifference(kSurface, kReference), "");
+  }
+}
+
+// The input method is told where the field's insertion point is on the
+// screen (the object's place less its origin, plus the caret), each time the
+// caret or the field moves; while a composition is typed it stays at the
+// composition's start.
+TEST_F(TextInputFields, TheInputMethodIsToldWhereTheCaretIs) {
+  ObjectRecord& o = *GetObject(kObject);
+  o[kPosX] = 180;
+  o[kPosY] = 356;
+  o[kOriginX] = 20;
+  o[kOriginY] = 10;
+  const auto rect = [] {
+    const platform::TextInputRect r = platform::GetTextInputRect();
+    return std::to_string(r.x) + "," + std::to_string(r.y) + " " + std::to_string(r.width) + "x" +
+           std::to_string(r.height);
+  };
+  Begin(100, 4);
+  EXPECT_EQ(rect(), "160,346 24x24") << "at the start, the empty field's first column";
+  Commit("ab");
+  Edit(0);
+  EXPECT_EQ(rect(), "184,346 24x24") << "two half-width letters on";
+  Compose("かな");
+  Edit(0);
+  EXPECT_EQ(rect(), "184,346 24x24") << "composing: at the composition's start";
+  Commit("かな");
+  Edit(0);
+  EXPECT_EQ(rect(), "184,370 24x24") << "な went to the second line: four columns a line";
+  Keys(1u << 0);
+  Edit(0);
+  EXPECT_EQ(rect(), "160,370 24x24") << "back one: before な, the second line's start";
+  Keys(0);
+  o[kPosX] = 220;
+  Edit(0);
+  EXPECT_EQ(rect(), "200,370 24x24") << "the field's object moved";
+  EXPECT_EQ(platform::GetTextInputWindowRect().x, 200) << "in a window, window pixels are client pixels";
+}
+
 TEST_F(TextInputFields, TheEndTakesAPendingCommitAndDropsTheComposition) {
   Begin();
   Commit("ok");

@@ -11,6 +11,8 @@
 //   1  "なまえ" being typed, the caret after it (no clause selected)
 //   2  "なまえ" being converted, "ま" the selected clause
 //   3  "なまえ" committed, and the composition cleared
+// When the game has ended, PATH.rect holds where the input method was last
+// told to put its windows, in window pixels: "X,Y WIDTHxHEIGHT".
 #include <SDL.h>
 
 #include <algorithm>
@@ -26,6 +28,7 @@
 #include <thread>
 
 #include "platform/backend.h"
+#include "platform/input_events.h"
 #include "platform/log.h"
 #include "shell/startup.h"
 
@@ -120,6 +123,11 @@ int main(int argc, char** argv) {
   const int status = emaki::RunGame(options);
   g_gameOver.store(true);
   inputMethod.join();
+  if (std::FILE* rect = std::fopen((std::string(trigger) + ".rect").c_str(), "w")) {
+    const emaki::platform::TextInputRect r = emaki::platform::GetTextInputWindowRect();
+    std::fprintf(rect, "%d,%d %dx%d\n", r.x, r.y, r.width, r.height);
+    std::fclose(rect);
+  }
   emaki::platform::ShutdownPlatform();
   return status & 0xFF;
 }
