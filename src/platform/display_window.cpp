@@ -48,6 +48,11 @@ struct WindowState {
   // reported: X reports it late, after the window is shown again.
   bool hideTookFocus = false;
   uint32_t shownAgainMs = 0;
+  // Where the window's client area stood on the screen when a switch to
+  // full screen hid it, for the way back.
+  bool placeKept = false;
+  int keptX = 0;
+  int keptY = 0;
 };
 
 // X reports a focus change some 200 ms after it (SDL waits that long to
@@ -315,6 +320,7 @@ struct XlibCalls {
   decltype(&XSendEvent) sendEvent = nullptr;
   decltype(&XFlush) flush = nullptr;
   decltype(&XPutBackEvent) putBackEvent = nullptr;
+  decltype(&XTranslateCoordinates) translateCoordinates = nullptr;
 };
 
 template <typename Fn>
@@ -336,6 +342,7 @@ XlibCalls& Xlib() {
   LoadX(calls.library, "XSendEvent", &calls.sendEvent);
   LoadX(calls.library, "XFlush", &calls.flush);
   LoadX(calls.library, "XPutBackEvent", &calls.putBackEvent);
+  LoadX(calls.library, "XTranslateCoordinates", &calls.translateCoordinates);
   return calls;
 }
 
@@ -482,6 +489,46 @@ void GiveSdlMissedReleases(Display* display, Window window, const XButtonEvent& 
   }
 }
 
+// The client area's top-left corner on the screen, as the X server has it.
+bool RealClientPosition(int* x, int* y) {
+  Display* display = nullptr;
+  Window window = 0;
+  if (!X11Window(&display, &window) || !Xlib().translateCoordinates) return false;
+  Window child = 0;
+  return Xlib().translateCoordinates(display, window, DefaultRootWindow(display), 0, 0, x, y, &child) != 0;
+}
+
+bool AwaitClientPosition(int x, int y, uint32_t ms) {
+  const uint32_t start = SDL_GetTicks();
+  for (;;) {
+    SDL_PumpEvents();
+    int realX = 0, realY = 0;
+    if (!RealClientPosition(&realX, &realY)) return true;
+    if (realX == x && realY == y) return true;
+    if (SDL_GetTicks() - start >= ms) return false;
+    SDL_Delay(10);
+  }
+}
+
+// Back from full screen the window manager places the window anew and may
+// take the client's position for its frame's, one frame lower than it was:
+// moved by what it is off.
+constexpr uint32_t kWindowPlaceAnswerMs = 300;
+
+void ReturnToKeptPlace() {
+  WindowState& s = State();
+  if (!s.placeKept || s.fullScreen) return;
+  s.placeKept = false;
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    if (AwaitClientPosition(s.keptX, s.keptY, kWindowPlaceAnswerMs)) return;
+    int realX = 0, realY = 0, sdlX = 0, sdlY = 0;
+    if (!RealClientPosition(&realX, &realY)) return;
+    SDL_GetWindowPosition(s.window, &sdlX, &sdlY);
+    SDL_SetWindowPosition(s.window, sdlX + s.keptX - realX, sdlY + s.keptY - realY);
+  }
+  AwaitClientPosition(s.keptX, s.keptY, kWindowPlaceAnswerMs);
+}
+
 }  // namespace
 
 bool QueryWindowPointerButtons(uint32_t* buttons) {
@@ -563,12 +610,14 @@ void ShowGameWindow(bool show) {
   if (s.window && !show && s.visible && (SDL_GetWindowFlags(s.window) & SDL_WINDOW_INPUT_FOCUS)) {
     s.hideTookFocus = true;
   }
-  if (s.window) show ? SDL_ShowWindow(s.window) : SDL_HideWindow(s.window);
+  if (s.window && !show && s.visible && !s.fullScreen) s.placeKept = RealClientPosition(&s.keptX, &s.keptY);
   const bool shownAgain = show && !s.visible;
+  if (s.window) show ? SDL_ShowWindow(s.window) : SDL_HideWindow(s.window);
   if (shownAgain) s.shownAgainMs = SDL_GetTicks();
   s.visible = show;
   if (shownAgain && s.window) {
     SettleWindowManagerState();
+    ReturnToKeptPlace();
     uint32_t buttons = 0;
     QueryWindowPointerButtons(&buttons);
   }
@@ -765,6 +814,7 @@ void ResetDisplayWindow() {
   s.nullFrame = {};
   s.hideTookFocus = false;
   s.shownAgainMs = 0;
+  s.placeKept = false;
   g_deviceLost = false;
 }
 
