@@ -529,7 +529,62 @@ void ReturnToKeptPlace() {
   AwaitClientPosition(s.keptX, s.keptY, kWindowPlaceAnswerMs);
 }
 
+// The frame the window manager will give the window, asked before the
+// window is first shown (left, right, top, bottom); none without a window
+// manager, or when it does not answer.
+constexpr uint32_t kFrameAnswerMs = 500;
+
+ScreenRect AskedFrameExtents() {
+  ScreenRect frame{0, 0, 0, 0};
+  Display* display = nullptr;
+  Window window = 0;
+  const XlibCalls& x = Xlib();
+  if (!X11Window(&display, &window) || !WindowManagerRunning(display) || !x.sendEvent || !x.flush) return frame;
+  const Atom extents = x.internAtom(display, "_NET_FRAME_EXTENTS", False);
+  XEvent event{};
+  event.xclient.type = ClientMessage;
+  event.xclient.window = window;
+  event.xclient.message_type = x.internAtom(display, "_NET_REQUEST_FRAME_EXTENTS", False);
+  event.xclient.format = 32;
+  x.sendEvent(display, DefaultRootWindow(display), False, SubstructureNotifyMask | SubstructureRedirectMask, &event);
+  x.flush(display);
+  const uint32_t start = SDL_GetTicks();
+  for (;;) {
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    const int status =
+        x.getWindowProperty(display, window, extents, 0, 4, False, XA_CARDINAL, &type, &format, &count, &after, &data);
+    if (status == Success && data && format == 32 && count == 4) {
+      const long* values = reinterpret_cast<const long*>(data);
+      frame = {static_cast<int>(values[0]), static_cast<int>(values[2]), static_cast<int>(values[1]),
+               static_cast<int>(values[3])};
+      x.free(data);
+      return frame;
+    }
+    if (data) x.free(data);
+    if (SDL_GetTicks() - start >= kFrameAnswerMs) return frame;
+    SDL_Delay(10);
+  }
+}
+
 }  // namespace
+
+bool ScreenHoldsGameWindow(int* screenWidth, int* screenHeight) {
+  WindowState& s = State();
+  *screenWidth = kScreenWidth;
+  *screenHeight = kScreenHeight;
+  if (!UsesSdl() || !s.window) return true;
+  SDL_Rect work{};
+  const int display = std::max(SDL_GetWindowDisplayIndex(s.window), 0);
+  if (SDL_GetDisplayUsableBounds(display, &work) != 0 || work.w <= 0 || work.h <= 0) return true;
+  *screenWidth = work.w;
+  *screenHeight = work.h;
+  // ScreenRect as left, top, right, bottom insets.
+  const ScreenRect frame = AskedFrameExtents();
+  return kScreenWidth + frame.left + frame.right <= work.w && kScreenHeight + frame.top + frame.bottom <= work.h;
+}
 
 bool QueryWindowPointerButtons(uint32_t* buttons) {
   Display* display = nullptr;

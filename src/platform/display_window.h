@@ -49,7 +49,12 @@ void ShowGameWindow(bool show);
 bool TakeFocusLossOfOwnHide();
 // A focus gain ends any such loss still owed.
 void NoteWindowFocusGained();
+
 bool GameWindowVisible();
+// Whether the screen's work area shows the whole 800 x 600 window with the
+// frame the window manager gives it; the work area's size into the
+// pointers. Asked of the created window before it is first shown.
+bool ScreenHoldsGameWindow(int* screenWidth, int* screenHeight);
 bool SetGameWindowFullScreen(bool fullScreen);
 bool GameWindowFullScreen();
 // Client coordinates (0..799, 0..599) of a point in window pixels, with the
