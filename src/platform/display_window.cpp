@@ -48,6 +48,9 @@ struct WindowState {
   // reported: X reports it late, after the window is shown again.
   bool hideTookFocus = false;
   uint32_t shownAgainMs = 0;
+  // The player turned to another window (a focus loss not of our own
+  // hide), and the window has not had the focus back since.
+  bool focusAway = false;
   // Where the window's client area stood on the screen when a switch to
   // full screen hid it, for the way back.
   bool placeKept = false;
@@ -321,6 +324,8 @@ struct XlibCalls {
   decltype(&XFlush) flush = nullptr;
   decltype(&XPutBackEvent) putBackEvent = nullptr;
   decltype(&XTranslateCoordinates) translateCoordinates = nullptr;
+  decltype(&XChangeProperty) changeProperty = nullptr;
+  decltype(&XQueryTree) queryTree = nullptr;
 };
 
 template <typename Fn>
@@ -343,6 +348,8 @@ XlibCalls& Xlib() {
   LoadX(calls.library, "XFlush", &calls.flush);
   LoadX(calls.library, "XPutBackEvent", &calls.putBackEvent);
   LoadX(calls.library, "XTranslateCoordinates", &calls.translateCoordinates);
+  LoadX(calls.library, "XChangeProperty", &calls.changeProperty);
+  LoadX(calls.library, "XQueryTree", &calls.queryTree);
   return calls;
 }
 
@@ -395,6 +402,21 @@ void PlacePicture() {
   s.picture.y = (height - s.picture.h) / 2;
 }
 
+// Whether a top-level window of that id stands on the screen now.
+bool TopLevelWindowExists(Display* display, Window id) {
+  const XlibCalls& x = Xlib();
+  if (!x.queryTree) return true;
+  Window root = 0, parent = 0;
+  Window* children = nullptr;
+  unsigned int count = 0;
+  if (!x.queryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count)) return true;
+  const bool found = std::find(children, children + count, id) != children + count;
+  if (children) x.free(children);
+  return found;
+}
+
+// The window manager's mark on the screen stays behind when it ends: its
+// own window must still be there.
 bool WindowManagerRunning(Display* display) {
   const XlibCalls& x = Xlib();
   if (!x.internAtom || !x.getWindowProperty || !x.free) return false;
@@ -406,8 +428,10 @@ bool WindowManagerRunning(Display* display) {
   unsigned char* data = nullptr;
   const int status = x.getWindowProperty(display, DefaultRootWindow(display), check, 0, 1, False, XA_WINDOW, &type,
                                          &format, &count, &after, &data);
+  const bool marked = status == Success && data && type == XA_WINDOW && count == 1;
+  const Window own = marked ? static_cast<Window>(*reinterpret_cast<const long*>(data)) : 0;
   if (data) x.free(data);
-  return status == Success && type == XA_WINDOW && count == 1;
+  return marked && TopLevelWindowExists(display, own);
 }
 
 // Asks the window manager for full screen or a window, as SDL does; sent
@@ -569,6 +593,43 @@ ScreenRect AskedFrameExtents() {
   }
 }
 
+// A window mapped with a user time of 0 is one the window manager shows
+// without giving it the focus.
+void ShowWithoutFocus() {
+  Display* display = nullptr;
+  Window window = 0;
+  const XlibCalls& x = Xlib();
+  if (!X11Window(&display, &window) || !x.changeProperty || !x.internAtom || !x.flush) return;
+  const long none = 0;
+  x.changeProperty(display, window, x.internAtom(display, "_NET_WM_USER_TIME", False), XA_CARDINAL, 32, PropModeReplace,
+                   reinterpret_cast<const unsigned char*>(&none), 1);
+  x.flush(display);
+}
+
+// Whether the window manager has made another program's window the active
+// one; false without a window manager, or while it has none active (as
+// while the game's own window is hidden for a switch).
+bool FocusOnAnotherWindow() {
+  Display* display = nullptr;
+  Window window = 0;
+  const XlibCalls& x = Xlib();
+  if (!X11Window(&display, &window) || !WindowManagerRunning(display)) return false;
+  const Atom active = x.internAtom(display, "_NET_ACTIVE_WINDOW", True);
+  if (active == None) return false;
+  Atom type = None;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  Window found = None;
+  if (x.getWindowProperty(display, DefaultRootWindow(display), active, 0, 1, False, XA_WINDOW, &type, &format, &count,
+                          &after, &data) == Success &&
+      data && type == XA_WINDOW && count == 1) {
+    found = static_cast<Window>(*reinterpret_cast<const long*>(data));
+  }
+  if (data) x.free(data);
+  return found != None && found != window;
+}
+
 }  // namespace
 
 bool ScreenHoldsGameWindow(int* screenWidth, int* screenHeight) {
@@ -667,6 +728,7 @@ void ShowGameWindow(bool show) {
   }
   if (s.window && !show && s.visible && !s.fullScreen) s.placeKept = RealClientPosition(&s.keptX, &s.keptY);
   const bool shownAgain = show && !s.visible;
+  if (shownAgain && s.focusAway) ShowWithoutFocus();
   if (s.window) show ? SDL_ShowWindow(s.window) : SDL_HideWindow(s.window);
   if (shownAgain) s.shownAgainMs = SDL_GetTicks();
   s.visible = show;
@@ -682,10 +744,27 @@ bool TakeFocusLossOfOwnHide() {
   WindowState& s = State();
   if (!s.hideTookFocus) return false;
   s.hideTookFocus = false;
-  return !s.visible || SDL_GetTicks() - s.shownAgainMs <= kOwnHideFocusMs;
+  if (!s.visible) return true;
+  // The hide's own loss may never come (SDL lets a quick out-and-in pass):
+  // a loss while another window has the focus is the player's.
+  return SDL_GetTicks() - s.shownAgainMs <= kOwnHideFocusMs && !FocusOnAnotherWindow();
 }
 
-void NoteWindowFocusGained() { State().hideTookFocus = false; }
+void NoteWindowFocusGained() {
+  State().hideTookFocus = false;
+  State().focusAway = false;
+}
+
+void NoteWindowFocusLost() { State().focusAway = true; }
+
+bool TakeFocusForClick() {
+  WindowState& s = State();
+  Display* display = nullptr;
+  Window window = 0;
+  if (!s.visible || !X11Window(&display, &window) || WindowManagerRunning(display)) return false;
+  SDL_SetWindowInputFocus(s.window);
+  return true;
+}
 
 bool GameWindowVisible() { return State().visible; }
 
@@ -870,6 +949,7 @@ void ResetDisplayWindow() {
   s.hideTookFocus = false;
   s.shownAgainMs = 0;
   s.placeKept = false;
+  s.focusAway = false;
   g_deviceLost = false;
 }
 

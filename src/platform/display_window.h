@@ -49,7 +49,12 @@ void ShowGameWindow(bool show);
 bool TakeFocusLossOfOwnHide();
 // A focus gain ends any such loss still owed.
 void NoteWindowFocusGained();
-
+// A loss that is the player's: the window is shown again after it without
+// taking the focus back.
+void NoteWindowFocusLost();
+// Without a window manager no click gives a window the focus: a click on
+// the window takes it. True when it was asked for.
+bool TakeFocusForClick();
 bool GameWindowVisible();
 // Whether the screen's work area shows the whole 800 x 600 window with the
 // frame the window manager gives it; the work area's size into the

@@ -46,6 +46,8 @@ struct InputEventState {
   InputEvent* keypadDown = nullptr;
   // Buttons pressed on a full-screen band, whose release is refused too.
   uint32_t bandPresses = 0;
+  // Whether the last focus change handed to the window hook was a gain.
+  bool focused = false;
 };
 
 // SDL sends the quit for its last window's close straight after that close;
@@ -178,6 +180,23 @@ bool ClickRefused(bool down, int button, bool onPicture) {
   return refused;
 }
 
+void DeliverFocusGained() {
+  g_state.focused = true;
+  NoteWindowFocusGained();
+  if (g_state.windowHook == nullptr) return;
+  WindowEvent gained;
+  gained.kind = WindowEventKind::kFocusGained;
+  g_state.windowHook(gained);
+}
+
+// A click on the window that has not the focus, where no window manager
+// gives it one: the window takes the focus, and is active before the
+// click is read, so the click counts.
+void TakeFocusOnClick(const SDL_MouseButtonEvent& button) {
+  if (g_state.focused || button.windowID == 0 || button.windowID != GameWindowId()) return;
+  if (TakeFocusForClick()) DeliverFocusGained();
+}
+
 // Returns false for an event that is not input.
 bool TranslateInputEvent(const SDL_Event& e) {
   InputEvent event;
@@ -216,6 +235,7 @@ bool TranslateInputEvent(const SDL_Event& e) {
       event.y = e.button.y;
       const bool onPicture = FromWindowPixels(e.button.windowID, &event);
       if (ClickRefused(e.type == SDL_MOUSEBUTTONDOWN, button, onPicture)) return true;
+      if (e.type == SDL_MOUSEBUTTONDOWN) TakeFocusOnClick(e.button);
       break;
     }
     case SDL_MOUSEWHEEL: {
@@ -344,6 +364,7 @@ bool TranslateWindowEvent(const SDL_Event& event, WindowEvent* out) {
   }
   switch (event.window.event) {
     case SDL_WINDOWEVENT_FOCUS_GAINED:
+      g_state.focused = true;
       NoteWindowFocusGained();
       out->kind = WindowEventKind::kFocusGained;
       return true;
@@ -352,6 +373,8 @@ bool TranslateWindowEvent(const SDL_Event& event, WindowEvent* out) {
       // reported after the switch, it would send full screen back to the
       // window at once.
       if (TakeFocusLossOfOwnHide()) return false;
+      g_state.focused = false;
+      NoteWindowFocusLost();
       out->kind = WindowEventKind::kFocusLost;
       return true;
     case SDL_WINDOWEVENT_EXPOSED: out->kind = WindowEventKind::kExposed; return true;
@@ -415,6 +438,7 @@ void CloseInputDevices() {
   g_state.nullTextInput = false;
   g_state.closeAwaitsQuit = false;
   g_state.bandPresses = 0;
+  g_state.focused = false;
   ClearInputEvents();
 }
 
