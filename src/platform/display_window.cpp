@@ -326,6 +326,7 @@ struct XlibCalls {
   decltype(&XTranslateCoordinates) translateCoordinates = nullptr;
   decltype(&XChangeProperty) changeProperty = nullptr;
   decltype(&XQueryTree) queryTree = nullptr;
+  decltype(&XGetInputFocus) getInputFocus = nullptr;
 };
 
 template <typename Fn>
@@ -350,6 +351,7 @@ XlibCalls& Xlib() {
   LoadX(calls.library, "XTranslateCoordinates", &calls.translateCoordinates);
   LoadX(calls.library, "XChangeProperty", &calls.changeProperty);
   LoadX(calls.library, "XQueryTree", &calls.queryTree);
+  LoadX(calls.library, "XGetInputFocus", &calls.getInputFocus);
   return calls;
 }
 
@@ -757,14 +759,35 @@ void NoteWindowFocusGained() {
 
 void NoteWindowFocusLost() { State().focusAway = true; }
 
-bool TakeFocusForClick() {
-  WindowState& s = State();
+namespace {
+
+// Where no window manager runs, whether the X server has the keyboard
+// focus on our window now: SDL reports a change a while after it. Unknown
+// under a window manager, which gives the focus itself, or without X.
+enum class OwnFocus { kUnknown, kHeld, kNotHeld };
+
+OwnFocus FocusWithoutWindowManager() {
   Display* display = nullptr;
   Window window = 0;
-  if (!s.visible || !X11Window(&display, &window) || WindowManagerRunning(display)) return false;
+  if (!X11Window(&display, &window) || !Xlib().getInputFocus || WindowManagerRunning(display)) {
+    return OwnFocus::kUnknown;
+  }
+  Window focus = 0;
+  int revert = 0;
+  Xlib().getInputFocus(display, &focus, &revert);
+  return focus == window ? OwnFocus::kHeld : OwnFocus::kNotHeld;
+}
+
+}  // namespace
+
+bool TakeFocusForClick() {
+  WindowState& s = State();
+  if (!s.visible || FocusWithoutWindowManager() != OwnFocus::kNotHeld) return false;
   SDL_SetWindowInputFocus(s.window);
   return true;
 }
+
+bool FocusLossOutdated() { return FocusWithoutWindowManager() == OwnFocus::kHeld; }
 
 bool GameWindowVisible() { return State().visible; }
 

@@ -53,8 +53,11 @@ void NoteWindowFocusGained();
 // taking the focus back.
 void NoteWindowFocusLost();
 // Without a window manager no click gives a window the focus: a click on
-// the window takes it. True when it was asked for.
+// the window that has not the focus takes it. True when it was asked for.
 bool TakeFocusForClick();
+// Without a window manager, whether a focus loss SDL reports now is over
+// already: the window has the focus again (a click took it meanwhile).
+bool FocusLossOutdated();
 bool GameWindowVisible();
 // Whether the screen's work area shows the whole 800 x 600 window with the
 // frame the window manager gives it; the work area's size into the

@@ -46,8 +46,6 @@ struct InputEventState {
   InputEvent* keypadDown = nullptr;
   // Buttons pressed on a full-screen band, whose release is refused too.
   uint32_t bandPresses = 0;
-  // Whether the last focus change handed to the window hook was a gain.
-  bool focused = false;
 };
 
 // SDL sends the quit for its last window's close straight after that close;
@@ -181,7 +179,6 @@ bool ClickRefused(bool down, int button, bool onPicture) {
 }
 
 void DeliverFocusGained() {
-  g_state.focused = true;
   NoteWindowFocusGained();
   if (g_state.windowHook == nullptr) return;
   WindowEvent gained;
@@ -191,9 +188,10 @@ void DeliverFocusGained() {
 
 // A click on the window that has not the focus, where no window manager
 // gives it one: the window takes the focus, and is active before the
-// click is read, so the click counts.
+// click is read, so the click counts. SDL's own report of the loss may
+// still be on its way; it is outdated then.
 void TakeFocusOnClick(const SDL_MouseButtonEvent& button) {
-  if (g_state.focused || button.windowID == 0 || button.windowID != GameWindowId()) return;
+  if (button.windowID == 0 || button.windowID != GameWindowId()) return;
   if (TakeFocusForClick()) DeliverFocusGained();
 }
 
@@ -364,7 +362,6 @@ bool TranslateWindowEvent(const SDL_Event& event, WindowEvent* out) {
   }
   switch (event.window.event) {
     case SDL_WINDOWEVENT_FOCUS_GAINED:
-      g_state.focused = true;
       NoteWindowFocusGained();
       out->kind = WindowEventKind::kFocusGained;
       return true;
@@ -372,8 +369,7 @@ bool TranslateWindowEvent(const SDL_Event& event, WindowEvent* out) {
       // The game's own hide in a mode switch is not the player leaving it:
       // reported after the switch, it would send full screen back to the
       // window at once.
-      if (TakeFocusLossOfOwnHide()) return false;
-      g_state.focused = false;
+      if (TakeFocusLossOfOwnHide() || FocusLossOutdated()) return false;
       NoteWindowFocusLost();
       out->kind = WindowEventKind::kFocusLost;
       return true;
@@ -438,7 +434,6 @@ void CloseInputDevices() {
   g_state.nullTextInput = false;
   g_state.closeAwaitsQuit = false;
   g_state.bandPresses = 0;
-  g_state.focused = false;
   ClearInputEvents();
 }
 
