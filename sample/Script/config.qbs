@@ -190,6 +190,14 @@ If2 @713 & 1
   Call "switch_looks"
   Call "release"
 EndIf
+// The mode changes without the switch too (Alt+Enter, or the drop to a
+// window when the player turns to another one): the switch shows the mode
+// as the engine keeps it.
+IGblFlgGet 742, 21
+If2 @742 != @704
+  @704 = @742
+  Call "switch_looks"
+EndIf
 MenuCtrl 713, 0, 4112, 5, 84, 0, 99
 If @713 & 3, "close"
 Wait 1

@@ -48,6 +48,14 @@ struct WindowState {
   // reported: X reports it late, after the window is shown again.
   bool hideTookFocus = false;
   uint32_t shownAgainMs = 0;
+  // The player turned to another window (a focus loss not of our own
+  // hide), and the window has not had the focus back since.
+  bool focusAway = false;
+  // Where the window's client area stood on the screen when a switch to
+  // full screen hid it, for the way back.
+  bool placeKept = false;
+  int keptX = 0;
+  int keptY = 0;
 };
 
 // X reports a focus change some 200 ms after it (SDL waits that long to
@@ -315,6 +323,10 @@ struct XlibCalls {
   decltype(&XSendEvent) sendEvent = nullptr;
   decltype(&XFlush) flush = nullptr;
   decltype(&XPutBackEvent) putBackEvent = nullptr;
+  decltype(&XTranslateCoordinates) translateCoordinates = nullptr;
+  decltype(&XChangeProperty) changeProperty = nullptr;
+  decltype(&XQueryTree) queryTree = nullptr;
+  decltype(&XGetInputFocus) getInputFocus = nullptr;
 };
 
 template <typename Fn>
@@ -336,6 +348,10 @@ XlibCalls& Xlib() {
   LoadX(calls.library, "XSendEvent", &calls.sendEvent);
   LoadX(calls.library, "XFlush", &calls.flush);
   LoadX(calls.library, "XPutBackEvent", &calls.putBackEvent);
+  LoadX(calls.library, "XTranslateCoordinates", &calls.translateCoordinates);
+  LoadX(calls.library, "XChangeProperty", &calls.changeProperty);
+  LoadX(calls.library, "XQueryTree", &calls.queryTree);
+  LoadX(calls.library, "XGetInputFocus", &calls.getInputFocus);
   return calls;
 }
 
@@ -388,6 +404,21 @@ void PlacePicture() {
   s.picture.y = (height - s.picture.h) / 2;
 }
 
+// Whether a top-level window of that id stands on the screen now.
+bool TopLevelWindowExists(Display* display, Window id) {
+  const XlibCalls& x = Xlib();
+  if (!x.queryTree) return true;
+  Window root = 0, parent = 0;
+  Window* children = nullptr;
+  unsigned int count = 0;
+  if (!x.queryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count)) return true;
+  const bool found = std::find(children, children + count, id) != children + count;
+  if (children) x.free(children);
+  return found;
+}
+
+// The window manager's mark on the screen stays behind when it ends: its
+// own window must still be there.
 bool WindowManagerRunning(Display* display) {
   const XlibCalls& x = Xlib();
   if (!x.internAtom || !x.getWindowProperty || !x.free) return false;
@@ -399,8 +430,10 @@ bool WindowManagerRunning(Display* display) {
   unsigned char* data = nullptr;
   const int status = x.getWindowProperty(display, DefaultRootWindow(display), check, 0, 1, False, XA_WINDOW, &type,
                                          &format, &count, &after, &data);
+  const bool marked = status == Success && data && type == XA_WINDOW && count == 1;
+  const Window own = marked ? static_cast<Window>(*reinterpret_cast<const long*>(data)) : 0;
   if (data) x.free(data);
-  return status == Success && type == XA_WINDOW && count == 1;
+  return marked && TopLevelWindowExists(display, own);
 }
 
 // Asks the window manager for full screen or a window, as SDL does; sent
@@ -482,7 +515,139 @@ void GiveSdlMissedReleases(Display* display, Window window, const XButtonEvent& 
   }
 }
 
+// The client area's top-left corner on the screen, as the X server has it.
+bool RealClientPosition(int* x, int* y) {
+  Display* display = nullptr;
+  Window window = 0;
+  if (!X11Window(&display, &window) || !Xlib().translateCoordinates) return false;
+  Window child = 0;
+  return Xlib().translateCoordinates(display, window, DefaultRootWindow(display), 0, 0, x, y, &child) != 0;
+}
+
+bool AwaitClientPosition(int x, int y, uint32_t ms) {
+  const uint32_t start = SDL_GetTicks();
+  for (;;) {
+    SDL_PumpEvents();
+    int realX = 0, realY = 0;
+    if (!RealClientPosition(&realX, &realY)) return true;
+    if (realX == x && realY == y) return true;
+    if (SDL_GetTicks() - start >= ms) return false;
+    SDL_Delay(10);
+  }
+}
+
+// Back from full screen the window manager places the window anew and may
+// take the client's position for its frame's, one frame lower than it was:
+// moved by what it is off.
+constexpr uint32_t kWindowPlaceAnswerMs = 300;
+
+void ReturnToKeptPlace() {
+  WindowState& s = State();
+  if (!s.placeKept || s.fullScreen) return;
+  s.placeKept = false;
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    if (AwaitClientPosition(s.keptX, s.keptY, kWindowPlaceAnswerMs)) return;
+    int realX = 0, realY = 0, sdlX = 0, sdlY = 0;
+    if (!RealClientPosition(&realX, &realY)) return;
+    SDL_GetWindowPosition(s.window, &sdlX, &sdlY);
+    SDL_SetWindowPosition(s.window, sdlX + s.keptX - realX, sdlY + s.keptY - realY);
+  }
+  AwaitClientPosition(s.keptX, s.keptY, kWindowPlaceAnswerMs);
+}
+
+// The frame the window manager will give the window, asked before the
+// window is first shown (left, right, top, bottom); none without a window
+// manager, or when it does not answer.
+constexpr uint32_t kFrameAnswerMs = 500;
+
+ScreenRect AskedFrameExtents() {
+  ScreenRect frame{0, 0, 0, 0};
+  Display* display = nullptr;
+  Window window = 0;
+  const XlibCalls& x = Xlib();
+  if (!X11Window(&display, &window) || !WindowManagerRunning(display) || !x.sendEvent || !x.flush) return frame;
+  const Atom extents = x.internAtom(display, "_NET_FRAME_EXTENTS", False);
+  XEvent event{};
+  event.xclient.type = ClientMessage;
+  event.xclient.window = window;
+  event.xclient.message_type = x.internAtom(display, "_NET_REQUEST_FRAME_EXTENTS", False);
+  event.xclient.format = 32;
+  x.sendEvent(display, DefaultRootWindow(display), False, SubstructureNotifyMask | SubstructureRedirectMask, &event);
+  x.flush(display);
+  const uint32_t start = SDL_GetTicks();
+  for (;;) {
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    const int status =
+        x.getWindowProperty(display, window, extents, 0, 4, False, XA_CARDINAL, &type, &format, &count, &after, &data);
+    if (status == Success && data && format == 32 && count == 4) {
+      const long* values = reinterpret_cast<const long*>(data);
+      frame = {static_cast<int>(values[0]), static_cast<int>(values[2]), static_cast<int>(values[1]),
+               static_cast<int>(values[3])};
+      x.free(data);
+      return frame;
+    }
+    if (data) x.free(data);
+    if (SDL_GetTicks() - start >= kFrameAnswerMs) return frame;
+    SDL_Delay(10);
+  }
+}
+
+// A window mapped with a user time of 0 is one the window manager shows
+// without giving it the focus.
+void ShowWithoutFocus() {
+  Display* display = nullptr;
+  Window window = 0;
+  const XlibCalls& x = Xlib();
+  if (!X11Window(&display, &window) || !x.changeProperty || !x.internAtom || !x.flush) return;
+  const long none = 0;
+  x.changeProperty(display, window, x.internAtom(display, "_NET_WM_USER_TIME", False), XA_CARDINAL, 32, PropModeReplace,
+                   reinterpret_cast<const unsigned char*>(&none), 1);
+  x.flush(display);
+}
+
+// Whether the window manager has made another program's window the active
+// one; false without a window manager, or while it has none active (as
+// while the game's own window is hidden for a switch).
+bool FocusOnAnotherWindow() {
+  Display* display = nullptr;
+  Window window = 0;
+  const XlibCalls& x = Xlib();
+  if (!X11Window(&display, &window) || !WindowManagerRunning(display)) return false;
+  const Atom active = x.internAtom(display, "_NET_ACTIVE_WINDOW", True);
+  if (active == None) return false;
+  Atom type = None;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  Window found = None;
+  if (x.getWindowProperty(display, DefaultRootWindow(display), active, 0, 1, False, XA_WINDOW, &type, &format, &count,
+                          &after, &data) == Success &&
+      data && type == XA_WINDOW && count == 1) {
+    found = static_cast<Window>(*reinterpret_cast<const long*>(data));
+  }
+  if (data) x.free(data);
+  return found != None && found != window;
+}
+
 }  // namespace
+
+bool ScreenHoldsGameWindow(int* screenWidth, int* screenHeight) {
+  WindowState& s = State();
+  *screenWidth = kScreenWidth;
+  *screenHeight = kScreenHeight;
+  if (!UsesSdl() || !s.window) return true;
+  SDL_Rect work{};
+  const int display = std::max(SDL_GetWindowDisplayIndex(s.window), 0);
+  if (SDL_GetDisplayUsableBounds(display, &work) != 0 || work.w <= 0 || work.h <= 0) return true;
+  *screenWidth = work.w;
+  *screenHeight = work.h;
+  // ScreenRect as left, top, right, bottom insets.
+  const ScreenRect frame = AskedFrameExtents();
+  return kScreenWidth + frame.left + frame.right <= work.w && kScreenHeight + frame.top + frame.bottom <= work.h;
+}
 
 bool QueryWindowPointerButtons(uint32_t* buttons) {
   Display* display = nullptr;
@@ -563,12 +728,15 @@ void ShowGameWindow(bool show) {
   if (s.window && !show && s.visible && (SDL_GetWindowFlags(s.window) & SDL_WINDOW_INPUT_FOCUS)) {
     s.hideTookFocus = true;
   }
-  if (s.window) show ? SDL_ShowWindow(s.window) : SDL_HideWindow(s.window);
+  if (s.window && !show && s.visible && !s.fullScreen) s.placeKept = RealClientPosition(&s.keptX, &s.keptY);
   const bool shownAgain = show && !s.visible;
+  if (shownAgain && s.focusAway) ShowWithoutFocus();
+  if (s.window) show ? SDL_ShowWindow(s.window) : SDL_HideWindow(s.window);
   if (shownAgain) s.shownAgainMs = SDL_GetTicks();
   s.visible = show;
   if (shownAgain && s.window) {
     SettleWindowManagerState();
+    ReturnToKeptPlace();
     uint32_t buttons = 0;
     QueryWindowPointerButtons(&buttons);
   }
@@ -578,10 +746,48 @@ bool TakeFocusLossOfOwnHide() {
   WindowState& s = State();
   if (!s.hideTookFocus) return false;
   s.hideTookFocus = false;
-  return !s.visible || SDL_GetTicks() - s.shownAgainMs <= kOwnHideFocusMs;
+  if (!s.visible) return true;
+  // The hide's own loss may never come (SDL lets a quick out-and-in pass):
+  // a loss while another window has the focus is the player's.
+  return SDL_GetTicks() - s.shownAgainMs <= kOwnHideFocusMs && !FocusOnAnotherWindow();
 }
 
-void NoteWindowFocusGained() { State().hideTookFocus = false; }
+void NoteWindowFocusGained() {
+  State().hideTookFocus = false;
+  State().focusAway = false;
+}
+
+void NoteWindowFocusLost() { State().focusAway = true; }
+
+namespace {
+
+// Where no window manager runs, whether the X server has the keyboard
+// focus on our window now: SDL reports a change a while after it. Unknown
+// under a window manager, which gives the focus itself, or without X.
+enum class OwnFocus { kUnknown, kHeld, kNotHeld };
+
+OwnFocus FocusWithoutWindowManager() {
+  Display* display = nullptr;
+  Window window = 0;
+  if (!X11Window(&display, &window) || !Xlib().getInputFocus || WindowManagerRunning(display)) {
+    return OwnFocus::kUnknown;
+  }
+  Window focus = 0;
+  int revert = 0;
+  Xlib().getInputFocus(display, &focus, &revert);
+  return focus == window ? OwnFocus::kHeld : OwnFocus::kNotHeld;
+}
+
+}  // namespace
+
+bool TakeFocusForClick() {
+  WindowState& s = State();
+  if (!s.visible || FocusWithoutWindowManager() != OwnFocus::kNotHeld) return false;
+  SDL_SetWindowInputFocus(s.window);
+  return true;
+}
+
+bool FocusLossOutdated() { return FocusWithoutWindowManager() == OwnFocus::kHeld; }
 
 bool GameWindowVisible() { return State().visible; }
 
@@ -769,6 +975,8 @@ void ResetDisplayWindow() {
   s.nullFrame = {};
   s.hideTookFocus = false;
   s.shownAgainMs = 0;
+  s.placeKept = false;
+  s.focusAway = false;
   g_deviceLost = false;
 }
 

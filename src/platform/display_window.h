@@ -49,7 +49,20 @@ void ShowGameWindow(bool show);
 bool TakeFocusLossOfOwnHide();
 // A focus gain ends any such loss still owed.
 void NoteWindowFocusGained();
+// A loss that is the player's: the window is shown again after it without
+// taking the focus back.
+void NoteWindowFocusLost();
+// Without a window manager no click gives a window the focus: a click on
+// the window that has not the focus takes it. True when it was asked for.
+bool TakeFocusForClick();
+// Without a window manager, whether a focus loss SDL reports now is over
+// already: the window has the focus again (a click took it meanwhile).
+bool FocusLossOutdated();
 bool GameWindowVisible();
+// Whether the screen's work area shows the whole 800 x 600 window with the
+// frame the window manager gives it; the work area's size into the
+// pointers. Asked of the created window before it is first shown.
+bool ScreenHoldsGameWindow(int* screenWidth, int* screenHeight);
 bool SetGameWindowFullScreen(bool fullScreen);
 bool GameWindowFullScreen();
 // Client coordinates (0..799, 0..599) of a point in window pixels, with the

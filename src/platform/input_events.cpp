@@ -46,6 +46,8 @@ struct InputEventState {
   uint64_t altChord = 0;      // 1 + the number of the last key down with Alt, 0 none
   // The keypad key down of this pump whose typed character may follow.
   InputEvent* keypadDown = nullptr;
+  // Buttons pressed on a full-screen band, whose release is refused too.
+  uint32_t bandPresses = 0;
 };
 
 // SDL sends the quit for its last window's close straight after that close;
@@ -154,10 +156,45 @@ bool ChordKeptTogether(const SDL_KeyboardEvent& key) {
 
 // The pointer of the window's own events is in window pixels; the
 // picture may be scaled into the window. Events pushed by the program
-// (no window) already speak in client pixels.
-void FromWindowPixels(uint32_t windowId, InputEvent* event) {
-  if (windowId == 0 || windowId != GameWindowId()) return;
+// (no window) already speak in client pixels. Full screen fills the
+// screen, so a point there is on the picture or on a band beside it: a
+// band gives the picture's nearest edge, as scripts read a point of the
+// 800 x 600 screen there. False for a point on a band.
+bool FromWindowPixels(uint32_t windowId, InputEvent* event) {
+  if (windowId == 0 || windowId != GameWindowId()) return true;
+  if (GameWindowFullScreen()) return WindowToClient(event->x, event->y, &event->x, &event->y);
   WindowPointToClient(event->x, event->y, &event->x, &event->y);
+  return true;
+}
+
+// A click on a band is refused, and so is its release; a button pressed
+// on the picture is let go wherever the pointer is.
+bool ClickRefused(bool down, int button, bool onPicture) {
+  const uint32_t bit = 1u << button;
+  if (down) {
+    g_state.bandPresses = onPicture ? g_state.bandPresses & ~bit : g_state.bandPresses | bit;
+    return !onPicture;
+  }
+  const bool refused = (g_state.bandPresses & bit) != 0;
+  g_state.bandPresses &= ~bit;
+  return refused;
+}
+
+void DeliverFocusGained() {
+  NoteWindowFocusGained();
+  if (g_state.windowHook == nullptr) return;
+  WindowEvent gained;
+  gained.kind = WindowEventKind::kFocusGained;
+  g_state.windowHook(gained);
+}
+
+// A click on the window that has not the focus, where no window manager
+// gives it one: the window takes the focus, and is active before the
+// click is read, so the click counts. SDL's own report of the loss may
+// still be on its way; it is outdated then.
+void TakeFocusOnClick(const SDL_MouseButtonEvent& button) {
+  if (button.windowID == 0 || button.windowID != GameWindowId()) return;
+  if (TakeFocusForClick()) DeliverFocusGained();
 }
 
 // Returns false for an event that is not input.
@@ -196,7 +233,9 @@ bool TranslateInputEvent(const SDL_Event& e) {
       event.code = button;
       event.x = e.button.x;
       event.y = e.button.y;
-      FromWindowPixels(e.button.windowID, &event);
+      const bool onPicture = FromWindowPixels(e.button.windowID, &event);
+      if (ClickRefused(e.type == SDL_MOUSEBUTTONDOWN, button, onPicture)) return true;
+      if (e.type == SDL_MOUSEBUTTONDOWN) TakeFocusOnClick(e.button);
       break;
     }
     case SDL_MOUSEWHEEL: {
@@ -332,7 +371,8 @@ bool TranslateWindowEvent(const SDL_Event& event, WindowEvent* out) {
       // The game's own hide in a mode switch is not the player leaving it:
       // reported after the switch, it would send full screen back to the
       // window at once.
-      if (TakeFocusLossOfOwnHide()) return false;
+      if (TakeFocusLossOfOwnHide() || FocusLossOutdated()) return false;
+      NoteWindowFocusLost();
       out->kind = WindowEventKind::kFocusLost;
       return true;
     case SDL_WINDOWEVENT_EXPOSED: out->kind = WindowEventKind::kExposed; return true;
@@ -395,6 +435,7 @@ void CloseInputDevices() {
   }
   g_state.nullTextInput = false;
   g_state.closeAwaitsQuit = false;
+  g_state.bandPresses = 0;
   ClearInputEvents();
 }
 

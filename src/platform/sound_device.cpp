@@ -302,7 +302,8 @@ bool InitSdlAudio() {
   if (!std::getenv("SDL_AUDIODRIVER")) {
     const std::string drivers = PresentAudioDrivers();
     if (drivers.empty()) {
-      NoteDeviceError("audio (no sound server or device found)");
+      SDL_SetError("no sound server or sound device was found");
+      NoteDeviceError("audio");
       return false;
     }
     SDL_SetHint(SDL_HINT_AUDIODRIVER, drivers.c_str());

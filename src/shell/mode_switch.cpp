@@ -6,6 +6,7 @@
 #include "input/key_state.h"
 #include "movie/movie_slots.h"
 #include "platform/display_window.h"
+#include "platform/log.h"
 #include "services/cursor.h"
 #include "shell/frame_step.h"
 #include "shell/shell_state.h"
@@ -93,6 +94,18 @@ int RecreateDisplay() {
   PresentRect(nullptr);
   Shell().modeSwitching = 0;
   return 1;
+}
+
+void StartFullScreenWhereWindowDoesNotFit() {
+  if (Shell().fullScreenFlag) return;
+  int width = 0;
+  int height = 0;
+  if (platform::ScreenHoldsGameWindow(&width, &height)) return;
+  Shell().fullScreenFlag = 1;
+  platform::LogError(
+      "the screen (%dx%d) cannot show the whole %dx%d window with its frame: the game starts in full "
+      "screen, scaled to fit; Alt+Enter switches to a window",
+      width, height, platform::kScreenWidth, platform::kScreenHeight);
 }
 
 const std::string& SavedCursorFile() { return g_saved.file; }

@@ -13,6 +13,12 @@ int SwitchToWindowed();
 int SwitchToFullScreen();
 int RecreateDisplay();
 
+// A screen that cannot show the whole window with its frame would hide the
+// game's lower part below its edge: the game starts in full screen there,
+// scaled to fit, and says so once. Called on the created window before the
+// display opens.
+void StartFullScreenWhereWindowDoesNotFit();
+
 // The custom cursor and its position as a switch saved them.
 const std::string& SavedCursorFile();
 CursorPosition SavedCursorPos();

@@ -499,6 +499,7 @@ int StartGame(const StartOptions& options) {
     platform::LogError("cannot open the game window: %s", DeviceFailure().c_str());
     return CommonExit(kStatusWindowFailed);
   }
+  StartFullScreenWhereWindowDoesNotFit();
   if (!InitGame(0)) {
     ReleaseAfterFailedStart();
     return CommonExit(kStatusInitGameFailed);

@@ -3,8 +3,11 @@
 # with held clicks (press, a pause, release) as a player's hand makes them:
 # under openbox every click turns the switch, full screen fills the screen
 # and the window comes back at 800 x 600, also after a minimise and a
-# restore; without a window manager the window keeps its size, full screen
-# shows the whole picture scaled into it and every click is taken too.
+# restore, and Alt+Enter turns the open panel's switch with the mode;
+# without a window manager the window keeps its size, full screen shows the
+# whole picture scaled into it and every click is taken too, also after the
+# window was unmapped and mapped again, five full-screen cycles and
+# Alt+Enter twice.
 # Each row is judged by what the game draws (the switch's knob) and by the
 # window's real size. Prints every row, fails when any failed.
 # Usage: mode_switch_screen_check.sh PROGRAM SAMPLE_DIR WORK_DIR. Exits 77
@@ -118,6 +121,14 @@ frame="5 5 128,96,64 794 594 128,96,64 161 121 230,230,255 506 440 60,76,140"
 switch_off="$frame 390 374 200,200,208"
 switch_on="$frame 390 374 96,160,224"
 click_switch() { held_click 410 374; }
+# Alt+Enter with the pointer over the panel, away from the switch.
+alt_enter() {
+  window_geometry || return 1
+  to_screen 300 300
+  xdotool mousemove "$sx" "$sy"
+  sleep 0.2
+  xdotool key --clearmodifiers alt+Return
+}
 
 # One program run: launches it and waits for the panel in a window.
 start_run() {
@@ -148,6 +159,9 @@ xdotool windowactivate "$wid" 2>/dev/null || xdotool windowmap "$wid"
 expect_row "wm: restored after a minimise" 800x600 $switch_off
 click_switch && expect_row "wm: click 5 after the restore turns it on" $full $switch_on
 click_switch && expect_row "wm: click 6 turns it off" 800x600 $switch_off
+# Alt+Enter changes the mode under the open panel: its switch follows.
+alt_enter && expect_row "wm: Alt+Enter turns full screen on, the switch follows" $full $switch_on
+alt_enter && expect_row "wm: Alt+Enter again turns it off, the switch follows" 800x600 $switch_off
 screen_stop
 wait "$pid" 2>/dev/null
 cp "$work/program.log" "$work/program-wm.log"
@@ -161,5 +175,20 @@ click_switch && expect_row "no wm: click 1 turns full screen on" 800x600 $switch
 click_switch && expect_row "no wm: click 2 in full screen turns it off" 800x600 $switch_off
 click_switch && expect_row "no wm: click 3 turns it on again" 800x600 $switch_on
 click_switch && expect_row "no wm: click 4 turns it off again" 800x600 $switch_off
+# Unmapped and mapped again, nobody gives the window the focus: it still
+# takes the click.
+window_geometry && xdotool windowunmap "$wid"
+sleep 0.5
+xdotool windowmap "$wid"
+expect_row "no wm: mapped again" 800x600 $switch_off
+click_switch && expect_row "no wm: click 5 after the map turns it on" 800x600 $switch_on
+click_switch && expect_row "no wm: click 6 turns it off" 800x600 $switch_off
+for n in 7 9 11; do
+  click_switch && expect_row "no wm: click $n turns it on" 800x600 $switch_on
+  click_switch && expect_row "no wm: click $((n + 1)) turns it off" 800x600 $switch_off
+done
+alt_enter && expect_row "no wm: Alt+Enter turns full screen on, the switch follows" 800x600 $switch_on
+alt_enter && expect_row "no wm: Alt+Enter again turns it off" 800x600 $switch_off
+click_switch && expect_row "no wm: a click after all that is taken" 800x600 $switch_on
 [ $failed -eq 0 ] || screen_fail "some rows failed"
 echo "seen: every click taken, with and without a window manager"

@@ -2,8 +2,9 @@
 # checks its exit status: -DPROGRAM, -DWORK, -DSCRIPT (empty: no start
 # script), -DSTATUS. Optional: -DSTDERR, a regular expression the whole of
 # stderr must match; -DARGUMENT in place of the game folder; -DVIDEO and
-# -DAUDIO, SDL drivers in place of dummy; -DDISPLAY_NAME, a display to open
-# with no video driver asked for.
+# -DAUDIO, SDL drivers in place of dummy (none: no driver asked for, and no
+# sound server named); -DDISPLAY_NAME, a display to open with no video
+# driver asked for.
 file(REMOVE_RECURSE ${WORK})
 file(MAKE_DIRECTORY ${WORK})
 if(SCRIPT)
@@ -26,7 +27,13 @@ if(DEFINED DISPLAY_NAME)
 else()
   set(ENV{SDL_VIDEODRIVER} ${VIDEO})
 endif()
-set(ENV{SDL_AUDIODRIVER} ${AUDIO})
+if(AUDIO STREQUAL "none")
+  unset(ENV{SDL_AUDIODRIVER})
+  unset(ENV{PULSE_SERVER})
+  unset(ENV{PIPEWIRE_REMOTE})
+else()
+  set(ENV{SDL_AUDIODRIVER} ${AUDIO})
+endif()
 set(ENV{XDG_RUNTIME_DIR} ${WORK})
 unset(ENV{EMAKI_LOG})
 set(command ${PROGRAM} ${ARGUMENT})
