@@ -279,8 +279,8 @@ TEST(RefusedFilesProgram, TheSoundLogNamesARefusedOggNotTheWavTriedAfterIt) {
 }
 
 // A WAV with an odd chunk before its samples, with the pad byte RIFF puts
-// after it and without (as some writers leave it out): both play, and
-// stderr stays empty.
+// after it (a zero or a letter) and without (as some writers leave it
+// out): all play, and stderr stays empty.
 TEST(RefusedFilesProgram, AWavWithAPaddedOddChunkPlays) {
   TempGameDir game;
   const Bytes fmt = test::Chunk("fmt ", test::FmtBody(1, 1, 22050, 16));
@@ -289,15 +289,41 @@ TEST(RefusedFilesProgram, AWavWithAPaddedOddChunkPlays) {
   ASSERT_TRUE(game.Write("Sound/SEpadded.wav", test::RiffWave({fmt, list, Bytes{0}, data})));
   ASSERT_TRUE(game.Write("Sound/SEunpadded.wav", test::RiffWave({fmt, list, data})));
   ASSERT_TRUE(game.Write("Sound/bgmpadded.wav", test::RiffWave({fmt, list, Bytes{0}, data})));
+  // A pad byte may hold anything, a printable letter too.
+  ASSERT_TRUE(game.Write("Sound/SEletter.wav", test::RiffWave({fmt, list, Bytes{'x'}, data})));
+  ASSERT_TRUE(game.Write("Sound/bgmletter.wav", test::RiffWave({fmt, list, Bytes{'d'}, data})));
   ASSERT_TRUE(game.Write("Script/_system.qbs",
                          ":s\n"
                          "PcmPlay 1, \"SEpadded\", -1, -1, 100, 100\n"
                          "PcmPlay 2, \"SEunpadded\", -1, -1, 100, 100\n"
-                         "MPlay 6, \"bgmpadded\", -1, -1, 100, 100\n" +
+                         "PcmPlay 3, \"SEletter\", -1, -1, 100, 100\n"
+                         "MPlay 6, \"bgmpadded\", -1, -1, 100, 100\n"
+                         "MPlay 6, \"bgmletter\", -1, -1, 100, 100\n" +
                              kEnd));
   const ProgramRun run = RunProgram(game.path(), {});
   EXPECT_EQ(run.status, kEnded) << run.errors;
   EXPECT_EQ(run.errors, "");
+}
+
+// A WAV whose data chunk passes the end, after a padded odd chunk whose pad
+// byte is a letter, and after one without its pad: the line names the data
+// chunk, not a chunk read from the pad byte on.
+TEST(RefusedFilesProgram, ACutWavAfterAPaddedOddChunkNamesItsDataChunk) {
+  TempGameDir game;
+  const Bytes fmt = test::Chunk("fmt ", test::FmtBody(1, 1, 22050, 16));
+  const Bytes list = test::Chunk("LIST", Bytes{'I', 'N', 'F', 'O', 'x'});
+  Bytes data = test::Chunk("data", Bytes(4000, 0));
+  data.resize(8 + 100);
+  ASSERT_TRUE(game.Write("Sound/SEletter.wav", test::RiffWave({fmt, list, Bytes{'x'}, data})));
+  ASSERT_TRUE(game.Write("Sound/SEnopad.wav", test::RiffWave({fmt, list, data})));
+  ASSERT_TRUE(
+      game.Write("Script/_system.qbs",
+                 ":s\nPcmPlay 1, \"SEletter\", -1, -1, 100, 100\nPcmPlay 2, \"SEnopad\", -1, -1, 100, 100\n" + kEnd));
+  const ProgramRun run = RunProgram(game.path(), {});
+  EXPECT_EQ(run.status, kEnded) << run.errors;
+  const std::string cut = ": refused: its data chunk passes the end of the file (4000 bytes said, 100 there)";
+  EXPECT_EQ(Lines(run.errors), (std::multiset<std::string>{"Sound/SEletter.wav" + cut, "Sound/SEnopad.wav" + cut}))
+      << run.errors;
 }
 
 // A chained Ogg file whose second stream has other channels or another
