@@ -158,7 +158,7 @@ TEST_F(PictureLoaderTest, FailedLoads) {
       "256 DXGLloadSurf:Surface Load Error:[missing]\n",
       "0 missing: not found in the game folder or its packs\n",
       "256 DXGLloadSurf:Surface Load Error:[bad]\n",
-      "0 Graph/bad.fbx: cannot be read\n",
+      "0 Graph/bad.fbx: not FBX data (it does not begin with \"FBX\" and version 1)\n",
       "256 DXGLloadSurf:Surface Load Error:[lying.bmp]\n",
       "0 Graph/lying.bmp: its BMP header does not read\n",
       "256 DXGLloadSurf:Surface Load Error:[text]\n",
@@ -560,7 +560,7 @@ TEST_F(LoaderThreadTest, QueuedFailures) {
   EXPECT_NE(SurfaceSlot(6)->flags & kSurfaceLoadFailed, 0u);
   EXPECT_EQ(Log(), (std::vector<std::string>{
                        "256 DXGLloadSurf:Surface Load Error:[bad]\n",
-                       "0 Graph/bad.fbx: cannot be read\n",
+                       "0 Graph/bad.fbx: not FBX data (it does not begin with \"FBX\" and version 1)\n",
                        "256 DXGLloadSurf:Surface Load Error:[cut]\n",
                        "0 Graph/cut.png: its PNG data is damaged (the picture stays blank)\n",
                    }));

@@ -494,16 +494,45 @@ TEST(RefusedFilesProgram, APackThatLosesEntriesSaysSoInOneLine) {
   EXPECT_EQ(run.status, kEnded) << run.errors;
   EXPECT_EQ(Lines(run.errors),
             (std::multiset<std::string>{
-                "pack KZ7V_Snd.fpk: 2 entries are named Sound\\TWIN.wav (letter case aside); only one of them can be "
+                "pack KZ7V_Snd.fpk: 2 entries are named Sound/TWIN.wav (letter case aside); only one of them can be "
                 "read",
-                "pack KZ7V_Snd.fpk: its directory is out of name order; Sound\\e4.wav, which a sorted search misses, "
+                "pack KZ7V_Snd.fpk: its directory is out of name order; Sound/e4.wav, which a sorted search misses, "
                 "is still found",
                 "pack KZ7V_Vo1.fpk: 299 entries pass the end of the pack and cannot be read (the first: "
-                "Sound\\v101.wav)",
+                "Sound/v101.wav)",
                 "sound v101: not found in the game folder or its packs",
                 "sound v399: not found in the game folder or its packs",
             }))
       << run.errors.substr(0, 4000);
+}
+
+// The pack's lines name entries as every line about a game file does:
+// Shift-JIS as text, '/' between folders, control bytes (a terminal
+// escape, a line break) written out.
+TEST(RefusedFilesProgram, APackFaultLineShowsItsEntryNamesAsText) {
+  TempGameDir game;
+  const Bytes wave = Wave(200, 200);
+  const std::string jingle = "\x89\xb9\x8a\x79.wav";  // 音楽 in Shift-JIS
+  const std::string escape = "\x1b[2J\n.wav";
+  const std::vector<std::pair<std::string, std::string>> packs = {
+      {"KZ7V_Snd.fpk", jingle}, {"KZ7V_Vo1.fpk", escape}, {"KZ7V_Bgm.fpk", "ok.wav"}};
+  for (const auto& [pack, name] : packs) {
+    PackWriter sounds("Sound\\");
+    sounds.Add(name, wave);
+    Bytes cut = sounds.Build();
+    cut.resize(cut.size() - 1);  // its one entry passes the end
+    ASSERT_TRUE(game.Write(pack, cut));
+  }
+  ASSERT_TRUE(game.Write("Script/_system.qbs", ":s\n" + kEnd));
+  const ProgramRun run = RunProgram(game.path(), {});
+  EXPECT_EQ(run.status, kEnded) << run.errors;
+  const std::string passes = " passes the end of the pack and cannot be read";
+  EXPECT_EQ(Lines(run.errors), (std::multiset<std::string>{
+                                   "pack KZ7V_Snd.fpk: entry Sound/音楽.wav" + passes,
+                                   "pack KZ7V_Vo1.fpk: entry Sound/\\x1B[2J\\x0A.wav" + passes,
+                                   "pack KZ7V_Bgm.fpk: entry Sound/ok.wav" + passes,
+                               }))
+      << run.errors;
 }
 
 // DISPLAY set but empty names no display: the game runs on without a
