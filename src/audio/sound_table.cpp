@@ -533,12 +533,13 @@ int LoopPointJumps(int entry) {
 
 void ReportRefusedSoundFile(std::string_view name, const std::string& why) {
   if (name.empty()) return;
-  // A loose file by its name on disk, which may differ in case from the one asked.
+  // A loose file by its name on disk, which may differ in case from the one
+  // asked, a packed one as its pack has it.
   const std::string shown = ShownGamePath(name, true);
   std::vector<std::string>& said = L().refusedFiles;
   if (std::find(said.begin(), said.end(), shown) != said.end()) return;
   said.push_back(shown);
-  platform::LogError("%s: %s", shown.c_str(), why.c_str());
+  platform::LogError("%s", FileLine(FileLineAsker(), shown, why).c_str());
 }
 
 void ResetSoundLayer() {

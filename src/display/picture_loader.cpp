@@ -35,6 +35,7 @@ struct LoadRequest {
   uint32_t flags = 0;
   int32_t cacheHint = 0;
   uint32_t serial = 0;
+  std::string asker;  // who queued it, for the line of a failure
 };
 
 enum class Placed { kLoaded, kBadHeader, kNoSurface, kDecodeFailed, kUnread };
@@ -147,28 +148,31 @@ RefusedPictures& Refused() {
 int g_engineLoads = 0;
 
 // One line a file, however often the game asks for it.
-void SayOnce(const std::string& shown, std::string_view why) {
+// `asker` null: the main thread's load, asked now.
+void SayOnce(const std::string* asker, const std::string& shown, std::string_view why) {
   RefusedPictures& refused = Refused();
   {
     const std::lock_guard lock(refused.lock);
     if (std::find(refused.said.begin(), refused.said.end(), shown) != refused.said.end()) return;
     refused.said.push_back(shown);
   }
-  platform::LogError("%s: %.*s", shown.c_str(), static_cast<int>(why.size()), why.data());
+  platform::LogError("%s", FileLine(asker ? *asker : FileLineAsker(), shown, why).c_str());
 }
 
-// A name that resolves to no file; `name` as the load was given it.
-void ReportMissingPicture(std::string_view name, bool quiet) {
+// A name that resolves to no file; `name` as the load was given it, named
+// with the folder and extensions it was looked for with.
+void ReportMissingPicture(std::string_view name, const std::string* asker, bool quiet) {
   LogLoadError(name);
-  if (!quiet) SayOnce(ShownGamePath(name, false), "not found in the game folder or its packs");
+  if (!quiet) SayOnce(asker, ShownRequest(name, "Graph"), "not found in the game folder or its packs");
 }
 
-// A file that is there and does not load.
-void ReportRefusedPicture(std::string_view name, std::string_view file, std::string_view why) {
+// A file that is there and does not load; `asker` as for SayOnce.
+void ReportRefusedPicture(std::string_view name, const std::string* asker, std::string_view file,
+                          std::string_view why) {
   LogLoadError(name);
   // A file that is there: a loose one by its name on disk, which may differ
-  // in case from the one asked.
-  SayOnce(ShownGamePath(file, true), why);
+  // in case from the one asked, a packed one as its pack has it.
+  SayOnce(asker, ShownGamePath(file, true), why);
 }
 
 // Up to four tries of resolving and reading. On failure `resolved` is the
@@ -297,22 +301,22 @@ class PageModeKept {
 // file it resolved to, each with the other when only that fits. Memory that is not there fails the load like an
 // unreadable file instead of ending the program. A failure is reported;
 // `quietWhenMissing` leaves a missing file unsaid.
-std::optional<MadePicture> ReadAndMake(std::string_view name, bool queued, uint32_t flags, int32_t cacheHint,
-                                       std::string* resolved, bool quietWhenMissing) {
+std::optional<MadePicture> ReadAndMake(std::string_view name, const std::string* asker, bool queued, uint32_t flags,
+                                       int32_t cacheHint, std::string* resolved, bool quietWhenMissing) {
   try {
     std::string why;
     const std::optional<FileBuffer> file = ReadPicture(name, resolved, &why);
     if (!file) {
       if (resolved->empty()) {
-        ReportMissingPicture(name, quietWhenMissing);
+        ReportMissingPicture(name, asker, quietWhenMissing);
       } else {
-        ReportRefusedPicture(name, *resolved, why.empty() ? "cannot be read" : why);
+        ReportRefusedPicture(name, asker, *resolved, why.empty() ? "cannot be read" : why);
       }
       return std::nullopt;
     }
     const std::string_view stamp = queued ? StampFor(name, *resolved) : StampFor(*resolved, name);
     MadePicture made = MakePicture(*resolved, stamp, flags, cacheHint, &*file, -1);
-    if (made.outcome != Placed::kLoaded) ReportRefusedPicture(name, *resolved, made.why);
+    if (made.outcome != Placed::kLoaded) ReportRefusedPicture(name, asker, *resolved, made.why);
     return made;
   } catch (const std::bad_alloc&) {
     platform::LogError("out of memory loading the picture %.*s", static_cast<int>(name.size()), name.data());
@@ -325,7 +329,8 @@ FinishedLoad ServeRequest(int slot, const LoadRequest& request) {
   FinishedLoad done;
   done.slot = slot;
   done.serial = request.serial;
-  std::optional<MadePicture> made = ReadAndMake(request.name, true, flags, request.cacheHint, &done.resolved, false);
+  std::optional<MadePicture> made =
+      ReadAndMake(request.name, &request.asker, true, flags, request.cacheHint, &done.resolved, false);
   done.made = made ? std::move(*made) : MadePicture{Placed::kUnread, nullptr, {}};
   return done;
 }
@@ -444,6 +449,7 @@ void LoaderThreadMain() {
 // The request being served is no longer pending: the thread counts it off.
 void QueueRequest(int slot, std::string_view name, uint32_t flags, int32_t cacheHint) {
   LoaderState& s = Loader();
+  std::string asker = FileLineAsker();
   std::vector<FinishedLoad> stale;
   {
     const std::lock_guard lock(s.lock);
@@ -456,6 +462,7 @@ void QueueRequest(int slot, std::string_view name, uint32_t flags, int32_t cache
     request.flags = flags;
     request.cacheHint = cacheHint;
     request.serial = serial;
+    request.asker = std::move(asker);
     if (!g_started) {
       s.stop = false;
       s.thread = std::thread(LoaderThreadMain);
@@ -488,7 +495,7 @@ bool LoadBorrowed(int slot, std::string_view name, uint32_t flags, int32_t cache
   *aside = TakeSurfaceSlot(slot);
   const HistoryPaused quiet;
   if (!ResolvePicture(name, resolved)) {
-    ReportMissingPicture(name, g_engineLoads > 0);
+    ReportMissingPicture(name, nullptr, g_engineLoads > 0);
     return false;
   }
   return LoadIntoSlot(slot, *resolved, flags, cacheHint, true);
@@ -503,7 +510,7 @@ int LoadIntoSlot(int slot, std::string_view name, uint32_t flags, int32_t cacheH
   if (!borrowed && !queued) DropQueuedPicture(slot);
   std::string resolved;
   if (!ResolvePicture(name, &resolved)) {
-    ReportMissingPicture(name, g_engineLoads > 0);
+    ReportMissingPicture(name, nullptr, g_engineLoads > 0);
     return 0;
   }
   {
@@ -515,7 +522,7 @@ int LoadIntoSlot(int slot, std::string_view name, uint32_t flags, int32_t cacheH
       // would wait for ever.
       MadePicture made = MakePicture(resolved, resolved, flags, cacheHint, nullptr, cached);
       cacheLock.unlock();
-      if (made.outcome != Placed::kLoaded) ReportRefusedPicture(name, resolved, made.why);
+      if (made.outcome != Placed::kLoaded) ReportRefusedPicture(name, nullptr, resolved, made.why);
       if (queued) DropQueuedPicture(slot);
       const Placed placed = StorePicture(slot, std::move(made), resolved);
       if (placed == Placed::kLoaded && queued) {
@@ -532,7 +539,7 @@ int LoadIntoSlot(int slot, std::string_view name, uint32_t flags, int32_t cacheH
   }
   PauseLoaderThread(1);
   const uint32_t stored = NormaliseLoadFlags(flags);
-  std::optional<MadePicture> made = ReadAndMake(name, false, stored, cacheHint, &resolved, g_engineLoads > 0);
+  std::optional<MadePicture> made = ReadAndMake(name, nullptr, false, stored, cacheHint, &resolved, g_engineLoads > 0);
   const bool loaded = made && StorePicture(slot, std::move(*made), resolved) == Placed::kLoaded;
   PauseLoaderThread(0);
   return loaded ? 1 : 0;

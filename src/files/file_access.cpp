@@ -447,6 +447,10 @@ std::string EscapedControls(std::string_view text) {
 
 std::string ShownGamePath(std::string_view gamePath, bool asOnDisk) {
   if (asOnDisk) {
+    if (auto hit = FindInPacks(gamePath)) {
+      const PackEntry& entry = *hit->entry;
+      return ShownGamePath(hit->slot->prefix + std::string(entry.name, strnlen(entry.name, kPackEntryNameSize)), false);
+    }
     const std::optional<std::string> host = HostPathOf(gamePath);
     std::string root = ProgramDirectory();
     while (root.size() > 1 && root.back() == '/') root.pop_back();
@@ -457,6 +461,36 @@ std::string ShownGamePath(std::string_view gamePath, bool asOnDisk) {
   std::string shown = platform::Cp932ToUtf8(gamePath);
   std::replace(shown.begin(), shown.end(), '\\', '/');
   return EscapedControls(shown);
+}
+
+namespace {
+FileLineHooks g_lineHooks;
+const char* g_lineCause = nullptr;  // main thread
+}  // namespace
+
+template <>
+FileLineHooks& HookStorage<FileLineHooks>() {
+  return g_lineHooks;
+}
+
+std::string FileLineAsker() {
+  // A restore run by a statement loads what the page kept, not what the
+  // statement names.
+  if (g_lineCause) return g_lineCause;
+  std::string statement = g_lineHooks.runningStatement ? g_lineHooks.runningStatement() : std::string();
+  return statement.empty() ? "the engine's own load" : statement;
+}
+
+FileLineCause::FileLineCause(const char* cause) : previous_(g_lineCause) { g_lineCause = cause; }
+FileLineCause::~FileLineCause() { g_lineCause = previous_; }
+
+std::string FileLine(std::string_view asker, std::string_view shownFile, std::string_view why) {
+  std::string line(asker);
+  line += ": ";
+  line += shownFile;
+  line += ": ";
+  line += why;
+  return line;
 }
 
 LastOpenResult LastOpen() { return t_last_open; }

@@ -14,6 +14,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/hook_table.h"
+
 namespace emaki {
 
 // A block read from a file; its size is the number of bytes read.
@@ -40,7 +42,40 @@ std::optional<std::string> HostPathOf(std::string_view gamePath);
 // '/'. With `asOnDisk`, a loose file is named as it is on disk, relative to
 // the game folder (a lookup of "ScrBin\\_system.QBX" opens _system.qbx), so
 // the name can be found there; otherwise the name as asked.
+// A packed file is named as its pack holds it (an entry "pk.png" found
+// as "Graph\\pk.PNG" is Graph/pk.png).
 std::string ShownGamePath(std::string_view gamePath, bool asOnDisk);
+
+// What a line about a game file asks of the layers above.
+struct FileLineHooks {
+  // The running statement as "Script/a.qbs:12: LoadPic"; empty when no
+  // statement runs (or off the thread that runs the scripts).
+  std::string (*runningStatement)() = nullptr;
+};
+
+// Who asked for the file a line is about: the restore or other cause in
+// force (FileLineCause), else the running statement, else the engine's own
+// load. Main thread: a load served later takes it along when asked.
+std::string FileLineAsker();
+
+// While it lives, a file asked for is put down to `cause` ("a restored
+// page"), also inside a statement. Main thread; scopes nest.
+class FileLineCause {
+ public:
+  explicit FileLineCause(const char* cause);
+  ~FileLineCause();
+  FileLineCause(const FileLineCause&) = delete;
+  FileLineCause& operator=(const FileLineCause&) = delete;
+
+ private:
+  const char* previous_;
+};
+
+// One line about a game file: "Script/a.qbs:12: LoadPic: Graph/a.png: why".
+std::string FileLine(std::string_view asker, std::string_view shownFile, std::string_view why);
+
+template <>
+FileLineHooks& HookStorage<FileLineHooks>();
 
 // Opens a host file for reading when it is a regular file; a FIFO, a device
 // or a folder is refused without blocking. The descriptor, or -1; the size

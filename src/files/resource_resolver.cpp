@@ -1,8 +1,10 @@
 #include "files/resource_resolver.h"
 
+#include <algorithm>
 #include <memory>
 #include <mutex>
 #include <unordered_map>
+#include <vector>
 
 #include "files/file_access.h"
 #include "files/folder_listing.h"
@@ -201,7 +203,42 @@ bool Resolve(Search& search, std::string_view request, std::string_view kind) {
   return search.Fail();
 }
 
+std::string LowerAscii(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return out;
+}
+
 }  // namespace
+
+std::string ShownRequest(std::string_view request, std::string_view kind) {
+  if (request.empty()) return "\"\" (an empty name)";
+  const RequestParts parts = SplitRequest(request);
+  std::string folder;
+  std::vector<std::string> extensions;
+  if (!parts.extension.empty()) extensions.push_back(LowerAscii(parts.extension));
+  for (const ResourceKindRow& row : kResourceKindTable) {
+    if (row.kind[0] == '\0') break;
+    if (!EqualsNoCase(row.kind, kind)) continue;
+    if (folder.empty() && row.subDirectory[0] != '\0') folder = row.subDirectory;
+    if (!row.extension) continue;
+    std::string extension = LowerAscii(row.extension);
+    if (std::find(extensions.begin(), extensions.end(), extension) == extensions.end())
+      extensions.push_back(std::move(extension));
+  }
+  // A request already in the kind's folder is shown once in it.
+  std::string asked = std::string(parts.drive) + std::string(parts.folder) + std::string(parts.name);
+  std::replace(asked.begin(), asked.end(), '/', '\\');
+  if (!folder.empty() && !EqualsNoCase(std::string_view(asked).substr(0, folder.size()), folder))
+    asked = folder + asked;
+  std::string shown = ShownGamePath(asked, false);
+  if (extensions.empty()) return shown;
+  shown += " (";
+  for (size_t i = 0; i < extensions.size(); ++i) shown += (i ? ", " : "") + extensions[i];
+  return shown + ")";
+}
 
 bool ResolveResourcePath(std::string* outPath, size_t outSize, uint32_t* foundWhere, std::string_view request,
                          std::string_view kind, uint32_t flags) {

@@ -36,4 +36,9 @@ extern const ResourceKindRow kResourceKindTable[46];  // 45 rows and the closing
 bool ResolveResourcePath(std::string* outPath, size_t outSize, uint32_t* foundWhere, std::string_view request,
                          std::string_view kind, uint32_t flags);
 
+// A request that did not resolve, as a line names it: the kind's folder,
+// the name as asked and the extensions tried, its own first:
+// "Graph/titel (.fbx, .bmp, .png, .dds)". An empty request is named as one.
+std::string ShownRequest(std::string_view request, std::string_view kind);
+
 }  // namespace emaki

@@ -43,19 +43,64 @@ void LogLoadError(std::string_view name) {
   platform::DebugLog(platform::kLogMovies, "Movie Load Error:[%.*s]", static_cast<int>(name.size()), name.data());
 }
 
+// Movie files already named on stderr: one line a file, however often the
+// game plays it.
+std::vector<std::string>& Said() {
+  static std::vector<std::string> said;
+  return said;
+}
+
+void SayOnce(std::string_view asker, const std::string& shown, std::string_view why) {
+  std::vector<std::string>& said = Said();
+  if (std::find(said.begin(), said.end(), shown) != said.end()) return;
+  said.push_back(shown);
+  platform::LogError("%s", FileLine(asker, shown, why).c_str());
+}
+
+// A file that is there and does not play: a loose one by its name on disk,
+// a packed one as its pack has it.
+void ReportRefusedMovie(std::string_view asker, std::string_view resolved, std::string_view why) {
+  SayOnce(asker, ShownGamePath(resolved, true), why);
+}
+
+std::string_view OpenRefusal() {
+  if (!platform::MovieLibrariesLoaded()) return "not played: the FFmpeg libraries did not load";
+  return "not a movie this build can play (an MPEG-1 system stream)";
+}
+
+// Said once the decoding has come across it; what decoded has played.
+void ReportFault(MovieSource& source) {
+  if (source.faultSaid) return;
+  const platform::MovieDecoder::Fault fault = source.decoder->FaultMet();
+  if (fault == platform::MovieDecoder::Fault::kNone) return;
+  source.faultSaid = true;
+  switch (fault) {
+    case platform::MovieDecoder::Fault::kNone: return;
+    case platform::MovieDecoder::Fault::kCutShort:
+      ReportRefusedMovie(source.asker, source.resolvedName, "cut short (it plays up to the cut)");
+      return;
+    case platform::MovieDecoder::Fault::kDamaged:
+      ReportRefusedMovie(source.asker, source.resolvedName, "damaged (it plays what decodes)");
+      return;
+  }
+}
+
 // A source ready to go into a slot: found, copied or read, and opened.
 struct PreparedSource {
   std::string resolvedName;
   std::string fileName;
   int32_t flags = 0;
   std::shared_ptr<platform::MovieDecoder> decoder;
+  std::string asker;
 };
 
 std::optional<PreparedSource> PrepareSource(std::string_view name, uint32_t playFlags) {
   PreparedSource out;
+  out.asker = FileLineAsker();
   uint32_t where = 0;
   if (!ResolveResourcePath(&out.resolvedName, kPathBytes, &where, name, "Movie", kMovieSearchFlags)) {
     LogLoadError(name);
+    SayOnce(out.asker, ShownRequest(name, "Movie"), "not found in the game folder or its packs");
     return std::nullopt;
   }
   out.flags = static_cast<int32_t>(playFlags >> 16);
@@ -65,12 +110,14 @@ std::optional<PreparedSource> PrepareSource(std::string_view name, uint32_t play
     std::optional<FileBuffer> bytes = ReadGameFile(out.resolvedName, true, true, false);
     if (!bytes) {
       LogLoadError(name);
+      ReportRefusedMovie(out.asker, out.resolvedName, "cannot be read");
       return std::nullopt;
     }
     if (playFlags & kMoviePlayTempCopy) {
       std::optional<std::string> copy = CopyToTempMovieFile(*bytes, ExtensionWithDot(out.resolvedName));
       if (!copy) {
         LogLoadError(name);
+        ReportRefusedMovie(out.asker, out.resolvedName, "cannot be copied to a temporary file to play from");
         return std::nullopt;
       }
       out.fileName = *copy;
@@ -88,7 +135,10 @@ std::optional<PreparedSource> PrepareSource(std::string_view name, uint32_t play
     if (std::optional<std::string> host = HostPathOf(out.resolvedName)) opened = out.decoder->OpenFile(*host);
   }
   // Kept in the slot even so: it counts as ended at the next poll.
-  if (!opened) LogLoadError(name);
+  if (!opened) {
+    LogLoadError(name);
+    ReportRefusedMovie(out.asker, out.resolvedName, OpenRefusal());
+  }
   return out;
 }
 
@@ -129,6 +179,7 @@ void BuildSlot(int slot, PreparedSource&& source) {
   s.sources[0].fileName = std::move(source.fileName);
   s.sources[0].flags = source.flags;
   s.sources[0].decoder = std::move(source.decoder);
+  s.sources[0].asker = std::move(source.asker);
   s.sourceCount = 1;
   s.displayFlags = 1;
 }
@@ -136,7 +187,8 @@ void BuildSlot(int slot, PreparedSource&& source) {
 void AddSource(int slot, PreparedSource&& source, int32_t x, int32_t y, int32_t width, int32_t height, float alpha) {
   MovieSlot& s = State().slots[slot];
   if (s.sourceCount >= kMovieSourceCount) {
-    MovieSource dropped{source.resolvedName, source.fileName, source.flags, std::move(source.decoder), {}, 1.0f};
+    MovieSource dropped{
+        source.resolvedName, source.fileName, source.flags, std::move(source.decoder), {}, 1.0f, {}, false};
     DropSource(dropped, true);
     return;
   }
@@ -148,6 +200,7 @@ void AddSource(int slot, PreparedSource&& source, int32_t x, int32_t y, int32_t 
   added.fileName = std::move(source.fileName);
   added.flags = source.flags;
   added.decoder = std::move(source.decoder);
+  added.asker = std::move(source.asker);
   added.rect = {x / w, y / h, (x + width) / w, (y + height) / h};
   added.alpha = alpha;
   if (s.running && Decodable(added)) {
@@ -196,6 +249,7 @@ bool AdvanceSlot(int slot) {
     MovieSource& source = s.sources[i];
     if (!Decodable(source)) continue;
     fresh |= source.decoder->Pump();
+    ReportFault(source);
     if (!source.decoder->Finished()) ended = false;
   }
   if (fresh && s.displayFlags) DrawMovieSlot(s, MovieWindowOf(slot));
@@ -432,6 +486,7 @@ int64_t MoviePositionMs(int slot) {
 
 void ResetMovieSlots() {
   MovieShutdown();
+  Said().clear();
   g_hooks = MovieHooks{};
 }
 

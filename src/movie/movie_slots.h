@@ -48,6 +48,8 @@ struct MovieSource {
   std::shared_ptr<platform::MovieDecoder> decoder;
   MovieSourceRect rect{};
   float alpha = 1.0f;
+  std::string asker;  // who played it, for the line of a fault met later
+  bool faultSaid = false;
 };
 
 struct MovieSlot {

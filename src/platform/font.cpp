@@ -37,6 +37,7 @@ struct FontSystem {
   FcConfig* config = nullptr;
   std::map<FaceKey, FT_Face> faces;
   std::map<std::string, FaceKey> matches;
+  std::map<FaceKey, std::vector<std::string>> familyNames;  // Shift-JIS
 
   FontSystem() { FT_Init_FreeType(&library); }
   // The system configuration is loaded on first use and kept here, so a
@@ -178,6 +179,7 @@ bool FindFaceFile(const std::string& faceName, FaceKey* out) {
     if (std::find(face.familyNames.begin(), face.familyNames.end(), faceName) != face.familyNames.end() ||
         face.faceName == faceName) {
       *out = sys.matches[faceName] = FaceKey{face.file, face.faceIndex};
+      sys.familyNames[*out] = face.familyNames;
       return true;
     }
   }
@@ -187,7 +189,10 @@ bool FindFaceFile(const std::string& faceName, FaceKey* out) {
   int index = 0;
   const bool found = FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch;
   FcPatternGetInteger(match, FC_INDEX, 0, &index);
-  if (found) *out = sys.matches[faceName] = FaceKey{reinterpret_cast<const char*>(file), index};
+  if (found) {
+    *out = sys.matches[faceName] = FaceKey{reinterpret_cast<const char*>(file), index};
+    sys.familyNames[*out] = DescribeFace(match).info.familyNames;
+  }
   FcPatternDestroy(match);
   return found;
 }
@@ -223,8 +228,9 @@ struct CachedGlyph {
 
 class FreeTypeFont final : public Font {
  public:
-  FreeTypeFont(const FontRequest& request, const FontMetrics& metrics, FT_Face face, FT_Size size, bool embolden)
-      : Font(request, metrics), face_(face), size_(size), embolden_(embolden) {}
+  FreeTypeFont(const FontRequest& request, const FontMetrics& metrics, FT_Face face, FT_Size size, bool embolden,
+               std::vector<std::string> familyNames)
+      : Font(request, metrics), face_(face), size_(size), embolden_(embolden), familyNames_(std::move(familyNames)) {}
   ~FreeTypeFont() override { FT_Done_Size(size_); }
 
   int32_t DrawChar(const PixelTarget& target, int32_t x, int32_t y, char32_t ch, uint32_t colour,
@@ -249,6 +255,7 @@ class FreeTypeFont final : public Font {
   }
   int32_t Advance(char32_t ch) override { return Glyph(ch).advance; }
   std::string FamilyName() const override { return face_->family_name ? face_->family_name : ""; }
+  const std::vector<std::string>& FamilyNames() const override { return familyNames_; }
 
  private:
   void DrawMask(const PixelTarget& target, int32_t x, int32_t y, const CachedGlyph& glyph, uint32_t colour) const {
@@ -337,6 +344,7 @@ class FreeTypeFont final : public Font {
   FT_Face face_;
   FT_Size size_;
   bool embolden_;
+  std::vector<std::string> familyNames_;
   std::unordered_map<char32_t, CachedGlyph> glyphs_;
   // Outlines of the offset list last asked for.
   std::vector<Offset> spreadOffsets_;
@@ -462,7 +470,12 @@ std::unique_ptr<Font> Font::Create(const FontRequest& request) {
   }
   // Orientation is kept but not drawn: with escapement 0 GDI's compatible
   // graphics mode ignores it too.
-  return std::unique_ptr<Font>(new FreeTypeFont(request, m, face, size, embolden));
+  return std::unique_ptr<Font>(new FreeTypeFont(request, m, face, size, embolden, System().familyNames[key]));
+}
+
+const std::vector<std::string>& Font::FamilyNames() const {
+  static const std::vector<std::string> none;
+  return none;
 }
 
 std::unique_ptr<Font> Font::MetricsOnly(const FontMetrics& metrics) {

@@ -79,6 +79,10 @@ class Font {
   // The family of the face that draws (UTF-8), which is not the asked-for
   // name when that face is not installed; empty for a metrics-only font.
   virtual std::string FamilyName() const { return {}; }
+  // Every family name fontconfig knows that face by, localised ones too
+  // (Shift-JIS): whether it is the face a game named; empty for a
+  // metrics-only font.
+  virtual const std::vector<std::string>& FamilyNames() const;
 
   // Draws one character with its cell's top-left at (x, y), baseline at
   // y + ascent, pixels written as 0x00RRGGBB of `colour` (0x..RRGGBB). With

@@ -238,6 +238,7 @@ struct MovieDecoder::Impl {
   int64_t pictureStepMs = 40;
 
   bool demuxEnded = false;
+  MovieDecoder::Fault fault = MovieDecoder::Fault::kNone;
   std::deque<QueuedPicture> pictures;
   std::vector<uint8_t> pendingSound;  // resampled, not yet in the ring
   std::vector<uint32_t> picture;
@@ -282,6 +283,25 @@ struct MovieDecoder::Impl {
       Ff().avio_context_free(&io);
     }
     width = height = 0;
+    fault = MovieDecoder::Fault::kNone;
+  }
+
+  // The first cause met stays. Damage met once the data has run out is the
+  // last picture or sound cut off by the end of the file: the demuxer's mark
+  // of a cut packet does not come through its parser every time.
+  void Meet(MovieDecoder::Fault met) {
+    if (fault != MovieDecoder::Fault::kNone) return;
+    const bool dataEnded = demuxEnded || (format && format->pb && format->pb->eof_reached);
+    fault = met == MovieDecoder::Fault::kDamaged && dataEnded ? MovieDecoder::Fault::kCutShort : met;
+  }
+
+  // A decoder that refuses a packet (beyond asking for its output first)
+  // or gives a picture or sound it had to conceal has met damage.
+  void CheckSent(int result) {
+    if (result < 0 && result != AVERROR(EAGAIN) && result != AVERROR_EOF) Meet(MovieDecoder::Fault::kDamaged);
+  }
+  void CheckDecoded(const AVFrame* frame) {
+    if (frame->decode_error_flags != 0 || (frame->flags & AV_FRAME_FLAG_CORRUPT)) Meet(MovieDecoder::Fault::kDamaged);
   }
 
   bool OpenCodec(int stream, AVCodecContext** out) {
@@ -393,6 +413,7 @@ struct MovieDecoder::Impl {
 
   void TakePictures() {
     while (Ff().avcodec_receive_frame(video, decoded) >= 0) {
+      CheckDecoded(decoded);
       const int64_t stamp = decoded->best_effort_timestamp;
       // The pictures flushed at the end may come without a stamp.
       const int64_t ms = stamp == AV_NOPTS_VALUE ? lastPictureMs + pictureStepMs
@@ -421,6 +442,7 @@ struct MovieDecoder::Impl {
 
   void TakeSound() {
     while (Ff().avcodec_receive_frame(audio, decoded) >= 0) {
+      CheckDecoded(decoded);
       if (buffer >= 0 && decoded->nb_samples > 0 &&
           ResamplerFor(&decoded->ch_layout, decoded->format, decoded->sample_rate)) {
         AppendSound(const_cast<const uint8_t**>(decoded->extended_data), decoded->nb_samples);
@@ -430,7 +452,9 @@ struct MovieDecoder::Impl {
   }
 
   void ReadOnePacket() {
-    if (Ff().av_read_frame(format, packet) < 0) {
+    const int read = Ff().av_read_frame(format, packet);
+    if (read < 0) {
+      if (read != AVERROR_EOF) Meet(MovieDecoder::Fault::kDamaged);
       demuxEnded = true;
       Ff().avcodec_send_packet(video, nullptr);
       TakePictures();
@@ -441,10 +465,16 @@ struct MovieDecoder::Impl {
       }
       return;
     }
+    // The demuxer marks a packet the file ended inside of.
+    if (packet->flags & AV_PKT_FLAG_CORRUPT) Meet(MovieDecoder::Fault::kCutShort);
     if (packet->stream_index == videoStream) {
-      if (Ff().avcodec_send_packet(video, packet) >= 0) TakePictures();
+      const int sent = Ff().avcodec_send_packet(video, packet);
+      CheckSent(sent);
+      if (sent >= 0) TakePictures();
     } else if (audio && packet->stream_index == audioStream) {
-      if (Ff().avcodec_send_packet(audio, packet) >= 0) TakeSound();
+      const int sent = Ff().avcodec_send_packet(audio, packet);
+      CheckSent(sent);
+      if (sent >= 0) TakeSound();
     }
     Ff().av_packet_unref(packet);
   }
@@ -627,6 +657,7 @@ int64_t MovieDecoder::PositionMs() const { return impl_->ClockMs(); }
 bool MovieDecoder::SeekMs(int64_t ms) { return impl_->Seek(ms); }
 const uint32_t* MovieDecoder::Picture() const { return impl_->hasPicture ? impl_->picture.data() : nullptr; }
 int64_t MovieDecoder::PictureTimeMs() const { return impl_->pictureMs; }
+MovieDecoder::Fault MovieDecoder::FaultMet() const { return impl_->fault; }
 
 void MovieDecoder::SetVolumePan(int32_t millibels, int32_t pan) {
   if (impl_->buffer < 0) return;

@@ -50,6 +50,11 @@ class MovieDecoder {
   // Restarts output from `ms` (0: the beginning), keeping the play state.
   bool SeekMs(int64_t ms);
 
+  // What decoding has met so far: a stream that ends inside a packet, or
+  // data the decoders cannot read. Kept until the next open.
+  enum class Fault { kNone, kCutShort, kDamaged };
+  Fault FaultMet() const;
+
   // The current picture, Width() * Height() pixels, or null before the first.
   const uint32_t* Picture() const;
   int64_t PictureTimeMs() const;

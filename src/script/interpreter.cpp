@@ -5,6 +5,7 @@
 
 #include "platform/log.h"
 #include "platform/quit_signal.h"
+#include "platform/text_encoding.h"
 
 #include "script/command_table.h"
 #include "script/compiled_script.h"
@@ -108,6 +109,30 @@ bool ScriptsStoppedByFault() { return g_run.stoppedByFault; }
 std::string RunningStatementPlace() {
   if (g_run.statement < 0 || g_script_thread.load() != std::this_thread::get_id()) return {};
   return StatementPlace(g_run.statementSlot, g_run.statement);
+}
+
+std::string RunningStatementCommand() {
+  if (g_run.statement < 0 || g_script_thread.load() != std::this_thread::get_id()) return {};
+  const ScriptSlot* slot = GetScriptSlot(g_run.statementSlot);
+  if (!slot || g_run.statement >= static_cast<int32_t>(slot->script.code.size())) return RunningStatementPlace();
+  // The place counts the source's lines: a loop that queues a hundred
+  // loads asks for the same statement a hundred times.
+  static struct {
+    const Instruction* at = nullptr;
+    std::string path;
+    std::string said;
+  } last;
+  const Instruction* at = &slot->script.code[static_cast<size_t>(g_run.statement)];
+  if (at == last.at && slot->path == last.path) return last.said;
+  std::string said = RunningStatementPlace();
+  if (const char* name = CommandRow(at->index).name) {
+    std::string command = platform::Cp932ToUtf8(name);
+    // A sequence that takes a list is written "\Voice(".
+    if (!command.empty() && command.back() == '(') command.pop_back();
+    said += ": " + command;
+  }
+  last = {at, slot->path, said};
+  return said;
 }
 
 void JumpTo(int32_t position) {

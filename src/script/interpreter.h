@@ -110,6 +110,8 @@ bool ScriptsStoppedByFault();
 // Where the running statement stands ("Script/a.qbs:12"); empty when no
 // handler runs or when asked off the thread that runs the scripts.
 std::string RunningStatementPlace();
+// The same with the statement's command: "Script/a.qbs:12: LoadPic".
+std::string RunningStatementCommand();
 // Continue at an instruction index of the running script.
 void JumpTo(int32_t position);
 // The code of the running script (nullptr when its slot holds none).

@@ -376,6 +376,7 @@ class Compiler {
       size_t length = 0;
       const int row = LookupCommand(line_, pos_, state_, &length);
       if (row >= kFirstSequenceRow && row <= kLastSequenceRow) {
+        WarnCaseRunOn(row, length);
         sequenceStart_ = pos_;
         pos_ += length;
         sequenceEnd_ = pos_;
@@ -398,6 +399,44 @@ class Compiler {
     if (!escaped && At(pos_) == '#' && pos_ + 1 < line_.size()) out_.pool.push_back(line_[pos_++]);
     CopyCharToPool();
     state_ = kStateText;
+  }
+
+  // The lookup ignores case, so `\eA` is `\ea` and `\eHe` is `\eh` and
+  // "e": English text meets it on nearly every page. Said where the name
+  // ran on from a sequence written as the table has it into letters of
+  // another case; a name written as the table has it is never questioned.
+  void WarnCaseRunOn(int row, size_t length) {
+    const std::string_view name = CommandRow(row).name;
+    const std::string_view token = line_.substr(pos_, TokenLength(line_, pos_));
+    if (token.substr(0, length) == name) return;
+    const int plainRow = LongestPlainSequenceIn(token.substr(0, length));
+    if (plainRow < 0) return;
+    const std::string_view plain = CommandRow(plainRow).name;
+    const std::string_view rest = token.substr(length);
+    const std::string_view text = token.substr(plain.size());
+    std::string warning = "warning: ";
+    warning.append(token).append(" is read as ").append(name);
+    if (!rest.empty() && Settings(row).binding == kBindNoList) warning.append(" and then \"").append(rest) += '"';
+    warning.append(", not as ").append(plain).append(" and then \"").append(text).append("\": write ");
+    warning.append(name).append(rest).append(" for the first, ").append(plain).append(" ").append(text);
+    warning += " for the second\n";
+    Warn(std::move(warning));
+  }
+
+  // The longest sequence without an operand list that `written` begins
+  // with, letter case and all, and is longer than; -1 for none.
+  int LongestPlainSequenceIn(std::string_view written) const {
+    int best = -1;
+    size_t bestLength = 0;
+    for (int row = kFirstSequenceRow; row <= kLastSequenceRow; ++row) {
+      const CommandRecord& r = CommandRow(row);
+      const std::string_view name = r.name;
+      if (r.s.binding != kBindNoList || (r.s.contextMask & state_) == 0) continue;
+      if (name.size() >= written.size() || name.size() <= bestLength || !written.starts_with(name)) continue;
+      best = row;
+      bestLength = name.size();
+    }
+    return best;
   }
 
   void StartTextRun() {
@@ -591,6 +630,13 @@ class Compiler {
     return out;
   }
 
+  void Warn(std::string text) {
+    const CompileMessage warning{LineNumber(), std::move(text)};
+    for (const CompileMessage& earlier : result_.warnings)
+      if (earlier.line == warning.line && earlier.text == warning.text) return;
+    result_.warnings.push_back(warning);
+  }
+
   void Error(std::string text) {
     result_.errors.push_back(CompileMessage{LineNumber(), std::move(text)});
     failed_ = true;
@@ -678,6 +724,16 @@ std::string CompileMessageLine(std::string_view fileUtf8, const CompileMessage& 
   std::string out(fileUtf8);
   out += ':' + std::to_string(message.line) + ": " + text;
   return out;
+}
+
+std::vector<std::string> CompileReport(std::string_view fileUtf8, const CompileResult& result) {
+  std::vector<CompileMessage> messages = result.warnings;
+  messages.insert(messages.end(), result.errors.begin(), result.errors.end());
+  std::stable_sort(messages.begin(), messages.end(),
+                   [](const CompileMessage& a, const CompileMessage& b) { return a.line < b.line; });
+  std::vector<std::string> lines;
+  for (const CompileMessage& m : messages) lines.push_back(CompileMessageLine(fileUtf8, m));
+  return lines;
 }
 
 }  // namespace emaki

@@ -35,6 +35,9 @@ struct CompileMessage {
 struct CompileResult {
   CompiledScript script;  // pointers unset: the form EncodeCompiledScript writes
   std::vector<CompileMessage> errors;
+  // Code that compiles but is likely not what was meant: "warning: ..."
+  // texts, one for each place.
+  std::vector<CompileMessage> warnings;
   bool ok() const { return errors.empty(); }
 };
 
@@ -50,6 +53,9 @@ int Utf8EvidenceLine(std::string_view source);
 // "FILE:LINE: TEXT" on one line, the text made UTF-8: what qbsc and the
 // engine print for a compile error.
 std::string CompileMessageLine(std::string_view fileUtf8, const CompileMessage& message);
+
+// The warnings and errors of one compile as such lines, in line order.
+std::vector<std::string> CompileReport(std::string_view fileUtf8, const CompileResult& result);
 
 // Longest match among the rows recognised in `state`: the row, or -1; the
 // name's length in *nameLength.

@@ -161,17 +161,18 @@ Outcome CompileFromSource(ScriptSlot& slot, std::string_view name) {
   if (!source) return Outcome::kMissing;
   CompileResult compiled =
       CompileScript(std::string_view(reinterpret_cast<const char*>(source->data()), source->size()));
-  if (!compiled.ok()) {
-    if (FirstReport(path))
-      for (const CompileMessage& m : compiled.errors)
-        platform::LogErrorText(CompileMessageLine(ShownPath(path, where), m));
-    return Outcome::kRefused;
-  }
+  // Warnings too are said once for the file as it is, however often the
+  // game loads it while its compiled file cannot be written.
+  const bool said = (!compiled.ok() || !compiled.warnings.empty()) && FirstReport(path);
+  if (said)
+    for (const std::string& line : CompileReport(ShownPath(path, where), compiled)) platform::LogErrorText(line);
+  if (!compiled.ok()) return Outcome::kRefused;
   const std::vector<uint8_t> bytes = EncodeCompiledScript(compiled.script);
   CompiledScript script;
   const ScriptFileError error = DecodeCompiledScript(bytes, &script);
   if (error != ScriptFileError::kNone) {
-    if (FirstReport(path)) platform::LogError("%s: %s", ShownPath(path, where).c_str(), ScriptFileErrorText(error));
+    if (said || FirstReport(path))
+      platform::LogError("%s: %s", ShownPath(path, where).c_str(), ScriptFileErrorText(error));
     return Outcome::kRefused;
   }
   // Only a bare base name is ever written, always under ScrBin.

@@ -13,6 +13,7 @@
 #include "display/picture_loader.h"
 #include "display/surface/surface_history.h"
 #include "display/surface/surface_table.h"
+#include "files/file_access.h"
 #include "files/path_names.h"
 #include "input/ime.h"
 #include "platform/log.h"
@@ -903,6 +904,7 @@ bool PageStartStillHolds(SnapshotView image, std::string* script) {
 }
 
 int RestorePageSnapshot(SnapshotView image) {
+  const FileLineCause restoring("a restored page");
   // A restore works on its own copy: the image may be the live snapshot.
   const std::vector<uint8_t> copy(image.begin(), image.end());
   const uint8_t* p = copy.data();

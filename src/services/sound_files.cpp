@@ -29,14 +29,48 @@ int g_scriptRequests = 0;
 std::unordered_set<std::string> g_missingSaid;       // names already said missing
 std::array<int, kSoundClassCount> g_missingFound{};  // distinct names per class
 
+bool HasDot(std::string_view path) {
+  size_t extension = FindExtension(path);
+  return extension > 0 && path[extension - 1] == '.';
+}
+
+struct Candidate {
+  const char* extension;
+  int minimumLevel;
+  bool stream;
+};
+constexpr Candidate kCandidates[] = {
+    {"ogg", kFormatOgg, true}, {"WAV", kFormatWave, false}, {"MID", kFormatMidi, false}};
+
+bool Tried(const Candidate& c, int level) { return level == 0 || level >= c.minimumLevel; }
+
+// A sound looked for and not found, as the line names it: its folder, the
+// name as asked and the extensions tried, its own first.
+std::string ShownSoundRequest(std::string_view name, int level) {
+  std::string asked = FindFileName(name) == 0 ? "Sound/" + std::string(name) : std::string(name);
+  std::string extensions;
+  if (HasDot(asked)) {
+    extensions = FoldedNoCase(ExtensionWithDot(asked));
+    asked.resize(FindExtension(asked) - 1);
+  }
+  for (const Candidate& c : kCandidates) {
+    if (!Tried(c, level)) continue;
+    const std::string extension = FoldedNoCase(std::string(".") + c.extension);
+    if (extensions.find(extension) == std::string::npos) extensions += (extensions.empty() ? "" : ", ") + extension;
+  }
+  return ShownGamePath(asked, false) + " (" + extensions + ")";
+}
+
 // A sound the game asked for and does not have is named once on stderr.
-void ReportMissingSound(std::string_view name, SoundClass soundClass) {
+void ReportMissingSound(std::string_view name, int level, SoundClass soundClass) {
   if (g_missingSaid.size() >= kMissingCountedMost) return;
   std::string shown = ShownGamePath(name, false);
   if (!g_missingSaid.insert(shown).second) return;
   const int found = ++g_missingFound[static_cast<size_t>(soundClass)];
   if (found <= kMissingNamedPerClass) {
-    platform::LogError("sound %s: not found in the game folder or its packs", shown.c_str());
+    platform::LogError(
+        "%s",
+        FileLine(FileLineAsker(), ShownSoundRequest(name, level), "not found in the game folder or its packs").c_str());
     return;
   }
   if (found > kMissingNamedPerClass + 1) return;
@@ -46,11 +80,6 @@ void ReportMissingSound(std::string_view name, SoundClass soundClass) {
       kClassPlural[soundClass], kMissingNamedPerClass);
 }
 
-bool HasDot(std::string_view path) {
-  size_t extension = FindExtension(path);
-  return extension > 0 && path[extension - 1] == '.';
-}
-
 // The explicit extension, then each one the level allows.
 bool TryPath(std::string path, int level, std::string* outPath) {
   if (HasDot(path) && FileExists(path, true, true)) {
@@ -58,15 +87,8 @@ bool TryPath(std::string path, int level, std::string* outPath) {
     return true;
   }
   if (!HasDot(path)) path += '.';
-  struct Candidate {
-    const char* extension;
-    int minimumLevel;
-    bool stream;
-  };
-  constexpr Candidate kCandidates[] = {
-      {"ogg", kFormatOgg, true}, {"WAV", kFormatWave, false}, {"MID", kFormatMidi, false}};
   for (const Candidate& c : kCandidates) {
-    if (level != 0 && level < c.minimumLevel) continue;
+    if (!Tried(c, level)) continue;
     ReplaceExtension(path, c.extension);
     if (c.stream ? StreamFileExists(path) : FileExists(path, true, true)) {
       *outPath = std::move(path);
@@ -87,7 +109,7 @@ int FindSoundFile(std::string_view name, int level, SoundClass soundClass, std::
     if (!name.empty()) {
       const std::string text(name);
       platform::DebugLog(SoundLogCategory(soundClass), "Sound Load Error:[%s]\n", text.c_str());
-      if (g_scriptRequests > 0) ReportMissingSound(name, soundClass);
+      if (g_scriptRequests > 0) ReportMissingSound(name, level, soundClass);
     }
     return kFormatNone;
   }

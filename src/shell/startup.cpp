@@ -255,6 +255,7 @@ void InstallHooks() {
   SetHook(&InputCommandHooks::retakeControlInput, TakeControlInput);
 
   SetHook(&platform::MessageBoxHooks::place, RunningStatementPlace);
+  SetHook(&FileLineHooks::runningStatement, RunningStatementCommand);
 }
 
 void MountPacks() { MountGamePacks(); }

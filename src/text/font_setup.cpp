@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "files/path_names.h"
 #include "platform/log.h"
 #include "platform/text_encoding.h"
 
@@ -53,6 +54,14 @@ const char* WantedFaceName(int slot) {
   return nullptr;
 }
 
+// Whether the face that draws is the one named: a face outside the
+// listed ones (proportional, or not Japanese) is still drawn by its name.
+bool DrawsWithNamedFace(const platform::Font& font, std::string_view wanted) {
+  for (const std::string& family : font.FamilyNames())
+    if (EqualsNoCase(family, wanted)) return true;
+  return false;
+}
+
 // Said once a set-up for each name: games written on Windows name faces
 // this machine does not have, and the text then looks other than planned.
 void ReportStandIn(const char* wanted, const FontPair& pair, std::vector<std::string>& reported) {
@@ -60,6 +69,7 @@ void ReportStandIn(const char* wanted, const FontPair& pair, std::vector<std::st
     if (name == wanted) return;
   reported.emplace_back(wanted);
   const platform::Font* font = pair.normal ? pair.normal.get() : pair.doubled.get();
+  if (font && DrawsWithNamedFace(*font, wanted)) return;
   const std::string family = font ? font->FamilyName() : std::string();
   platform::DebugLog(platform::kLogData | platform::kLogGraphics,
                      "Font '%s' is not installed; text drawn with it uses '%s'", platform::Cp932ToUtf8(wanted).c_str(),

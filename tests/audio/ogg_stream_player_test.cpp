@@ -486,14 +486,16 @@ TEST_F(OggPlayer, OpenRefusesAStreamPastTheMixersBoundsWithALine) {
       {"Sound\\eight.ogg", test::EncodeOgg(8, 200000, 1000), ""},
       {"Sound\\top.ogg", test::WithVorbisRate(test::EncodeOgg(2, 44100, 1000), 200000), ""},
       {"Sound\\nine.ogg", test::EncodeOgg(9, 44100, 1000),
-       "Sound/nine.ogg: refused: Vorbis, 9 channels, 44100 Hz" + plays},
-      {"Sound\\slow.ogg", test::EncodeOgg(1, 99, 100), "Sound/slow.ogg: refused: Vorbis, 1 channel, 99 Hz" + plays},
+       "the engine's own load: Sound/nine.ogg: refused: Vorbis, 9 channels, 44100 Hz" + plays},
+      {"Sound\\slow.ogg", test::EncodeOgg(1, 99, 100),
+       "the engine's own load: Sound/slow.ogg: refused: Vorbis, 1 channel, 99 Hz" + plays},
       {"Sound\\fast.ogg", test::WithVorbisRate(test::EncodeOgg(2, 44100, 1000), 200001),
-       "Sound/fast.ogg: refused: Vorbis, 2 channels, 200001 Hz" + plays},
+       "the engine's own load: Sound/fast.ogg: refused: Vorbis, 2 channels, 200001 Hz" + plays},
       {"Sound\\head.ogg", Bytes(voice.begin(), voice.begin() + static_cast<long>(test::OggHeaderEnd(voice))),
-       "Sound/head.ogg: refused: a damaged Ogg Vorbis file (no audio decodes)\n"},
+       "the engine's own load: Sound/head.ogg: refused: a damaged Ogg Vorbis file (no audio decodes)\n"},
       {"Sound\\chain.ogg", Chained(voice, test::EncodeOgg(2, 22050, 1000, 2)),
-       "Sound/chain.ogg: refused from its stream 2 on: Vorbis, 2 channels, 22050 Hz after 1 channel, 22050 Hz; "
+       "the engine's own load: Sound/chain.ogg: refused from its stream 2 on: Vorbis, 2 channels, 22050 Hz after 1 "
+       "channel, 22050 Hz; "
        "the streams before it play\n",
        true},
   };

@@ -158,36 +158,44 @@ TEST_F(SoundLayer, ARefusedWavSaysItsFileAndFormatOnce) {
     const char* line;
   } kCases[] = {
       {"Sound\\deep32.wav", test::PcmWav(2, 44100, 32, Bytes(16)),
-       "Sound/deep32.wav: refused: PCM, 32 bits, 2 channels, 44100 Hz; a WAV plays when it is PCM of 8 or 16 bits, 1 "
+       "the engine's own load: Sound/deep32.wav: refused: PCM, 32 bits, 2 channels, 44100 Hz; a WAV plays when it is "
+       "PCM of 8 or 16 bits, 1 "
        "to 8 channels, 100 to 200000 Hz"},
       {"Sound\\float.wav",
        test::RiffWave({test::Chunk("fmt ", test::FmtBody(3, 1, 48000, 32)), test::Chunk("data", Bytes(8))}),
-       "Sound/float.wav: refused: IEEE float, 32 bits, 1 channel, 48000 Hz; a WAV plays when it is PCM of 8 or 16 "
+       "the engine's own load: Sound/float.wav: refused: IEEE float, 32 bits, 1 channel, 48000 Hz; a WAV plays when it "
+       "is PCM of 8 or 16 "
        "bits, 1 to 8 channels, 100 to 200000 Hz"},
       {"Sound\\extfloat.wav",
        test::RiffWave(
            {test::Chunk("fmt ", test::FmtBody(0xFFFE, 2, 44100, 32, &floatGuid, 22)), test::Chunk("data", Bytes(16))}),
-       "Sound/extfloat.wav: refused: extensible IEEE float, 32 bits, 2 channels, 44100 Hz; a WAV plays when it is PCM "
+       "the engine's own load: Sound/extfloat.wav: refused: extensible IEEE float, 32 bits, 2 channels, 44100 Hz; a "
+       "WAV plays when it is PCM "
        "of 8 or 16 bits, 1 to 8 channels, 100 to 200000 Hz"},
       {"Sound\\mp3.wav",
        test::RiffWave({test::Chunk("fmt ", test::FmtBody(0x55, 2, 44100, 0)), test::Chunk("data", Bytes(16))}),
-       "Sound/mp3.wav: refused: format 0x55, 0 bits, 2 channels, 44100 Hz; a WAV plays when it is PCM of 8 or 16 "
+       "the engine's own load: Sound/mp3.wav: refused: format 0x55, 0 bits, 2 channels, 44100 Hz; a WAV plays when it "
+       "is PCM of 8 or 16 "
        "bits, 1 to 8 channels, 100 to 200000 Hz"},
       {"Sound\\nine.wav", test::PcmWav(9, 44100, 16, Bytes(18)),
-       "Sound/nine.wav: refused: PCM, 16 bits, 9 channels, 44100 Hz; a WAV plays when it is PCM of 8 or 16 bits, 1 to "
+       "the engine's own load: Sound/nine.wav: refused: PCM, 16 bits, 9 channels, 44100 Hz; a WAV plays when it is PCM "
+       "of 8 or 16 bits, 1 to "
        "8 channels, 100 to 200000 Hz"},
       {"Sound\\slow.wav", test::PcmWav(1, 50, 16, Bytes(2)),
-       "Sound/slow.wav: refused: PCM, 16 bits, 1 channel, 50 Hz; a WAV plays when it is PCM of 8 or 16 bits, 1 to 8 "
+       "the engine's own load: Sound/slow.wav: refused: PCM, 16 bits, 1 channel, 50 Hz; a WAV plays when it is PCM of "
+       "8 or 16 bits, 1 to 8 "
        "channels, 100 to 200000 Hz"},
       {"Sound\\datafirst.wav",
        test::RiffWave({test::Chunk("data", {1, 2}), test::Chunk("fmt ", test::FmtBody(1, 1, 44100, 16))}),
-       "Sound/datafirst.wav: refused: it has no \"data\" chunk after its \"fmt \" chunk"},
+       "the engine's own load: Sound/datafirst.wav: refused: it has no \"data\" chunk after its \"fmt \" chunk"},
       {"Sound\\cut.wav",
        test::RiffWave({test::Chunk("fmt ", test::FmtBody(1, 1, 44100, 16)), test::Chunk("data", Bytes(4), 100)}),
-       "Sound/cut.wav: refused: its data chunk passes the end of the file (100 bytes said, 4 there)"},
-      {"Sound\\empty.wav", test::PcmWav(1, 44100, 16, Bytes{}), "Sound/empty.wav: refused: its data chunk is empty"},
+       "the engine's own load: Sound/cut.wav: refused: its data chunk passes the end of the file (100 bytes said, 4 "
+       "there)"},
+      {"Sound\\empty.wav", test::PcmWav(1, 44100, 16, Bytes{}),
+       "the engine's own load: Sound/empty.wav: refused: its data chunk is empty"},
       {"Sound\\half.wav", test::PcmWav(2, 44100, 16, Bytes(2)),
-       "Sound/half.wav: refused: its data chunk of 2 bytes holds no whole sample frame"},
+       "the engine's own load: Sound/half.wav: refused: its data chunk of 2 bytes holds no whole sample frame"},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.name);

@@ -156,19 +156,19 @@ TEST_F(PictureLoaderTest, FailedLoads) {
   }
   const std::vector<std::string> once = {
       "256 DXGLloadSurf:Surface Load Error:[missing]\n",
-      "0 missing: not found in the game folder or its packs\n",
+      "0 the engine's own load: Graph/missing (.fbx, .bmp, .png, .dds): not found in the game folder or its packs\n",
       "256 DXGLloadSurf:Surface Load Error:[bad]\n",
-      "0 Graph/bad.fbx: not FBX data (it does not begin with \"FBX\" and version 1)\n",
+      "0 the engine's own load: Graph/bad.fbx: not FBX data (it does not begin with \"FBX\" and version 1)\n",
       "256 DXGLloadSurf:Surface Load Error:[lying.bmp]\n",
-      "0 Graph/lying.bmp: its BMP header does not read\n",
+      "0 the engine's own load: Graph/lying.bmp: its BMP header does not read\n",
       "256 DXGLloadSurf:Surface Load Error:[text]\n",
-      "0 Graph/text.png: not a PNG or BMP picture\n",
+      "0 the engine's own load: Graph/text.png: not a PNG or BMP picture\n",
       "256 DXGLloadSurf:Surface Load Error:[empty]\n",
-      "0 Graph/empty.png: not a PNG or BMP picture\n",
+      "0 the engine's own load: Graph/empty.png: not a PNG or BMP picture\n",
       "256 DXGLloadSurf:Surface Load Error:[head]\n",
-      "0 Graph/head.png: its PNG header does not read\n",
+      "0 the engine's own load: Graph/head.png: its PNG header does not read\n",
       "256 DXGLloadSurf:Surface Load Error:[cut]\n",
-      "0 Graph/cut.png: its PNG data is damaged (the picture stays blank)\n",
+      "0 the engine's own load: Graph/cut.png: its PNG data is damaged (the picture stays blank)\n",
   };
   std::vector<std::string> twice = once;
   for (const std::string& line : once) {
@@ -189,12 +189,14 @@ TEST_F(PictureLoaderTest, AnEngineLoadOfAPictureTheGameLacksIsQuiet) {
   EXPECT_EQ(Log(), (std::vector<std::string>{
                        "256 DXGLloadSurf:Surface Load Error:[cur.fbx]\n",
                        "256 DXGLloadSurf:Surface Load Error:[junk]\n",
-                       "0 Graph/junk.png: not a PNG or BMP picture\n",
+                       "0 the engine's own load: Graph/junk.png: not a PNG or BMP picture\n",
                    }));
   EXPECT_EQ(DXGLloadSurf(3, "cur.fbx", 0, -1), 0);
   const std::vector<std::string> log = Log();
   ASSERT_EQ(log.size(), 5u);
-  EXPECT_EQ(log.back(), "0 cur.fbx: not found in the game folder or its packs\n") << "asked by the game";
+  EXPECT_EQ(log.back(),
+            "0 the engine's own load: Graph/cur (.fbx, .bmp, .png, .dds): not found in the game folder or its packs\n")
+      << "asked by the game";
 }
 
 // The compositing loads name the picture they cannot load; the name that
@@ -213,10 +215,13 @@ TEST_F(PictureLoaderTest, CompositingLoadsNameTheirFailures) {
     if (line.starts_with("0 ")) errors.push_back(line);
   }
   EXPECT_EQ(errors, (std::vector<std::string>{
-                        "0 addnone: not found in the game folder or its packs\n",
-                        "0 Graph/junk.png: not a PNG or BMP picture\n",
-                        "0 masknone: not found in the game folder or its packs\n",
-                        "0 colnone: not found in the game folder or its packs\n",
+                        "0 the engine's own load: Graph/addnone (.fbx, .bmp, .png, .dds): not found in the game folder "
+                        "or its packs\n",
+                        "0 the engine's own load: Graph/junk.png: not a PNG or BMP picture\n",
+                        "0 the engine's own load: Graph/masknone (.fbx, .bmp, .png, .dds): not found in the game "
+                        "folder or its packs\n",
+                        "0 the engine's own load: Graph/colnone (.fbx, .bmp, .png, .dds): not found in the game folder "
+                        "or its packs\n",
                     }));
 }
 
@@ -558,12 +563,13 @@ TEST_F(LoaderThreadTest, QueuedFailures) {
   ASSERT_NE(SurfaceSlot(6), nullptr);
   EXPECT_EQ(SurfaceSlot(6)->width, 8);
   EXPECT_NE(SurfaceSlot(6)->flags & kSurfaceLoadFailed, 0u);
-  EXPECT_EQ(Log(), (std::vector<std::string>{
-                       "256 DXGLloadSurf:Surface Load Error:[bad]\n",
-                       "0 Graph/bad.fbx: not FBX data (it does not begin with \"FBX\" and version 1)\n",
-                       "256 DXGLloadSurf:Surface Load Error:[cut]\n",
-                       "0 Graph/cut.png: its PNG data is damaged (the picture stays blank)\n",
-                   }));
+  EXPECT_EQ(Log(),
+            (std::vector<std::string>{
+                "256 DXGLloadSurf:Surface Load Error:[bad]\n",
+                "0 the engine's own load: Graph/bad.fbx: not FBX data (it does not begin with \"FBX\" and version 1)\n",
+                "256 DXGLloadSurf:Surface Load Error:[cut]\n",
+                "0 the engine's own load: Graph/cut.png: its PNG data is damaged (the picture stays blank)\n",
+            }));
   EXPECT_EQ(LoadQueueCount(), 0);
   EXPECT_EQ(LoadBudget(), 0);
 }

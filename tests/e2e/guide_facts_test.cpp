@@ -6,18 +6,27 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "audio/sound_fixtures.h"
 #include "game_session.h"
 #include "guide_blocks.h"
 #include "input/input_codes.h"
 #include "platform/input_events.h"
+#include "platform/sound_device.h"
 #include "platform/text_encoding.h"
+#include "program_run.h"
 #include "script/command_table.h"
 #include "script/interpreter.h"
 #include "script/register_file.h"
@@ -367,6 +376,143 @@ TEST(GuideFacts, ALongLineIsCutAndANewLineIsWrittenWithBackslashN) {
   ASSERT_TRUE(game->RunUntil([] { return GetRegister(99) == 1; }, 300));
   ASSERT_TRUE(game->RunTicks(2));
   EXPECT_GT(inkBelowFirstLine(*game), 0) << "the second line";
+}
+
+// The loudest sample of the next tenth of a second of the mixed output,
+// in dB below full scale, once the guide's start-up has played music of
+// constant full-scale samples at `channel` percent under the music step.
+double MusicLevel(int channel, int step) {
+  TempGameDir dir;
+  const std::vector<int16_t> full(44100 * 2, 32767);
+  const Bytes wav = PcmWav(2, 44100, 16, Pcm16(full));
+  if (!dir.Write("Sound/bgm01.wav", wav)) return 0;
+  const std::string volume = std::to_string(channel);
+  auto game = Play(dir, "CfgCtrl 0xFF00, 32, " + std::to_string(step) + "\nMPlay 5, \"bgm01\", 0, -1, " + volume +
+                            ", " + volume + "\n");
+  if (!game->RunUntil([] { return GetRegister(99) == 1; }, 300)) return 0;
+  std::vector<int16_t> out(4410 * 2);
+  platform::MixSoundFrames(out);
+  int peak = 0;
+  for (int16_t v : out) peak = std::max(peak, std::abs(static_cast<int>(v)));
+  return peak > 0 ? 20 * std::log10(peak / 32767.0) : -200;
+}
+
+// The music slider's step is a master percentage that multiplies the
+// channel's own: at 100 step 50 is 10 dB down and step 25 20 dB, at 60 the
+// music is 40 dB down at step 100 and the steps give 6 and 12 dB (each
+// percent point a decibel: 60 x 90 / 100 = 54, 60 x 80 / 100 = 48).
+TEST(GuideFacts, TheMusicStepMultipliesTheChannelsOwnVolume) {
+  const std::string guide = Guide();
+  ASSERT_NE(guide.find("40 dB down at step 100, 46 dB at step 50 (6 dB less)"), std::string::npos);
+  const struct {
+    int channel, step;
+    double dB;
+  } cases[] = {{100, 100, 0}, {100, 50, -10}, {100, 25, -20}, {60, 100, -40}, {60, 50, -46}, {60, 25, -52}};
+  for (const auto& c : cases) {
+    EXPECT_NEAR(MusicLevel(c.channel, c.step), c.dB, 0.1) << "channel " << c.channel << ", step " << c.step;
+  }
+}
+
+// Global value `index` of the global save in `game`'s folder.
+int32_t SavedGlobalValue(const std::string& game, int index) {
+  std::ifstream in(game + "/KZ7V_gbl.dat", std::ios::binary);
+  in.seekg(3680 + 4 * index);
+  uint8_t b[4] = {};
+  in.read(reinterpret_cast<char*>(b), 4);
+  return static_cast<int32_t>(b[0] | b[1] << 8 | b[2] << 16 | static_cast<uint32_t>(b[3]) << 24);
+}
+
+// The guide's scripts of a game told by days, run by the real program:
+// the first run saves slot 1 on day 1's page and slot 2 on day 2's. Each
+// edit is made as a game maker makes it (the source newer than its
+// compiled file), and a second run with another `_system.qbs` checks both
+// slots: only an edit before day 2's page refuses slot 2, with one line.
+TEST(GuideFacts, AnEditRefusesOnlyTheSavesOfThePagesItMoves) {
+  namespace fs = std::filesystem;
+  const std::vector<std::string> blocks = Blocks("### Saves while a game is being written");
+  ASSERT_EQ(blocks.size(), 3u);
+  const auto played = [](std::string script, int slot) {
+    const std::string start = "IPageStart " + std::to_string(slot == 1 ? 101 : 201) + "\n";
+    script.replace(script.find(start), start.size(), start + "ISave " + std::to_string(slot) + "\n");
+    script.replace(script.find("IPageEnd 30\n"), 12, "IPageEnd 30, 0\n");
+    return script;
+  };
+  const std::string refused = "Save 'Save\\KZ7V_s02.dat' refused: the script day2.qbs changed since the save\n";
+  const struct {
+    const char* what;
+    std::string script, before, after;
+    bool slot2;
+  } edits[] = {
+      {"a line before day 2's page", "day2.qbs", ":day2\n", ":day2\nWait 1\n", false},
+      {"day 2's text after its page", "day2.qbs", "二日目の朝。", "二日目の朝。雪だった。\\n外は白い。", true},
+      {"a page added to day 1", "day1.qbs", "ExtJump", "IPageStart 102\n{30 \\e昼。}\nIPageEnd 30, 0\nExtJump", true},
+  };
+  for (const auto& edit : edits) {
+    TempGameDir dir;
+    ASSERT_TRUE(dir.Write("Script/_system.qbs", platform::Utf8ToCp932(blocks[0])));
+    ASSERT_TRUE(dir.Write("Script/day1.qbs", platform::Utf8ToCp932(played(blocks[1], 1))));
+    ASSERT_TRUE(dir.Write("Script/day2.qbs", platform::Utf8ToCp932(played(blocks[2], 2) + "GameEnd 0\nWait 100\n")));
+    ProgramRun run = RunProgram(dir.path(), {});
+    ASSERT_EQ(run.status, 32) << run.errors;
+    ASSERT_EQ(run.errors, "");
+    const std::string file = dir.path() + "/Script/" + edit.script;
+    std::ifstream in(file, std::ios::binary);
+    std::string source((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    in.close();
+    const std::string before = platform::Utf8ToCp932(edit.before);
+    const size_t at = source.find(before);
+    ASSERT_NE(at, std::string::npos) << edit.what;
+    source.replace(at, before.size(), platform::Utf8ToCp932(edit.after));
+    ASSERT_TRUE(dir.Write("Script/" + edit.script, source));
+    fs::last_write_time(file, fs::file_time_type::clock::now() + std::chrono::seconds(5));
+    ASSERT_TRUE(dir.Write("Script/_system.qbs",
+                          ":start\nILoadGbl\nIFileChk 1, 300\nIFileChk 2, 310\nIGblValSet 6, 301, 1\n"
+                          "IGblValSet 7, 311, 1\nGameEnd 0\nWait 100\n"));
+    fs::last_write_time(dir.path() + "/Script/_system.qbs", fs::file_time_type::clock::now() + std::chrono::seconds(5));
+    run = RunProgram(dir.path(), {});
+    EXPECT_EQ(run.status, 32) << edit.what;
+    EXPECT_EQ(run.errors, edit.slot2 ? "" : refused) << edit.what;
+    EXPECT_NE(SavedGlobalValue(dir.path(), 6), 0) << edit.what << ": day 1's save still loads";
+    EXPECT_EQ(SavedGlobalValue(dir.path(), 7) != 0, edit.slot2) << edit.what;
+  }
+}
+
+// The reference's line of a command: the row whose name is `name`.
+std::string ReferenceLine(const std::string& name) {
+  std::ifstream in(EMAKI_DOCS_DIR "/commands.md");
+  for (std::string line; std::getline(in, line);)
+    if (line.find("| `" + name + " ") != std::string::npos) return line;
+  return {};
+}
+
+// The registers a command writes are the ones its reference line names:
+// registers 700 to 759 are filled with a mark first, and after the
+// statement exactly the named ones differ from it.
+TEST(GuideFacts, TheReferenceNamesTheRegistersACommandWrites) {
+  constexpr int32_t kMark = 0x5A5A5A5A;
+  const struct {
+    const char* name;
+    const char* says;
+    std::string statements;
+    int first, count;
+  } cases[] = {
+      {"IFileChk", "into `register` to `register` + 5", "IPageStart 1\nISave 1\nIFileChk 1, 733\n", 733, 6},
+      {"CCopyReg", "into the 34 registers `register` to `register` + 33", "CCopyReg 710, 30\n", 710, 34},
+      {"IFileVal", "into `register` to `register` + 7",
+       "IFileSet 1, \"room\", 1, 2, 3, 4, 5, 6, 7, 8\nIFileVal 720, 0, 0\n", 720, 8},
+      {"SSize", "into `width register` and its height into `height register`", "SSize 10, 740, 741\n", 740, 2},
+      {"RegSet", "n, n + 1, ...", "RegSet 750, 1, 2, 3\n", 750, 3},
+  };
+  for (const auto& c : cases) {
+    EXPECT_NE(ReferenceLine(c.name).find(c.says), std::string::npos) << c.name << ": " << ReferenceLine(c.name);
+    TempGameDir dir;
+    auto game = Play(dir, "RegFill 700, 60, " + std::to_string(kMark) + "\n" + c.statements);
+    ASSERT_TRUE(game->RunUntil([] { return GetRegister(99) == 1; }, 300)) << c.name;
+    for (int r = 700; r < 760; ++r) {
+      const bool named = r >= c.first && r < c.first + c.count;
+      EXPECT_EQ(GetRegister(r) != kMark, named) << c.name << ": register " << r;
+    }
+  }
 }
 
 }  // namespace

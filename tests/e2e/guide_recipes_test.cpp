@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "../text/ipa_fonts.h"
 #include "game_session.h"
 #include "guide_blocks.h"
 #include "input/input_codes.h"
@@ -146,6 +147,205 @@ int InkPixels(const GameSession& game, int surface, int width, int height) {
   return ink;
 }
 
+// Gold and white pixels of the window's doubled surface 10, in the plate
+// (the top 400 x 64) and below it.
+struct WindowInk {
+  int plateGold = 0, plateWhite = 0, belowWhite = 0, otherGold = 0;
+};
+
+WindowInk InkOfWindow(const GameSession& game) {
+  WindowInk ink;
+  for (int y = 0; y < 288; ++y) {
+    for (int x = 0; x < 1440; ++x) {
+      const uint32_t p = game.SurfacePixel(10, x, y) | 0xFF000000;
+      const bool inPlate = x < 400 && y < 64;
+      if (p == kGold) (inPlate ? ink.plateGold : ink.otherGold) += 1;
+      if (p == 0xFFFFFFFF && inPlate) ++ink.plateWhite;
+      if (p == 0xFFFFFFFF && y >= 72) ++ink.belowWhite;
+    }
+  }
+  return ink;
+}
+
+bool FaceShown() {
+  const ObjectRecord* face = GetObject(28);
+  return face && (*face)[kVisible] != 0;
+}
+
+// Dialogue, narration, dialogue in one window: the plate and the face with
+// the lines below the plate, then no plate, no face and the narration
+// exactly as a window that never had a face types it, then both again.
+TEST(GuideRecipes, NarrationBetweenDialogueLeavesTheFaceLayout) {
+  const std::vector<std::string> blocks = Blocks("### Narration and dialogue in one window");
+  ASSERT_EQ(blocks.size(), 1u);
+  std::vector<uint32_t> plain;
+  {
+    TempGameDir dir;
+    auto game = Play(dir, "{30 \\e窓の外は雪だった。}\n");
+    ASSERT_TRUE(game->RunUntil([] { return GetRegister(99) == 1; }, 300));
+    ASSERT_TRUE(game->RunTicks(2));
+    plain = Pixels(*game, 10, 1440, 288);
+  }
+  TempGameDir dir;
+  ASSERT_TRUE(dir.Write("Graph/face01.png", SolidPng(192, 96, 200, 150, 120)));
+  auto game = Play(dir, blocks[0]);
+  for (int page = 1; page <= 3; ++page) {
+    ASSERT_TRUE(game->RunUntil([] { return Waits(30); }, 300)) << "page " << page;
+    const WindowInk ink = InkOfWindow(*game);
+    EXPECT_EQ(ink.otherGold, 0) << "page " << page;
+    if (page == 2) {
+      EXPECT_EQ(ink.plateGold, 0) << "no plate over narration";
+      EXPECT_FALSE(FaceShown());
+      EXPECT_EQ(Differing(Pixels(*game, 10, 1440, 288), plain), 0) << "narration at the window's own origin";
+    } else {
+      EXPECT_GT(ink.plateGold, 200) << "page " << page << ": the name in the plate";
+      EXPECT_EQ(ink.plateWhite, 0) << "page " << page << ": the line starts below the plate";
+      EXPECT_GT(ink.belowWhite, 200) << "page " << page;
+      EXPECT_TRUE(FaceShown());
+    }
+    game->ClickMouse(400, 300);
+  }
+  ASSERT_TRUE(game->RunUntil([] { return GetRegister(99) == 1; }, 300));
+}
+
+// The other order, `\e` before `\Face(`, as the guide warns: the line is
+// typed at the window's first origin, over the plate.
+TEST(GuideRecipes, EraseBeforeFaceTypesOverThePlate) {
+  const std::vector<std::string> blocks = Blocks("### Narration and dialogue in one window");
+  ASSERT_EQ(blocks.size(), 1u);
+  const std::string right = "{30 \\Face(1, 0)\\e「おはよう。」}", wrong = "{30 \\e\\Face(1, 0)「おはよう。」}";
+  ASSERT_NE(Guide().find("`" + wrong + "`"), std::string::npos);
+  std::string recipe = blocks[0];
+  const size_t at = recipe.find(right);
+  ASSERT_NE(at, std::string::npos);
+  recipe.replace(at, right.size(), wrong);
+  TempGameDir dir;
+  ASSERT_TRUE(dir.Write("Graph/face01.png", SolidPng(192, 96, 200, 150, 120)));
+  auto game = Play(dir, recipe);
+  ASSERT_TRUE(game->RunUntil([] { return Waits(30); }, 300));
+  const WindowInk ink = InkOfWindow(*game);
+  EXPECT_GT(ink.plateGold, 0) << "the plate is drawn";
+  EXPECT_GT(ink.plateWhite, 200) << "and the line over it";
+  EXPECT_EQ(ink.belowWhite, 0);
+}
+
+// A narration page without `\Face(0, 0)`, as the guide warns, keeps the
+// last page's plate and types its line below it, at the face layout's
+// origin.
+TEST(GuideRecipes, ANarrationPageWithoutFaceKeepsTheLastPlate) {
+  const std::vector<std::string> blocks = Blocks("### Narration and dialogue in one window");
+  ASSERT_EQ(blocks.size(), 1u);
+  const std::string narration = "{30 \\Face(0, 0)\\e窓の外は雪だった。}";
+  std::string recipe = blocks[0];
+  const size_t at = recipe.find(narration);
+  ASSERT_NE(at, std::string::npos);
+  recipe.replace(at, narration.size(), "{30 \\e窓の外は雪だった。}");
+  TempGameDir dir;
+  ASSERT_TRUE(dir.Write("Graph/face01.png", SolidPng(192, 96, 200, 150, 120)));
+  auto game = Play(dir, recipe);
+  ASSERT_TRUE(game->RunUntil([] { return Waits(30); }, 300));
+  const WindowInk first = InkOfWindow(*game);
+  game->ClickMouse(400, 300);
+  ASSERT_TRUE(game->RunUntil([] { return Waits(30) && (MessagePage().currentPage & 0xFFFFFFF) == 2; }, 300));
+  const WindowInk ink = InkOfWindow(*game);
+  EXPECT_EQ(ink.plateGold, first.plateGold) << "the first page's plate stays";
+  EXPECT_EQ(ink.plateWhite, 0);
+  EXPECT_GT(ink.belowWhite, 200) << "the line starts below the plate";
+}
+
+// The ink columns of each 24-pixel cell of the doubled surface 10 between
+// rows `top` and `bottom`: first and last column inside the cell, -1 when
+// the cell has none.
+std::vector<std::pair<int, int>> CellInk(const GameSession& game, int cells, int top, int bottom) {
+  std::vector<std::pair<int, int>> out(static_cast<size_t>(cells), {-1, -1});
+  for (int x = 0; x < cells * 24; ++x) {
+    for (int y = top; y < bottom; ++y) {
+      if ((game.SurfacePixel(10, x, y) | 0xFF000000) != 0xFFFFFFFF) continue;
+      auto& [first, last] = out[static_cast<size_t>(x / 24)];
+      if (first < 0) first = x % 24;
+      last = x % 24;
+    }
+  }
+  return out;
+}
+
+// While it lives, the games of this process see Debian's DejaVu faces
+// besides the IPA ones the sessions are given, through a fontconfig file
+// of its own.
+class WithDejaVuFaces {
+ public:
+  WithDejaVuFaces() {
+    UseIpaFontsOnly();
+    std::filesystem::create_directories(dir_.path());
+    const std::string conf = dir_.path() + "/fonts.conf";
+    std::ofstream out(conf);
+    out << "<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"fonts.dtd\">\n<fontconfig>\n"
+        << "<dir>/usr/share/fonts/opentype/ipafont-gothic</dir>\n"
+        << "<dir>/usr/share/fonts/opentype/ipafont-mincho</dir>\n"
+        << "<dir>/usr/share/fonts/truetype/dejavu</dir>\n"
+        << "<cachedir>" << dir_.path() << "/cache</cachedir>\n</fontconfig>\n";
+    out.close();
+    loaded_ = platform::UseFontConfigFile(conf);
+  }
+  ~WithDejaVuFaces() { platform::UseFontConfigFile((IpaFontsFolder() / "fonts.conf").string()); }
+  bool loaded() const { return loaded_; }
+
+ private:
+  TempGameDir dir_;
+  bool loaded_ = false;
+};
+
+// The Latin recipe as printed, and with the faces and row widths the
+// guide names: in a monospaced face made as wide as the cell every letter
+// of "mmmmmmmmmm" and "libraryili" stands in the middle of its 12-pixel
+// cell (24 doubled), as the face's own design places it, clear of both
+// edges. In the
+// proportional DejaVu Sans an "l" or an "i" stands at its cell's left
+// with the gap after it; with a row too narrow for the cell (IPAゴシック at
+// 6) or too wide (DejaVu Sans Mono at 12) the letters sit left or run over.
+TEST(GuideRecipes, LatinLettersStandInTheMiddleOfTheirCellsInAMonospacedFace) {
+  const std::vector<std::string> blocks = Blocks("## Text in English and other Latin scripts");
+  ASSERT_EQ(blocks.size(), 1u);
+  const std::string face = "\"DejaVu Sans Mono\"", row = "FontCtrl 0, 289, 1, 24, 6, 400";
+  ASSERT_NE(blocks[0].find(face), std::string::npos);
+  ASSERT_NE(blocks[0].find(row), std::string::npos);
+  ASSERT_TRUE(std::filesystem::exists("/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf"))
+      << "scripts/setup installs fonts-dejavu-core";
+  const WithDejaVuFaces dejaVu;
+  ASSERT_TRUE(dejaVu.loaded());
+  const struct {
+    const char* face;
+    int width;
+    bool centred;
+  } faces[] = {{"DejaVu Sans Mono", 6, true},
+               {"IPAゴシック", 12, true},
+               {"DejaVu Sans", 12, false},
+               {"IPAゴシック", 6, false},
+               {"DejaVu Sans Mono", 12, false}};
+  for (const auto& f : faces) {
+    std::string recipe = blocks[0];
+    recipe.replace(recipe.find(face), face.size(), std::string("\"") + f.face + "\"");
+    recipe.replace(recipe.find(row), row.size(), "FontCtrl 0, 289, 1, 24, " + std::to_string(f.width) + ", 400");
+    TempGameDir dir;
+    auto game = Play(dir, recipe, "{30 \\v 0 40;mmmmmmmmmm\\v 0 80;libraryili}\n");
+    ASSERT_TRUE(game->RunUntil([] { return GetRegister(99) == 1; }, 300));
+    ASSERT_TRUE(game->RunTicks(2));
+    EXPECT_GT(InkPixels(*game, 10, 1440, 72), 200) << f.face << ": the recipe's line";
+    std::vector<std::pair<int, int>> letters = CellInk(*game, 10, 80, 152);
+    const auto word = CellInk(*game, 10, 160, 232);
+    letters.insert(letters.end(), word.begin(), word.end());
+    double worst = 0;
+    for (const auto& [first, last] : letters) {
+      ASSERT_GE(first, 0) << f.face << " " << f.width << ": a letter with no ink in its cell";
+      // Ink in a cell's first or last column ran in from or over into a neighbour.
+      const double off = first == 0 || last == 23 ? 12 : std::abs((first + last) / 2.0 - 11.5);
+      worst = std::max(worst, off);
+    }
+    EXPECT_EQ(worst <= 3, f.centred) << f.face << ", row width " << f.width << ": a letter " << worst
+                                     << " doubled pixels off its cell's middle";
+  }
+}
+
 // "ハル" stands in the field; "sakura" fills its 16 bytes (eight UTF-16
 // characters), so "xy" is not taken. The caret stands after ten columns
 // of 12 pixels: two full-width characters and six half-width ones.
@@ -173,6 +373,24 @@ TEST(GuideRecipes, ANameIsTypedIntoTheFieldAndCopiedOut) {
   ASSERT_TRUE(game->RunUntil([] { return GetRegister(99) == 1; }, 50));
   EXPECT_STREQ(RegisterText(300), platform::Utf8ToCp932("ハルsakura").c_str());
   EXPECT_EQ(GetRegister(56), 16) << "Return ended the input";
+}
+
+// Letters Shift-JIS has no code for (German ß, ü, ö) are typed into the
+// field as "?", one each; a Greek letter, which it has, stays.
+TEST(GuideRecipes, ALetterShiftJisLacksIsTypedAsAQuestionMark) {
+  const std::vector<std::string> blocks = Blocks("## Typing a name");
+  ASSERT_EQ(blocks.size(), 1u);
+  TempGameDir dir;
+  auto game = Play(dir, blocks[0]);
+  ASSERT_TRUE(game->RunTicks(10));
+  const struct {
+    int code;
+    const char* letter;
+  } keys[] = {{0x2D, "ß"}, {0x18, "ü"}, {0x12, "ö"}, {0x10, "α"}};
+  for (const auto& k : keys) Type(*game, k.code, k.letter);
+  game->PressKey(kKeyReturn);
+  ASSERT_TRUE(game->RunUntil([] { return GetRegister(99) == 1; }, 50));
+  EXPECT_STREQ(RegisterText(300), platform::Utf8ToCp932("ハル???α").c_str());
 }
 
 // The backlog, opened by the wheel while page 2 waits, replays page 2 and,

@@ -12,6 +12,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <regex>
 #include <string>
@@ -545,6 +547,72 @@ TEST(GuideShell, TheQuitMenuOverANameFieldMustBeModal) {
   }
 }
 
+// The guide's shipping lines, as printed, with this build's tools.
+std::string ShippingLines() {
+  const std::vector<std::string> shipping = Blocks("#### Shipping a finished game");
+  if (shipping.size() != 1) return {};
+  std::string lines = shipping[0];
+  const std::string tools = "build/release/tools/";
+  for (size_t at; (at = lines.find(tools)) != std::string::npos;) lines.replace(at, tools.size(), EMAKI_TOOLS_DIR "/");
+  return lines;
+}
+
+// The guide's shipping lines on a game without data tables or movies, or
+// with empty folders for them, or with a movie and no tables: they run
+// through without a word, the finished folder holds the three packs, and
+// the game plays from them with its movie found in KZ7V_Sys.fpk.
+TEST(GuideShell, TheShippingLinesTakeAGameWithoutDataTablesOrMovies) {
+  namespace fs = std::filesystem;
+  const std::string lines = ShippingLines();
+  ASSERT_FALSE(lines.empty());
+  const struct {
+    const char* why;
+    std::vector<std::string> emptyFolders;
+    bool movie;
+  } cases[] = {
+      {"no Dat/ nor Movie/", {}, false},
+      {"empty Dat/ and Movie/", {"Dat", "Movie"}, false},
+      {"a movie, no Dat/", {}, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.why);
+    TempGameDir source;
+    ASSERT_TRUE(WriteShell(source));
+    ASSERT_TRUE(source.Write("Sound/SEok.wav", PcmWav(1, 22050, 16, Pcm16(std::vector<int16_t>(2205, 0)))));
+    for (const std::string& folder : c.emptyFolders) fs::create_directories(source.path() + "/" + folder);
+    if (c.movie) {
+      ASSERT_TRUE(source.Write("Movie/op.mpg", std::string("not played here")));
+    }
+    ASSERT_TRUE(source.Write("ship.sh", "set -e\n" + lines));
+    EXPECT_EQ(std::system(("cd '" + source.path() + "' && sh ship.sh 2>ship.err").c_str()), 0) << lines;
+    std::ifstream errors(source.path() + "/ship.err");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(errors), std::istreambuf_iterator<char>()), "");
+    std::vector<std::string> shipped;
+    for (const fs::directory_entry& e : fs::directory_iterator(source.path() + "/ship"))
+      shipped.push_back(e.path().filename().string());
+    std::sort(shipped.begin(), shipped.end());
+    EXPECT_EQ(shipped, (std::vector<std::string>{"KZ7V_Grp.fpk", "KZ7V_Snd.fpk", "KZ7V_Sys.fpk"}));
+
+    // Without its `if`, the line stops as the guide says.
+    if (c.movie) {
+      const std::string bare = "'" EMAKI_TOOLS_DIR "/fpkpack' -o pack/dat.fpk -p Dat/ Dat/* 2>bare.err";
+      EXPECT_NE(std::system(("cd '" + source.path() + "' && " + bare).c_str()), 0);
+      std::ifstream bareErrors(source.path() + "/bare.err");
+      const std::string said(std::istreambuf_iterator<char>(bareErrors), std::istreambuf_iterator<char>{});
+      const std::string printed = "`fpkpack: Dat/*: no such\nfile (a pattern the shell matched to no file: ...)`";
+      ASSERT_NE(Guide().find(printed), std::string::npos);
+      EXPECT_EQ(said.rfind("fpkpack: Dat/*: no such file (a pattern the shell matched to no file: ", 0), 0u) << said;
+    }
+
+    GameSession game(source.path() + "/ship");
+    ASSERT_EQ(game.Start(), 0);
+    ASSERT_TRUE(NewGame(game));
+    EXPECT_EQ(FileExists("Movie\\op.mpg", true, false), c.movie);
+    for (const char* folder : {"Script", "ScrBin", "Graph", "Dat", "Movie", "Sound"})
+      EXPECT_FALSE(fs::exists(game.path() + "/" + folder)) << folder;
+  }
+}
+
 // The shell with the guide's data table at its start, shipped by the
 // guide's lines run as printed (with this build's tools): the finished
 // folder holds the packs alone, and the game plays from them: the table
@@ -552,13 +620,10 @@ TEST(GuideShell, TheQuitMenuOverANameFieldMustBeModal) {
 // table comes from the compiled script in the pack.
 TEST(GuideShell, AGameShippedByTheGuidesLinesPlaysFromItsPacks) {
   namespace fs = std::filesystem;
-  const std::vector<std::string> shipping = Blocks("#### Shipping a finished game");
+  const std::string lines = ShippingLines();
   const std::vector<std::string> table = Blocks("## Data tables");
-  ASSERT_EQ(shipping.size(), 1u);
+  ASSERT_FALSE(lines.empty());
   ASSERT_EQ(table.size(), 2u);
-  std::string lines = shipping[0];
-  const std::string tools = "build/release/tools/";
-  for (size_t at; (at = lines.find(tools)) != std::string::npos;) lines.replace(at, tools.size(), EMAKI_TOOLS_DIR "/");
   TempGameDir source;
   const std::string script = ShellScript(table[1]);
   ASSERT_FALSE(script.empty());

@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -71,6 +72,17 @@ inline std::multiset<std::string> Lines(const std::string& text) {
   std::istringstream in(text);
   for (std::string line; std::getline(in, line);) lines.insert(line);
   return lines;
+}
+
+// "Script/_system.qbs:N: " for the first line of `script` that starts with
+// `statement`, as a line about a file the statement asked for begins.
+inline std::string PlaceOf(const std::string& script, const std::string& statement,
+                           const std::string& file = "Script/_system.qbs") {
+  size_t at = script.compare(0, statement.size(), statement) == 0 ? 0 : script.find("\n" + statement);
+  if (at == std::string::npos) return "(" + statement + " is not in the script) ";
+  if (at > 0) ++at;
+  const auto line = 1 + std::count(script.begin(), script.begin() + static_cast<std::ptrdiff_t>(at), '\n');
+  return file + ":" + std::to_string(line) + ": ";
 }
 
 }  // namespace emaki::test

@@ -113,6 +113,7 @@ TEST(RefusedFilesProgram, EachRefusedOrMissingSoundNamesItsFileAndCauseOnce) {
   ASSERT_TRUE(game.Write("Sound/cut.wav", Wave(4000, 100)));
   ASSERT_TRUE(game.Write("Sound/empty.wav", Wave(0, 0)));
   ASSERT_TRUE(game.Write("Sound/theme.ogg", OpusOgg()));
+  ASSERT_TRUE(game.Write("Sound/SEok.wav", Wave(0, 0)));
   std::string script = ":s\n";
   // Each asked twice, some on two channels: still one line each.
   for (int round = 0; round < 2; ++round) {
@@ -129,21 +130,27 @@ TEST(RefusedFilesProgram, EachRefusedOrMissingSoundNamesItsFileAndCauseOnce) {
   const ProgramRun run = RunProgram(game.path(), {});
   EXPECT_EQ(run.status, kEnded) << run.errors;
   const std::string vorbisOnly = "; an Ogg sound plays when it is Vorbis";
-  // The system sounds SEcmove, SEok and SEcancel, which the start-up loads
-  // and the game never asked for, are missing too: no line for them.
-  EXPECT_EQ(Lines(run.errors), (std::multiset<std::string>{
-                                   "Sound/opus.ogg: refused: Opus in an Ogg file" + vorbisOnly,
-                                   "Sound/flac.ogg: refused: FLAC in an Ogg file" + vorbisOnly,
-                                   "Sound/broken.ogg: refused: a damaged Ogg Vorbis file",
-                                   "Sound/noogg.ogg: refused: not an Ogg file",
-                                   "Sound/cut.wav: refused: its data chunk passes the end of the file (4000 bytes "
-                                   "said, 100 there)",
-                                   "Sound/empty.wav: refused: its data chunk is empty",
-                                   "sound nosuch: not found in the game folder or its packs",
-                                   "sound SEnone: not found in the game folder or its packs",
-                                   "Sound/theme.ogg: refused: Opus in an Ogg file" + vorbisOnly,
-                                   "sound nomusic: not found in the game folder or its packs",
-                               }))
+  const auto at = [&](const std::string& statement) { return PlaceOf(script, statement); };
+  const std::string missing = " (.ogg, .wav, .mid): not found in the game folder or its packs";
+  // The system sounds SEcmove and SEcancel, which the start-up loads and
+  // the game never asked for, are missing too: no line for them. SEok is
+  // there and refused: the start-up's own load says so.
+  EXPECT_EQ(Lines(run.errors),
+            (std::multiset<std::string>{
+                "the engine's own load: Sound/SEok.wav: refused: its data chunk is empty",
+                at("PcmPlay 0, \"opus\"") + "PcmPlay: Sound/opus.ogg: refused: Opus in an Ogg file" + vorbisOnly,
+                at("PcmPlay 0, \"flac\"") + "PcmPlay: Sound/flac.ogg: refused: FLAC in an Ogg file" + vorbisOnly,
+                at("PcmPlay 0, \"broken\"") + "PcmPlay: Sound/broken.ogg: refused: a damaged Ogg Vorbis file",
+                at("PcmPlay 0, \"noogg\"") + "PcmPlay: Sound/noogg.ogg: refused: not an Ogg file",
+                at("PcmPlay 0, \"cut\"") +
+                    "PcmPlay: Sound/cut.wav: refused: its data chunk passes the end of the file (4000 bytes "
+                    "said, 100 there)",
+                at("PcmPlay 0, \"empty\"") + "PcmPlay: Sound/empty.wav: refused: its data chunk is empty",
+                at("PcmPlay 0, \"nosuch\"") + "PcmPlay: Sound/nosuch" + missing,
+                at("PcmLoad 5, \"SEnone\"") + "PcmLoad: Sound/SEnone" + missing,
+                at("MPlay 6, \"theme\"") + "MPlay: Sound/theme.ogg: refused: Opus in an Ogg file" + vorbisOnly,
+                at("MPlay 6, \"nomusic\"") + "MPlay: Sound/nomusic" + missing,
+            }))
       << run.errors;
 }
 
@@ -177,13 +184,15 @@ TEST(RefusedFilesProgram, AnOggOfMoreChannelsOrAnotherRateThanTheMixerPlaysNames
   const ProgramRun run = RunProgram(game.path(), {});
   EXPECT_EQ(run.status, kEnded) << run.errors;
   const std::string plays = "; an Ogg sound plays when it is Vorbis of 1 to 8 channels, 100 to 200000 Hz";
+  const auto pcm = [&](const char* name) { return PlaceOf(script, "PcmPlay 1, \"" + std::string(name)) + "PcmPlay: "; };
+  const auto bgm = [&](const char* name) { return PlaceOf(script, "MPlay 6, \"" + std::string(name)) + "MPlay: "; };
   EXPECT_EQ(Lines(run.errors), (std::multiset<std::string>{
-                                   "Sound/nine.ogg: refused: Vorbis, 9 channels, 44100 Hz" + plays,
-                                   "Sound/ninebgm.ogg: refused: Vorbis, 9 channels, 44100 Hz" + plays,
-                                   "Sound/slow.ogg: refused: Vorbis, 1 channel, 50 Hz" + plays,
-                                   "Sound/slowbgm.ogg: refused: Vorbis, 1 channel, 50 Hz" + plays,
-                                   "Sound/fast.ogg: refused: Vorbis, 2 channels, 250000 Hz" + plays,
-                                   "Sound/fastbgm.ogg: refused: Vorbis, 2 channels, 250000 Hz" + plays,
+                                   pcm("nine") + "Sound/nine.ogg: refused: Vorbis, 9 channels, 44100 Hz" + plays,
+                                   bgm("ninebgm") + "Sound/ninebgm.ogg: refused: Vorbis, 9 channels, 44100 Hz" + plays,
+                                   pcm("slow") + "Sound/slow.ogg: refused: Vorbis, 1 channel, 50 Hz" + plays,
+                                   bgm("slowbgm") + "Sound/slowbgm.ogg: refused: Vorbis, 1 channel, 50 Hz" + plays,
+                                   pcm("fast") + "Sound/fast.ogg: refused: Vorbis, 2 channels, 250000 Hz" + plays,
+                                   bgm("fastbgm") + "Sound/fastbgm.ogg: refused: Vorbis, 2 channels, 250000 Hz" + plays,
                                }))
       << run.errors;
 }
@@ -234,11 +243,13 @@ TEST(RefusedFilesProgram, AVorbisSoundWithNoWholeAudioPageNamesItsFileOnce) {
   const ProgramRun run = RunProgram(game.path(), {});
   EXPECT_EQ(run.status, kEnded) << run.errors;
   const std::string damaged = ": refused: a damaged Ogg Vorbis file (no audio decodes)";
+  const auto pcm = [&](const char* name) { return PlaceOf(script, "PcmPlay 1, \"" + std::string(name)) + "PcmPlay: "; };
+  const auto bgm = [&](const char* name) { return PlaceOf(script, "MPlay 6, \"" + std::string(name)) + "MPlay: "; };
   EXPECT_EQ(Lines(run.errors), (std::multiset<std::string>{
-                                   "Sound/tf.ogg" + damaged,
-                                   "Sound/tfhead.ogg" + damaged,
-                                   "Sound/bgmtf.ogg" + damaged,
-                                   "Sound/bgmhead.ogg" + damaged,
+                                   pcm("tf\"") + "Sound/tf.ogg" + damaged,
+                                   pcm("tfhead") + "Sound/tfhead.ogg" + damaged,
+                                   bgm("bgmtf\"") + "Sound/bgmtf.ogg" + damaged,
+                                   bgm("bgmhead") + "Sound/bgmhead.ogg" + damaged,
                                }))
       << run.errors;
 }
@@ -267,12 +278,15 @@ TEST(RefusedFilesProgram, TheSoundLogNamesARefusedOggNotTheWavTriedAfterIt) {
     if (line.find("tf") != std::string::npos || line.find("opus") != std::string::npos) named.insert(line);
   }
   EXPECT_EQ(named, (std::multiset<std::string>{
-                       "Sound/tf.ogg: refused: a damaged Ogg Vorbis file (no audio decodes)",
+                       "Script/_system.qbs:2: PcmPlay: Sound/tf.ogg: refused: a damaged Ogg Vorbis file (no audio "
+                       "decodes)",
                        "Sound Load Error:[Sound\\tf.ogg]",
-                       "Sound/opus.ogg: refused: Opus in an Ogg file; an Ogg sound plays when it is Vorbis",
+                       "Script/_system.qbs:3: PcmLoad: Sound/opus.ogg: refused: Opus in an Ogg file; an Ogg sound "
+                       "plays when it is Vorbis",
                        "Sound Load Error:[Sound\\opus.ogg]",
                        "Sound Load Error:[Sound\\opus.ogg]",
-                       "Sound/bgmtf.ogg: refused: a damaged Ogg Vorbis file (no audio decodes)",
+                       "Script/_system.qbs:4: MPlay: Sound/bgmtf.ogg: refused: a damaged Ogg Vorbis file (no audio "
+                       "decodes)",
                        "Sound Load Error:[Sound\\bgmtf.ogg]",
                    }))
       << run.errors;
@@ -316,13 +330,16 @@ TEST(RefusedFilesProgram, ACutWavAfterAPaddedOddChunkNamesItsDataChunk) {
   data.resize(8 + 100);
   ASSERT_TRUE(game.Write("Sound/SEletter.wav", test::RiffWave({fmt, list, Bytes{'x'}, data})));
   ASSERT_TRUE(game.Write("Sound/SEnopad.wav", test::RiffWave({fmt, list, data})));
-  ASSERT_TRUE(
-      game.Write("Script/_system.qbs",
-                 ":s\nPcmPlay 1, \"SEletter\", -1, -1, 100, 100\nPcmPlay 2, \"SEnopad\", -1, -1, 100, 100\n" + kEnd));
+  const std::string script =
+      ":s\nPcmPlay 1, \"SEletter\", -1, -1, 100, 100\nPcmPlay 2, \"SEnopad\", -1, -1, 100, 100\n" + kEnd;
+  ASSERT_TRUE(game.Write("Script/_system.qbs", script));
   const ProgramRun run = RunProgram(game.path(), {});
   EXPECT_EQ(run.status, kEnded) << run.errors;
   const std::string cut = ": refused: its data chunk passes the end of the file (4000 bytes said, 100 there)";
-  EXPECT_EQ(Lines(run.errors), (std::multiset<std::string>{"Sound/SEletter.wav" + cut, "Sound/SEnopad.wav" + cut}))
+  EXPECT_EQ(Lines(run.errors), (std::multiset<std::string>{
+                                   PlaceOf(script, "PcmPlay 1,") + "PcmPlay: Sound/SEletter.wav" + cut,
+                                   PlaceOf(script, "PcmPlay 2,") + "PcmPlay: Sound/SEnopad.wav" + cut,
+                               }))
       << run.errors;
 }
 
@@ -356,16 +373,21 @@ TEST(RefusedFilesProgram, AChainedOggWhoseSecondStreamDiffersPlaysItsFirstAndSay
   const ProgramRun run = RunProgram(game.path(), {});
   EXPECT_EQ(run.status, kEnded) << run.errors;
   const std::string before = "; the streams before it play";
+  const auto pcm = [&](const char* name) { return PlaceOf(script, "PcmPlay 1, \"" + std::string(name)) + "PcmPlay: "; };
+  const auto bgm = [&](const char* name) { return PlaceOf(script, "MPlay 6, \"" + std::string(name)) + "MPlay: "; };
   EXPECT_EQ(Lines(run.errors),
             (std::multiset<std::string>{
-                "Sound/SEmono.ogg: refused from its stream 2 on: Vorbis, 1 channel, 44100 Hz after 2 channels, "
-                "44100 Hz" +
+                pcm("SEmono") +
+                    "Sound/SEmono.ogg: refused from its stream 2 on: Vorbis, 1 channel, 44100 Hz after 2 channels, "
+                    "44100 Hz" +
                     before,
-                "Sound/SErate.ogg: refused from its stream 2 on: Vorbis, 2 channels, 22050 Hz after 2 channels, "
-                "44100 Hz" +
+                pcm("SErate") +
+                    "Sound/SErate.ogg: refused from its stream 2 on: Vorbis, 2 channels, 22050 Hz after 2 channels, "
+                    "44100 Hz" +
                     before,
-                "Sound/bgmmono.ogg: refused from its stream 2 on: Vorbis, 1 channel, 44100 Hz after 2 channels, "
-                "44100 Hz" +
+                bgm("bgmmono") +
+                    "Sound/bgmmono.ogg: refused from its stream 2 on: Vorbis, 1 channel, 44100 Hz after 2 channels, "
+                    "44100 Hz" +
                     before,
             }))
       << run.errors;
@@ -386,13 +408,16 @@ TEST(RefusedFilesProgram, MissingVoicesAreNamedUpToEightThenCounted) {
   const ProgramRun run = RunProgram(game.path(), {});
   EXPECT_EQ(run.status, kEnded) << run.errors;
   std::multiset<std::string> expected;
-  for (int n = 1; n <= 8; ++n)
-    expected.insert("sound v" + std::to_string(n) + ": not found in the game folder or its packs");
+  const std::string missing = " (.ogg, .wav, .mid): not found in the game folder or its packs";
+  for (int n = 1; n <= 8; ++n) {
+    const std::string name = "v" + std::to_string(n);
+    expected.insert(PlaceOf(script, "PcmPlay 7, \"" + name + "\"") + "PcmPlay: Sound/" + name + missing);
+  }
   expected.insert(
       "sound: more voices than these 8 are not found in the game folder or its packs; how many is said "
       "when the game ends");
   expected.insert("sound: 4 more voices were not found in the game folder or its packs");
-  expected.insert("sound SEgone: not found in the game folder or its packs");
+  expected.insert(PlaceOf(script, "PcmPlay 1, \"SEgone\"") + "PcmPlay: Sound/SEgone" + missing);
   EXPECT_EQ(Lines(run.errors), expected) << run.errors;
 }
 
@@ -417,9 +442,10 @@ TEST(RefusedFilesProgram, AMissingSystemVoiceTheGameDefinesIsNamedOnce) {
   ASSERT_TRUE(game.Write("Script/_system.qbs", script + kEnd));
   const ProgramRun run = RunProgram(game.path(), {});
   EXPECT_EQ(run.status, kEnded) << run.errors;
+  const std::string missing = " (.ogg, .wav, .mid): not found in the game folder or its packs";
   EXPECT_EQ(Lines(run.errors), (std::multiset<std::string>{
-                                   "sound vnone: not found in the game folder or its packs",
-                                   "sound vgone: not found in the game folder or its packs",
+                                   PlaceOf(script, "SysVoice 16, 7, 3, 1,") + "SysVoice: Sound/vnone" + missing,
+                                   PlaceOf(script, "SysVoice 16, 7, 4, -1,") + "SysVoice: Sound/vgone" + missing,
                                }))
       << run.errors;
 }
@@ -436,7 +462,8 @@ TEST(RefusedFilesProgram, AWavOverTheLimitOfOneSoundNamesItsFile) {
   const ProgramRun run = RunProgram(game.path(), {{"ASAN_OPTIONS", "detect_leaks=0"}});
   EXPECT_EQ(run.status, kEnded) << run.errors;
   EXPECT_EQ(run.errors,
-            "Sound/long.wav: refused: 314572800 bytes of samples, more than the 268435456 (256 MiB) one sound may "
+            "Script/_system.qbs:2: PcmPlay: Sound/long.wav: refused: 314572800 bytes of samples, more than the "
+            "268435456 (256 MiB) one sound may "
             "hold\n");
 }
 
@@ -492,6 +519,7 @@ TEST(RefusedFilesProgram, APackThatLosesEntriesSaysSoInOneLine) {
   ASSERT_TRUE(game.Write("Script/_system.qbs", script + kEnd));
   const ProgramRun run = RunProgram(game.path(), {});
   EXPECT_EQ(run.status, kEnded) << run.errors;
+  const std::string missing = " (.ogg, .wav, .mid): not found in the game folder or its packs";
   EXPECT_EQ(Lines(run.errors),
             (std::multiset<std::string>{
                 "pack KZ7V_Snd.fpk: 2 entries are named Sound/TWIN.wav (letter case aside); only one of them can be "
@@ -500,8 +528,8 @@ TEST(RefusedFilesProgram, APackThatLosesEntriesSaysSoInOneLine) {
                 "is still found",
                 "pack KZ7V_Vo1.fpk: 299 entries pass the end of the pack and cannot be read (the first: "
                 "Sound/v101.wav)",
-                "sound v101: not found in the game folder or its packs",
-                "sound v399: not found in the game folder or its packs",
+                PlaceOf(script, "PcmPlay 0, \"v101\"") + "PcmPlay: Sound/v101" + missing,
+                PlaceOf(script, "PcmPlay 0, \"v399\"") + "PcmPlay: Sound/v399" + missing,
             }))
       << run.errors.substr(0, 4000);
 }

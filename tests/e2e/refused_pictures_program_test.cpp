@@ -103,39 +103,53 @@ std::string FailingScript() {
   return script + "Wait 2\n@10 = 1\nWait 100\n";
 }
 
-const std::multiset<std::string> kRefusals = {
-    "Graph/nosuch.png: not found in the game folder or its packs",
-    "Graph/cut.png: its PNG data is damaged (the picture stays blank)",
-    "Graph/junk.png: not a PNG or BMP picture",
-    "Graph/empty.png: not a PNG or BMP picture",
-    "Graph/badhead.bmp: its BMP header does not read",
-    "qnosuch: not found in the game folder or its packs",
-    "Graph/qcut.png: its PNG data is damaged (the picture stays blank)",
-    "Graph/qjunk.png: not a PNG or BMP picture",
-    "Graph/qempty.png: not a PNG or BMP picture",
-    "Graph/qbadhead.bmp: its BMP header does not read",
-    "addnone: not found in the game folder or its packs",
-    "masknone: not found in the game folder or its packs",
-    "colnone: not found in the game folder or its packs",
-};
+// Each line names the statement that asked first (a queued load the one that
+// queued it) and the file: as it is when it is there, else as asked with
+// the folder and extensions it was looked for with.
+std::multiset<std::string> Refusals(const std::string& script) {
+  const auto at = [&](const std::string& statement) { return PlaceOf(script, statement); };
+  const std::string missing = ": not found in the game folder or its packs";
+  const std::string tried = " (.fbx, .bmp, .png, .dds)";
+  const std::string blank = ": its PNG data is damaged (the picture stays blank)";
+  const std::string notPicture = ": not a PNG or BMP picture";
+  const std::string badHeader = ": its BMP header does not read";
+  return {
+      at("LoadPic 5, \"Graph\\nosuch.png\"") + "LoadPic: Graph/nosuch (.png, .fbx, .bmp, .dds)" + missing,
+      at("LoadPic 5, \"cut\"") + "LoadPic: Graph/cut.png" + blank,
+      at("LoadPic 5, \"junk\"") + "LoadPic: Graph/junk.png" + notPicture,
+      at("LoadPic 5, \"empty\"") + "LoadPic: Graph/empty.png" + notPicture,
+      at("LoadPic 5, \"badhead\"") + "LoadPic: Graph/badhead.bmp" + badHeader,
+      at("LoadPic 6, \"qnosuch\"") + "LoadPic: Graph/qnosuch" + tried + missing,
+      at("LoadPic 7, \"qcut\"") + "LoadPic: Graph/qcut.png" + blank,
+      at("LoadPic 8, \"qjunk\"") + "LoadPic: Graph/qjunk.png" + notPicture,
+      at("LoadPic 9, \"qempty\"") + "LoadPic: Graph/qempty.png" + notPicture,
+      at("LoadPic 10, \"qbadhead\"") + "LoadPic: Graph/qbadhead.bmp" + badHeader,
+      at("LoadPicAdd 20, 0, 0, \"addnone\"") + "LoadPicAdd: Graph/addnone" + tried + missing,
+      at("LoadPicAddA 20, 21, 0, 0, \"good\", \"masknone\"") + "LoadPicAddA: Graph/masknone" + tried + missing,
+      at("LoadPicAddA 20, 21, 0, 0, \"colnone\"") + "LoadPicAddA: Graph/colnone" + tried + missing,
+  };
+}
 
 TEST(RefusedPicturesProgram, EachPictureThatDoesNotLoadIsNamedOnceWithItsCause) {
   TempGameDir game;
   WriteFailingPictures(game);
-  ASSERT_TRUE(game.Write("Script/_system.qbs", FailingScript()));
+  const std::string script = FailingScript();
+  ASSERT_TRUE(game.Write("Script/_system.qbs", script));
   const ProgramRun run = RunLogged(game.path(), nullptr);
   EXPECT_EQ(run.status, kEnded) << run.errors;
-  EXPECT_EQ(Lines(run.errors), kRefusals) << run.errors;
+  EXPECT_EQ(Lines(run.errors), Refusals(script)) << run.errors;
 }
 
 TEST(RefusedPicturesProgram, TheGraphicsLogAddsTheLoadErrorLineOfEachFailedLoad) {
   TempGameDir game;
   WriteFailingPictures(game);
-  ASSERT_TRUE(game.Write("Script/_system.qbs", FailingScript()));
+  const std::string script = FailingScript();
+  ASSERT_TRUE(game.Write("Script/_system.qbs", script));
   const ProgramRun run = RunLogged(game.path(), "graphics");
   EXPECT_EQ(run.status, kEnded) << run.errors;
   const std::multiset<std::string> lines = Lines(run.errors);
-  for (const std::string& refusal : kRefusals) EXPECT_EQ(lines.count(refusal), 1u) << refusal << "\n" << run.errors;
+  for (const std::string& refusal : Refusals(script))
+    EXPECT_EQ(lines.count(refusal), 1u) << refusal << "\n" << run.errors;
   for (const char* name : {"Graph\\nosuch.png", "cut", "junk", "empty", "badhead", "qnosuch", "qcut", "qjunk", "qempty",
                            "qbadhead", "addnone", "masknone", "colnone"}) {
     const std::string line = std::string("DXGLloadSurf:Surface Load Error:[") + name + "]";
@@ -182,17 +196,79 @@ TEST(RefusedPicturesProgram, AnFbxOrScrambledPictureThatDoesNotReadNamesItsCause
   ASSERT_TRUE(game.Write("Script/_system.qbs", script + "Wait 2\n@10 = 1\nWait 100\n"));
   const ProgramRun run = RunLogged(game.path(), nullptr);
   EXPECT_EQ(run.status, kEnded) << run.errors;
+  // Said at the first load of each, the direct one.
+  const auto at = [&](const char* name) {
+    return PlaceOf(script, "LoadPic 5, \"" + std::string(name)) + "LoadPic: Graph/" + name + ": ";
+  };
   const std::string noScramble = "its scrambled contents do not unscramble (the length in their trailer does not fit";
   EXPECT_EQ(Lines(run.errors),
             (std::multiset<std::string>{
-                "Graph/badfbx.fbx: its FBX data is damaged",
-                "Graph/cutfbx.fbx: its FBX data is damaged (it ends short of its 100 bytes)",
-                "Graph/vtwo.fbx: not FBX data (it does not begin with \"FBX\" and version 1)",
-                "Graph/scr.png: " + noScramble + " their 64 bytes: another key, or damaged data)",
-                "Graph/scrodd.png: its scrambled contents are 61 bytes, not a scrambled block (a multiple of 4, at "
-                "least 8)",
+                at("badfbx.fbx") + "its FBX data is damaged",
+                at("cutfbx.fbx") + "its FBX data is damaged (it ends short of its 100 bytes)",
+                at("vtwo.fbx") + "not FBX data (it does not begin with \"FBX\" and version 1)",
+                at("scr.png") + noScramble + " their 64 bytes: another key, or damaged data)",
+                at("scrodd.png") + "its scrambled contents are 61 bytes, not a scrambled block (a multiple of 4, at "
+                                   "least 8)",
             }))
       << run.errors;
+}
+
+// A misspelt name, an empty one and a packed picture that is not one: the
+// first two as asked, the packed one as its pack holds it (the lookup
+// finds "pk.png" as "Graph\\pk.PNG").
+TEST(RefusedPicturesProgram, EachLineNamesTheStatementAndTheFileAsAskedOrAsPacked) {
+  TempGameDir game;
+  PackWriter pictures("Graph\\");
+  pictures.Add("pk.png", std::string("a text file saved as a picture"));
+  ASSERT_TRUE(pictures.WriteTo(game.path() + "/KZ7V_Grp.fpk"));
+  ASSERT_TRUE(
+      game.Write("Script/_system.qbs",
+                 ":s\nLoadPic 605, \"titel\"\nLoadPic 3, \"\"\nLoadPic 4, \"pk\"\nWait 2\n@10 = 1\nWait 100\n"));
+  const ProgramRun run = RunLogged(game.path(), nullptr);
+  EXPECT_EQ(run.status, kEnded) << run.errors;
+  EXPECT_EQ(Lines(run.errors), (std::multiset<std::string>{
+                                   "Script/_system.qbs:2: LoadPic: Graph/titel (.fbx, .bmp, .png, .dds): not found in "
+                                   "the game folder or its packs",
+                                   "Script/_system.qbs:3: LoadPic: \"\" (an empty name): not found in the game folder "
+                                   "or its packs",
+                                   "Script/_system.qbs:4: LoadPic: Graph/pk.png: not a PNG or BMP picture",
+                               }))
+      << run.errors;
+}
+
+// A saved page names its picture by file; when the file is damaged by the
+// next run, the line puts the load down to the restored page, which made
+// it, not to the statement that asked for the load.
+TEST(RefusedPicturesProgram, APictureARestoredPageCannotLoadSaysTheRestoreAskedForIt) {
+  TempGameDir game;
+  ASSERT_TRUE(game.Write("Graph/room.png", RampPng()));
+  // The same script in both runs: the first saves, the second loads.
+  ASSERT_TRUE(game.Write("Script/_system.qbs",
+                         ":s\n"
+                         "ILoadGbl\n"
+                         "IFileSet 1, \"room\"\n"
+                         "ISurfSet 2\n"
+                         "IGblFlgGet 60, 5\n"
+                         "If @60 \"again\"\n"
+                         "IGblFlgSet 5, 1\n"
+                         "LoadPic 2, \"room\"\n"
+                         "IPageStart 1, 0\n"
+                         "Wait 2\n"
+                         "ISave 1\n"
+                         "Wait 2\n"
+                         "@10 = 1\n"
+                         "Wait 100\n"
+                         ":again\n"
+                         "ILoad 1\n"
+                         "Wait 1\n"
+                         "Wait 100\n"));
+  const ProgramRun saved = RunLogged(game.path(), nullptr);
+  EXPECT_EQ(saved.status, kEnded) << saved.errors;
+  EXPECT_EQ(saved.errors, "");
+  ASSERT_TRUE(game.Write("Graph/room.png", std::string("no longer a picture")));
+  const ProgramRun loaded = RunLogged(game.path(), nullptr);
+  EXPECT_EQ(loaded.status, kEnded) << loaded.errors;
+  EXPECT_EQ(loaded.errors, "a restored page: Graph/room.png: not a PNG or BMP picture\n");
 }
 
 }  // namespace

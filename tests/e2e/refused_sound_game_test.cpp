@@ -59,9 +59,9 @@ TEST(RefusedSoundGame, A32BitWavPlayedThreeTimesNamesItsFileAndFormatOnce) {
     EXPECT_TRUE(game.RunUntil([] { return GetRegister(60) == 1; }, 100));
   }
   platform::SetLogCapture(nullptr);
-  EXPECT_EQ(errors, std::vector<std::string>{"Sound/se32.wav: refused: PCM, 32 bits, 2 channels, 44100 Hz; a WAV "
-                                             "plays when it is PCM of 8 or 16 bits, 1 to 8 channels, 100 to 200000 "
-                                             "Hz\n"});
+  EXPECT_EQ(errors, std::vector<std::string>{"Script/_system.qbs:2: PcmPlay: Sound/se32.wav: refused: PCM, 32 bits, "
+                                             "2 channels, 44100 Hz; a WAV plays when it is PCM of 8 or 16 bits, 1 to "
+                                             "8 channels, 100 to 200000 Hz\n"});
 }
 
 // A WAV whose odd LIST chunk has the pad byte RIFF puts after it: the

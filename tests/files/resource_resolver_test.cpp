@@ -368,5 +368,24 @@ TEST_F(KeptResolutionTest, APackReachedThroughALinkFollowsItsTarget) {
   EXPECT_EQ(Answer("bg01", "Graph"), Found("Graph\\bg01.PNG", kFoundByKind));
 }
 
+// A request that did not resolve as a line names it: the kind's folder
+// once, the name as asked, the extensions the lookup tried, its own first.
+TEST(ShownRequest, NamesTheFolderTheNameAndTheExtensionsTried) {
+  struct Row {
+    const char* request;
+    const char* kind;
+    const char* shown;
+  };
+  const Row rows[] = {
+      {"titel", "Graph", "Graph/titel (.fbx, .bmp, .png, .dds)"},
+      {"Graph\\nosuch.png", "Graph", "Graph/nosuch (.png, .fbx, .bmp, .dds)"},
+      {"graph/sub/a.BMP", "Graph", "graph/sub/a (.bmp, .fbx, .png, .dds)"},
+      {"ev\\op", "Movie", "Movie/ev/op (.mpg, .mpe, .mpa, .mpeg, .avi, .wmv)"},
+      {"start", "Script", "Script/start (.fbx, .qbs, .qbh, .qbi)"},
+      {"", "Graph", "\"\" (an empty name)"},
+  };
+  for (const Row& row : rows) EXPECT_EQ(ShownRequest(row.request, row.kind), row.shown) << row.request;
+}
+
 }  // namespace
 }  // namespace emaki

@@ -97,6 +97,34 @@ TEST_F(MovieDecoderTest, DamagedStreamsFailOrPlayWithoutACrash) {
   EXPECT_NE(d.Picture(), nullptr);
 }
 
+// What decoding a whole movie meets: nothing in a good one, the end inside
+// a packet in one cut in half, data the decoders cannot read in one whose
+// coded pictures are overwritten past the first pack.
+TEST_F(MovieDecoderTest, ACutOrDamagedMovieSaysWhatItMetOnTheWay) {
+  const std::vector<uint8_t> good = test::PatternMovie();
+  std::vector<uint8_t> cut(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(good.size() / 2));
+  std::vector<uint8_t> damaged = good;
+  for (size_t i = 2048; i + 1 < damaged.size() && i < 6000; i += 7) damaged[i] = static_cast<uint8_t>(0xA5 ^ i);
+  struct Row {
+    const char* what;
+    const std::vector<uint8_t>& movie;
+    MovieDecoder::Fault fault;
+  };
+  for (const Row& row : {Row{"good", good, MovieDecoder::Fault::kNone}, Row{"cut", cut, MovieDecoder::Fault::kCutShort},
+                         Row{"damaged", damaged, MovieDecoder::Fault::kDamaged}}) {
+    MovieDecoder d;
+    ASSERT_TRUE(d.OpenMemory(row.movie)) << row.what;
+    EXPECT_EQ(d.FaultMet(), MovieDecoder::Fault::kNone) << row.what << ": nothing is met before decoding";
+    d.Play();
+    for (int i = 0; i < 200 && !d.Finished(); ++i) {
+      d.Pump();
+      test::PullMixer(20);
+    }
+    EXPECT_TRUE(d.Finished()) << row.what;
+    EXPECT_EQ(d.FaultMet(), row.fault) << row.what;
+  }
+}
+
 TEST_F(MovieDecoderTest, TheClockIsTheMixedSound) {
   MovieDecoder d;
   ASSERT_TRUE(d.OpenMemory(test::PatternMovie()));

@@ -29,7 +29,7 @@ std::vector<std::string> g_log;
 int32_t g_seLeft = 100, g_seRight = 100, g_musicLeft = 100, g_musicRight = 100;
 
 void RecordLog(uint32_t category, std::string_view line) {
-  if (category != platform::kLogMovies) return;
+  if (category != platform::kLogMovies && category != platform::kLogError) return;
   g_log.emplace_back(line);
 }
 
@@ -124,8 +124,13 @@ TEST_F(MovieSlotsTest, ALoopingMovieStartsAgainAtItsEnd) {
 TEST_F(MovieSlotsTest, ANameThatDoesNotResolveLogsAndFails) {
   EXPECT_EQ(MoviePlay(0, "nosuch", 0, 0, 0, -1, -1, 1, 0, 255, 0, 0), 0);
   EXPECT_EQ(MovieAddSource(0, "nosuch", 0, 0, 0, -1, -1, 1, 0, 255), 0);
-  ASSERT_EQ(g_log.size(), 2u);
-  EXPECT_EQ(g_log[0], "Movie Load Error:[nosuch]\n");
+  // The error line once, the debug line at each try.
+  EXPECT_EQ(g_log, (std::vector<std::string>{
+                       "Movie Load Error:[nosuch]\n",
+                       "the engine's own load: Movie/nosuch (.mpg, .mpe, .mpa, .mpeg, .avi, .wmv): not found in the "
+                       "game folder or its packs\n",
+                       "Movie Load Error:[nosuch]\n",
+                   }));
   EXPECT_FALSE(MovieSlotView(0).built);
   EXPECT_EQ(NoDrawFlag(), 0);
 }
@@ -135,8 +140,13 @@ TEST_F(MovieSlotsTest, AnUndecodableMovieEndsAtTheNextPoll) {
   for (int loop : {0, 1}) {
     g_log.clear();
     ASSERT_EQ(MoviePlay(3, "bad", 0, 0, 0, -1, -1, 1, loop, 255, 0, 0), 1);
-    ASSERT_EQ(g_log.size(), 1u);
-    EXPECT_EQ(g_log[0], "Movie Load Error:[bad]\n");
+    std::vector<std::string> said = {"Movie Load Error:[bad]\n"};
+    // Named once, at the first play.
+    if (loop == 0)
+      said.push_back(
+          "the engine's own load: Movie/bad.mpg: not a movie this build can play (an MPEG-1 system "
+          "stream)\n");
+    EXPECT_EQ(g_log, said);
     EXPECT_EQ(NoDrawFlag(), 1);
     EXPECT_EQ(MoviePollEvents(), 1);
     EXPECT_FALSE(MovieSlotView(3).built) << "loop " << loop;

@@ -97,6 +97,18 @@ TEST_F(Qbsc, AnUnreadSequenceIsNamedAfterItsBlock) {
                           ":2: Script Compile Error:Undefined command or macro. [{30 \\e\\mdash}] at \\mdash\n");
 }
 
+// A sequence run into a capital letter of English text is compiled as the
+// engine reads it, and said once for its place with both readings.
+TEST_F(Qbsc, WarnsOfASequenceRunIntoACapitalAndStillCompiles) {
+  const std::string source = "Wait 1\n{30 \\eA poster\\eA}\n{30 \\e\x82\xa0\\e A}\n";
+  Write("fair.qbs", source);
+  ASSERT_EQ(Run((dir_ / "fair.qbs").string()), 0) << Errors();
+  EXPECT_EQ(Errors(), (dir_ / "fair.qbs").string() +
+                          ":2: warning: \\eA is read as \\ea, not as \\e and then \"A\": write \\ea for the first, "
+                          "\\e A for the second\n");
+  EXPECT_EQ(Read("fair.qbx"), EncodeCompiledScript(CompileScript(source).script));
+}
+
 TEST_F(Qbsc, RefusesAUtf8Source) {
   Write("u.qbs", "\xEF\xBB\xBFWait 1\n");
   EXPECT_EQ(Run((dir_ / "u.qbs").string()), 1);

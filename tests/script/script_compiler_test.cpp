@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "script/command_table.h"
 #include "script_test_util.h"
@@ -203,6 +205,58 @@ TEST(ScriptCompiler, LookupByState) {
       EXPECT_EQ(length, c.length) << c.text;
     }
   }
+}
+
+// The name lookup ignores case, so a sequence run into a capital letter
+// of English text takes a longer row: said once a place, with both
+// readings; a name written as the table has it, or with no shorter row
+// written so, says nothing.
+TEST(ScriptCompiler, ASequenceRunIntoLettersOfAnotherCaseIsWarnedOf) {
+  struct Case {
+    const char* source;
+    std::vector<std::pair<int, std::string>> warnings;
+  };
+  const std::string e =
+      "warning: \\eA is read as \\ea, not as \\e and then \"A\": write \\ea for the first, \\e A for "
+      "the second\n";
+  const Case cases[] = {
+      {"{30 \\eA poster}\n", {{1, e}}},
+      {"{1 \\eHe who}\n",
+       {{1,
+         "warning: \\eHe is read as \\eh and then \"e\", not as \\e and then \"He\": write \\ehe for the first, "
+         "\\e He for the second\n"}}},
+      {"{1 \\r(1, 2)x}\n",
+       {{1,
+         "warning: \\r( is read as \\R(, not as \\r and then \"(\": write \\R( for the first, \\r ( for the "
+         "second\n"}}},
+      // \t takes an operand: there is no reading as \t and text.
+      {"{1 \\tKyoto}\n", {}},
+      // Twice in a line is one place; the next line is another.
+      {"{1 \\eA a \\eA b\n\\eA c}\n", {{1, e}, {2, e}}},
+      // As the table has them, or no shorter row written so.
+      {"{1 \\ea\\eh\\e A\\nHello\\pThe\\wAnd\\R(1, 2)\\Name(1, 2)\\NAME(1, 2)\\e\x82\xa0}\n", {}},
+      {"{1 \\nHello\\nWorld}\n", {}},
+  };
+  for (const Case& c : cases) {
+    const CompileResult r = CompileScript(c.source);
+    std::vector<std::pair<int, std::string>> warnings;
+    for (const CompileMessage& w : r.warnings) warnings.emplace_back(w.line, w.text);
+    EXPECT_EQ(warnings, c.warnings) << c.source;
+  }
+  // What the sequence takes stays as the lookup has it: `\eA` is `\ea`.
+  EXPECT_EQ(CodeOf("{1 \\eA}\n"), (std::vector<Ins>{Int(1), Cmd(kOpen, 1), Cmd(93, 0), Cmd(kClose, 0), Cmd(kEnd, 0)}));
+}
+
+// Warnings and errors come out as one list in line order.
+TEST(ScriptCompiler, ReportHoldsWarningsAndErrorsByLine) {
+  const CompileResult r = CompileScript("NoSuch\n{1 \\eA}\nNoSuchEither\n");
+  EXPECT_EQ(CompileReport("a.qbs", r),
+            (std::vector<std::string>{
+                "a.qbs:1: Script Compile Error:Undefined command. [NoSuch]",
+                "a.qbs:2: warning: \\eA is read as \\ea, not as \\e and then \"A\": write \\ea for the first, \\e A "
+                "for the second",
+                "a.qbs:3: Script Compile Error:Undefined command. [NoSuchEither]",
+            }));
 }
 
 TEST(ScriptCompiler, Errors) {

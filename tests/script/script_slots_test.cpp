@@ -290,6 +290,16 @@ TEST_F(ScriptSlots, ACompileErrorIsPrintedOnceWithFileAndLine) {
             std::vector<std::string>{"Script/bad.qbs:3: Script Compile Error:Undefined command. [NoSuchCommand 3]\n"});
 }
 
+// A script that compiles with a warning runs, and the warning is printed
+// once however often the source is compiled again (a name with a folder
+// part is compiled at each load).
+TEST_F(ScriptSlots, ACompileWarningIsPrintedOnceAndTheScriptLoads) {
+  WriteText("Script/sub/warn.qbs", "Wait 1\n{1 \\eA}\n");
+  for (int i = 0; i < 3; ++i) EXPECT_NE(LoadScript(-1, "sub\\warn.qbs"), 0);
+  EXPECT_EQ(Errors(), std::vector<std::string>{"Script/sub/warn.qbs:2: warning: \\eA is read as \\ea, not as \\e and "
+                                               "then \"A\": write \\ea for the first, \\e A for the second\n"});
+}
+
 TEST_F(ScriptSlots, ARefusedCompiledFileWithoutSourceIsPrinted) {
   std::vector<uint8_t> bytes = CompiledBytes("Wait 1\n");
   bytes[0] = 'X';

@@ -268,17 +268,18 @@ TEST_F(PcmChannels, MissingSoundsChangeNothingAndAreLogged) {
       "PcmPlay 1, \"SEnone\", -1, -1, 100, 100\n");
   EXPECT_EQ(LoadPcm("SEgone", 30), 0);
   EXPECT_EQ(PlayLoadedPcm("SEgone", 30, -1, -1, 100, 100), 0);
-  const test::LogLine expected[] = {{0x1000000, "Sound Load Error:[SEnone]\n"},
-                                    {0, "sound SEnone: not found in the game folder or its packs\n"},
-                                    {0x1000000, "Sound Load Error:[Sound\\seNone]\n"},
-                                    {0, "sound Sound/seNone: not found in the game folder or its packs\n"},
-                                    {0x4000000, "Sound Load Error:[vnone]\n"},
-                                    {0, "sound vnone: not found in the game folder or its packs\n"},
-                                    {0x4000000, "Sound Load Error:[Sound\\vnone]\n"},
-                                    {0, "sound Sound/vnone: not found in the game folder or its packs\n"},
-                                    {0x1000000, "Sound Load Error:[SEnone]\n"},
-                                    {0x1000000, "Sound Load Error:[SEgone]\n"},
-                                    {0x1000000, "Sound Load Error:[SEgone]\n"}};
+  const test::LogLine expected[] = {
+      {0x1000000, "Sound Load Error:[SEnone]\n"},
+      {0, "the engine's own load: Sound/SEnone (.ogg, .wav, .mid): not found in the game folder or its packs\n"},
+      {0x1000000, "Sound Load Error:[Sound\\seNone]\n"},
+      {0, "the engine's own load: Sound/seNone (.ogg, .wav, .mid): not found in the game folder or its packs\n"},
+      {0x4000000, "Sound Load Error:[vnone]\n"},
+      {0, "the engine's own load: Sound/vnone (.ogg, .wav, .mid): not found in the game folder or its packs\n"},
+      {0x4000000, "Sound Load Error:[Sound\\vnone]\n"},
+      {0, "the engine's own load: Sound/vnone (.ogg, .wav, .mid): not found in the game folder or its packs\n"},
+      {0x1000000, "Sound Load Error:[SEnone]\n"},
+      {0x1000000, "Sound Load Error:[SEgone]\n"},
+      {0x1000000, "Sound Load Error:[SEgone]\n"}};
   ASSERT_EQ(log_.size(), std::size(expected));
   for (size_t i = 0; i < log_.size(); ++i) {
     EXPECT_EQ(log_[i].category, expected[i].category) << i;

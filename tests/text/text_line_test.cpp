@@ -367,6 +367,30 @@ TEST_F(TextLineTest, SlotNamingAnAbsentFaceDrawsWithADefaultFace) {
   EXPECT_EQ(said, 1);
 }
 
+// A face this machine has but does not list (proportional, as IPA P Gothic;
+// so DejaVu Sans on a desktop) draws by its own name, under any of its
+// names: no line says it is missing.
+TEST_F(TextLineTest, SlotNamingAnInstalledUnlistedFaceSaysNothing) {
+  const std::string ipaPGothic =
+      "IPA P\x83S\x83V\x83"
+      "b\x83N";  // IPA Pゴシック
+  for (const std::string& name : {ipaPGothic, std::string("IPAPGothic"), std::string("ipapgothic")}) {
+    SCOPED_TRACE(name);
+    SetUp();
+    std::vector<std::string> lines;
+    platform::SetLogCapture([&](uint32_t, const std::string& line) { lines.push_back(line); });
+    RunFontCtrl({273, 1, 1});
+    RunFontCtrl({274, 1, name.c_str()});
+    RunFontCtrl({305, 20, 1, 0});
+    RunFontCtrl({0});
+    platform::SetLogCapture(nullptr);
+    ASSERT_NE(FontHandleTable()[1][0].normal, nullptr);
+    EXPECT_EQ(FontHandleTable()[1][0].normal->FamilyName(), "IPAPGothic");
+    for (const std::string& line : lines) EXPECT_EQ(line.find("not installed"), std::string::npos) << line;
+    TearDown();
+  }
+}
+
 // A slot that gives no face (no names, or switched off) still draws: with
 // the stand-in face at the size row of its index, as the slot naming IPA
 // Gothic draws its own face at that row.

@@ -35,10 +35,20 @@ constexpr char kUsage[] =
 
 int Usage() { return tools::UsageError(kUsage); }
 
+// A shell hands on a pattern that matches nothing as it was written, so
+// "Dat/*" of an empty or missing folder arrives as a name.
+bool IsPattern(const std::string& name) { return name.find_first_of("*?[") != std::string::npos; }
+constexpr char kUnmatchedPattern[] = " (a pattern the shell matched to no file: is the folder empty or missing?)";
+
 bool ReadWhole(const fs::path& path, std::vector<uint8_t>* out) {
   std::ifstream in(path, std::ios::binary);
   if (!in) return false;
-  out->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  // The stream buffer throws on a read error, whatever the stream's mask.
+  try {
+    out->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  } catch (const std::ios_base::failure&) {
+    return false;
+  }
   return !in.bad();
 }
 
@@ -94,17 +104,24 @@ int main(int argc, char** argv) {
   }
 
   // Every name that cannot be an entry is named at once, so one run lists
-  // all the files to rename.
-  bool namesFit = true;
+  // all the files to rename or find.
+  bool usable = true;
   for (const std::string& file : files) {
     const std::string name = fs::path(file).filename().string();
-    if (name.empty() || name.size() > emaki::kPackEntryNameSize) {
+    std::error_code ec;
+    if (!fs::exists(file, ec) && !ec) {
+      std::fprintf(stderr, "fpkpack: %s: no such file%s\n", file.c_str(), IsPattern(file) ? kUnmatchedPattern : "");
+      usable = false;
+    } else if (fs::is_directory(file, ec)) {
+      std::fprintf(stderr, "fpkpack: %s: a folder, not a file\n", file.c_str());
+      usable = false;
+    } else if (name.empty() || name.size() > emaki::kPackEntryNameSize) {
       std::fprintf(stderr, "fpkpack: %s: entry names are 1 to %zu characters\n", file.c_str(),
                    emaki::kPackEntryNameSize);
-      namesFit = false;
+      usable = false;
     }
   }
-  if (!namesFit) return 1;
+  if (!usable) return 1;
 
   emaki::test::PackWriter pack(prefix);
   std::vector<std::string> names;

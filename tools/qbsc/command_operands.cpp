@@ -458,11 +458,12 @@ constexpr ControlOperation kIMMCtrl[] = {
     {"144", "field, \"text\"", "The field's text; the caret goes to its end."},
     {"145", "field", "Starts editing the field (it becomes the active one)."},
     {"146", "mode, caret x register = -1, caret y register = -1",
-     "One edit step: takes typed text, moves the caret; result 16 (Return, mode 0x10), 1 (Tab, mode 0x01), 0x10000000 "
-     "(Escape, mode 0x10000000) or 0."},
+     "One edit step: takes typed text, moves the caret, its x and y into the two caret registers; result 16 (Return, "
+     "mode 0x10), 1 (Tab, mode 0x01), 0x10000000 (Escape, mode 0x10000000) or 0."},
     {"147", "", "Ends editing."},
     {"148", "register, source = 0",
-     "Copies the field's text (source 1 to 5: an IME composition part) into registers, in Shift-JIS."},
+     "Copies the field's text (source 1 to 5: an IME composition part) in Shift-JIS into registers from `register` on "
+     "(at most 256)."},
     {"255", "field", "Clears a field's layout and looks (-1: all four)."},
 };
 
@@ -478,7 +479,7 @@ constexpr ControlOperation kCfgCtrl[] = {
 };
 
 constexpr ControlOperation kCfgCtrlSettings[] = {
-    {"0", "mode", "Full screen (1) or a window (0)."},
+    {"0", "mode", "Full screen (1) or a window (0); register 31 becomes 1 once it has switched."},
     {"1", "n", "Frame-skip cap: 1 for n = 0, 255 or -1; 4 for 1; 16 for 3; else 8."},
     {"2", "kind", "Cursor kind (register 4); the cursor file is loaded again."},
     {"16", "face", "The default font."},
@@ -486,7 +487,10 @@ constexpr ControlOperation kCfgCtrlSettings[] = {
     {"18", "8 values",
      "Registers 15 to 22 and the text, auto and voice waits and skip stops: text wait, auto wait, voice wait, stop at "
      "unread pages (unread pages), then text wait, auto wait, voice wait (read pages), stop at choices."},
-    {"32", "step", "Music master volume (0 to 100, heard as even steps: step 50 is 10 dB down; register 1)."},
+    {"32", "step",
+     "Music master volume, step 0 to 100 into register 1; the step's percentage multiplies each channel's own (step "
+     "50: "
+     "90, 10 dB down for a channel at 100, 6 dB at 60)."},
     {"33", "step", "Sound-effect master volume (register 2)."},
     {"34", "step", "Voice master volume (register 3)."},
     {"48", "classes", "Page-start hook classes (register 23)."},
@@ -573,9 +577,9 @@ constexpr ControlOperation kAutoDBCtrl[] = {
     {"0", "", "Clears the motion tables."},
     {"1", "", "Refreshes the targets."},
     {"256", "target, kind, object", "Names a motion target (50 + n: standing character n)."},
-    {"272", "target", "A target's kind and index into the result register and the next."},
+    {"272", "target", "A target's kind into the result register, its index into the register after it."},
     {"512", "definition, kind, flags, values...", "Stores a motion definition."},
-    {"528", "definition", "A definition's words into registers from the result register on."},
+    {"528", "definition", "A definition's 17 words into the result register and the 16 after it."},
     {"768", "ticks, target, 8 definitions",
      "Starts a motion program of up to eight steps; result 1 when a slot took it."},
     {"800", "slot", "Stops a program."},
@@ -669,10 +673,10 @@ constexpr ControlOperation kExCmdCtrl[] = {
     {"0", "", "Closes the open popup menus (last opened first), then clears every one."},
     {"1", "menu, block, 32 words",
      "Block b of a popup menu: its words 32b to 32b + 31 (see The quit menu in the guide)."},
-    {"2", "menu, block, word index", "Reads one word of a block of a popup menu."},
+    {"2", "menu, block, word index", "Reads one word of a block of a popup menu into the result register."},
     {"16", "menu", "Removes the menu's queued requests."},
-    {"17", "menu", "Counts the menu's queued requests."},
-    {"18", "menu, n", "Reads queued request n."},
+    {"17", "menu", "Counts the menu's queued requests, into the result register."},
+    {"18", "menu, n", "Reads queued request n into the result register."},
     {"19", "menu, n, request", "Inserts a request at n."},
     {"20", "menu, n, request", "Replaces request n."},
     {"21", "menu, n", "Removes request n."},

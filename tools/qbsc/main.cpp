@@ -66,8 +66,8 @@ bool CompileOne(const fs::path& source, const fs::path& target) {
     return false;
   }
   const emaki::CompileResult result = emaki::CompileScript(text);
-  for (const emaki::CompileMessage& m : result.errors)
-    std::fprintf(stderr, "%s\n", emaki::CompileMessageLine(source.string(), m).c_str());
+  for (const std::string& line : emaki::CompileReport(source.string(), result))
+    std::fprintf(stderr, "%s\n", line.c_str());
   if (!result.ok()) return false;
   const std::vector<uint8_t> bytes = emaki::EncodeCompiledScript(result.script);
   // The engine would refuse a file it cannot check; so does the tool.
