@@ -17,6 +17,8 @@ FUZZ_LIMITS := -rss_limit_mb=2048 -malloc_limit_mb=1024
 # seconds is a hang. A script may make a surface of up to 2 GiB (the
 # surface table's own ceiling, its pages touched only when drawn).
 FUZZ_TIMEOUT_fuzz_script_run := -timeout=10 -malloc_limit_mb=2048
+# Each target runs in one process, not under -fork: there libFuzzer drops
+# its workers' logs, and a finding would show only as a count.
 # The threaded parts under ThreadSanitizer: sound, movies, the picture
 # loader, and whole games with streaming music and background loads.
 EMPTY :=

@@ -73,13 +73,30 @@ struct Chunk {
   size_t present;  // bytes of the body in the file: less than length when it passes the end
 };
 
+bool Printable(uint8_t byte) { return byte >= 0x20 && byte <= 0x7E; }
+
+// How well a chunk head at `at` reads: an id of printable bytes counts
+// most, then a body that lies inside the file.
+int HeadScore(std::span<const uint8_t> file, size_t at) {
+  if (at > file.size() || file.size() - at < 8) return 0;
+  int score = 0;
+  if (std::all_of(file.begin() + static_cast<ptrdiff_t>(at), file.begin() + static_cast<ptrdiff_t>(at + 4), Printable))
+    score += 2;
+  const uint32_t length = uint32_t{file[at + 4]} | uint32_t{file[at + 5]} << 8 | uint32_t{file[at + 6]} << 16 |
+                          uint32_t{file[at + 7]} << 24;
+  if (length <= file.size() - at - 8) score += 1;
+  return score;
+}
+
 // RIFF puts a pad byte after an odd body. Some writers leave it out (the
-// old reader expected no pad), and the next chunk then starts at once: its
-// id begins with a printable byte, which a pad byte is not.
+// old reader expected no pad), and the next chunk then starts at once. A
+// byte that cannot begin a chunk id is a pad byte; a printable one (a pad
+// may be any byte) is taken as the next chunk only where that reads as a
+// chunk better than what follows the byte does.
 void SkipPadByte(ByteCursor& c, std::span<const uint8_t> file) {
   if (c.Remaining() == 0) return;
-  const uint8_t next = file[c.Position()];
-  if (next < 0x20 || next > 0x7E) c.Skip(1);
+  const size_t at = c.Position();
+  if (!Printable(file[at]) || HeadScore(file, at + 1) >= HeadScore(file, at)) c.Skip(1);
 }
 
 // The chunk head at the cursor; the cursor moves past its body and pad

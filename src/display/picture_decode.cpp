@@ -3,6 +3,7 @@
 #include <png.h>
 
 #include <array>
+#include <bit>
 #include <cstring>
 #include <vector>
 
@@ -124,6 +125,74 @@ RowConverter PlainConverter(int sourceBits, int surfaceBits) {
   return row < 0 || column < 0 ? nullptr : kTable[row][column];
 }
 
+constexpr size_t kBmpMasksOffset = kBmpFileHeaderBytes + kBmpInfoHeaderBytes;
+
+// A mask is one run of set bits inside the pixel (or none: that colour is 0).
+bool MaskUsable(uint32_t mask, int bits) {
+  if (bits < 32 && (mask >> bits) != 0) return false;
+  if (mask == 0) return true;
+  const uint32_t run = mask >> std::countr_zero(mask);
+  return (run & (run + 1)) == 0;
+}
+
+// Why a BITFIELDS header cannot be read; empty when it can.
+std::string BitfieldsFault(std::span<const uint8_t> image, int bits) {
+  if (bits != 16 && bits != 32)
+    return "its BITFIELDS colour masks are for 16 or 32 bits a pixel, not " + std::to_string(bits);
+  if (image.size() < kBmpMasksOffset + 12) return "its BITFIELDS colour masks pass the end of the file";
+  for (size_t i = 0; i < 3; ++i) {
+    if (!MaskUsable(U32At(image, kBmpMasksOffset + 4 * i), bits))
+      return "its BITFIELDS colour masks are not each one run of bits inside the pixel";
+  }
+  return {};
+}
+
+// A field of n bits to 8: the top 8 bits of a wider one; a narrower one
+// shifted up with its low bits filled with ones when it is not 0, as the
+// 5-5-5 rows expand (31 becomes 255).
+uint32_t FieldTo8(uint32_t pixel, uint32_t mask) {
+  if (mask == 0) return 0;
+  const int shift = std::countr_zero(mask);
+  const int width = std::popcount(mask);
+  const uint32_t v = (pixel & mask) >> shift;
+  if (width >= 8) return v >> (width - 8);
+  return v == 0 ? 0 : (v << (8 - width)) | ((1u << (8 - width)) - 1);
+}
+
+// BITFIELDS rows into a 16 (5-5-5), 24 or 32-bit surface; the fourth byte
+// of a 32-bit pixel is 0, as for 16-bit rows.
+int ConvertBitfieldRows(const uint8_t* source, const PictureHeader& header, uint8_t* dest, ptrdiff_t sourceStep,
+                        ptrdiff_t destPitch, int surfaceBits) {
+  if (surfaceBits != 16 && surfaceBits != 24 && surfaceBits != 32) return 0;
+  const int bytes = header.bitsPerPixel / 8;
+  for (int32_t r = 0; r < header.height; ++r) {
+    for (int32_t c = 0; c < header.width; ++c) {
+      const uint8_t* p = source + static_cast<ptrdiff_t>(c) * bytes;
+      const uint32_t pixel = bytes == 2
+                                 ? uint32_t{p[0]} | uint32_t{p[1]} << 8
+                                 : uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
+      const uint32_t red = FieldTo8(pixel, header.masks[0]);
+      const uint32_t green = FieldTo8(pixel, header.masks[1]);
+      const uint32_t blue = FieldTo8(pixel, header.masks[2]);
+      if (surfaceBits == 32) {
+        const uint32_t bgra = blue | green << 8 | red << 16;
+        std::memcpy(dest + static_cast<ptrdiff_t>(c) * 4, &bgra, 4);
+      } else if (surfaceBits == 24) {
+        uint8_t* out = dest + static_cast<ptrdiff_t>(c) * 3;
+        out[0] = static_cast<uint8_t>(blue);
+        out[1] = static_cast<uint8_t>(green);
+        out[2] = static_cast<uint8_t>(red);
+      } else {
+        const auto word = static_cast<uint16_t>(blue >> 3 | (green >> 3) << 5 | (red >> 3) << 10);
+        std::memcpy(dest + static_cast<ptrdiff_t>(c) * 2, &word, 2);
+      }
+    }
+    source += sourceStep;
+    dest += destPitch;
+  }
+  return 1;
+}
+
 PaletteRowConverter PaletteConverter(int surfaceBits) {
   switch (surfaceBits) {
     case 16: return ConvertRow8To555;
@@ -178,6 +247,11 @@ bool ProbeBmp(std::span<const uint8_t> image, PictureHeader* header) {
   if (width <= 0 || storedHeight == 0 || storedHeight == INT32_MIN) return false;
   if (h.bitsPerPixel == 0 || h.bitsPerPixel > 32) return false;
   if (compression != kBmpRgb && compression != kBmpBitfields) return false;
+  if (compression == kBmpBitfields) {
+    if (!BitfieldsFault(image, h.bitsPerPixel).empty()) return false;
+    h.bitfields = true;
+    for (size_t i = 0; i < 3; ++i) h.masks[i] = U32At(image, kBmpMasksOffset + 4 * i);
+  }
   h.width = width;
   h.topDown = storedHeight < 0;
   h.height = h.topDown ? -storedHeight : storedHeight;
@@ -201,6 +275,7 @@ int DecodeBmp(std::span<const uint8_t> image, const PictureHeader& header, uint8
   // Bottom-up rows are walked from the last stored row up.
   const uint8_t* source = header.topDown ? firstRow : firstRow + stride * (header.height - 1);
   const ptrdiff_t step = header.topDown ? stride : -stride;
+  if (header.bitfields) return ConvertBitfieldRows(source, header, pixels, step, pitch, surfaceBits);
   std::array<uint32_t, 256> palette{};
   for (uint32_t i = 0; i < header.paletteCount; ++i) palette[i] = U32At(image, header.paletteOffset + i * 4);
 
@@ -258,6 +333,10 @@ std::string PictureRefusal(std::span<const uint8_t> image) {
   } else {
     PictureHeader h;
     const bool bmp = image.size() >= 2 && image[0] == 'B' && image[1] == 'M';
+    if (bmp && image.size() >= kBmpMasksOffset && U32At(image, 30) == kBmpBitfields) {
+      const std::string fault = BitfieldsFault(image, U16At(image, 28));
+      if (!fault.empty()) return fault;
+    }
     if (!ProbeBmp(image, &h)) return bmp ? "its BMP header does not read" : "not a PNG or BMP picture";
     width = h.width;
     height = h.height;

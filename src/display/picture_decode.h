@@ -23,6 +23,10 @@ struct PictureHeader {
   uint32_t stride = 0;  // bytes per stored row, rows padded to 4 bytes
   uint32_t paletteOffset = 0;
   uint32_t paletteCount = 0;  // entries that lie in the file
+  // BITFIELDS (compression 3, 16 or 32 bits): the red, green and blue masks
+  // that follow the 40-byte header; each one run of bits in the pixel.
+  bool bitfields = false;
+  uint32_t masks[3] = {};
 };
 
 // The largest picture loaded: far beyond an 800 x 600 game's needs, small
@@ -44,8 +48,9 @@ int DecodePng(uint8_t* pixels, int bytesPerPixel, int32_t pitch, int32_t width, 
 
 // A BMP's file and information header, checked: a positive width, a height
 // other than 0, 1, 4, 8, 16, 24 or 32 bits (or another depth of at most 32,
-// which loads as a blank surface), not run-length coded, and the rows and
-// palette inside the image.
+// which loads as a blank surface), not run-length coded, BITFIELDS only of
+// 16 or 32 bits with masks it can read, and the rows and palette inside the
+// image.
 bool ProbeBmp(std::span<const uint8_t> image, PictureHeader* header);
 // The rows into a surface of 16 (5-5-5), 24 or 32 bits per pixel through
 // the row converters; 1- and 4-bit pictures only into 32 bits. Indices past

@@ -177,14 +177,15 @@ void ReportRefusedPicture(std::string_view name, const std::string* asker, std::
 }
 
 // Up to four tries of resolving and reading. On failure `resolved` is the
-// file the name last resolved to, empty when it never did.
-std::optional<FileBuffer> ReadPicture(std::string_view name, std::string* resolved) {
+// file the name last resolved to, empty when it never did, and `why` the
+// cause the file layer gave for it.
+std::optional<FileBuffer> ReadPicture(std::string_view name, std::string* resolved, std::string* why) {
   resolved->clear();
   std::string candidate;
   for (int attempt = 0; attempt < kReadAttempts; ++attempt) {
     if (!ResolvePicture(name, &candidate)) continue;
     *resolved = candidate;
-    if (std::optional<FileBuffer> file = ReadGameFile(*resolved, true, true, false)) return file;
+    if (std::optional<FileBuffer> file = ReadGameFileOrCause(*resolved, true, true, why)) return file;
   }
   return std::nullopt;
 }
@@ -303,12 +304,13 @@ class PageModeKept {
 std::optional<MadePicture> ReadAndMake(std::string_view name, const std::string* asker, bool queued, uint32_t flags,
                                        int32_t cacheHint, std::string* resolved, bool quietWhenMissing) {
   try {
-    const std::optional<FileBuffer> file = ReadPicture(name, resolved);
+    std::string why;
+    const std::optional<FileBuffer> file = ReadPicture(name, resolved, &why);
     if (!file) {
       if (resolved->empty()) {
         ReportMissingPicture(name, asker, quietWhenMissing);
       } else {
-        ReportRefusedPicture(name, asker, *resolved, "cannot be read");
+        ReportRefusedPicture(name, asker, *resolved, why.empty() ? "cannot be read" : why);
       }
       return std::nullopt;
     }

@@ -213,11 +213,24 @@ uint64_t FbxMostOutput(size_t streamBytes) {
   return (streamBytes / kGroupBytes + 1) * kGroupOutput;
 }
 
-std::optional<std::vector<uint8_t>> FbxUnpack(std::span<const uint8_t> data, uint32_t maxUnpacked) {
-  if (data.size() < kFbxHeaderSize || std::memcmp(data.data(), "FBX\1", 4) != 0) return std::nullopt;
+std::optional<std::vector<uint8_t>> FbxUnpack(std::span<const uint8_t> data, uint32_t maxUnpacked, std::string* why) {
+  if (data.size() < kFbxHeaderSize || std::memcmp(data.data(), "FBX\1", 4) != 0) {
+    *why = "not FBX data (it does not begin with \"FBX\" and version 1)";
+    return std::nullopt;
+  }
   const uint32_t unpackedSize = FbxUnpackedSize(data);
   const std::span<const uint8_t> stream = data.subspan(kFbxHeaderSize);
-  if (unpackedSize > maxUnpacked || unpackedSize > FbxMostOutput(stream.size())) return std::nullopt;
+  if (unpackedSize > maxUnpacked) {
+    *why = "its FBX data unpacks to " + std::to_string(unpackedSize) + " bytes, more than the " +
+           std::to_string(maxUnpacked) + " a file may have";
+    return std::nullopt;
+  }
+  const std::string damaged = "its FBX data is damaged";
+  if (unpackedSize > FbxMostOutput(stream.size())) {
+    *why = damaged + " (" + std::to_string(unpackedSize) + " bytes unpacked said, more than its " +
+           std::to_string(stream.size()) + " bytes of stream can make)";
+    return std::nullopt;
+  }
   // Starts small and doubles; a block that runs out of room is decoded
   // again into the larger block (its positions stay on failure).
   constexpr size_t kFirstRoom = 64 * 1024;
@@ -228,13 +241,24 @@ std::optional<std::vector<uint8_t>> FbxUnpack(std::span<const uint8_t> data, uin
     if (FbxDecodeBlock(decoder) >= 0) {
       // A stream that ends here ends short of the unpacked size: with the
       // whole block the same block would have failed.
-      if (decoder.inputPos == stream.size() && decoder.outputPos < unpackedSize) return std::nullopt;
+      if (decoder.inputPos == stream.size() && decoder.outputPos < unpackedSize) {
+        *why = damaged + " (it ends short of its " + std::to_string(unpackedSize) + " bytes)";
+        return std::nullopt;
+      }
       continue;
     }
-    if (out.size() == unpackedSize) return std::nullopt;
+    if (out.size() == unpackedSize) {
+      *why = damaged;
+      return std::nullopt;
+    }
     out.resize(std::min<size_t>(unpackedSize, out.size() * 2));
   }
   return out;
+}
+
+std::optional<std::vector<uint8_t>> FbxUnpack(std::span<const uint8_t> data, uint32_t maxUnpacked) {
+  std::string ignored;
+  return FbxUnpack(data, maxUnpacked, &ignored);
 }
 
 }  // namespace emaki

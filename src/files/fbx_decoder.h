@@ -21,6 +21,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string>
 #include <vector>
 
 namespace emaki {
@@ -63,5 +64,7 @@ uint64_t FbxMostOutput(size_t streamBytes);
 // over `maxUnpacked` or more than the stream could ever make, or the
 // stream is damaged. Can throw std::bad_alloc.
 std::optional<std::vector<uint8_t>> FbxUnpack(std::span<const uint8_t> data, uint32_t maxUnpacked);
+// The same, with the cause of a refusal in words for the game's maker.
+std::optional<std::vector<uint8_t>> FbxUnpack(std::span<const uint8_t> data, uint32_t maxUnpacked, std::string* why);
 
 }  // namespace emaki

@@ -277,25 +277,27 @@ bool ProbeOnce(std::string_view path, bool searchPacks) {
   return true;
 }
 
-// A block of `count` bytes for a whole-file read, or false when the file is
-// over the limit or the memory is not there.
-bool AllocateRead(std::string_view path, uint32_t count, FileBuffer& out) {
+// A block of `count` bytes for a whole-file read, or false with the cause
+// when the file is over the limit or the memory is not there.
+bool AllocateRead(uint32_t count, FileBuffer& out, std::string* why) {
   if (count > kMaxReadBytes) {
-    platform::LogError("refused %.*s: %u bytes, more than the %u a file may have", static_cast<int>(path.size()),
-                       path.data(), count, kMaxReadBytes);
+    *why = std::to_string(count) + " bytes, more than the " + std::to_string(kMaxReadBytes) + " a file may have";
     return false;
   }
   try {
     out.assign(count, 0);
   } catch (const std::bad_alloc&) {
-    platform::LogError("out of memory reading %.*s (%u bytes)", static_cast<int>(path.size()), path.data(), count);
+    *why = "out of memory reading its " + std::to_string(count) + " bytes";
     return false;
   }
   return true;
 }
 
-bool ReadAll(std::string_view path, const GameFile& file, FileBuffer& out) {
-  return AllocateRead(path, file.Size(), out) && file.ReadAt(0, out);
+bool ReadAll(const GameFile& file, FileBuffer& out, std::string* why) {
+  if (!AllocateRead(file.Size(), out, why)) return false;
+  if (file.ReadAt(0, out)) return true;
+  *why = "a read of it failed";
+  return false;
 }
 
 // The window [offset, offset + length) of `size` bytes (length 0: the rest).
@@ -309,31 +311,32 @@ bool Window(uint32_t size, uint32_t offset, uint32_t length, uint32_t* count) {
 bool IsFbxPath(std::string_view path) { return EqualsNoCase(path.substr(FindExtension(path)), "FBX"); }
 
 // Reads an FBX file whole and returns its unpacked contents.
-std::optional<FileBuffer> ReadFbx(std::string_view path, bool searchPacks, bool searchAlternate, bool report) {
+std::optional<FileBuffer> ReadFbx(std::string_view path, bool searchPacks, bool searchAlternate, bool report,
+                                  std::string* why) {
   auto file = OpenGameFile(path, searchPacks, searchAlternate, 0, report);
   if (!file) return std::nullopt;
   FileBuffer stored;
-  if (!ReadAll(path, *file, stored)) return std::nullopt;
-  if (file->Scrambled() && !UnscrambleBuffer(stored)) return std::nullopt;
-  if (FbxUnpackedSize(stored) == 0) return std::nullopt;
+  if (!ReadAll(*file, stored, why)) return std::nullopt;
+  if (file->Scrambled() && !UnscrambleBuffer(stored, why)) return std::nullopt;
+  // A file of nothing unpacked is no file to read.
+  if (FbxUnpackedSize(stored) == 0 && stored.size() >= kFbxHeaderSize && std::memcmp(stored.data(), "FBX\1", 4) == 0) {
+    *why = "its FBX header gives an unpacked size of 0";
+    return std::nullopt;
+  }
   try {
-    std::optional<FileBuffer> plain = FbxUnpack(stored, kMaxReadBytes);
-    if (!plain) {
-      platform::LogError("refused %.*s: damaged FBX data or an unpacked size over the limit",
-                         static_cast<int>(path.size()), path.data());
-    }
-    return plain;
+    return FbxUnpack(stored, kMaxReadBytes, why);
   } catch (const std::bad_alloc&) {
-    platform::LogError("out of memory unpacking %.*s", static_cast<int>(path.size()), path.data());
+    *why = "out of memory unpacking its FBX data";
     return std::nullopt;
   }
 }
 
-// Reads the file whole or in part, unscrambled and unpacked.
+// Reads the file whole or in part, unscrambled and unpacked; a file that is
+// there and cannot be used leaves the cause in `why`.
 std::optional<FileBuffer> ReadContents(std::string_view path, bool searchPacks, bool searchAlternate, bool report,
-                                       uint32_t offset, uint32_t length) {
+                                       uint32_t offset, uint32_t length, std::string* why) {
   if (IsFbxPath(path)) {
-    auto plain = ReadFbx(path, searchPacks, searchAlternate, report);
+    auto plain = ReadFbx(path, searchPacks, searchAlternate, report, why);
     if (!plain) return std::nullopt;
     uint32_t count = 0;
     if (!Window(static_cast<uint32_t>(plain->size()), offset, length, &count)) return std::nullopt;
@@ -348,9 +351,36 @@ std::optional<FileBuffer> ReadContents(std::string_view path, bool searchPacks, 
   // A scrambled entry unscrambles only as a whole.
   if (file->Scrambled() && count != file->Size()) return std::nullopt;
   FileBuffer data;
-  if (!AllocateRead(path, count, data) || !file->ReadAt(offset, data)) return std::nullopt;
-  if (file->Scrambled() && !UnscrambleBuffer(data)) return std::nullopt;
+  if (!AllocateRead(count, data, why)) return std::nullopt;
+  if (!file->ReadAt(offset, data)) {
+    *why = "a read of it failed";
+    return std::nullopt;
+  }
+  if (file->Scrambled() && !UnscrambleBuffer(data, why)) return std::nullopt;
   return data;
+}
+
+// Files whose refusal the layer has said itself; both threads read.
+struct SaidRefusals {
+  std::mutex lock;
+  std::vector<std::string> paths;
+};
+
+SaidRefusals& Said() {
+  static auto* const said = new SaidRefusals;  // never destroyed: the loader thread may still read
+  return *said;
+}
+
+// One line a file, however often the game asks for it.
+void SayRefusalOnce(std::string_view path, const std::string& why) {
+  SaidRefusals& said = Said();
+  const std::string shown = ShownGamePath(path, true);
+  {
+    const std::lock_guard lock(said.lock);
+    if (std::find(said.paths.begin(), said.paths.end(), shown) != said.paths.end()) return;
+    said.paths.push_back(shown);
+  }
+  platform::LogError("refused %s: %s", shown.c_str(), why.c_str());
 }
 
 bool WriteAll(int fd, std::span<const uint8_t> data) {
@@ -393,6 +423,28 @@ int OpenRegularFile(const std::string& host, uint64_t* outSize) {
   return fd;
 }
 
+namespace {
+
+// A control byte in a name (a terminal escape, a line break) is shown as
+// \xNN, so a line about the file stays one plain line.
+std::string EscapedControls(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (const char ch : text) {
+    const auto byte = static_cast<uint8_t>(ch);
+    if (byte >= 0x20 && byte != 0x7F) {
+      out += ch;
+      continue;
+    }
+    char escape[8];
+    std::snprintf(escape, sizeof escape, "\\x%02X", byte);
+    out += escape;
+  }
+  return out;
+}
+
+}  // namespace
+
 std::string ShownGamePath(std::string_view gamePath, bool asOnDisk) {
   if (asOnDisk) {
     if (auto hit = FindInPacks(gamePath)) {
@@ -404,11 +456,11 @@ std::string ShownGamePath(std::string_view gamePath, bool asOnDisk) {
     while (root.size() > 1 && root.back() == '/') root.pop_back();
     if (host && host->size() > root.size() + 1 && host->compare(0, root.size(), root) == 0 &&
         (*host)[root.size()] == '/')
-      return host->substr(root.size() + 1);
+      return EscapedControls(host->substr(root.size() + 1));
   }
   std::string shown = platform::Cp932ToUtf8(gamePath);
   std::replace(shown.begin(), shown.end(), '\\', '/');
-  return shown;
+  return EscapedControls(shown);
 }
 
 namespace {
@@ -503,7 +555,16 @@ std::optional<GameFile> OpenGameFile(std::string_view path, bool searchPacks, bo
 
 std::optional<FileBuffer> ReadGameFile(std::string_view path, bool searchPacks, bool searchAlternate, bool report,
                                        uint32_t offset, uint32_t length) {
-  return ReadContents(path, searchPacks, searchAlternate, report, offset, length);
+  std::string why;
+  std::optional<FileBuffer> data = ReadContents(path, searchPacks, searchAlternate, report, offset, length, &why);
+  if (!data && !why.empty()) SayRefusalOnce(path, why);
+  return data;
+}
+
+std::optional<FileBuffer> ReadGameFileOrCause(std::string_view path, bool searchPacks, bool searchAlternate,
+                                              std::string* why) {
+  why->clear();
+  return ReadContents(path, searchPacks, searchAlternate, false, 0, 0, why);
 }
 
 bool ReadGameFileInto(std::string_view path, bool searchPacks, bool searchAlternate, bool report,
@@ -522,7 +583,7 @@ bool ReadGameFileInto(std::string_view path, bool searchPacks, bool searchAltern
       return true;
     }
   }
-  auto data = ReadContents(path, searchPacks, searchAlternate, report, offset, length);
+  auto data = ReadGameFile(path, searchPacks, searchAlternate, report, offset, length);
   if (!data || data->size() > buffer.size()) return false;
   std::copy(data->begin(), data->end(), buffer.begin());
   if (outLength) *outLength = static_cast<uint32_t>(data->size());

@@ -135,6 +135,15 @@ std::optional<GameFile> OpenGameFile(std::string_view path, bool searchPacks, bo
 std::optional<FileBuffer> ReadGameFile(std::string_view path, bool searchPacks, bool searchAlternate, bool report,
                                        uint32_t offset = 0, uint32_t length = 0);
 
+// The whole file as ReadGameFile reads it, for a caller with a line of its
+// own: a file that is there and cannot be used (too large, a scrambled
+// entry that does not unscramble, FBX data that does not unpack) gives
+// nullopt with the cause in `why`, said nowhere else; `why` stays empty
+// when the file cannot be opened. ReadGameFile says such a cause itself,
+// once per file.
+std::optional<FileBuffer> ReadGameFileOrCause(std::string_view path, bool searchPacks, bool searchAlternate,
+                                              std::string* why);
+
 // The same into the caller's buffer; false when the data does not fit it.
 // `outLength` is set only on success.
 bool ReadGameFileInto(std::string_view path, bool searchPacks, bool searchAlternate, bool report,

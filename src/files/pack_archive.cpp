@@ -181,9 +181,14 @@ void IndexSlots(int from, int to, std::span<SlotFaults> faults = {}) {
   g_generation.fetch_add(1);
 }
 
-// One line for each kind of fault the slot has, naming the first.
-void ReportFaults(const std::string& path, const SlotFaults& f) {
-  const char* pack = path.c_str();
+// One line for each kind of fault the slot has, naming the first by its
+// key as every line about a game file names it.
+void ReportFaults(const std::string& path, SlotFaults f) {
+  const std::string shownPack = ShownGamePath(path, false);
+  const char* pack = shownPack.c_str();
+  for (FaultCount* fault : {&f.damaged, &f.nested, &f.repeated, &f.unordered}) {
+    if (fault->count > 0) fault->first = ShownGamePath(fault->first, false);
+  }
   if (f.damaged.count == 1)
     platform::LogError("pack %s: entry %s passes the end of the pack and cannot be read", pack,
                        f.damaged.first.c_str());

@@ -182,9 +182,23 @@ bool UnscrambleBuffer(std::span<uint8_t> block, uint32_t& length) {
 }
 
 bool UnscrambleBuffer(std::vector<uint8_t>& block) {
-  if (block.size() > 0xFFFFFFFFu) return false;
-  uint32_t length = static_cast<uint32_t>(block.size());
-  if (!UnscrambleBuffer(std::span<uint8_t>(block), length)) return false;
+  std::string ignored;
+  return UnscrambleBuffer(block, &ignored);
+}
+
+bool UnscrambleBuffer(std::vector<uint8_t>& block, std::string* why) {
+  const size_t stored = block.size();
+  if (stored > 0xFFFFFFFFu || stored < kTrailerBytes || stored % 4 != 0) {
+    *why = "its scrambled contents are " + std::to_string(stored) +
+           " bytes, not a scrambled block (a multiple of 4, at least 8)";
+    return false;
+  }
+  uint32_t length = static_cast<uint32_t>(stored);
+  if (!UnscrambleBuffer(std::span<uint8_t>(block), length)) {
+    *why = "its scrambled contents do not unscramble (the length in their trailer does not fit their " +
+           std::to_string(stored) + " bytes: another key, or damaged data)";
+    return false;
+  }
   block.resize(length);
   return true;
 }

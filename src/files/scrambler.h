@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -54,5 +55,7 @@ bool UnscrambleBuffer(std::span<uint8_t> block, uint32_t& length);
 // The same on a vector that shrinks to the unscrambled length; on failure its
 // size stays.
 bool UnscrambleBuffer(std::vector<uint8_t>& block);
+// The same with the cause of a failure in words for the game's maker.
+bool UnscrambleBuffer(std::vector<uint8_t>& block, std::string* why);
 
 }  // namespace emaki

@@ -2,7 +2,9 @@
 // operand names, the changed marks and the delayed-command wait.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
+#include <limits>
 
 #include "script/handler_support.h"
 #include "script/interpreter.h"
@@ -43,9 +45,16 @@ inline bool DelayedChangeDue(ObjectRecord& object) {
   if (object[kWaitCounter] > 0) AddResultFlags(kResultWaitTick);
   return false;
 }
+// The milliseconds of `frames` ticks; a count past what the counter holds
+// waits as long as it can instead of wrapping to no wait.
+inline int32_t DelayMilliseconds(int32_t frames) {
+  const int64_t ms = int64_t{frames} * kTickMilliseconds;
+  return static_cast<int32_t>(
+      std::clamp<int64_t>(ms, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
+}
 // After the change: the script goes on `frames` ticks later.
 inline void ArmDelay(ObjectRecord& object, int32_t frames) {
-  object[kWaitCounter] = frames * kTickMilliseconds;
+  object[kWaitCounter] = DelayMilliseconds(frames);
   if (object[kWaitCounter] > 0) AddResultFlags(kResultWaitTick);
 }
 

@@ -97,7 +97,7 @@ void CCellA(OperandCursor* cursor) {
   const int32_t cell = FetchIntOr(cursor, 0);
   const int32_t frames = FetchIntOr(cursor, 0);
   if (!DelayedChangeDue(*object)) return;
-  (*object)[kWaitCounter] = frames * kTickMilliseconds;
+  (*object)[kWaitCounter] = DelayMilliseconds(frames);
   ApplySurfaceCell(index, cell, -1);
   if ((*object)[kWaitCounter] > 0) AddResultFlags(kResultWaitTick);
 }

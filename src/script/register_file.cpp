@@ -48,7 +48,8 @@ void StoreRegisterText(int32_t n, int32_t m, std::string_view text) {
     length += width;
   }
   char* out = BytesOf(n);
-  std::memcpy(out, text.data(), length);
+  // An empty name may have no bytes at all behind it.
+  if (length > 0) std::memcpy(out, text.data(), length);
   out[length] = '\0';
 }
 
@@ -56,7 +57,7 @@ void StoreRegisterBytes(int32_t n, std::span<const uint8_t> bytes, size_t maxByt
   if (!IsRegisterNumber(n)) return;
   const size_t room = static_cast<size_t>(kRegisterCount - n) * 4;
   const size_t count = std::min({bytes.size(), maxBytes, room});
-  std::memcpy(BytesOf(n), bytes.data(), count);
+  if (count > 0) std::memcpy(BytesOf(n), bytes.data(), count);
 }
 
 void ResetRegisterFile() { g_registers.words.fill(0); }

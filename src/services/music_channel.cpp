@@ -46,6 +46,13 @@ void StopMusicOutput() {
 
 enum class StageMode { kPlay, kLoad, kPlayLoaded };
 
+// A music played once stops sounding at its end but keeps its record.
+bool StillSounding(int format, int channel) {
+  if (format == kFormatOgg) return GetStreamPos(channel) >= 0;
+  uint32_t flags = 0;
+  return DSLgetStatus(channel, &flags) && (flags & kSoundPlaying) != 0;
+}
+
 // The lookup, the format stages from Ogg down to CD audio, and the record.
 int RunStages(StageMode mode, std::string_view name, int channel, int32_t loopStart, int32_t loopEnd, int32_t left,
               int32_t right) {
@@ -58,10 +65,11 @@ int RunStages(StageMode mode, std::string_view name, int channel, int32_t loopSt
   const int32_t id = RegisteredMusicId(path);
   const EffectiveVolume volume = EffectiveVolumes(kSoundClassMusic, left, right);
   // The same file on the same channel keeps running; another channel moves
-  // it, or StopBgm would later stop the wrong one.
+  // it, or StopBgm would later stop the wrong one. One that ended by itself
+  // plays again from its start.
   auto alreadyCurrent = [&](int stage) {
     return mode == StageMode::kPlay && g_music.format == stage && EqualsNoCase(g_music.path, path) &&
-           CurrentParams().channel == channel;
+           CurrentParams().channel == channel && StillSounding(stage, channel);
   };
   FormatStages stages;
   stages.ogg = [&](const std::string& oggPath) {

@@ -182,6 +182,74 @@ TEST(BmpDecode, ADepthWithoutConverterLeavesTheSurface) {
   EXPECT_EQ(out[0], 0x12345678u);
 }
 
+// A BITFIELDS BMP (compression 3): its red, green and blue masks follow
+// the 40-byte header where a palette would lie.
+Bytes BitfieldsBmp(uint16_t bits, uint32_t red, uint32_t green, uint32_t blue, std::vector<Bytes> rows) {
+  BmpLayout layout;
+  layout.width = static_cast<int32_t>(rows[0].size() / (bits / 8));
+  layout.height = static_cast<int32_t>(rows.size());
+  layout.bitsPerPixel = bits;
+  layout.palette = {red, green, blue};
+  layout.rows = std::move(rows);
+  Bytes file = test::WriteBmp(layout);
+  test::PutU32(file, 30, 3);  // compression
+  test::PutU32(file, 46, 0);  // no colours used
+  return file;
+}
+
+TEST(BmpDecode, BitfieldsPicturesAreReadThroughTheirMasks) {
+  struct Case {
+    const char* what;
+    Bytes file;
+    std::vector<uint32_t> expected;  // 0xAARRGGBB, one row
+  };
+  // 5-6-5: a field of n bits v becomes v << (8 - n), its low bits filled
+  // with ones when v is not 0 (31 and 63 become 255), as 5-5-5 rows do.
+  const Case cases[] = {
+      {"5-6-5",
+       BitfieldsBmp(16, 0xF800, 0x07E0, 0x001F, {{0x00, 0xF8, 0xE0, 0x07, 0x1F, 0x00, 0x10, 0x84, 0xFF, 0xFF, 0, 0}}),
+       {0x00FF0000, 0x0000FF00, 0x000000FF, 0x00878387, 0x00FFFFFF, 0x00000000}},
+      {"5-5-5 as masks",
+       BitfieldsBmp(16, 0x7C00, 0x03E0, 0x001F, {{0x00, 0x7C, 0xE0, 0x03, 0x1F, 0x00, 0x21, 0x04}}),
+       {0x00FF0000, 0x0000FF00, 0x000000FF, 0x000F0F0F}},
+      {"32 bits, red in the low byte",
+       BitfieldsBmp(32, 0x000000FF, 0x0000FF00, 0x00FF0000, {{0x11, 0x22, 0x33, 0x44, 0xFF, 0, 0, 0x80}}),
+       {0x00112233, 0x00FF0000}},
+      {"32 bits, 10-10-10",
+       BitfieldsBmp(32, 0x3FF00000, 0x000FFC00, 0x000003FF, {{0xFF, 0x03, 0x00, 0x00, 0x00, 0x00, 0xF0, 0x3F}}),
+       {0x000000FF, 0x00FF0000}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Decoded d = Decode(c.file);
+    ASSERT_TRUE(d.ok);
+    ASSERT_EQ(d.pixels.size(), c.expected.size());
+    for (size_t x = 0; x < c.expected.size(); ++x) EXPECT_EQ(d.pixels[x], c.expected[x]) << "pixel " << x;
+  }
+}
+
+TEST(BmpDecode, BitfieldsThatCannotBeReadAreRefusedWithTheirCause) {
+  struct Case {
+    const char* what;
+    Bytes file;
+    const char* why;
+  };
+  const Case cases[] = {
+      {"24 bits", BitfieldsBmp(24, 0xFF0000, 0xFF00, 0xFF, {{1, 2, 3}}),
+       "its BITFIELDS colour masks are for 16 or 32 bits a pixel, not 24"},
+      {"a mask in two runs", BitfieldsBmp(16, 0xF00F, 0x0FF0, 0, {{1, 2}}),
+       "its BITFIELDS colour masks are not each one run of bits inside the pixel"},
+      {"a mask past 16 bits", BitfieldsBmp(16, 0x1F0000, 0x07E0, 0x001F, {{1, 2}}),
+       "its BITFIELDS colour masks are not each one run of bits inside the pixel"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    PictureHeader header;
+    EXPECT_FALSE(ProbePicture(c.file, &header));
+    EXPECT_EQ(PictureRefusal(c.file), c.why);
+  }
+}
+
 // PNG: one case per colour type and depth; expected pixels from the samples.
 struct PngCase {
   const char* what;

@@ -158,7 +158,7 @@ TEST_F(PictureLoaderTest, FailedLoads) {
       "256 DXGLloadSurf:Surface Load Error:[missing]\n",
       "0 the engine's own load: Graph/missing (.fbx, .bmp, .png, .dds): not found in the game folder or its packs\n",
       "256 DXGLloadSurf:Surface Load Error:[bad]\n",
-      "0 the engine's own load: Graph/bad.fbx: cannot be read\n",
+      "0 the engine's own load: Graph/bad.fbx: not FBX data (it does not begin with \"FBX\" and version 1)\n",
       "256 DXGLloadSurf:Surface Load Error:[lying.bmp]\n",
       "0 the engine's own load: Graph/lying.bmp: its BMP header does not read\n",
       "256 DXGLloadSurf:Surface Load Error:[text]\n",
@@ -563,12 +563,13 @@ TEST_F(LoaderThreadTest, QueuedFailures) {
   ASSERT_NE(SurfaceSlot(6), nullptr);
   EXPECT_EQ(SurfaceSlot(6)->width, 8);
   EXPECT_NE(SurfaceSlot(6)->flags & kSurfaceLoadFailed, 0u);
-  EXPECT_EQ(Log(), (std::vector<std::string>{
-                       "256 DXGLloadSurf:Surface Load Error:[bad]\n",
-                       "0 the engine's own load: Graph/bad.fbx: cannot be read\n",
-                       "256 DXGLloadSurf:Surface Load Error:[cut]\n",
-                       "0 the engine's own load: Graph/cut.png: its PNG data is damaged (the picture stays blank)\n",
-                   }));
+  EXPECT_EQ(Log(),
+            (std::vector<std::string>{
+                "256 DXGLloadSurf:Surface Load Error:[bad]\n",
+                "0 the engine's own load: Graph/bad.fbx: not FBX data (it does not begin with \"FBX\" and version 1)\n",
+                "256 DXGLloadSurf:Surface Load Error:[cut]\n",
+                "0 the engine's own load: Graph/cut.png: its PNG data is damaged (the picture stays blank)\n",
+            }));
   EXPECT_EQ(LoadQueueCount(), 0);
   EXPECT_EQ(LoadBudget(), 0);
 }

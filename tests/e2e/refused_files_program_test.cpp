@@ -293,8 +293,8 @@ TEST(RefusedFilesProgram, TheSoundLogNamesARefusedOggNotTheWavTriedAfterIt) {
 }
 
 // A WAV with an odd chunk before its samples, with the pad byte RIFF puts
-// after it and without (as some writers leave it out): both play, and
-// stderr stays empty.
+// after it (a zero or a letter) and without (as some writers leave it
+// out): all play, and stderr stays empty.
 TEST(RefusedFilesProgram, AWavWithAPaddedOddChunkPlays) {
   TempGameDir game;
   const Bytes fmt = test::Chunk("fmt ", test::FmtBody(1, 1, 22050, 16));
@@ -303,15 +303,44 @@ TEST(RefusedFilesProgram, AWavWithAPaddedOddChunkPlays) {
   ASSERT_TRUE(game.Write("Sound/SEpadded.wav", test::RiffWave({fmt, list, Bytes{0}, data})));
   ASSERT_TRUE(game.Write("Sound/SEunpadded.wav", test::RiffWave({fmt, list, data})));
   ASSERT_TRUE(game.Write("Sound/bgmpadded.wav", test::RiffWave({fmt, list, Bytes{0}, data})));
+  // A pad byte may hold anything, a printable letter too.
+  ASSERT_TRUE(game.Write("Sound/SEletter.wav", test::RiffWave({fmt, list, Bytes{'x'}, data})));
+  ASSERT_TRUE(game.Write("Sound/bgmletter.wav", test::RiffWave({fmt, list, Bytes{'d'}, data})));
   ASSERT_TRUE(game.Write("Script/_system.qbs",
                          ":s\n"
                          "PcmPlay 1, \"SEpadded\", -1, -1, 100, 100\n"
                          "PcmPlay 2, \"SEunpadded\", -1, -1, 100, 100\n"
-                         "MPlay 6, \"bgmpadded\", -1, -1, 100, 100\n" +
+                         "PcmPlay 3, \"SEletter\", -1, -1, 100, 100\n"
+                         "MPlay 6, \"bgmpadded\", -1, -1, 100, 100\n"
+                         "MPlay 6, \"bgmletter\", -1, -1, 100, 100\n" +
                              kEnd));
   const ProgramRun run = RunProgram(game.path(), {});
   EXPECT_EQ(run.status, kEnded) << run.errors;
   EXPECT_EQ(run.errors, "");
+}
+
+// A WAV whose data chunk passes the end, after a padded odd chunk whose pad
+// byte is a letter, and after one without its pad: the line names the data
+// chunk, not a chunk read from the pad byte on.
+TEST(RefusedFilesProgram, ACutWavAfterAPaddedOddChunkNamesItsDataChunk) {
+  TempGameDir game;
+  const Bytes fmt = test::Chunk("fmt ", test::FmtBody(1, 1, 22050, 16));
+  const Bytes list = test::Chunk("LIST", Bytes{'I', 'N', 'F', 'O', 'x'});
+  Bytes data = test::Chunk("data", Bytes(4000, 0));
+  data.resize(8 + 100);
+  ASSERT_TRUE(game.Write("Sound/SEletter.wav", test::RiffWave({fmt, list, Bytes{'x'}, data})));
+  ASSERT_TRUE(game.Write("Sound/SEnopad.wav", test::RiffWave({fmt, list, data})));
+  const std::string script =
+      ":s\nPcmPlay 1, \"SEletter\", -1, -1, 100, 100\nPcmPlay 2, \"SEnopad\", -1, -1, 100, 100\n" + kEnd;
+  ASSERT_TRUE(game.Write("Script/_system.qbs", script));
+  const ProgramRun run = RunProgram(game.path(), {});
+  EXPECT_EQ(run.status, kEnded) << run.errors;
+  const std::string cut = ": refused: its data chunk passes the end of the file (4000 bytes said, 100 there)";
+  EXPECT_EQ(Lines(run.errors), (std::multiset<std::string>{
+                                   PlaceOf(script, "PcmPlay 1,") + "PcmPlay: Sound/SEletter.wav" + cut,
+                                   PlaceOf(script, "PcmPlay 2,") + "PcmPlay: Sound/SEnopad.wav" + cut,
+                               }))
+      << run.errors;
 }
 
 // A chained Ogg file whose second stream has other channels or another
@@ -493,16 +522,45 @@ TEST(RefusedFilesProgram, APackThatLosesEntriesSaysSoInOneLine) {
   const std::string missing = " (.ogg, .wav, .mid): not found in the game folder or its packs";
   EXPECT_EQ(Lines(run.errors),
             (std::multiset<std::string>{
-                "pack KZ7V_Snd.fpk: 2 entries are named Sound\\TWIN.wav (letter case aside); only one of them can be "
+                "pack KZ7V_Snd.fpk: 2 entries are named Sound/TWIN.wav (letter case aside); only one of them can be "
                 "read",
-                "pack KZ7V_Snd.fpk: its directory is out of name order; Sound\\e4.wav, which a sorted search misses, "
+                "pack KZ7V_Snd.fpk: its directory is out of name order; Sound/e4.wav, which a sorted search misses, "
                 "is still found",
                 "pack KZ7V_Vo1.fpk: 299 entries pass the end of the pack and cannot be read (the first: "
-                "Sound\\v101.wav)",
+                "Sound/v101.wav)",
                 PlaceOf(script, "PcmPlay 0, \"v101\"") + "PcmPlay: Sound/v101" + missing,
                 PlaceOf(script, "PcmPlay 0, \"v399\"") + "PcmPlay: Sound/v399" + missing,
             }))
       << run.errors.substr(0, 4000);
+}
+
+// The pack's lines name entries as every line about a game file does:
+// Shift-JIS as text, '/' between folders, control bytes (a terminal
+// escape, a line break) written out.
+TEST(RefusedFilesProgram, APackFaultLineShowsItsEntryNamesAsText) {
+  TempGameDir game;
+  const Bytes wave = Wave(200, 200);
+  const std::string jingle = "\x89\xb9\x8a\x79.wav";  // 音楽 in Shift-JIS
+  const std::string escape = "\x1b[2J\n.wav";
+  const std::vector<std::pair<std::string, std::string>> packs = {
+      {"KZ7V_Snd.fpk", jingle}, {"KZ7V_Vo1.fpk", escape}, {"KZ7V_Bgm.fpk", "ok.wav"}};
+  for (const auto& [pack, name] : packs) {
+    PackWriter sounds("Sound\\");
+    sounds.Add(name, wave);
+    Bytes cut = sounds.Build();
+    cut.resize(cut.size() - 1);  // its one entry passes the end
+    ASSERT_TRUE(game.Write(pack, cut));
+  }
+  ASSERT_TRUE(game.Write("Script/_system.qbs", ":s\n" + kEnd));
+  const ProgramRun run = RunProgram(game.path(), {});
+  EXPECT_EQ(run.status, kEnded) << run.errors;
+  const std::string passes = " passes the end of the pack and cannot be read";
+  EXPECT_EQ(Lines(run.errors), (std::multiset<std::string>{
+                                   "pack KZ7V_Snd.fpk: entry Sound/音楽.wav" + passes,
+                                   "pack KZ7V_Vo1.fpk: entry Sound/\\x1B[2J\\x0A.wav" + passes,
+                                   "pack KZ7V_Bgm.fpk: entry Sound/ok.wav" + passes,
+                               }))
+      << run.errors;
 }
 
 // DISPLAY set but empty names no display: the game runs on without a

@@ -18,6 +18,7 @@
 
 #include "gtest/gtest.h"
 #include "program_run.h"
+#include "support/fbx_encoder.h"
 #include "support/pack_writer.h"
 #include "support/picture_fixtures.h"
 #include "support/temp_game_dir.h"
@@ -154,6 +155,62 @@ TEST(RefusedPicturesProgram, TheGraphicsLogAddsTheLoadErrorLineOfEachFailedLoad)
     const std::string line = std::string("DXGLloadSurf:Surface Load Error:[") + name + "]";
     EXPECT_EQ(lines.count(line), 2u) << line << " once for each of the two loads\n" << run.errors;
   }
+}
+
+// Pictures the file layer cannot hand over: FBX data that does not unpack
+// and packed entries that do not unscramble. Each is one line, the
+// picture's own, carrying the file layer's cause, however often the game
+// loads it, directly and queued.
+TEST(RefusedPicturesProgram, AnFbxOrScrambledPictureThatDoesNotReadNamesItsCauseOnce) {
+  TempGameDir game;
+  const Bytes plain = RampPng();
+  // A literal byte, then a copy from 792 bytes back: before the start.
+  const Bytes damaged = FbxFile(100, {0x08, 'a', 0x62, 0xFF}, "PNG");
+  // A run of two bytes and a block's two closing marks; then the stream
+  // ends, 98 bytes short.
+  const Bytes cut = FbxFile(100, {0x0D, 0x00, 'P', 'N', 0xC0, 0x03, 0xC0}, "PNG");
+  Bytes otherVersion = EncodeFbx(plain, "PNG");
+  otherVersion[3] = 2;
+  ASSERT_TRUE(game.Write("Graph/badfbx.fbx", damaged));
+  ASSERT_TRUE(game.Write("Graph/cutfbx.fbx", cut));
+  ASSERT_TRUE(game.Write("Graph/vtwo.fbx", otherVersion));
+  ASSERT_TRUE(game.Write("Graph/good.png", plain));
+  // Entries marked scrambled that never were: their trailers do not fit.
+  PackWriter pictures("Graph\\");
+  pictures.Add("scr.png", Bytes(64, 'x'));
+  pictures.Add("scrodd.png", Bytes(61, 'x'));
+  Bytes pack = pictures.Build();
+  const size_t directory = GetLe32(pack, 8);
+  for (size_t entry = 0; entry < 2; ++entry) pack[directory + entry * 24] |= 1;
+  ASSERT_TRUE(game.Write("KZ7V_Grp.fpk", pack));
+  std::string script = ":s\nSMake 7, 8, 8\n";
+  for (int round = 0; round < 2; ++round) {
+    const std::string r = std::to_string(round);
+    for (const char* name : {"badfbx.fbx", "cutfbx.fbx", "vtwo.fbx", "scr.png", "scrodd.png"}) {
+      script += "LoadPic 5, \"" + std::string(name) + "\"\n";
+      script += "LoadPic 7, \"" + std::string(name) + "\", 0x10000\n";
+    }
+    script += "SAsyncCtrl 1, -1\n";
+    script += ":w" + r + "\nSAsyncCtrl 2, 60, 7\nIf @60, \"d" + r + "\"\nWait 1\nJump \"w" + r + "\"\n:d" + r + "\n";
+  }
+  ASSERT_TRUE(game.Write("Script/_system.qbs", script + "Wait 2\n@10 = 1\nWait 100\n"));
+  const ProgramRun run = RunLogged(game.path(), nullptr);
+  EXPECT_EQ(run.status, kEnded) << run.errors;
+  // Said at the first load of each, the direct one.
+  const auto at = [&](const char* name) {
+    return PlaceOf(script, "LoadPic 5, \"" + std::string(name)) + "LoadPic: Graph/" + name + ": ";
+  };
+  const std::string noScramble = "its scrambled contents do not unscramble (the length in their trailer does not fit";
+  EXPECT_EQ(Lines(run.errors),
+            (std::multiset<std::string>{
+                at("badfbx.fbx") + "its FBX data is damaged",
+                at("cutfbx.fbx") + "its FBX data is damaged (it ends short of its 100 bytes)",
+                at("vtwo.fbx") + "not FBX data (it does not begin with \"FBX\" and version 1)",
+                at("scr.png") + noScramble + " their 64 bytes: another key, or damaged data)",
+                at("scrodd.png") + "its scrambled contents are 61 bytes, not a scrambled block (a multiple of 4, at "
+                                   "least 8)",
+            }))
+      << run.errors;
 }
 
 // A misspelt name, an empty one and a packed picture that is not one: the

@@ -6,6 +6,7 @@
 
 #include "files/pack_archive.h"
 #include "files/scrambler.h"
+#include "platform/log.h"
 #include "platform/message_box.h"
 #include "support/fbx_encoder.h"
 #include "support/pack_writer.h"
@@ -197,6 +198,39 @@ TEST(FileAccess, FbxFilesReadUnpacked) {
   std::vector<uint8_t> empty = EncodeFbx({}, "DAT");  // an unpacked size of 0 fails the read
   ASSERT_TRUE(dir.Write("empty.fbx", empty));
   EXPECT_FALSE(ReadGameFile("empty.fbx", true, false, false));
+}
+
+// A file that is there and cannot be used: ReadGameFile says why once per
+// file however often it is read; ReadGameFileOrCause hands the cause to a
+// caller with a line of its own and says nothing; a missing file has none.
+TEST(FileAccess, ARefusedReadIsSaidOncePerFileOrHandedToTheCaller) {
+  TempGameDir dir;
+  ASSERT_TRUE(dir.Write("two.fbx", FbxFile(100, {0x08, 'a', 0x62, 0xFF})));
+  ASSERT_TRUE(dir.Write("zero.fbx", EncodeFbx({}, "DAT")));
+  std::vector<uint8_t> otherVersion = FbxHeader(10);
+  otherVersion[3] = 2;
+  ASSERT_TRUE(dir.Write("v2.fbx", otherVersion));
+  std::vector<std::string> lines;
+  platform::SetLogCapture([&](uint32_t category, const std::string& line) {
+    if (category == platform::kLogError) lines.push_back(line);
+  });
+  for (int round = 0; round < 3; ++round) {
+    for (const char* name : {"two.fbx", "zero.fbx", "v2.fbx", "none.fbx"})
+      EXPECT_FALSE(ReadGameFile(name, true, false, false));
+  }
+  EXPECT_EQ(lines, (std::vector<std::string>{
+                       "refused two.fbx: its FBX data is damaged\n",
+                       "refused zero.fbx: its FBX header gives an unpacked size of 0\n",
+                       "refused v2.fbx: not FBX data (it does not begin with \"FBX\" and version 1)\n",
+                   }));
+  lines.clear();
+  std::string why = "old";
+  EXPECT_FALSE(ReadGameFileOrCause("two.fbx", true, false, &why));
+  EXPECT_EQ(why, "its FBX data is damaged");
+  EXPECT_FALSE(ReadGameFileOrCause("none.fbx", true, false, &why));
+  EXPECT_EQ(why, "");
+  EXPECT_EQ(lines, std::vector<std::string>{});
+  platform::SetLogCapture(nullptr);
 }
 
 TEST(FileAccess, ScrambledFbxEntriesAreUnscrambledThenUnpacked) {

@@ -190,7 +190,7 @@ TEST(PackArchive, AnEntryPastTheEndFailsAloneWithOneLine) {
     lines.clear();
     EXPECT_EQ(MountPack("p.fpk", false, 0), 2) << "the pack and its nested pack";
     EXPECT_EQ(lines,
-              std::vector<std::string>{"pack p.fpk: entry P\\b.txt passes the end of the pack and cannot be read\n"});
+              std::vector<std::string>{"pack p.fpk: entry P/b.txt passes the end of the pack and cannot be read\n"});
     EXPECT_EQ(Read("P\\a.txt"), "aaaa");
     EXPECT_EQ(Read("P\\c.txt"), "cc");
     EXPECT_EQ(Read("P\\n.txt"), "nested");
@@ -350,26 +350,26 @@ TEST(PackArchive, DisorderAndTwinsKeepEveryNameAndSayWhich) {
        {"a.txt", "b.txt", "c.txt", "d.txt", "e.txt"},
        {{0, 4}},
        {"pack p.fpk: its directory is out of name order; 2 entries a sorted search misses are still found "
-        "(the first: Sub\\e.txt)\n"}},
+        "(the first: Sub/e.txt)\n"}},
       {"last two swapped",
        {"a.txt", "b.txt", "c.txt", "d.txt", "e.txt"},
        {{3, 4}},
-       {"pack p.fpk: its directory is out of name order; Sub\\d.txt, which a sorted search misses, is still "
+       {"pack p.fpk: its directory is out of name order; Sub/d.txt, which a sorted search misses, is still "
         "found\n"}},
       {"one name in three cases",
        {"a.txt", "m.txt", "M.TXT", "m.TXT", "z.txt"},
        {},
-       {"pack p.fpk: 3 entries are named Sub\\M.TXT (letter case aside); only one of them can be read\n"}},
+       {"pack p.fpk: 3 entries are named Sub/M.TXT (letter case aside); only one of them can be read\n"}},
       {"two names twice",
        {"a.txt", "a.TXT", "q.txt", "Q.txt", "z.txt"},
        {},
-       {"pack p.fpk: 2 names are each given to more than one entry (the first: Sub\\a.TXT); only one entry of "
+       {"pack p.fpk: 2 names are each given to more than one entry (the first: Sub/a.TXT); only one entry of "
         "each can be read\n"}},
       {"twins out of order",
        {"a.txt", "q.txt", "Q.txt", "b.txt"},
        {{1, 3}},
-       {"pack p.fpk: 2 entries are named Sub\\q.txt (letter case aside); only one of them can be read\n",
-        "pack p.fpk: its directory is out of name order; Sub\\b.txt, which a sorted search misses, is still "
+       {"pack p.fpk: 2 entries are named Sub/q.txt (letter case aside); only one of them can be read\n",
+        "pack p.fpk: its directory is out of name order; Sub/b.txt, which a sorted search misses, is still "
         "found\n"}},
   };
   const std::vector<std::string> queries = {"a.txt", "B.TXT", "c.txt", "d.TXT", "e.txt", "m.txt",
@@ -433,7 +433,7 @@ TEST(PackArchive, ManyLostEntriesAreOneLinePerPack) {
       {"999 entries past the end",
        cut,
        1,
-       {"pack p.fpk: 999 entries pass the end of the pack and cannot be read (the first: P\\f1001.txt)\n"}},
+       {"pack p.fpk: 999 entries pass the end of the pack and cannot be read (the first: P/f1001.txt)\n"}},
       {"three bad nested packs",
        outer.Build(),
        2,

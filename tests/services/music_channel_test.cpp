@@ -8,6 +8,7 @@
 #include <type_traits>
 
 #include "audio/ogg_stream_player.h"
+#include "audio/wait_until.h"
 #include "files/path_names.h"
 #include "movie/movie_hooks.h"
 #include "pcm_test_util.h"
@@ -167,6 +168,32 @@ TEST_F(MusicChannelTest, TheSameMusicKeepsRunning) {
     }
     // The record takes the new values either way.
     EXPECT_EQ(Music().params[static_cast<size_t>(Music().format)], (PcmParams{ch, 0, 0, 60, 70}));
+    StopBgm(0);
+  }
+}
+
+// A music played once that ended by itself is no longer running: the same
+// name again plays it from the start, as a replayed jingle does.
+TEST_F(MusicChannelTest, TheSameMusicAfterItEndedByItselfPlaysAgain) {
+  struct Case {
+    const char* name;
+    int32_t format;
+    size_t frames;  // past its end
+  };
+  const Case cases[] = {{"bgmw", 3, 3100}, {"bgm1", 4, 61000}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(PlayBgm(c.name, 2, -1, -1, 100, 100), c.format);
+    // The stream's decoder ends on its own thread, after its silent tail.
+    ASSERT_TRUE(test::WaitUntil([&] {
+      Pull(c.frames);
+      return !Playing(2) && (c.format != 4 || StreamPos(2) < 0);
+    }));
+    EXPECT_EQ(Music().format, c.format);  // the record stays
+    ASSERT_EQ(PlayBgm(c.name, 2, -1, -1, 100, 100), c.format);
+    EXPECT_TRUE(Playing(2));
+    Pull(300);
+    EXPECT_EQ(c.format == 4 ? StreamPos(2) : DSLgetPos(2), 300);
     StopBgm(0);
   }
 }
