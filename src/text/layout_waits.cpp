@@ -1,5 +1,8 @@
 // The pen, line, erase, typed/instant, wait and page-wait sequences of
 // message text.
+#include <algorithm>
+#include <cstdint>
+
 #include "input/buttons.h"
 #include "platform/text_encoding.h"
 #include "script/command_table.h"
@@ -226,7 +229,9 @@ void TickWait(int32_t n, int32_t step) {
   ObjectRecord* self = ScriptRun().object;
   if (!self) return;
   int32_t& counter = (*self)[kWaitCounter];
-  if (counter <= 0) counter = (n + 1) * kTickMs;
+  // A count past what the counter holds waits as long as it can rather
+  // than wrapping to no wait; one below 0 is no wait, as before.
+  if (counter <= 0) counter = static_cast<int32_t>(std::clamp<int64_t>((int64_t{n} + 1) * kTickMs, 0, INT32_MAX));
   counter -= step;
   if (counter > 0) {
     if (w) w->waitKeyHeld = 1;

@@ -39,6 +39,19 @@ TEST(HostileStatementsProgram, DelayedCommandsTakeAnyFrameCount) {
   }
 }
 
+// A text wait's tick count becomes milliseconds on the wait counter in the
+// same way; the message runs on the object's own thread.
+TEST(HostileStatementsProgram, TextWaitsTakeAnyTickCount) {
+  const char* const waits[] = {"\\t134217728;", "\\t2147483647;", "\\tk2147483647;", "\\t-2147483647;"};
+  for (const char* wait : waits) {
+    SCOPED_TRACE(wait);
+    const ProgramRun run = RunScript(std::string(":s\nCMake 1\nCAnime 1, \"t\"\nWait 3\n@10 = 1\nWait 100\n:t\n{0 ") +
+                                     wait + "}\nWait 1000\n");
+    EXPECT_EQ(run.status, kEnded) << run.errors;
+    EXPECT_EQ(run.errors, "");
+  }
+}
+
 // \NameGet of a name slot or character outside the table copies an empty
 // name; a text left in the register jumps to a label that is not there,
 // which says so on stderr.
