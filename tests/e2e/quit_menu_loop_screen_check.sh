@@ -16,6 +16,9 @@ tool=$2
 wmclose=$3
 work=$4
 source "$(dirname "$0")/screen_lib.sh"
+# Each tick of the loop runs the engine's whole statement allowance: on a
+# busy machine a frame can take far longer than the usual minute's wait.
+screen_wait_tries=960
 screen_enter "$work" "$@"
 "$tool" "$work/made" || { echo "FAILED: popup_game could not write the game"; exit 1; }
 

@@ -114,11 +114,12 @@ screen_fail() {
   exit 1
 }
 
-# Waits up to 60 s for the screen to show the points.
+# Waits up to 60 s (a check may set screen_wait_tries to more quarters of a
+# second) for the screen to show the points.
 wait_shows() {
   local what=$1
   shift
-  for _ in $(seq 1 240); do
+  for _ in $(seq 1 "${screen_wait_tries:-240}"); do
     shows "$@" && { echo "seen: $what"; return 0; }
     kill -0 $pid 2>/dev/null || break
     sleep 0.25

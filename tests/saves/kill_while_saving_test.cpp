@@ -1,6 +1,7 @@
 // A process that saves a slot and the global save in a loop is killed with
 // SIGKILL at random moments, many times: every file it leaves is absent or
 // whole, and loads.
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -19,11 +20,15 @@ namespace {
 
 constexpr int kKills = 20;
 
-[[noreturn]] void SaveForever() {
+// `written` gets a byte after each slot save, never blocking the saver.
+[[noreturn]] void SaveForever(int written) {
+  fcntl(written, F_SETFL, O_NONBLOCK);
   GlobalSaveEnabled() = 1;
   for (int32_t n = 1;; ++n) {
     SetSnapshotRegister(PageSnapshot(), 1998, n);
     WriteSlotSave(1);
+    const char done = 1;
+    [[maybe_unused]] const ssize_t ignored = write(written, &done, 1);
     SetGlobalValue(8, n);
   }
 }
@@ -46,13 +51,26 @@ TEST_F(SavesTest, FilesLeftByAKilledSaverAreAbsentOrWholeAndLoad) {
   const std::string global = runner.dir / "KZ7V_gbl.dat";
   int wholeSlots = 0;
   for (int kill = 0; kill < kKills; ++kill) {
+    int written[2];
+    ASSERT_EQ(pipe(written), 0);
     const pid_t child = fork();
     ASSERT_GE(child, 0);
-    if (child == 0) SaveForever();
+    if (child == 0) {
+      close(written[0]);
+      SaveForever(written[1]);
+    }
+    close(written[1]);
+    // Every other kill comes after a whole save at the earliest, so a busy
+    // machine that starts the saver late still leaves slots to check.
+    char done = 0;
+    if (kill % 2 == 1) {
+      ASSERT_EQ(read(written[0], &done, 1), 1) << kill;
+    }
     usleep(static_cast<useconds_t>(delayUs(random)));
     ::kill(child, SIGKILL);
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
+    close(written[0]);  // only now: an early close would end the saver by SIGPIPE
     ASSERT_TRUE(WIFSIGNALED(status)) << kill;
 
     if (Exists(SlotPath(1))) {

@@ -4,7 +4,8 @@
 # stderr must match; -DARGUMENT in place of the game folder; -DVIDEO and
 # -DAUDIO, SDL drivers in place of dummy (none: no driver asked for, and no
 # sound server named); -DDISPLAY_NAME, a display to open with no video
-# driver asked for.
+# driver asked for; -DUNTIL_A_LINE=1, close the game by SIGTERM once it has
+# written to stderr.
 file(REMOVE_RECURSE ${WORK})
 file(MAKE_DIRECTORY ${WORK})
 if(SCRIPT)
@@ -37,10 +38,19 @@ endif()
 set(ENV{XDG_RUNTIME_DIR} ${WORK})
 unset(ENV{EMAKI_LOG})
 set(command ${PROGRAM} ${ARGUMENT})
-if(SECONDS)
-  set(command timeout --preserve-status -s TERM ${SECONDS} ${command})
+if(UNTIL_A_LINE)
+  # A game that runs on is asked to close once it has said its line, however
+  # long a busy machine takes to get there (at most 50 s).
+  set(said ${WORK}.stderr)
+  execute_process(
+    COMMAND sh -c "\"$0\" \"$1\" 2>\"$2\" & p=$!; i=0; while [ ! -s \"$2\" ] && [ $i -lt 500 ]; do sleep 0.1; i=$((i+1)); done; kill -TERM $p; wait $p"
+            ${PROGRAM} ${ARGUMENT} ${said}
+    RESULT_VARIABLE status TIMEOUT 60)
+  file(READ ${said} errors)
+  file(REMOVE ${said})
+else()
+  execute_process(COMMAND ${command} RESULT_VARIABLE status ERROR_VARIABLE errors TIMEOUT 60)
 endif()
-execute_process(COMMAND ${command} RESULT_VARIABLE status ERROR_VARIABLE errors TIMEOUT 60)
 file(REMOVE_RECURSE ${WORK})
 if(NOT status STREQUAL STATUS)
   message(FATAL_ERROR "exit status ${status}, expected ${STATUS}; stderr:\n${errors}")
