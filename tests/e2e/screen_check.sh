@@ -19,18 +19,19 @@ screen_enter "$work" "$@"
 # Two frames the checks look for pass: the title fading in and its tiles.
 # This copy of the game lets them last: the fade counted in frames shown
 # (which come no faster than one per 16 ms, where ticks may catch up in
-# bursts), six a step instead of one, about 12 s; and the tiles held until
-# this check has seen them and writes Dat/tiles_seen.csv, so a screenshot
-# on a busy machine still finds them.
+# bursts), six a step instead of one, about 12 s; and the tiles held 400
+# frames instead of 45, so a screenshot on a busy machine still finds them.
 cp -r "$sample" "$work/sample"
+# Without the system pack the scripts are compiled from this copy's sources:
+# the pack's compiled ones would be found first.
+rm "$work/sample/KZ7V_Sys.fpk"
 script="$work/sample/Script/_system.qbs"
 frame='Wait 1\r\nRedrawWait\r'
 LC_ALL=C sed -i -e "s/^CAlpha 1, @51\\r\$/&\\n$frame\\n$frame\\n$frame\\n$frame\\n$frame/" \
-  -e 's/^If @57 < 45, "hold"\r$/FileExist 57, 0, "Dat", "tiles_seen.csv"\r\nIf @57 < 1, "hold"\r/' "$script"
-mkdir -p "$work/sample/Dat"
+  -e 's/^If @57 < 45, "hold"\r$/If @57 < 400, "hold"\r/' "$script"
 redraws() { LC_ALL=C grep -c $'^RedrawWait\r$' "$1"; }
 [ "$(redraws "$script")" -eq $(($(redraws "$sample/Script/_system.qbs") + 5)) ] &&
-  [ "$(LC_ALL=C grep -c $'^FileExist 57, 0, "Dat", "tiles_seen.csv"\r$' "$script")" -eq 1 ] ||
+  [ "$(LC_ALL=C grep -c $'^If @57 < 400, "hold"\r$' "$script")" -eq 1 ] ||
   { echo "FAILED: the sample's fade or tiles are not where this check slows them"; exit 1; }
 screen_launch "$program" "$work/sample"
 
@@ -80,7 +81,6 @@ xdotool click 1
 # The title breaks up into tiles of 40 pixels, each the colour at its centre
 # (120, 440) and (640, 120); then the room comes into focus.
 wait_shows "title in tiles" 100 450 "38,187,160" 139 421 "38,187,160" 650 120 "204,51,160"
-touch "$work/sample/Dat/tiles_seen.csv"
 # Then the player's name on black: a framed field, empty, with the question
 # below; typed letters show in it and Return takes them.
 wait_shows "name entry" 150 340 "230,230,255" 152 342 "30,40,90" 100 100 "0,0,0"
