@@ -66,31 +66,7 @@ none_of() {
   done
 }
 
-# Runs CHECK (a function of the last screenshot) on new screenshots until it
-# holds, up to 30 s; fails saying WHAT and the last problem otherwise.
-wait_for() {
-  local what=$1 check=$2
-  for _ in $(seq 1 120); do
-    if screen_shot && "$check"; then
-      echo "seen: $what"
-      return 0
-    fi
-    kill -0 "$pid" 2>/dev/null || break
-    sleep 0.25
-  done
-  screen_fail "$what: $problem"
-}
 
-# Tells the driver to deliver step N and waits until it has.
-deliver() {
-  touch "$COMPOSE_TRIGGER.$1"
-  for _ in $(seq 1 120); do
-    [ -f "$COMPOSE_TRIGGER.$1.done" ] && return 0
-    kill -0 "$pid" 2>/dev/null || break
-    sleep 0.25
-  done
-  screen_fail "the driver did not deliver step $1"
-}
 
 # Each character of the text drawn in its cell; nothing of the composition's
 # colours anywhere else in the field.

@@ -46,17 +46,6 @@ Jump "loop"
 GAME
 
 failed=0
-window_geometry() {
-  wid=$(xdotool search --onlyvisible --pid "$pid" 2>/dev/null | tail -1)
-  [ -n "$wid" ] || return 1
-  local info
-  info=$(xwininfo -id "$wid" 2>/dev/null) || return 1
-  wx=$(awk '/Absolute upper-left X/{print $4}' <<<"$info")
-  wy=$(awk '/Absolute upper-left Y/{print $4}' <<<"$info")
-  ww=$(awk '/Width:/{print $2}' <<<"$info")
-  wh=$(awk '/Height:/{print $2}' <<<"$info")
-  [ -n "$ww" ] && [ -n "$wh" ]
-}
 
 raw_shot() { import -window root -depth 8 "rgb:$work/shot.rgb" 2>/dev/null; }
 pixel() {

@@ -41,18 +41,6 @@ Jump "idle"
 GAME
 
 failed=0
-# The game's shown window: sets wid, wx, wy, ww, wh (screen pixels).
-window_geometry() {
-  wid=$(xdotool search --onlyvisible --pid "$pid" 2>/dev/null | tail -1)
-  [ -n "$wid" ] || return 1
-  local info
-  info=$(xwininfo -id "$wid" 2>/dev/null) || return 1
-  wx=$(awk '/Absolute upper-left X/{print $4}' <<<"$info")
-  wy=$(awk '/Absolute upper-left Y/{print $4}' <<<"$info")
-  ww=$(awk '/Width:/{print $2}' <<<"$info")
-  wh=$(awk '/Height:/{print $2}' <<<"$info")
-  [ -n "$ww" ] && [ -n "$wh" ]
-}
 
 # Screen point of a game point, the picture scaled to fit the window and
 # centred (1:1 in an 800 x 600 window): sets sx, sy.

@@ -59,28 +59,7 @@ committed_shown() {
   for i in 0 1 2; do cell_has $i "$white" 20 && cell_has $i "$gold" 0 || return 1; done
 }
 
-wait_for() {
-  local what=$1 check=$2
-  for _ in $(seq 1 120); do
-    if screen_shot && "$check"; then
-      echo "seen: $what"
-      return 0
-    fi
-    kill -0 "$pid" 2>/dev/null || break
-    sleep 0.25
-  done
-  screen_fail "$what: $problem"
-}
 
-deliver() {
-  touch "$COMPOSE_TRIGGER.$1"
-  for _ in $(seq 1 120); do
-    [ -f "$COMPOSE_TRIGGER.$1.done" ] && return 0
-    kill -0 "$pid" 2>/dev/null || break
-    sleep 0.25
-  done
-  screen_fail "the driver did not deliver step $1"
-}
 
 xdotool mousemove 20 20
 wait_shows "title menu" 300 375 "230,230,255" 320 395 "60,70,130"

@@ -175,3 +175,42 @@ screen_close_expect() {
   [ $status -eq "$want" ] || screen_fail "exit status $status, expected $want"
   echo "seen: closed with status $want"
 }
+
+# Runs CHECK (a function of the last screenshot) on new screenshots until it
+# holds, up to 30 s; fails saying WHAT and the last problem otherwise.
+wait_for() {
+  local what=$1 check=$2
+  for _ in $(seq 1 120); do
+    if screen_shot && "$check"; then
+      echo "seen: $what"
+      return 0
+    fi
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.25
+  done
+  screen_fail "$what: $problem"
+}
+
+# Tells the driver to deliver step N and waits until it has.
+deliver() {
+  touch "$COMPOSE_TRIGGER.$1"
+  for _ in $(seq 1 120); do
+    [ -f "$COMPOSE_TRIGGER.$1.done" ] && return 0
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.25
+  done
+  screen_fail "the driver did not deliver step $1"
+}
+
+# The game's shown window: sets wid, wx, wy, ww, wh (screen pixels).
+window_geometry() {
+  wid=$(xdotool search --onlyvisible --pid "$pid" 2>/dev/null | tail -1)
+  [ -n "$wid" ] || return 1
+  local info
+  info=$(xwininfo -id "$wid" 2>/dev/null) || return 1
+  wx=$(awk '/Absolute upper-left X/{print $4}' <<<"$info")
+  wy=$(awk '/Absolute upper-left Y/{print $4}' <<<"$info")
+  ww=$(awk '/Width:/{print $2}' <<<"$info")
+  wh=$(awk '/Height:/{print $2}' <<<"$info")
+  [ -n "$ww" ] && [ -n "$wh" ]
+}
