@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "display/display_hooks.h"
+#include "files/file_access.h"
 #include "input/input_hooks.h"
 #include "movie/movie_hooks.h"
 #include "platform/display_window.h"
@@ -68,6 +69,8 @@ static_assert(FieldCount<MessageBoxHooks>(1));
 
 const ScriptInputReaders& ScriptInputReadersTable() { return HookStorage<ScriptInputReaders>(); }
 const MessageBoxHooks& MessageBoxHooksTable() { return HookStorage<MessageBoxHooks>(); }
+static_assert(FieldCount<FileLineHooks>(1));
+const FileLineHooks& FileLineHooksTable() { return HookStorage<FileLineHooks>(); }
 
 std::vector<HookField> EveryHook() {
   return {
@@ -143,6 +146,7 @@ std::vector<HookField> EveryHook() {
       EMAKI_HOOK(MessageBoxHooks, place),
       EMAKI_HOOK(PageSnapshotHooks, withoutPopupMenus),
       EMAKI_HOOK(PageSnapshotHooks, endPopupMenus),
+      EMAKI_HOOK(FileLineHooks, runningStatement),
   };
 }
 
