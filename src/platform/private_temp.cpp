@@ -95,7 +95,7 @@ std::string MakeOwnedTempDirectory(const std::string& namePrefix) {
 int RemoveAbandonedTempDirectories(const std::string& namePrefix) {
   const int root = open(TempRoot().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (root < 0) return 0;
-  const int listed = dup(root);
+  const int listed = fcntl(root, F_DUPFD_CLOEXEC, 0);
   DIR* dir = listed < 0 ? nullptr : fdopendir(listed);
   if (!dir) {
     if (listed >= 0) close(listed);
