@@ -11,6 +11,10 @@
 namespace emaki {
 namespace {
 
+// Followed by the process id, so a later start can tell a live owner's
+// folder from one a killed game left.
+constexpr char kTempMovieFolderPrefix[] = "emaki-movie-";
+
 struct TempState {
   std::string directory;
   std::array<std::string, kMaxTempMovieFiles> files;  // "" = free entry
@@ -27,7 +31,7 @@ std::optional<std::string> CopyToTempMovieFile(std::span<const uint8_t> data, st
   TempState& s = State();
   auto entry = std::find(s.files.begin(), s.files.end(), std::string());
   if (entry == s.files.end()) return std::nullopt;
-  if (s.directory.empty()) s.directory = platform::MakePrivateTempDirectory("emaki-movie-");
+  if (s.directory.empty()) s.directory = platform::MakeOwnedTempDirectory(kTempMovieFolderPrefix);
   if (s.directory.empty()) return std::nullopt;
   // Bounded: the directory is ours, so a name is taken only by our own
   // copies, of which there are at most as many as the list holds.
@@ -58,6 +62,8 @@ void DeleteAllTempMovieFiles() {
   if (!s.directory.empty()) platform::RemoveHostDirectory(s.directory);
   s.directory.clear();
 }
+
+int RemoveAbandonedMovieCopies() { return platform::RemoveAbandonedTempDirectories(kTempMovieFolderPrefix); }
 
 std::vector<std::string> TempMovieFiles() {
   std::vector<std::string> out;

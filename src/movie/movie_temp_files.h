@@ -1,7 +1,8 @@
 // Copies of packed movies for playing from a file. They live in a directory
 // of the process's own (not the shared temporary folder, where another user
 // could plant or read a name), are created exclusively with mode 0600, and
-// are deleted when their slot closes or at shutdown.
+// are deleted when their slot closes or at shutdown, or by a later start
+// when the game was killed.
 #pragma once
 
 #include <cstdint>
@@ -23,6 +24,10 @@ std::optional<std::string> CopyToTempMovieFile(std::span<const uint8_t> data, st
 void DeleteTempMovieFile(const std::string& hostPath);
 // Deletes every listed file and the directory.
 void DeleteAllTempMovieFiles();
+// At start-up: the folders of copies that games killed before their
+// shutdown left behind (their process gone), with their files; the number
+// removed. Folders of games still running stay.
+int RemoveAbandonedMovieCopies();
 
 std::vector<std::string> TempMovieFiles();
 // "" until the first copy.

@@ -52,9 +52,10 @@ constexpr uint32_t kSlotNumberBits = 0xFFFFFF;
 struct SaveFileState {
   std::array<SaveKindName, 3> kinds;
   std::array<SaveTime, kSlotCount> times{};
-  // The errno of the last failed write of slots and of the global save's
-  // queueing, 0 after a success: a cause that lasts is told once.
-  int slotWriteError = 0;
+  // The errno of each slot's last failed write and of the global save's
+  // queueing, 0 after a success: a cause that lasts is told once per file,
+  // so a full disk names every slot it refuses.
+  std::array<int, kSlotCount> slotWriteErrors{};
   int globalQueueError = 0;
 };
 
@@ -420,7 +421,8 @@ int WriteSlotSave(int32_t slot) {
   int error = 0;
   const bool written = WriteGameFile(path, *file, &error);
   if (!written && error == ENOENT && folderError != 0) error = folderError;
-  NoteWriteOutcome(&State().slotWriteError, written ? 0 : error, "the save", path);
+  NoteWriteOutcome(&State().slotWriteErrors[static_cast<size_t>(SlotIndex(slot))], written ? 0 : error, "the save",
+                   path);
   if (!written) return 0;
   // Only a file that is really on disk gives its slot a time stamp: a
   // failed write leaves the slot as it reads.

@@ -17,6 +17,7 @@
 #include "input/key_state.h"
 #include "movie/movie_hooks.h"
 #include "movie/movie_slots.h"
+#include "movie/movie_temp_files.h"
 #include "platform/backend.h"
 #include "platform/clock.h"
 #include "platform/display_window.h"
@@ -414,6 +415,7 @@ int InitGame(int skipScripts) {
   InitInputDevices();
   CentreCursor();
   ResetKeyRepeat();
+  RemoveAbandonedMovieCopies();
   MovieInit();
   AttachIme();
   ClearImeWishes();

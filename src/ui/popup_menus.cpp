@@ -523,7 +523,19 @@ void MoveByKeys(const PopupMenu& m, uint32_t lit, uint32_t repeat) {
   WarpToItem(m, (repeat & kPreviousButtons) ? (count + j - 1) % count : (j + 1) % count);
 }
 
-void RunOpenMenu(int menu, Above* above) {
+// Where the last opened modal menu still open stands in the opening order;
+// -1 when none is open. The menus opened before it lie beneath it. Menu 0
+// is never run, so it holds nothing beneath it.
+int TopModalPosition() {
+  for (int i = State().openCount - 1; i >= 0; --i) {
+    const int menu = State().opened[static_cast<size_t>(i)];
+    const PopupMenu& m = Menu(menu);
+    if (menu != 0 && (Flags(m) & kPopupHandled) && (Flags(m) & kPopupModal) && IsOpen(m) && ValidItemCount(m)) return i;
+  }
+  return -1;
+}
+
+void RunOpenMenu(int menu, Above* above, bool beneathModal) {
   PopupMenu& m = Menu(menu);
   const uint32_t before = Flags(m) & kPopupLitItems;
   ShowPart(m, kFramePart, !above->hidden);
@@ -538,11 +550,12 @@ void RunOpenMenu(int menu, Above* above) {
   pressed |= fresh;
   const uint32_t answer = (flags & kPopupOnPress) ? fresh : buttons.released & pressed;
   pressed &= ~buttons.released;
-  // A menu denied the hover by one before it (the question standing over
-  // it) takes no keys either: its moves would carry the mouse off the
-  // question's items each tick, and its cancel would answer beneath it.
-  const bool takesKeys = !above->noHover;
-  if ((answer & kDecideButton) && lit != 0) {
+  // A menu denied the hover by one before it, or lying beneath a modal
+  // menu opened after it (the question standing over it), takes no keys:
+  // its moves would carry the mouse off the question's items each tick,
+  // and its decision or cancel would answer beneath the question.
+  const bool takesKeys = !above->noHover && !beneathModal;
+  if (takesKeys && (answer & kDecideButton) && lit != 0) {
     if (flags & kPopupSoundOk) PlayDecideSound();
     const int j = std::countr_zero(lit);
     Answer(menu, kItemRequestWord + 2 * j, kItemRequestWord + 2 * j + 1);
@@ -604,10 +617,12 @@ int RunPopupMenus() {
   RunRequests();
   int result = 0;
   Above above;
+  const int topModal = TopModalPosition();
   for (int menu = 1; menu < kPopupMenuCount; ++menu) {
     const PopupMenu& m = Menu(menu);
     if (!(Flags(m) & kPopupHandled) || !IsOpen(m) || !ValidItemCount(m)) continue;
-    RunOpenMenu(menu, &above);
+    const int position = OrderPosition(menu);
+    RunOpenMenu(menu, &above, position >= 0 && position < topModal);
     if (Flags(m) & kPopupModal) result |= 1;
   }
   State().openedThisTick.fill(false);

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <set>
@@ -599,16 +600,19 @@ TEST(RefusedFilesProgram, ASaveInAReadOnlyGameFolderSaysWhy) {
 constexpr const char* kFullDiskScript =
     ":s\nISaveGbl\nIGblFlgSet 5, 1\nIPageStart 1, 0\nWait 2\nISave 1\nWait 2\n@10 = 1\nWait 100\n";
 
+// The start script a full disk is made around (set before the run).
+std::string g_fullDiskScript;
+
 // The game folder on a small file system of its own, filled up after the
-// start script is in it; false where this cannot be done.
-bool MountFullDisk(const std::string& game) {
+// start script (g_fullDiskScript) is in it; false where this cannot be done.
+bool MountFullDiskWithScript(const std::string& game) {
   if (unshare(CLONE_NEWNS) != 0) return false;
   if (mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) return false;
   if (mount("tmpfs", game.c_str(), "tmpfs", 0, "size=256k") != 0) return false;
   if (mkdir((game + "/Script").c_str(), 0755) != 0) return false;
   {
     std::ofstream script(game + "/Script/_system.qbs", std::ios::binary);
-    script << kFullDiskScript;
+    script << g_fullDiskScript;
     if (!script) return false;
   }
   const int fd = open((game + "/filler").c_str(), O_WRONLY | O_CREAT, 0600);
@@ -618,6 +622,11 @@ bool MountFullDisk(const std::string& game) {
   }
   close(fd);
   return true;
+}
+
+bool MountFullDisk(const std::string& game) {
+  g_fullDiskScript = kFullDiskScript;
+  return MountFullDiskWithScript(game);
 }
 
 // A full disk refuses the global save and a slot save: both lines name the
@@ -633,6 +642,52 @@ TEST(RefusedFilesProgram, AFullDiskNamesTheGlobalSaveAndTheSlotByTheirGamePaths)
                                    "Cannot write the save 'Save\\KZ7V_s01.dat': No space left on device",
                                }))
       << run.errors;
+}
+
+// Saves to three slots that cannot be written, each twice: one line per
+// slot, naming its file and the cause. The script sees each failed slot
+// empty (IFileChk's month 0), and so saves slot 4 as well, which is named
+// too. Made with a full disk where a mount namespace can be had, and
+// always with a folder standing where each slot's file goes.
+constexpr const char* kThreeSlotsScript =
+    ":s\nIPageStart 1, 0\nWait 2\nISave 1\nISave 2\nISave 3\nWait 2\nISave 3\nISave 1\nISave 2\nWait 2\n"
+    "IFileChk 3, 70\nIf @71 == 0, \"empty\"\n@10 = 1\nWait 100\n:empty\nISave 4\nWait 2\n@10 = 1\nWait 100\n";
+
+bool MountFullDiskForSlots(const std::string& game) {
+  g_fullDiskScript = kThreeSlotsScript;
+  return MountFullDiskWithScript(game);
+}
+
+TEST(RefusedFilesProgram, EachSlotThatCannotBeWrittenIsNamedOnceWithItsCause) {
+  const struct {
+    const char* how;
+    bool fullDisk;
+    const char* cause;
+  } kCases[] = {
+      {"a full disk", true, "No space left on device"},
+      {"a folder in each file's place", false, "Is a directory"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.how);
+    TempGameDir game;
+    const TempGameDir runtime;  // the instance lock lies outside the game folder
+    if (!c.fullDisk) {
+      ASSERT_TRUE(game.Write("Script/_system.qbs", std::string(kThreeSlotsScript)));
+      for (const char* slot : {"01", "02", "03", "04"})
+        ASSERT_TRUE(std::filesystem::create_directories(game.path() + "/Save/KZ7V_s" + slot + ".dat")) << slot;
+    }
+    const ProgramRun run = RunProgram(game.path(), {{"XDG_RUNTIME_DIR", runtime.path().c_str()}},
+                                      c.fullDisk ? MountFullDiskForSlots : nullptr);
+    if (run.status == 77) {
+      std::printf("no mount namespace here: %s not tried\n", c.how);
+      continue;
+    }
+    EXPECT_EQ(run.status, kEnded) << run.errors;
+    std::multiset<std::string> expected;
+    for (const char* slot : {"01", "02", "03", "04"})
+      expected.insert(std::string("Cannot write the save 'Save\\KZ7V_s") + slot + ".dat': " + c.cause);
+    EXPECT_EQ(Lines(run.errors), expected) << run.errors;
+  }
 }
 
 }  // namespace

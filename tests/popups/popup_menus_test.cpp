@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <ostream>
+#include <string>
 #include <vector>
 
 #include "../services/pcm_test_util.h"
@@ -606,6 +607,79 @@ TEST_F(PopupMenus, AMenuDeniedTheHoverTakesNoKeys) {
   Buttons(0, kButtonCancel, 0);
   RunPopupMenus();
   EXPECT_EQ(Queue(), (std::vector<int32_t>{PopupRequest(1, kPopupOpClose) | 0x770000})) << "only the question's cancel";
+}
+
+// A modal menu that denies nothing (no bit 26) opened over another, higher
+// or lower in number: the keys, the cancel and the decision are the modal
+// menu's. The one beneath still lights under the mouse, as only bit 26
+// takes that away, but answers nothing.
+TEST_F(PopupMenus, AModalMenuOpenedOverAnotherTakesTheKeysAlone) {
+  struct Case {
+    int top, beneath;
+    uint32_t beneathFlags;
+  };
+  const Case cases[] = {
+      {1, 2, kPopupHandled | kPopupModal},  // the popup game's quit menu over its title menu
+      {1, 2, kPopupHandled},
+      {5, 1, kPopupHandled},
+  };
+  const auto clearQueue = [] { PopupQueueOp(kPopupRemoveRequests, -1, 0, nullptr); };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("menu " + std::to_string(c.top) + " over menu " + std::to_string(c.beneath));
+    ResetPopupMenus();
+    ResetObjectTable();
+    DefineMenu(c.top, {.flags = kPopupHandled | kPopupModal, .x = 500, .y = 400});
+    DefineMenu(c.beneath, {.flags = c.beneathFlags, .defaultItem = 1});
+    Open(c.beneath);
+    Open(c.top);
+    Mouse({5, 5});
+    const struct {
+      uint32_t repeat;
+      int lit;
+    } moves[] = {{0x8, 0}, {0x8, 1}, {0x4, 0}, {0x8, 1}};  // down to the default, down, up, down
+    for (const auto& move : moves) {
+      Buttons(0, 0, move.repeat);
+      RunPopupMenus();
+      Buttons(0, 0, 0);
+      RunPopupMenus();
+      EXPECT_EQ(LitBits(c.top), 1u << move.lit) << "repeat " << move.repeat;
+      EXPECT_EQ(LitBits(c.beneath), 0u);
+    }
+    Buttons(kButtonCancel, 0, 0);
+    RunPopupMenus();
+    Buttons(0, kButtonCancel, 0);
+    RunPopupMenus();
+    EXPECT_EQ(Queue(), (std::vector<int32_t>{PopupRequest(c.top, kPopupOpClose) | 0x770000}))
+        << "only the modal menu's cancel";
+    clearQueue();
+    // The menu beneath lit under the mouse decides nothing.
+    Mouse(ItemCentre(100, 50, 0));
+    Buttons(kButtonDecide, 0, 0);
+    RunPopupMenus();
+    Buttons(0, kButtonDecide, 0);
+    RunPopupMenus();
+    EXPECT_EQ(LitBits(c.beneath), 1u << 0);
+    EXPECT_TRUE(Queue().empty());
+    clearQueue();
+    Mouse(ItemCentre(500, 400, 1));
+    Buttons(kButtonDecide, 0, 0);
+    RunPopupMenus();
+    Buttons(0, kButtonDecide, 0);
+    RunPopupMenus();
+    EXPECT_EQ(Queue(), (std::vector<int32_t>{ItemRequest(c.top, 1)}));
+    clearQueue();
+    // Once the modal menu is closed, the one beneath has the keys again.
+    Push(PopupRequest(c.top, kPopupOpClose));
+    Buttons(0, 0, 0);
+    RunPopupMenus();
+    ASSERT_FALSE(IsOpen(c.top));
+    Mouse({5, 5});
+    Buttons(0, 0, 0x8);
+    RunPopupMenus();
+    Buttons(0, 0, 0);
+    RunPopupMenus();
+    EXPECT_EQ(LitBits(c.beneath), 1u << 1) << "to its own default item";
+  }
 }
 
 TEST_F(PopupMenus, AnExitForMenuOneClosesTheMenusAboveFirstThenItself) {

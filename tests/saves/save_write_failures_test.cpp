@@ -141,6 +141,39 @@ TEST_F(SaveWriteFailures, AFailedSlotSaveSaysWhyOnceAndKeepsTheOldFile) {
   }
 }
 
+// A full disk (the file size limit standing for it) refuses saves to
+// several slots: each slot is named once with its file and the cause; the
+// same slot failing again adds nothing; a slot written in between and
+// failing again is named again, and only that one.
+TEST_F(SaveWriteFailures, EachSlotThatCannotBeWrittenIsNamedOnce) {
+  const auto named = [](const std::vector<std::string>& log, const std::string& file) {
+    return std::count_if(log.begin(), log.end(), [&](const std::string& line) {
+      return line.find(file) != std::string::npos && line.find(std::strerror(EFBIG)) != std::string::npos;
+    });
+  };
+  {
+    const FileSizeLimit limit(4096);
+    for (int slot : {1, 2, 3}) EXPECT_EQ(WriteSlotSave(slot), 0) << slot;
+    const std::vector<std::string> log = TakeLog();
+    EXPECT_EQ(log.size(), 3u);
+    for (const char* file : {"KZ7V_s01.dat", "KZ7V_s02.dat", "KZ7V_s03.dat"}) EXPECT_EQ(named(log, file), 1) << file;
+    // Slot 257 is slot 1's file.
+    for (int slot : {3, 1, 2, 257}) EXPECT_EQ(WriteSlotSave(slot), 0) << slot;
+    EXPECT_TRUE(TakeLog().empty());
+  }
+  EXPECT_EQ(WriteSlotSave(2), 1);
+  EXPECT_TRUE(TakeLog().empty());
+  {
+    const FileSizeLimit limit(4096);
+    for (int slot : {1, 2, 3}) EXPECT_EQ(WriteSlotSave(slot), 0) << slot;
+    const std::vector<std::string> log = TakeLog();
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_EQ(named(log, "KZ7V_s02.dat"), 1) << log[0];
+  }
+  EXPECT_FALSE(std::filesystem::exists(SlotPath(1))) << "a failed save leaves an empty slot empty";
+  EXPECT_TRUE(std::filesystem::exists(SlotPath(2)));
+}
+
 // Every change rewrites the global save off the frame; under the limit each
 // write fails, one line says why, and the file written before stays whole.
 TEST_F(SaveWriteFailures, AFailedGlobalSaveSaysWhyOnceAndKeepsTheOldFile) {
