@@ -174,13 +174,18 @@ wait_shows "the load screen" 120 40 "230,230,255" 679 559 "230,230,255"
 xdotool mousemove 400 150 click 1
 wait_shows "the room after the load" 21 200 "199,174,130"
 wait_white "the loaded page's words" 460x40+40+450 -gt 50
-sleep 3
+# The words stand once the page is typed to its end, where the mark shows
+# after its closing bracket (at either height of its bob); a moment's sleep
+# would not do, a busy machine may still be typing.
+wait_white "the loaded page typed to its end, its page-wait mark" 32x28+412+456 -gt 100 240
+# Each later look is held against the first, one screenshot a look: a busy
+# machine makes every screenshot slow.
 bobbed=0
-for looks in $(seq 1 20); do
-  screen_shot && cp "$work/shot.png" "$work/mark-a.png"
+screen_shot && cp "$work/shot.png" "$work/mark-a.png"
+convert "$work/mark-a.png" -crop 620x100+20+445 +repage "$work/mark-ca.png"
+for looks in $(seq 1 40); do
   sleep 0.2
   screen_shot && cp "$work/shot.png" "$work/mark-b.png"
-  convert "$work/mark-a.png" -crop 620x100+20+445 +repage "$work/mark-ca.png"
   convert "$work/mark-b.png" -crop 620x100+20+445 +repage "$work/mark-cb.png"
   bobbed=$(printf '%.0f' "$(compare -metric AE "$work/mark-ca.png" "$work/mark-cb.png" null: 2>&1)")
   [ "$bobbed" -gt 0 ] && break
