@@ -16,15 +16,16 @@ tool=$2
 wmclose=$3
 work=$4
 source "$(dirname "$0")/screen_lib.sh"
-# Each tick of the loop runs the engine's whole statement allowance: on a
-# busy machine a frame can take far longer than the usual minute's wait.
-screen_wait_tries=960
 screen_enter "$work" "$@"
 "$tool" "$work/made" || { echo "FAILED: popup_game could not write the game"; exit 1; }
 
-# Two ticks after the choice the game counts in register 108 for good.
+# Once a frame composed after the choice (the menu gone) is on the screen,
+# the game counts in register 108 for good. A count of ticks would not do:
+# a busy machine runs several ticks a frame, and the loop would take the
+# game before any frame showed the menu gone. From the tick after the
+# choice's, RedrawWait passes only after a frame composed since.
 script="$work/made/Script/_system.qbs"
-perl -0pi -e 's/:idle\nWait 1\n/:idle\nWait 1\nWait 1\n:a\n\@108 = \@108 + 1\nJump "a"\n/' "$script"
+perl -0pi -e 's/:idle\nWait 1\n/:idle\nWait 1\nRedrawWait\n:a\n\@108 = \@108 + 1\nJump "a"\n/' "$script"
 grep -q '^Jump "a"$' "$script" || { echo "FAILED: the loop could not be written into the game"; exit 1; }
 # Menu 1, the quit menu, is written first: its flags lose the modal bit.
 cp -r "$work/made" "$work/made_not_modal"
@@ -89,9 +90,9 @@ answer() {
   if [ "$how" = click ]; then xdotool click 1; else xdotool key Return; fi
 }
 
-# Waits up to 30 s for the program to end; checks its status is 32.
+# Waits up to 60 s for the program to end; checks its status is 32.
 expect_end() {
-  for _ in $(seq 1 120); do
+  for _ in $(seq 1 240); do
     kill -0 $pid 2>/dev/null || break
     sleep 0.25
   done

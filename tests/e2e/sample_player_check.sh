@@ -31,6 +31,19 @@ seen_at() {
   convert "$work/shot.png" -format "%[fx:int(255*p{$1,$2}.r)],%[fx:int(255*p{$1,$2}.g)],%[fx:int(255*p{$1,$2}.b)]" info:
 }
 
+# Waits up to 60 s for the game to end on the answer WHAT gave; sets status.
+# A yes that went unheard fails the check, saying so, instead of holding it
+# until the test is timed out.
+wait_end() {
+  for _ in $(seq 1 240); do
+    kill -0 $pid 2>/dev/null || break
+    sleep 0.25
+  done
+  kill -0 $pid 2>/dev/null && screen_fail "the game did not end on $1"
+  wait $pid
+  status=$?
+}
+
 # Waits up to 60 s for the screen to stop showing the points.
 wait_hides() {
   local what=$1
@@ -168,8 +181,7 @@ wait_shows "the quit menu" $quit_menu
 xdotool mousemove 400 280
 wait_shows "the quit menu's yes lit" 320 260 "200,140,50"
 xdotool click 1
-wait $pid
-status=$?
+wait_end "the close box's yes"
 [ $status -eq 32 ] || screen_fail "exit status $status, expected 32"
 echo "seen: yes ended the game with status 32"
 
@@ -193,9 +205,10 @@ xdotool key Return
 wait_white "the first page, second run" 24x30+304+485 -gt 5 240
 close_box
 wait_shows "the quit menu" $quit_menu
-xdotool mousemove 400 280 click 1
-wait $pid
-status=$?
+xdotool mousemove 400 280
+wait_shows "the quit menu's yes lit, second run" 320 260 "200,140,50"
+xdotool click 1
+wait_end "the close box's yes, second run"
 [ $status -eq 32 ] || screen_fail "exit status $status, expected 32"
 marks=$(od -An -tu1 -j28 -N1 "$work/game/KZ7V_gbl.dat" | tr -d ' ')
 [ $((marks & 6)) -eq 6 ] || screen_fail "the second run lost the read marks (read byte $marks)"

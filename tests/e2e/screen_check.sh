@@ -120,10 +120,8 @@ sleep 0.5
 screen_shot && cp "$work/shot.png" "$work/snow-b.png"
 snow=$(changed_pixels 129x269+136+126)
 [ "$snow" -gt 20 ] || screen_fail "no snow falls on the wall ($snow pixels changed)"
-still=0
-for area in 800x126+0+0 136x294+0+126 535x294+265+126 129x25+136+395; do
-  still=$((still + $(changed_pixels $area)))
-done
+# Above the message window (y 0 to 419) no pixel changes but the snow's.
+still=$(($(changed_pixels 800x420+0+0) - snow))
 [ "$still" -eq 0 ] || screen_fail "$still pixels changed outside the snow"
 echo "seen: snow falling on the wall ($snow pixels changed), nowhere else"
 sleep 0.5
@@ -176,19 +174,24 @@ wait_shows "the load screen" 120 40 "230,230,255" 679 559 "230,230,255"
 xdotool mousemove 400 150 click 1
 wait_shows "the room after the load" 21 200 "199,174,130"
 wait_white "the loaded page's words" 460x40+40+450 -gt 50
-sleep 3
+# The words stand once the page is typed to its end, where the mark shows
+# after its closing bracket (at either height of its bob); a moment's sleep
+# would not do, a busy machine may still be typing.
+wait_white "the loaded page typed to its end, its page-wait mark" 32x28+412+456 -gt 100 240
+# Each later look is held against the first, one screenshot a look: a busy
+# machine makes every screenshot slow.
 bobbed=0
-for _ in $(seq 1 20); do
-  screen_shot && cp "$work/shot.png" "$work/mark-a.png"
+screen_shot && cp "$work/shot.png" "$work/mark-a.png"
+convert "$work/mark-a.png" -crop 620x100+20+445 +repage "$work/mark-ca.png"
+for looks in $(seq 1 40); do
   sleep 0.2
   screen_shot && cp "$work/shot.png" "$work/mark-b.png"
-  convert "$work/mark-a.png" -crop 620x100+20+445 +repage "$work/mark-ca.png"
   convert "$work/mark-b.png" -crop 620x100+20+445 +repage "$work/mark-cb.png"
   bobbed=$(printf '%.0f' "$(compare -metric AE "$work/mark-ca.png" "$work/mark-cb.png" null: 2>&1)")
   [ "$bobbed" -gt 0 ] && break
 done
 [ "$bobbed" -gt 0 ] || screen_fail "no page-wait mark moves after the load"
-echo "seen: the page-wait mark after the load ($bobbed pixels changed)"
+echo "seen: the page-wait mark after the load ($bobbed pixels changed, look $looks)"
 
 # A request to end from outside goes the close box's way: the quit menu, a
 # ring for yes and a cross for no, over the room; yes ends the game.
@@ -199,6 +202,13 @@ cp "$work/shot.png" "$work/quit-menu.png"
 xdotool mousemove 400 280
 wait_shows "the quit menu's yes lit" 320 260 "200,140,50"
 xdotool click 1
+# The end is waited for, up to a minute: a yes that went unheard fails the
+# check, saying so, instead of holding it until the test is timed out.
+for _ in $(seq 1 240); do
+  kill -0 $pid 2>/dev/null || break
+  sleep 0.25
+done
+kill -0 $pid 2>/dev/null && screen_fail "the game did not end on the quit menu's yes"
 wait $pid
 status=$?
 [ $status -eq 32 ] || screen_fail "exit status $status, expected 32"
