@@ -73,7 +73,7 @@ TEST(CallsProgram, ReplaysOfAPageNoRegisteredScriptHoldsLeaveTheStackAsTheyFound
   }
 }
 
-// ---- ExtCall, ExtCallSub and Connect with either form of a name ----
+// ---- ExtCall, ExtCallSub, Connect and CallPush with either form of a name ----
 
 using Scripts = std::map<std::string, std::string>;  // base name to source
 
@@ -106,8 +106,9 @@ const char* LayoutName(Layout layout) {
   }
 }
 
-// day1 holds the called labels; day2 is where Connect goes.
-const std::string kDay1 = ":go\n@201 = 1\nReturn\n:sub\n@201 = @2100\nReturn\n";
+// day1 holds the called labels and the place CallPush returns to; day2 is
+// where Connect goes.
+const std::string kDay1 = ":go\n@201 = 1\nReturn\n:sub\n@201 = @2100\nReturn\n:pushed\n" + kStackLeftAsFound;
 const std::string kDay2 = ":start\n" + kStackLeftAsFound;
 
 std::string CallerOf(const std::string& statement) {
@@ -125,6 +126,8 @@ TEST(CallsProgram, CallsTakeAScriptNameWithOrWithoutItsExtension) {
           "ExtCall \"" + n + "\", \"go\"",
           "ExtCallSub \"" + n + "\", \"sub\", 2100, 5",
           "Connect \"" + day2 + "\"",
+          // The pushed frame is the only one: Return takes it into day1.
+          "GetExtLabel \"day1.qbs\", \"pushed\", 380\nCallPush \"" + n + "\", @380\nReturn",
       };
       for (const std::string& statement : statements) {
         SCOPED_TRACE(std::string(LayoutName(layout)) + ": " + statement);
