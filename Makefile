@@ -10,15 +10,9 @@ TEST_DIR := build/test
 FUZZ_DIR := build/fuzz
 TSAN_DIR := build/tsan
 FUZZ_SECONDS ?= 60
-# An input that makes a target hold more than this is a finding: a file of a
-# few kilobytes must never cost a gigabyte.
-FUZZ_LIMITS := -rss_limit_mb=2048 -malloc_limit_mb=1024
-# A generated script's few hundred ticks take well under a second; ten
-# seconds is a hang. A script may make a surface of up to 2 GiB (the
-# surface table's own ceiling, its pages touched only when drawn).
-FUZZ_TIMEOUT_fuzz_script_run := -timeout=10 -malloc_limit_mb=2048
-# Each target runs in one process, not under -fork: there libFuzzer drops
-# its workers' logs, and a finding would show only as a count.
+# scripts/fuzz-all runs every target and the random player, one line each,
+# and fails at the end when any of them found something.
+
 # The threaded parts under ThreadSanitizer: sound, movies, the picture
 # loader, and whole games with streaming music and background loads.
 EMPTY :=
@@ -50,14 +44,7 @@ fuzz: setup
 	  -DEMAKI_TESTS=OFF -DEMAKI_BENCH=OFF
 	$(CMAKE) --build $(FUZZ_DIR) -j $(JOBS)
 	@scripts/fuzz-seeds $(FUZZ_DIR)
-	@for f in $(FUZZ_DIR)/fuzz/fuzz_*; do \
-	  echo "== $$f ($(FUZZ_SECONDS) s)"; mkdir -p $(FUZZ_DIR)/corpus/$$(basename $$f); \
-	  $$f -max_total_time=$(FUZZ_SECONDS) $(FUZZ_LIMITS) $$([ $$(basename $$f) = fuzz_script_run ] && echo $(FUZZ_TIMEOUT_fuzz_script_run)) \
-	    -artifact_prefix=$(FUZZ_DIR)/$$(basename $$f)- \
-	    $(FUZZ_DIR)/corpus/$$(basename $$f) || exit 1; \
-	done
-	@echo "== the random player of the sample ($(FUZZ_SECONDS) s)"
-	$(FUZZ_DIR)/fuzz/emaki_monkey --seconds $(FUZZ_SECONDS)
+	@scripts/fuzz-all $(FUZZ_DIR) $(FUZZ_SECONDS)
 
 tsan: setup
 	$(CMAKE) -S . -B $(TSAN_DIR) -DCMAKE_BUILD_TYPE=Debug -DEMAKI_TSAN=ON -DEMAKI_BENCH=OFF

@@ -1,5 +1,7 @@
 #include "script/flow_commands.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <string>
 
 #include "files/resource_resolver.h"
@@ -35,10 +37,12 @@ void WaitTicks(int32_t ticks) {
     counter = 0;
     return;
   }
+  // A count past what the counter holds in milliseconds waits as long as
+  // it can rather than wrapping to no wait.
   if (counter > 0)
     counter -= kTickMs;
   else
-    counter = static_cast<int32_t>(static_cast<uint32_t>(ticks) * kTickMs);
+    counter = static_cast<int32_t>(std::min<int64_t>(int64_t{ticks} * kTickMs, INT32_MAX));
   if (counter > 0) AddResultFlags(kResultWaitTick);
 }
 

@@ -36,7 +36,7 @@ inline bool HasOperand(const OperandCursor* cursor) { return cursor->next < curs
 // object's script words.
 void StoreRunningScript(int slot);
 // A label of the running script, shown as missing when not found; then the
-// context simply goes on with its next statement.
-void JumpToRunningLabel(const std::string& label);
+// context simply goes on with its next statement. False when not found.
+bool JumpToRunningLabel(const std::string& label);
 
 }  // namespace emaki

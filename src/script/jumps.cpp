@@ -1,6 +1,7 @@
 #include "script/jumps.h"
 
 #include <cstring>
+#include <utility>
 
 #include "files/built_in_box.h"
 #include "files/path_names.h"
@@ -29,10 +30,10 @@ std::string CutText(std::string_view text, size_t bytes) {
   return std::string(text.substr(0, platform::Cp932CutLength(text, bytes)));
 }
 
-// ':' and '/' made backslashes, ".qbs" appended.
+// ':' and '/' made backslashes, ".qbs" appended to a name without an extension.
 std::string WithSourceExtension(std::string name) {
   FixPathSeparators(name);
-  return name + ".qbs";
+  return WithScriptExtension(std::move(name));
 }
 
 std::string SlotPath(int slot) {
@@ -61,12 +62,21 @@ void JumpIntoScript(int slot, int32_t position) {
   JumpTo(position);
 }
 
-void ExtJumpTo(const std::string& script, const std::string& label) {
+bool ExtJumpTo(const std::string& script, const std::string& label) {
   ScriptRunState& run = ScriptRun();
   run.scriptFile = CutText(script, kScriptFileNameSize - 1);
   int slot = 0;
   const int32_t position = FindExtLabel(&slot, -1, script, label.c_str(), true);
-  if (position != kNoPosition) JumpIntoScript(slot, position);
+  if (position == kNoPosition) return false;
+  JumpIntoScript(slot, position);
+  return true;
+}
+
+// A call that goes nowhere takes back its frame, so that the caller's next
+// Return is its own.
+void PopFrame() {
+  CallStack& stack = CallStackOf(ScriptRun().objectIndex);
+  if (stack.depth > 0) --stack.depth;
 }
 
 void CallStackOver() {
@@ -118,7 +128,7 @@ void Connect(OperandCursor* cursor) {
   std::string name = FetchText(cursor, kNameBufferSize);
   FixPathSeparators(name);
   run.scriptFile = name;
-  const int slot = LoadScript(-1, name + ".qbs");
+  const int slot = LoadScript(-1, WithScriptExtension(name));
   if (slot == 0) return;
   const int32_t position = FindLabel(slot, nullptr, false);
   if (run.objectIndex == kMainContextObject) {
@@ -166,14 +176,14 @@ void ForceJump(OperandCursor* cursor) {
 void Call(OperandCursor* cursor) {
   const std::string label = FetchText(cursor, kLabelBufferSize);
   if (!PushFrame()) return CallStackOver();
-  JumpToRunningLabel(label);
+  if (!JumpToRunningLabel(label)) PopFrame();
 }
 
 void ExtCall(OperandCursor* cursor) {
   const std::string script = FetchText(cursor, kNameBufferSize);
   const std::string label = FetchText(cursor, kLabelBufferSize);
   if (!PushFrame()) return CallStackOver();
-  ExtJumpTo(WithSourceExtension(script), label);
+  if (!ExtJumpTo(WithSourceExtension(script), label)) PopFrame();
 }
 
 void Return(OperandCursor*) {
@@ -219,7 +229,7 @@ void CallSub(OperandCursor* cursor) {
   const std::string label = FetchText(cursor, kLabelBufferSize);
   StoreArguments(cursor, FetchIntOr(cursor, 2100));
   if (!PushFrame()) return LogSubOverflow("CallSub");
-  JumpToRunningLabel(label);
+  if (!JumpToRunningLabel(label)) PopFrame();
 }
 
 void ExtCallSub(OperandCursor* cursor) {
@@ -227,7 +237,7 @@ void ExtCallSub(OperandCursor* cursor) {
   const std::string label = FetchText(cursor, kLabelBufferSize);
   StoreArguments(cursor, FetchIntOr(cursor, 2100));
   if (!PushFrame()) return LogSubOverflow("ExtCallSub");
-  ExtJumpTo(WithSourceExtension(script), label);
+  if (!ExtJumpTo(WithSourceExtension(script), label)) PopFrame();
 }
 
 void CallPop(OperandCursor* cursor) {
@@ -304,12 +314,18 @@ void StoreRunningScript(int slot) {
   (*r)[kScriptSlot] = slot;
 }
 
-void JumpToRunningLabel(const std::string& label) {
+bool JumpToRunningLabel(const std::string& label) {
   ScriptRunState& run = ScriptRun();
   const int32_t position = FindLabel(run.scriptSlot, label.c_str(), true);
-  if (position == kNoPosition) return;
+  if (position == kNoPosition) return false;
   StoreRunningScript(run.scriptSlot);
   JumpTo(position);
+  return true;
+}
+
+std::string WithScriptExtension(std::string name) {
+  if (FindExtension(name) >= name.size()) name += ".qbs";
+  return name;
 }
 
 const PendingEventJump& PendingEventJumpAt(int entry) { return g_jumps.events[entry]; }

@@ -29,6 +29,11 @@ struct ReservedJump {
   std::string label;
 };
 
+// A script name as the calls and hooks give it to the loader: ".qbs"
+// appended only when the name has no extension, so "day1" and "day1.qbs"
+// name the same script.
+std::string WithScriptExtension(std::string name);
+
 const PendingEventJump& PendingEventJumpAt(int entry);
 const ReservedJump& ReservedJumpAt(int entry);
 

@@ -295,10 +295,20 @@ class Compiler {
       start = sequenceStart_;
     size_t end = pos_ + TokenLength(line_, pos_);
     if (end == pos_) end += platform::IsCp932LeadByte(At(pos_)) && pos_ + 1 < line_.size() ? 2 : 1;
+    const std::string_view name = line_.substr(start, std::min(end, line_.size()) - start);
     std::string text = LineError("Script Compile Error:Undefined command or macro.\n");
     text += "at ";
-    text.append(line_.substr(start, std::min(end, line_.size()) - start));
+    text.append(name);
     text += '\n';
+    // `\v 110 @762`: an operand such as @762 may begin here, but only a
+    // literal takes the place of the comma.
+    size_t length = 0;
+    if (start == pos_ && (state_ == kStateAfterOperand || state_ == kStateListAfterOperand) &&
+        LookupCommand(line_, pos_, state_ == kStateAfterOperand ? kStateOperand : kStateListOperand, &length) >= 0) {
+      text += "a comma must come before ";
+      text.append(name);
+      text += " (only a number or a text in quotes may follow an operand without one)\n";
+    }
     Error(std::move(text));
   }
 

@@ -4,11 +4,13 @@
 #include <array>
 #include <cstddef>
 
+#include "platform/log.h"
 #include "script/command_table.h"
 #include "script/handler_support.h"
 #include "script/interpreter.h"
 #include "script/register_file.h"
 #include "services/save_files.h"
+#include "text/font_tables.h"
 
 namespace emaki {
 
@@ -126,7 +128,19 @@ int WriteGlobalSave() {
 
 int GlobalSaveWriteCount() { return g_save.writes; }
 
-int ReadGlobalSave() { return ReadGlobalSaveFile(); }
+// The default font comes from the file into the text settings at start-up:
+// a value that names no font index keeps the built-in default.
+int ReadGlobalSave() {
+  const int32_t font = GetGlobalValue(kValueDefaultFont);
+  if (!ReadGlobalSaveFile()) return 0;
+  const int32_t stored = GetGlobalValue(kValueDefaultFont);
+  if (stored < 0 || stored >= kFontIndexCount) {
+    platform::LogError("global save: default font %d is no font index (0 to %d): font %d kept",
+                       static_cast<int>(stored), kFontIndexCount - 1, static_cast<int>(font));
+    g_save.values[kValueDefaultFont] = font;
+  }
+  return 1;
+}
 
 void ResetGlobalSave() { g_save = GlobalSaveState{}; }
 

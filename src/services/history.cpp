@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <unordered_set>
 
 #include "files/built_in_box.h"
 #include "files/path_names.h"
@@ -36,6 +37,9 @@ constexpr uint32_t kReplayClearsKeyState = 0x04 | 0x08 | 0x40 | 0x80;
 
 HistoryList g_history;
 int32_t g_pageStatementOffset = 0;
+// Pages whose replay has said why it shows nothing: a backlog replays the
+// same page whenever the player scrolls past it.
+std::unordered_set<int32_t> g_pagesSaidNotShown;
 
 bool IsPage(int32_t page) { return page >= 0 && page < kPageCount; }
 int32_t PageOf(int32_t entry) { return entry & kHistoryPageMask; }
@@ -111,9 +115,20 @@ constexpr const char* kNotInRegisteredScript =
     "is in no registered script (register the script by its source name, IFileSet id, \"NAME.qbs\", before "
     "IPageInit)";
 
-// Why a replay shows nothing, for the game maker.
-void NoPageToReplay(int32_t page, const char* why) {
-  platform::DebugLog(platform::kLogData, "IMsgDisp: page %d %s", static_cast<int>(page), why);
+// Why a replay shows nothing, for the game maker: once per page number,
+// whatever EMAKI_LOG says.
+void NoPageToReplay(int32_t page, const std::string& why) {
+  if (!g_pagesSaidNotShown.insert(page).second) return;
+  std::string place = RunningStatementPlace();
+  if (!place.empty()) place += ": ";
+  platform::LogError("%sIMsgDisp: page %d %s", place.c_str(), static_cast<int>(page), why.c_str());
+}
+
+// A replay that shows nothing leaves the stack as it found it: a backlog
+// may replay such a page any number of times.
+void PopReturnFrame() {
+  CallStack& stack = CallStackOf(ScriptRun().objectIndex);
+  if (stack.depth > 0) --stack.depth;
 }
 
 // Not gated: a replayed page may replay another. A page outside the table
@@ -123,20 +138,32 @@ void IMsgDisp(OperandCursor* cursor) {
   const int32_t window = FetchIntOr(cursor, 0);
   const int32_t target = FetchIntOr(cursor, -1);
   int32_t flags = FetchIntOr(cursor, -1);
-  if (!IsPage(page)) return NoPageToReplay(page, "is outside the page table (0 to 25999)");
+  if (!IsPage(page)) {
+    platform::DebugLog(platform::kLogData, "IMsgDisp: page %d is outside the page table (0 to 25999)",
+                       static_cast<int>(page));
+    return;
+  }
   if (!PushReturnFrame()) {
     ShowBuiltInBox("Call stack over.\n");
     StopScriptsForFault();
     return;
   }
-  // Not shown from here on leaves the frame pushed.
   const char* name = FindRegisteredFileName(PageFileId(page));
-  if (!name) return NoPageToReplay(page, kNotInRegisteredScript);
+  if (!name) {
+    PopReturnFrame();
+    return NoPageToReplay(page, kNotInRegisteredScript);
+  }
   const int slot = LoadScript(-1, name);
   const ScriptSlot* loaded = slot ? GetScriptSlot(slot) : nullptr;
-  if (!loaded) return NoPageToReplay(page, ("its script " + std::string(name) + " cannot be loaded").c_str());
+  if (!loaded) {
+    PopReturnFrame();
+    return NoPageToReplay(page, "is not shown: its script " + std::string(name) + " cannot be loaded");
+  }
   const Instruction* start = PageCodePointer(loaded->script.code, page, nullptr);
-  if (!start) return NoPageToReplay(page, ("its place lies outside " + std::string(name)).c_str());
+  if (!start) {
+    PopReturnFrame();
+    return NoPageToReplay(page, "is not shown: its place lies outside " + std::string(name));
+  }
   ScriptRunState& run = ScriptRun();
   run.scriptSlot = slot;
   StoreRunningScript(slot);
@@ -258,6 +285,7 @@ void ResetHistory() {
   g_history.displayCursor = 0;
   g_history.replayStep = 0;
   g_pageStatementOffset = 0;
+  g_pagesSaidNotShown.clear();
 }
 
 }  // namespace emaki

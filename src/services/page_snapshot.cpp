@@ -30,6 +30,7 @@
 #include "script/handler_support.h"
 #include "script/instruction.h"
 #include "script/interpreter.h"
+#include "script/jumps.h"
 #include "script/object_table.h"
 #include "script/register_file.h"
 #include "script/script_slots.h"
@@ -449,8 +450,7 @@ struct LoadCallPlan {
 
 std::string LoadCallFile(std::string file) {
   FixPathSeparators(file);
-  if (FindExtension(file) >= file.size()) file += ".qbs";
-  return file;
+  return WithScriptExtension(std::move(file));
 }
 
 bool PlanLoadCall(LoadCallPlan* plan) {

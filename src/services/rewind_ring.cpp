@@ -11,6 +11,7 @@
 #include "script/command_table.h"
 #include "script/handler_support.h"
 #include "script/interpreter.h"
+#include "script/jumps.h"
 #include "script/register_file.h"
 #include "script/statement_place.h"
 #include "services/config_commands.h"
@@ -77,11 +78,6 @@ bool TakeRewindImage(const std::vector<uint8_t>& image, const SaveMagic& magic) 
 
 // ---- IQSaveCtrl ----
 
-std::string HookFileName(std::string file) {
-  if (file.find('.') == std::string::npos) file += ".qbs";
-  return file;
-}
-
 void IQSaveCtrl(OperandCursor* cursor) {
   const int32_t op = FetchIntOr(cursor, 0);
   if (ReplayGateClosed()) return;
@@ -89,7 +85,7 @@ void IQSaveCtrl(OperandCursor* cursor) {
   if (op == 128) {
     const std::string file = FetchText(cursor, kNameBufferSize);
     const std::string label = FetchText(cursor, kLabelBufferSize);
-    PageCycle().hookFile = HookFileName(file);
+    PageCycle().hookFile = WithScriptExtension(file);
     PageCycle().hookLabel = label;
     return;
   }

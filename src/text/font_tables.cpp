@@ -1,5 +1,7 @@
 #include "text/font_tables.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "platform/text_encoding.h"
@@ -68,8 +70,12 @@ bool DefaultFontMetrics(int32_t fontIndex, DefaultMetrics* out) {
   return true;
 }
 
+// Worked out wide: a base or an index near the word's limits gives an
+// index no table holds (which draws nothing), never an overflow.
 int32_t ResolveFontIndex(int32_t fontIndex, int32_t base) {
-  return fontIndex < 0 ? base - 3 * (fontIndex / 3) : fontIndex;
+  if (fontIndex >= 0) return fontIndex;
+  const int64_t resolved = int64_t{base} - 3 * int64_t{fontIndex / 3};
+  return static_cast<int32_t>(std::clamp<int64_t>(resolved, INT32_MIN, INT32_MAX));
 }
 
 void StoreFontName(char (&entry)[kFontNameBytes], std::string_view name) {

@@ -2,6 +2,7 @@
 // that types one statement's text into it, plus the prologue and the
 // helpers every message command shares.
 #include <algorithm>
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -172,7 +173,9 @@ void MsgOut(OperandCursor* cursor) {
     return;
   }
   if (counter < wait) {
-    counter += kTickMs;
+    // A character wait near the counter's limit holds there instead of
+    // overflowing; the character then comes.
+    counter = static_cast<int32_t>(std::min<int64_t>(int64_t{counter} + kTickMs, INT32_MAX));
     textCursor = static_cast<int32_t>(pos) + 1;
     AddResultFlags(kResultWaitTick);
     return;

@@ -114,8 +114,8 @@ TEST_F(ReplayTest, TheTargetStepAndTheFlagsOperandChooseColoursAndKind) {
 }
 
 // A page that cannot be shown: outside the table nothing happens at all;
-// unregistered or unloadable leaves the frame and goes on after IMsgDisp;
-// a full call stack stops the scripts.
+// unregistered or unloadable takes back its frame and goes on after
+// IMsgDisp; a full call stack stops the scripts.
 TEST_F(ReplayTest, APageThatCannotBeShown) {
   struct Case {
     const char* why;
@@ -127,14 +127,14 @@ TEST_F(ReplayTest, APageThatCannotBeShown) {
   const Case cases[] = {
       {"page past the table", "26000, 5", [](const std::string&) {}, 0, true},
       {"negative page", "-3, 5", [](const std::string&) {}, 0, true},
-      {"page of no file", "8, 5", [](const std::string&) {}, 1, true},
-      {"file no longer registered", "7, 5", [](const std::string&) { UnregisterFiles(1); }, 1, true},
+      {"page of no file", "8, 5", [](const std::string&) {}, 0, true},
+      {"file no longer registered", "7, 5", [](const std::string&) { UnregisterFiles(1); }, 0, true},
       {"script gone", "7, 5",
        [](const std::string& dir) {
          std::filesystem::remove(dir + "/Script/pg.qbs");
          std::filesystem::remove(dir + "/ScrBin/pg.qbx");
        },
-       1, true},
+       0, true},
       {"call stack full", "7, 5", [](const std::string&) { CallStackAt(kMainCallStack).depth = 32; }, 32, false},
   };
   for (const Case& c : cases) {

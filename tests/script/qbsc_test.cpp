@@ -97,6 +97,16 @@ TEST_F(Qbsc, AnUnreadSequenceIsNamedAfterItsBlock) {
                           ":2: Script Compile Error:Undefined command or macro. [{30 \\e\\mdash}] at \\mdash\n");
 }
 
+// A register operand written where a comma is missing: the error says so.
+TEST_F(Qbsc, AMissingCommaBeforeARegisterIsNamed) {
+  Write("comma.qbs", "Wait 1\n{671 \\w\\v 110 @762;}\n");
+  EXPECT_EQ(Run((dir_ / "comma.qbs").string()), 1);
+  EXPECT_EQ(Errors(), (dir_ / "comma.qbs").string() +
+                          ":2: Script Compile Error:Undefined command or macro. [{671 \\w\\v 110 @762;}] at @ a "
+                          "comma must come before @ (only a number or a text in quotes may follow an operand without "
+                          "one)\n");
+}
+
 // A sequence run into a capital letter of English text is compiled as the
 // engine reads it, and said once for its place with both readings.
 TEST_F(Qbsc, WarnsOfASequenceRunIntoACapitalAndStillCompiles) {

@@ -273,6 +273,14 @@ TEST(ScriptCompiler, Errors) {
       {"{30 \\e\\vwhat 1;}", "Script Compile Error:Undefined command or macro.\n[{30 \\e\\vwhat 1;}]\nat \\vwhat\n"},
       {"{30 \\v 1, abc;}", "Script Compile Error:Undefined command or macro.\n[{30 \\v 1, abc;}]\nat abc\n"},
       {"Wait 1 + $", "Script Compile Error:Undefined command or macro.\n[Wait 1 + $]\nat $\n"},
+      // Only a literal may stand for the comma before an operand.
+      {"{671 \\w\\v 110 @762;}",
+       "Script Compile Error:Undefined command or macro.\n[{671 \\w\\v 110 @762;}]\nat @\n"
+       "a comma must come before @ (only a number or a text in quotes may follow an operand without one)\n"},
+      {"Wait 1 @5",
+       "Script Compile Error:Undefined command or macro.\n[Wait 1 @5]\nat @\n"
+       "a comma must come before @ (only a number or a text in quotes may follow an operand without one)\n"},
+      {"{30 \\v 1 abc;}", "Script Compile Error:Undefined command or macro.\n[{30 \\v 1 abc;}]\nat abc\n"},
       {"Wait :", "Script Compile Error:Invalid char.\n[Wait :]\n"},
       {"Wait 1, 2", "Script Compile Error:Invalid right param num.\n"},
       {"CAnime 1", "Script Compile Error:Invalid right param num.\n"},
