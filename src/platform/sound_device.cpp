@@ -91,6 +91,8 @@ std::atomic<bool> g_noOutputSaid{false};
 
 // A server that restarts takes a moment; asking more often only costs.
 constexpr uint32_t kReopenEveryMs = 1000;
+// The longest the clock plays at once without an output.
+constexpr uint32_t kMostSilentCatchUpMs = 10000;
 
 DeviceState& State() {
   // Never destroyed: a library's exit() (Xlib's on a lost display) must not
@@ -377,7 +379,15 @@ void ConsumeSilently(DeviceState& s) {
   if (!s.silent.load()) return;
   std::lock_guard guard(s.silentLock);
   if (!s.silent.load()) return;
-  uint32_t elapsedMs = NowMs() - s.silentSinceMs;
+  const uint32_t now = NowMs();
+  uint32_t elapsedMs = now - s.silentSinceMs;
+  // A clock set back, or a gap no stall of the game explains (a stopped
+  // process), starts afresh from now instead of mixing hours at once.
+  if (static_cast<int32_t>(elapsedMs) < 0 || elapsedMs > kMostSilentCatchUpMs) {
+    s.silentSinceMs = now;
+    s.silentFrames = 0;
+    return;
+  }
   const uint64_t due = uint64_t{elapsedMs} * kDeviceRate / 1000;
   while (s.silentFrames < due) {
     const int n = static_cast<int>(std::min<uint64_t>(due - s.silentFrames, kChunkFrames));

@@ -471,6 +471,21 @@ TEST(SoundDeviceNull, WithoutAnOutputFromTheStartItOpensSilentAndSaysSoOnce) {
     CloseSoundDevice();
   }
   EXPECT_EQ(lines, std::vector<std::string>{"no sound: audio: no output\n"}) << "once until an output opens";
+
+  // An hour that no game stall explains (a stopped process) is not mixed
+  // at once; the clock plays on from there.
+  ASSERT_TRUE(OpenSoundDevice());
+  const int b = CreateSoundBuffer(PcmFormat{1, 44100, 16, 2}, 2 * 4410);
+  ASSERT_GE(b, 0);
+  ASSERT_TRUE(PlaySoundBuffer(b, true));
+  AdvanceManualClock(3600 * 1000);
+  uint32_t play = 1;
+  ASSERT_TRUE(GetSoundBufferCursors(b, &play, nullptr));
+  EXPECT_EQ(play, 0u);
+  AdvanceManualClock(10);
+  ASSERT_TRUE(GetSoundBufferCursors(b, &play, nullptr));
+  EXPECT_EQ(play, 441u * 2);
+  CloseSoundDevice();
   SetNullSoundOutput(true);
   SetLogCapture({});
   UseRealClock();
