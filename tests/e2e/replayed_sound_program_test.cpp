@@ -74,10 +74,10 @@ std::string WithoutDriverNotice(const std::string& errors) {
   return kept;
 }
 
-// A stream's blocks are 64 KB: at 22050 Hz mono one lasts 1.5 s, so the
+// A stream's blocks are 64 KB: at 11025 Hz mono one lasts 3 s, so the
 // silent tail that a stream ends with goes on for seconds after the sound.
 TEST(ReplayedSoundProgram, ASoundPlayedAgainAfterItsEndIsHeardTwice) {
-  const Bytes slowOgg = EncodeOgg(1, 22050, 22050);
+  const Bytes slowOgg = EncodeOgg(1, 11025, 11025);
   const Bytes fastOgg = EncodeOgg(2, kRate, kRate);
   const Bytes wav = ToneWav();
   const struct {
@@ -86,9 +86,9 @@ TEST(ReplayedSoundProgram, ASoundPlayedAgainAfterItsEndIsHeardTwice) {
     const Bytes& sound;
     std::string first, second;
   } cases[] = {
-      {"Ogg music at 22050 Hz mono, the same channel", "Sound/jingle.ogg", slowOgg,
+      {"Ogg music at 11025 Hz mono, the same channel", "Sound/jingle.ogg", slowOgg,
        "MPlay 3, \"jingle\", -1, -1, 100, 100", "MPlay 3, \"jingle\", -1, -1, 100, 100"},
-      {"Ogg music at 22050 Hz mono, another channel", "Sound/jingle.ogg", slowOgg,
+      {"Ogg music at 11025 Hz mono, another channel", "Sound/jingle.ogg", slowOgg,
        "MPlay 3, \"jingle\", -1, -1, 100, 100", "MPlay 4, \"jingle\", -1, -1, 100, 100"},
       {"Ogg music at 44100 Hz stereo, the same channel", "Sound/jingle.ogg", fastOgg,
        "MPlay 3, \"jingle\", -1, -1, 100, 100", "MPlay 3, \"jingle\", -1, -1, 100, 100"},
@@ -102,9 +102,11 @@ TEST(ReplayedSoundProgram, ASoundPlayedAgainAfterItsEndIsHeardTwice) {
   for (const auto& c : cases) {
     TempGameDir dir;
     ASSERT_TRUE(dir.Write(c.file, c.sound));
-    // 1 s of sound, then 1.5 s of quiet before the same statement again.
+    // 1 s of sound, then 3 s of quiet before the same statement again: a
+    // busy machine's disk driver, behind the game's clock, still writes a
+    // second of it.
     ASSERT_TRUE(dir.Write("Script/_system.qbs",
-                          ":s\n" + c.first + "\nWait 156\n" + c.second + "\nWait 125\n@10 = 1\nWait 100\n"));
+                          ":s\n" + c.first + "\nWait 250\n" + c.second + "\nWait 156\n@10 = 1\nWait 100\n"));
     const std::string output = dir / "mixed.raw";
     const ProgramRun run = RunProgram(dir.path(), {{"SDL_AUDIODRIVER", "disk"}, {"SDL_DISKAUDIOFILE", output.c_str()}});
     ASSERT_EQ(run.status, 32) << c.what << ": " << run.errors;
