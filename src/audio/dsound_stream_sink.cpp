@@ -44,6 +44,10 @@ int DSoundStreamSink::Open(void*, const StreamFormat& format) {
     ringSize_ = ringSize;
     blockAlign_ = wave.blockAlign;
     started_ = false;
+    ringWritten_ = 0;
+    endAt_ = -1;
+    ringStartFrames_ = 0;
+    endHeard_ = false;
   }
   {
     std::lock_guard guard(playedLock_);
@@ -95,7 +99,7 @@ int DSoundStreamSink::Close() {
   return 1;
 }
 
-int DSoundStreamSink::WriteBlock(const void* block, int bytes, int, int) {
+int DSoundStreamSink::WriteBlock(const void* block, int bytes, int jumpOffset, int jumpTarget) {
   if (state_.load() != 0 || bytes <= 0) return 0;
   // Whoever sets one of the flags below wakes this wait.
   while (!freeBlocks_.AcquireOrWake()) {
@@ -110,6 +114,11 @@ int DSoundStreamSink::WriteBlock(const void* block, int bytes, int, int) {
   bool startNow = false;
   {
     std::lock_guard guard(ringLock_);
+    // The player marks the end of the stream's samples as a jump to no
+    // target; the silent tail after it marks it again.
+    if (endAt_ < 0 && jumpOffset >= 0 && jumpTarget < 0 && jumpOffset <= bytes)
+      endAt_ = static_cast<int64_t>(ringWritten_) + jumpOffset;
+    ringWritten_ += static_cast<uint32_t>(bytes);
     WriteSoundBuffer(entry_, writePosition_, block, static_cast<uint32_t>(bytes));
     writeBlock_ = (writeBlock_ + 1) % kSinkBlockCount;
     writePosition_ = (writePosition_ + static_cast<uint32_t>(bytes)) % ringSize_;
@@ -131,6 +140,8 @@ int DSoundStreamSink::Stop() {
   if (state_.load() != 0) return 0;
   std::lock_guard guard(ringLock_);
   started_ = false;
+  endAt_ = -1;
+  endHeard_ = false;
   SoundTableEntry(entry_).flags &= ~kSoundStreamOutput;
   DSLstop(entry_);
   return 1;
@@ -191,6 +202,14 @@ bool DSoundStreamSink::Started() {
   return started_;
 }
 
+bool DSoundStreamSink::EndHeard() {
+  std::lock_guard guard(ringLock_);
+  if (endHeard_) return true;
+  uint64_t frames = 0;
+  if (endAt_ < 0 || !platform::GetSoundBufferPlayedFrames(buffer_, &frames)) return false;
+  return static_cast<int64_t>((frames - ringStartFrames_) * blockAlign_) >= endAt_;
+}
+
 int DSoundStreamSink::FreeBlocks() { return freeBlocks_.Count(); }
 
 void DSoundStreamSink::ThreadMain() {
@@ -212,6 +231,11 @@ void DSoundStreamSink::ThreadMain() {
     writeBlock_ = 0;
     writePosition_ = 0;
     started_ = false;
+    // All that was written has played, the end too when it came.
+    if (endAt_ >= 0) endHeard_ = true;
+    endAt_ = -1;
+    ringWritten_ = 0;
+    platform::GetSoundBufferPlayedFrames(buffer_, &ringStartFrames_);
   }
   stop_ = false;
 }

@@ -44,6 +44,10 @@ class DSoundStreamSink : public StreamSink {
   int Entry() const { return entry_; }
   bool IsOpen() const { return state_.load() == 0; }
   bool Started();
+  // The ring's cursor has passed the last sample of the stream (the block
+  // whose jump offset comes without a jump target holds it): what plays
+  // now is the silent tail before the stream's end.
+  bool EndHeard();
   // Counts the times the ring started playing; lets a waiter see a start
   // that has already ended again.
   uint32_t PlayStarts() const { return playStarts_.load(); }
@@ -79,6 +83,13 @@ class DSoundStreamSink : public StreamSink {
   uint32_t ringSize_ = 0;
   uint32_t blockAlign_ = 0;
   bool started_ = false;
+  // Since the ring started from its beginning: bytes written, the byte at
+  // which the stream's samples end (-1 not yet written), and the buffer's
+  // played frames when it started.
+  uint64_t ringWritten_ = 0;
+  int64_t endAt_ = -1;
+  uint64_t ringStartFrames_ = 0;
+  bool endHeard_ = false;
   std::atomic<int> left_{0};
   std::atomic<int> right_{0};
 };

@@ -170,6 +170,13 @@ int32_t GetStreamPos(int channel) {
   return SoundPlayedSamples(channel);
 }
 
+bool StreamSounding(int channel) {
+  if (!ValidChannel(channel)) return false;
+  OggStreamPlayer* player = M().players[static_cast<size_t>(channel)];
+  DSoundStreamSink* sink = M().sinks[static_cast<size_t>(channel)];
+  return player != nullptr && player->Tell() >= 0 && !(sink != nullptr && sink->EndHeard());
+}
+
 int DecodeStreamStatic(int channel) {
   if (!ValidChannel(channel)) return -1;
   OggStreamPlayer* player = M().players[static_cast<size_t>(channel)];

@@ -31,6 +31,10 @@ bool SetStreamLoop(int channel, int loopStart, int loopEnd);
 bool SetStreamVolume(int channel, int leftPercent, int rightPercent);
 // Samples played, following loops; -1 without a running stream.
 int32_t GetStreamPos(int channel);
+// A running stream that has not yet been heard to the end of its samples:
+// the silent tail a stream ends with (seconds at a low rate) no longer
+// counts as sounding.
+bool StreamSounding(int channel);
 // The whole file into the channel's sound entry; -1 without a player.
 int DecodeStreamStatic(int channel);
 

@@ -39,8 +39,9 @@ struct Voice {
   uint32_t frames = 0;
   bool playing = false;
   bool looping = false;
-  uint64_t position = 0;  // frames, 32.32
-  uint64_t step = kOne;   // source frames per device frame, 32.32
+  uint64_t position = 0;   // frames, 32.32
+  uint64_t travelled = 0;  // frames moved by playing since made, 32.32
+  uint64_t step = kOne;    // source frames per device frame, 32.32
   uint32_t frequency = 0;
   int32_t volume = 0;
   int32_t pan = 0;
@@ -68,15 +69,30 @@ struct DeviceState {
   bool open = false;
   SDL_AudioDeviceID sdlDevice = 0;
   std::array<Voice, kMaxSoundBuffers> voices;
-  // The output went away under an open device (main thread only): the
-  // voices keep their places while a new output is looked for.
+  // No output under the open device, lost or never found (main thread
+  // only): the voices keep their places while an output is looked for.
   bool lost = false;
   uint32_t lastReopenMs = 0;
   std::atomic<bool> lossNoted{false};
+  // Meanwhile the mix is consumed into nothing on the game's clock, so
+  // positions, loops, notifications and ends go on at the real rate.
+  std::atomic<bool> silent{false};
+  std::mutex silentLock;  // one consumer at a time; guards the three below
+  uint32_t silentSinceMs = 0;
+  uint32_t silentFrames = 0;  // consumed since silentSinceMs
+  std::array<int16_t, kChunkFrames * 2> silentOut{};
 };
+
+// Whether the null backend has an output to open (tests take it away).
+std::atomic<bool> g_nullOutput{true};
+// "no sound" is said once until an output opens, however often the layer
+// is made again meanwhile.
+std::atomic<bool> g_noOutputSaid{false};
 
 // A server that restarts takes a moment; asking more often only costs.
 constexpr uint32_t kReopenEveryMs = 1000;
+// The longest the clock plays at once without an output.
+constexpr uint32_t kMostSilentCatchUpMs = 10000;
 
 DeviceState& State() {
   // Never destroyed: a library's exit() (Xlib's on a lost display) must not
@@ -240,7 +256,9 @@ void MixChunk(DeviceState& s, int16_t* out, int frames) {
       if (!v.used || !v.playing) continue;
       uint64_t start = v.position;
       int used = ChooseMix(v)(v, acc.data(), frames);
-      CollectNotifications(v, start, static_cast<uint64_t>(used) * v.step, pending.data(), pendingCount);
+      const uint64_t moved = static_cast<uint64_t>(used) * v.step;
+      v.travelled += moved;
+      CollectNotifications(v, start, moved, pending.data(), pendingCount);
     }
     if (pendingCount > 0) ++s.dispatching;
   }
@@ -298,25 +316,27 @@ std::string PresentAudioDrivers() {
 
 // The player's own choice (SDL_AUDIODRIVER) stands; else only the drivers
 // that can work are tried, none meaning no sound.
-bool InitSdlAudio() {
+// A look for an output that comes up later keeps its failures to itself:
+// they would stand for the next window's.
+bool InitSdlAudio(bool noteErrors) {
   if (!std::getenv("SDL_AUDIODRIVER")) {
     const std::string drivers = PresentAudioDrivers();
     if (drivers.empty()) {
       SDL_SetError("no sound server or sound device was found");
-      NoteDeviceError("audio");
+      if (noteErrors) NoteDeviceError("audio");
       return false;
     }
     SDL_SetHint(SDL_HINT_AUDIODRIVER, drivers.c_str());
   }
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) return true;
-  NoteDeviceError("audio");
+  if (noteErrors) NoteDeviceError("audio");
   return false;
 }
 
 // The audio subsystem and a device that mixes in SDL's callback, not yet
 // started.
-bool OpenSdlOutput(DeviceState& s) {
-  if (!InitSdlAudio()) return false;
+bool OpenSdlOutput(DeviceState& s, bool noteErrors) {
+  if (!InitSdlAudio(noteErrors)) return false;
   SDL_AudioSpec want{};
   want.freq = static_cast<int>(kDeviceRate);
   want.format = AUDIO_S16SYS;
@@ -327,7 +347,7 @@ bool OpenSdlOutput(DeviceState& s) {
   // No changes allowed: SDL converts to whatever the hardware wants.
   s.sdlDevice = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
   if (s.sdlDevice != 0) return true;
-  NoteDeviceError("audio device");
+  if (noteErrors) NoteDeviceError("audio device");
   SDL_QuitSubSystem(SDL_INIT_AUDIO);
   return false;
 }
@@ -348,13 +368,62 @@ bool OutputGone(const DeviceState& s) {
   return SDL_GetAudioDeviceStatus(s.sdlDevice) == SDL_AUDIO_STOPPED;
 }
 
+// The null backend's output is there unless a test took it away.
+bool OpenOutput(DeviceState& s, bool noteErrors) {
+  if (CurrentBackend() == BackendKind::kSdl) return OpenSdlOutput(s, noteErrors);
+  return g_nullOutput.load();
+}
+
+// Mixes into nothing what an output would have played by now.
+void ConsumeSilently(DeviceState& s) {
+  if (!s.silent.load()) return;
+  std::lock_guard guard(s.silentLock);
+  if (!s.silent.load()) return;
+  const uint32_t now = NowMs();
+  uint32_t elapsedMs = now - s.silentSinceMs;
+  // A clock set back, or a gap no stall of the game explains (a stopped
+  // process), starts afresh from now instead of mixing hours at once.
+  if (static_cast<int32_t>(elapsedMs) < 0 || elapsedMs > kMostSilentCatchUpMs) {
+    s.silentSinceMs = now;
+    s.silentFrames = 0;
+    return;
+  }
+  const uint64_t due = uint64_t{elapsedMs} * kDeviceRate / 1000;
+  while (s.silentFrames < due) {
+    const int n = static_cast<int>(std::min<uint64_t>(due - s.silentFrames, kChunkFrames));
+    MixChunk(s, s.silentOut.data(), n);
+    s.silentFrames += static_cast<uint32_t>(n);
+  }
+  // A whole second is exactly kDeviceRate frames: the base moves on
+  // without drift and the counts stay small.
+  while (elapsedMs >= 1000 && s.silentFrames >= kDeviceRate) {
+    s.silentSinceMs += 1000;
+    s.silentFrames -= kDeviceRate;
+    elapsedMs -= 1000;
+  }
+}
+
+void BeginSilence(DeviceState& s) {
+  std::lock_guard guard(s.silentLock);
+  s.silentSinceMs = NowMs();
+  s.silentFrames = 0;
+  s.silent = true;
+}
+
+// Up to now on the clock, then the output's callback takes over.
+void EndSilence(DeviceState& s) {
+  ConsumeSilently(s);
+  std::lock_guard guard(s.silentLock);
+  s.silent = false;
+}
+
 void TryReopen(DeviceState& s) {
   s.lastReopenMs = NowMs();
-  if (CurrentBackend() == BackendKind::kSdl) {
-    if (!OpenSdlOutput(s)) return;
-    SDL_PauseAudioDevice(s.sdlDevice, 0);
-  }
+  if (!OpenOutput(s, false)) return;
+  EndSilence(s);
+  if (s.sdlDevice != 0) SDL_PauseAudioDevice(s.sdlDevice, 0);
   s.lost = false;
+  g_noOutputSaid = false;
 }
 
 }  // namespace
@@ -362,20 +431,36 @@ void TryReopen(DeviceState& s) {
 bool OpenSoundDevice() {
   DeviceState& s = State();
   if (s.open) return true;
-  if (CurrentBackend() == BackendKind::kSdl && !OpenSdlOutput(s)) return false;
+  const bool output = OpenOutput(s, true);
   {
     std::lock_guard guard(s.lock);
     s.open = true;
   }
-  s.lost = false;
   s.lossNoted = false;
-  if (s.sdlDevice != 0) SDL_PauseAudioDevice(s.sdlDevice, 0);
+  s.lost = !output;
+  if (output) {
+    if (s.sdlDevice != 0) SDL_PauseAudioDevice(s.sdlDevice, 0);
+    g_noOutputSaid = false;
+    return true;
+  }
+  // Open for the engine all the same: a sound server that comes up later
+  // is found as after a loss.
+  BeginSilence(s);
+  s.lastReopenMs = NowMs();
+  if (!g_noOutputSaid.exchange(true)) {
+    const std::string reason = TakeDeviceError();
+    LogError("no sound: %s", reason.empty() ? "audio: no output" : reason.c_str());
+  }
   return true;
 }
 
 void CloseSoundDevice() {
   DeviceState& s = State();
   CloseSdlOutput(s);
+  {
+    std::lock_guard guard(s.silentLock);
+    s.silent = false;
+  }
   ReleaseAllVoices(s);
   s.lost = false;
   s.lossNoted = false;
@@ -390,14 +475,18 @@ void KeepSoundDevice() {
     if (!s.lossNoted.exchange(false) && !OutputGone(s)) return;
     LogError("the sound device was lost: the game plays on silent and opens it again when it can");
     CloseSdlOutput(s);
+    BeginSilence(s);
     s.lost = true;
     TryReopen(s);
     return;
   }
+  ConsumeSilently(s);
   if (NowMs() - s.lastReopenMs >= kReopenEveryMs) TryReopen(s);
 }
 
 void NoteSoundDeviceLost() { State().lossNoted = true; }
+
+void SetNullSoundOutput(bool present) { g_nullOutput = present; }
 
 bool SoundDeviceLost() { return State().lost; }
 
@@ -495,6 +584,7 @@ bool StopSoundBuffer(int buffer) {
 
 bool GetSoundBufferPlaying(int buffer, bool* playing) {
   DeviceState& s = State();
+  ConsumeSilently(s);
   std::lock_guard guard(s.lock);
   Voice* v = Find(s, buffer);
   if (v == nullptr) return false;
@@ -504,12 +594,23 @@ bool GetSoundBufferPlaying(int buffer, bool* playing) {
 
 bool GetSoundBufferCursors(int buffer, uint32_t* play, uint32_t* write) {
   DeviceState& s = State();
+  ConsumeSilently(s);
   std::lock_guard guard(s.lock);
   Voice* v = Find(s, buffer);
   if (v == nullptr) return false;
   uint32_t bytes = static_cast<uint32_t>(v->position >> 32) * v->format.blockAlign;
   if (play != nullptr) *play = bytes;
   if (write != nullptr) *write = bytes;
+  return true;
+}
+
+bool GetSoundBufferPlayedFrames(int buffer, uint64_t* frames) {
+  DeviceState& s = State();
+  ConsumeSilently(s);
+  std::lock_guard guard(s.lock);
+  Voice* v = Find(s, buffer);
+  if (v == nullptr) return false;
+  *frames = v->travelled >> 32;
   return true;
 }
 

@@ -3,7 +3,8 @@
 // (hundredths of a decibel, 10^(mB/2000)) and pan (one side attenuated by
 // |pan| hundredths of a decibel) and summed with saturation. With the SDL
 // backend the mix runs in SDL's audio callback; with the null backend
-// nothing plays until a caller pulls frames with MixSoundFrames.
+// nothing plays until a caller pulls frames with MixSoundFrames; without an
+// output the engine's clock drives it.
 #pragma once
 
 #include <cstddef>
@@ -45,7 +46,10 @@ bool MixableSoundFormat(const PcmFormat& format);
 using SoundNotifyFn = void (*)(void* user, int index);
 
 // Opens the output. kSdl: an SDL audio device (SDL_AUDIODRIVER=dummy works);
-// kNull: always succeeds. Closing releases every buffer.
+// kNull: succeeds while the null backend has an output (it has unless a
+// test takes it away). Without an output the device opens all the same,
+// says "no sound" once a run and goes on as after a loss. Closing releases
+// every buffer.
 bool OpenSoundDevice();
 void CloseSoundDevice();
 bool SoundDeviceOpen();
@@ -53,15 +57,22 @@ bool SoundDeviceOpen();
 // Called by the message loop on every turn: notices an output that went
 // away under the open device (a sound server that ended, a card taken out),
 // says so once on stderr, and opens a new one at once and then at most once
-// a second until one opens. The buffers are kept meanwhile with their
-// data, positions, loops and volumes, so the music goes on where it stood;
-// nothing is heard until then. The device stays open for the engine.
+// a second until one opens; a device opened without an output looks the
+// same way. The buffers are kept meanwhile with their data, positions,
+// loops and volumes, and the mix is consumed into nothing on the engine's
+// clock (NowMs), so positions, loops, notifications and ends go on at the
+// real rate and the music sounds on from where it has got to; nothing is
+// heard until then. The device stays open for the engine.
 void KeepSoundDevice();
 // As if the output had gone away (SDL's dummy driver never loses its own);
 // the next KeepSoundDevice takes it.
 void NoteSoundDeviceLost();
-// Between a loss and the output opened again.
+// No output under the open device: between a loss, or an open without one,
+// and the output opened again.
 bool SoundDeviceLost();
+// Tests: whether the null backend has an output to open; without one it
+// behaves as the SDL backend without a sound server.
+void SetNullSoundOutput(bool present);
 
 // A handle >= 0 for a silent buffer of `bytes` bytes, or -1 (device closed,
 // format not mixable, size below one block, table full). Handles of released
@@ -82,6 +93,9 @@ bool GetSoundBufferPlaying(int buffer, bool* playing);
 // Play and write cursors in bytes; the write cursor is where data may be
 // written without being heard before the next mix.
 bool GetSoundBufferCursors(int buffer, uint32_t* play, uint32_t* write);
+// Frames the buffer's cursor has moved by playing since the buffer was made,
+// round and round; its moves by SetSoundBufferPosition are not counted.
+bool GetSoundBufferPlayedFrames(int buffer, uint64_t* frames);
 bool SetSoundBufferPosition(int buffer, uint32_t byteOffset);
 bool SetSoundBufferVolume(int buffer, int32_t millibels);  // -10000 .. 0
 bool SetSoundBufferPan(int buffer, int32_t pan);           // -10000 .. 10000
@@ -95,6 +109,8 @@ bool SetSoundBufferNotifications(int buffer, std::span<const uint32_t> byteOffse
 
 // Mixes the next frames (interleaved left/right) and advances every playing
 // buffer. The SDL callback calls this; with the null backend tests do.
+// Without an output the device calls it itself on the clock, whenever a
+// buffer's state is read and on every KeepSoundDevice.
 void MixSoundFrames(std::span<int16_t> stereoFrames);
 
 }  // namespace emaki::platform

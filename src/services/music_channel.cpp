@@ -46,9 +46,10 @@ void StopMusicOutput() {
 
 enum class StageMode { kPlay, kLoad, kPlayLoaded };
 
-// A music played once stops sounding at its end but keeps its record.
+// A music played once stops sounding at its end but keeps its record; a
+// stream's end is its last sample heard, not the silence it ends with.
 bool StillSounding(int format, int channel) {
-  if (format == kFormatOgg) return GetStreamPos(channel) >= 0;
+  if (format == kFormatOgg) return StreamSounding(channel);
   uint32_t flags = 0;
   return DSLgetStatus(channel, &flags) && (flags & kSoundPlaying) != 0;
 }

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -255,16 +256,19 @@ TEST(SoundDeviceSdl, ALostOutputIsSaidOnceAndOpenedAgainWithTheBuffersAsTheyWere
   setenv("SDL_AUDIODRIVER", "dummy", 1);
   KeepSoundDevice();
   EXPECT_TRUE(SoundDeviceLost()) << "not asked again within the second";
-  EXPECT_EQ(playCursor(), stood) << "nothing plays meanwhile";
+  // Meanwhile the clock plays it on: 999 ms are 44055 frames, round the
+  // 4410 of the loop.
+  EXPECT_EQ(playCursor(), (stood / 4 + 44055) % 4410 * 4) << "played on at the real rate";
   AdvanceManualClock(1);
   KeepSoundDevice();
   EXPECT_FALSE(SoundDeviceLost());
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_NE(lines[0].find("the sound device was lost"), std::string::npos) << lines[0];
+  const uint32_t reached = playCursor();
 
-  // On from where it stood, through its end and round again.
-  ASSERT_TRUE(test::WaitUntil([&] { return playCursor() != stood; }));
-  uint32_t last = stood;
+  // On from where it got to, through its end and round again.
+  ASSERT_TRUE(test::WaitUntil([&] { return playCursor() != reached; }));
+  uint32_t last = reached;
   ASSERT_TRUE(test::WaitUntil([&] {
     const uint32_t now = playCursor();
     const bool wrapped = now < last;
@@ -290,6 +294,201 @@ TEST(SoundDeviceSdl, ALostOutputIsSaidOnceAndOpenedAgainWithTheBuffersAsTheyWere
   UseRealClock();
   CloseSoundDevice();
   ShutdownPlatform();
+}
+
+// A game started before its sound server: the device opens without an
+// output and says so once; what plays goes on on the clock at the real
+// rate, a sound played once to its end; a server that comes up is opened
+// within the second, and the sounds are then heard through it.
+TEST(SoundDeviceSdl, WithoutAnOutputAtStartSoundsGoOnAndALaterServerIsOpened) {
+  setenv("SDL_AUDIODRIVER", "nosuch", 1);
+  InitPlatform(BackendKind::kSdl);
+  UseManualClock(7000, CalendarTime{});
+  std::vector<std::string> lines;
+  SetLogCapture([&](uint32_t, const std::string& line) { lines.push_back(line); });
+  ASSERT_TRUE(OpenSoundDevice()) << "open for the engine without an output";
+  EXPECT_TRUE(SoundDeviceLost());
+  // Half a second of 22050 Hz mono, played once: a device frame is half of
+  // one of its frames.
+  const int voice = CreateSoundBuffer(PcmFormat{1, 22050, 16, 2}, 2 * 11025);
+  ASSERT_GE(voice, 0);
+  ASSERT_TRUE(PlaySoundBuffer(voice, false));
+  const auto cursor = [&] {
+    uint32_t play = 0;
+    EXPECT_TRUE(GetSoundBufferCursors(voice, &play, nullptr));
+    return play;
+  };
+  const auto playing = [&] {
+    bool on = false;
+    EXPECT_TRUE(GetSoundBufferPlaying(voice, &on));
+    return on;
+  };
+  const struct {
+    uint32_t advanceMs;
+    uint32_t cursorBytes;
+    bool playing;
+  } steps[] = {
+      {200, 4410 * 2, true},   // 8820 device frames
+      {299, 11002 * 2, true},  // 499 ms: 22005 device frames
+      {1, 0, false},           // 500 ms: its end, rewound
+      {300, 0, false},
+  };
+  for (const auto& step : steps) {
+    AdvanceManualClock(step.advanceMs);
+    KeepSoundDevice();
+    EXPECT_EQ(cursor(), step.cursorBytes) << "after " << step.advanceMs;
+    EXPECT_EQ(playing(), step.playing) << "after " << step.advanceMs;
+  }
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  AdvanceManualClock(199);
+  KeepSoundDevice();
+  EXPECT_TRUE(SoundDeviceLost()) << "999 ms: not asked again within the second";
+  AdvanceManualClock(1);
+  KeepSoundDevice();
+  EXPECT_FALSE(SoundDeviceLost()) << "the server that came up is opened";
+  ASSERT_EQ(lines.size(), 1u) << "the failed looks say nothing";
+  EXPECT_EQ(lines[0].rfind("no sound: audio: ", 0), 0u) << lines[0];
+  // The output's callback plays it now, the manual clock standing still.
+  ASSERT_TRUE(PlaySoundBuffer(voice, false));
+  EXPECT_TRUE(test::WaitUntil([&] { return !playing(); }));
+  SetLogCapture({});
+  UseRealClock();
+  CloseSoundDevice();
+  ShutdownPlatform();
+}
+
+struct BlockEnds {
+  int seen = 0;
+};
+
+void CountBlockEnd(void* user, int) { ++static_cast<BlockEnds*>(user)->seen; }
+
+// The null backend's output taken away under it: what the test no longer
+// pulls, the clock plays, exactly at 44100 frames a second: a looping
+// buffer's cursor and notifications, a one-shot to its end and rewound,
+// volumes kept. Once an output is back (within the second) the test pulls
+// again and the clock plays nothing more.
+TEST(SoundDeviceNull, WhileTheOutputIsLostTheClockPlaysOnAtTheRealRate) {
+  InitPlatform(BackendKind::kNull);
+  UseManualClock(3000, CalendarTime{});
+  ASSERT_TRUE(OpenSoundDevice());
+  std::vector<std::string> lines;
+  SetLogCapture([&](uint32_t, const std::string& line) { lines.push_back(line); });
+  const int loop = CreateSoundBuffer(PcmFormat{1, 44100, 16, 2}, 2 * 1000);
+  const int once = CreateSoundBuffer(PcmFormat{2, 22050, 16, 4}, 4 * 4410);  // 0.2 s
+  ASSERT_GE(loop, 0);
+  ASSERT_GE(once, 0);
+  BlockEnds ends;
+  const uint32_t last = 999 * 2;
+  ASSERT_TRUE(SetSoundBufferNotifications(loop, std::span<const uint32_t>(&last, 1), CountBlockEnd, &ends));
+  ASSERT_TRUE(SetSoundBufferVolume(loop, -700));
+  ASSERT_TRUE(PlaySoundBuffer(loop, true));
+  std::vector<int16_t> pulled(2 * 100);
+  MixSoundFrames(pulled);
+  const auto cursor = [](int buffer) {
+    uint32_t play = 0;
+    EXPECT_TRUE(GetSoundBufferCursors(buffer, &play, nullptr));
+    return play;
+  };
+  const auto playing = [](int buffer) {
+    bool on = false;
+    EXPECT_TRUE(GetSoundBufferPlaying(buffer, &on));
+    return on;
+  };
+  ASSERT_EQ(cursor(loop), 100u * 2);
+
+  SetNullSoundOutput(false);
+  NoteSoundDeviceLost();
+  KeepSoundDevice();
+  ASSERT_TRUE(SoundDeviceLost());
+  ASSERT_TRUE(PlaySoundBuffer(once, false));
+  const struct {
+    uint32_t advanceMs;
+    uint32_t loopFrame;
+    int blockEnds;
+    uint32_t onceFrame;
+    bool oncePlaying;
+  } steps[] = {
+      {100, 510, 4, 2205, true},  // 4410 device frames from 100
+      {99, 875, 8, 4387, true},   // 8775 (199 ms)
+      {1, 920, 8, 0, false},      // 8820: the one-shot's end
+      {800, 200, 44, 0, false},   // 44100: one second
+  };
+  for (const auto& step : steps) {
+    AdvanceManualClock(step.advanceMs);
+    KeepSoundDevice();
+    EXPECT_EQ(cursor(loop), step.loopFrame * 2) << "after " << step.advanceMs;
+    EXPECT_EQ(ends.seen, step.blockEnds) << "after " << step.advanceMs;
+    EXPECT_EQ(cursor(once), step.onceFrame * 4) << "after " << step.advanceMs;
+    EXPECT_EQ(playing(once), step.oncePlaying) << "after " << step.advanceMs;
+  }
+  EXPECT_TRUE(SoundDeviceLost()) << "no output to be had";
+  int32_t volume = 0;
+  EXPECT_TRUE(GetSoundBufferVolumePan(loop, &volume, nullptr));
+  EXPECT_EQ(volume, -700);
+
+  SetNullSoundOutput(true);
+  AdvanceManualClock(1000);
+  KeepSoundDevice();
+  EXPECT_FALSE(SoundDeviceLost()) << "opened within the second";
+  const uint32_t back = cursor(loop);
+  EXPECT_EQ(back, 300u * 2) << "up to the reopening: 88200 frames";
+  AdvanceManualClock(500);
+  KeepSoundDevice();
+  EXPECT_EQ(cursor(loop), back) << "the test pulls again";
+  MixSoundFrames(pulled);
+  EXPECT_EQ(cursor(loop), back + 100 * 2);
+  EXPECT_EQ(lines, std::vector<std::string>{
+                       "the sound device was lost: the game plays on silent and opens it again when it can\n"});
+  SetLogCapture({});
+  ASSERT_TRUE(SetSoundBufferNotifications(loop, {}, nullptr, nullptr));
+  UseRealClock();
+  CloseSoundDevice();
+}
+
+// Without an output from the start the null backend opens as the SDL
+// backend does without a sound server: silent, said once, played on the
+// clock.
+TEST(SoundDeviceNull, WithoutAnOutputFromTheStartItOpensSilentAndSaysSoOnce) {
+  InitPlatform(BackendKind::kNull);
+  UseManualClock(0, CalendarTime{});
+  std::vector<std::string> lines;
+  SetLogCapture([&](uint32_t, const std::string& line) { lines.push_back(line); });
+  SetNullSoundOutput(false);
+  for (int open = 0; open < 2; ++open) {
+    ASSERT_TRUE(OpenSoundDevice());
+    EXPECT_TRUE(SoundDeviceLost());
+    const int b = CreateSoundBuffer(PcmFormat{1, 44100, 16, 2}, 2 * 441);
+    ASSERT_GE(b, 0);
+    ASSERT_TRUE(PlaySoundBuffer(b, false));
+    AdvanceManualClock(9);
+    bool on = false;
+    EXPECT_TRUE(GetSoundBufferPlaying(b, &on));
+    EXPECT_TRUE(on);
+    AdvanceManualClock(1);
+    EXPECT_TRUE(GetSoundBufferPlaying(b, &on));
+    EXPECT_FALSE(on) << "10 ms: its 441 frames";
+    CloseSoundDevice();
+  }
+  EXPECT_EQ(lines, std::vector<std::string>{"no sound: audio: no output\n"}) << "once until an output opens";
+
+  // An hour that no game stall explains (a stopped process) is not mixed
+  // at once; the clock plays on from there.
+  ASSERT_TRUE(OpenSoundDevice());
+  const int b = CreateSoundBuffer(PcmFormat{1, 44100, 16, 2}, 2 * 4410);
+  ASSERT_GE(b, 0);
+  ASSERT_TRUE(PlaySoundBuffer(b, true));
+  AdvanceManualClock(3600 * 1000);
+  uint32_t play = 1;
+  ASSERT_TRUE(GetSoundBufferCursors(b, &play, nullptr));
+  EXPECT_EQ(play, 0u);
+  AdvanceManualClock(10);
+  ASSERT_TRUE(GetSoundBufferCursors(b, &play, nullptr));
+  EXPECT_EQ(play, 441u * 2);
+  CloseSoundDevice();
+  SetNullSoundOutput(true);
+  SetLogCapture({});
+  UseRealClock();
 }
 
 }  // namespace

@@ -9,8 +9,10 @@
 #include "audio/ogg_stream_player.h"
 #include "audio/sound_table.h"
 #include "platform/backend.h"
+#include "platform/clock.h"
 #include "platform/sound_device.h"
 #include "sound_fixtures.h"
+#include "wait_until.h"
 
 namespace emaki {
 namespace {
@@ -137,6 +139,61 @@ TEST_F(StreamManager, HostIsBoundAgainAfterAModeSwitch) {
   EXPECT_FALSE(RebindStreamHost());
   EXPECT_FALSE(StreamFileExists("Sound\\bgm01.ogg"));
   ASSERT_TRUE(InitStreamPlayers());
+}
+
+// Half a second of 22050 Hz mono: one short block, then the silent tail of
+// nine 64 KB blocks, 1.5 s each at this rate. The stream sounds until its
+// last sample is heard, and then no more though it runs on in its tail.
+TEST_F(StreamManager, AStreamSoundsUntilItsLastSampleIsHeardNotThroughItsTail) {
+  dir_.Write("Sound\\jingle.ogg", test::EncodeOgg(1, 22050, 11025));
+  ASSERT_TRUE(OpenStream(2, "Sound\\jingle.ogg"));
+  ASSERT_TRUE(PlayStream(2, "jingle", -1, -1, 100, 100));
+  EXPECT_TRUE(StreamSounding(2));
+  Pull(22048);  // two device frames to a sample: 11024 heard
+  EXPECT_TRUE(StreamSounding(2));
+  Pull(2);
+  EXPECT_TRUE(test::WaitUntil([] { return !StreamSounding(2); })) << "its last sample heard";
+  EXPECT_GE(StreamChannelPlayer(2)->Tell(), 0) << "still in its tail";
+  EXPECT_FALSE(StreamSounding(3)) << "a channel without a stream";
+}
+
+// Without an output the clock plays the stream: 16 ms a tick, 352.8 of its
+// samples; it sounds to its last sample, then its tail plays out and the
+// player stops by itself.
+TEST_F(StreamManager, WithoutAnOutputTheClockPlaysAStreamToItsEnd) {
+  dir_.Write("Sound\\jingle.ogg", test::EncodeOgg(1, 22050, 11025));
+  platform::UseManualClock(0, platform::CalendarTime{});
+  ASSERT_TRUE(OpenStream(2, "Sound\\jingle.ogg"));
+  // Its wait for the first block moves the manual clock by 8 ms a look, so
+  // the output goes after it: the stream stands at its start till then.
+  ASSERT_TRUE(PlayStream(2, "jingle", -1, -1, 100, 100));
+  // The ring full: the stream's block and the first seven of its tail.
+  ASSERT_TRUE(test::WaitUntil([] { return StreamChannelSink(2)->FreeBlocks() == 0; }));
+  platform::SetNullSoundOutput(false);
+  platform::NoteSoundDeviceLost();
+  platform::KeepSoundDevice();
+  ASSERT_TRUE(platform::SoundDeviceLost());
+  const auto tick = [] {
+    platform::AdvanceManualClock(16);
+    platform::KeepSoundDevice();
+  };
+  const int32_t begun = GetStreamPos(2);
+  ASSERT_EQ(begun, 0);
+  for (int i = 0; i < 10; ++i) tick();
+  EXPECT_NEAR(GetStreamPos(2), begun + 3528, 1) << "160 ms";
+  EXPECT_TRUE(StreamSounding(2));
+  int ticks = 10;
+  while (StreamSounding(2) && ticks < 200) {
+    tick();
+    ++ticks;
+  }
+  EXPECT_NEAR(ticks * 16, (11025 - begun) / 22.05, 16) << "sounding to its last sample";
+  EXPECT_TRUE(test::WaitUntil([&] {
+    tick();
+    return StreamChannelPlayer(2)->Tell() < 0;
+  })) << "the player stops by itself";
+  platform::SetNullSoundOutput(true);
+  platform::UseRealClock();
 }
 
 }  // namespace

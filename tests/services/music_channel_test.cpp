@@ -155,11 +155,13 @@ TEST_F(MusicChannelTest, TheSameMusicKeepsRunning) {
       {"bgmw", "bgmw", 2, false}, {"bgm1", "bgm2", 2, true},
       {"bgmw", "bgm1", 2, true},  {"bgm1", "bgm1", 5, true},  // another channel moves it there
   };
+  // Looped over the whole file, so it runs on: a stream looped from 0 to 0
+  // ends after its first decoded piece.
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.first) + " " + c.second + " " + std::to_string(c.secondChannel));
-    ASSERT_GT(PlayBgm(c.first, 2, 0, 0, 100, 100), 0);
+    ASSERT_GT(PlayBgm(c.first, 2, 0, -1, 100, 100), 0);
     Pull(900);
-    ASSERT_EQ(PlayBgm(c.second, c.secondChannel, 0, 0, 60, 70), Music().format);
+    ASSERT_EQ(PlayBgm(c.second, c.secondChannel, 0, -1, 60, 70), Music().format);
     const int ch = c.secondChannel;
     const int32_t pos = Music().format == 4 ? StreamPos(ch) : DSLgetPos(ch);
     EXPECT_EQ(pos, c.restarts ? 0 : 900);
@@ -167,7 +169,7 @@ TEST_F(MusicChannelTest, TheSameMusicKeepsRunning) {
       EXPECT_FALSE(Playing(2));
     }
     // The record takes the new values either way.
-    EXPECT_EQ(Music().params[static_cast<size_t>(Music().format)], (PcmParams{ch, 0, 0, 60, 70}));
+    EXPECT_EQ(Music().params[static_cast<size_t>(Music().format)], (PcmParams{ch, 0, -1, 60, 70}));
     StopBgm(0);
   }
 }
