@@ -487,14 +487,25 @@ int ListSurface(int position) {
   return SurfaceHistoryList()[static_cast<size_t>(position)].surfacePlusOne - 1;
 }
 
+// A registered picture name as LoadPic takes a name: "chapter01/sub" is
+// loaded, and then stamped, as "chapter01\sub".
+std::string PictureNameOf(int32_t fileId, bool* found) {
+  const char* registered = FindRegisteredFileName(fileId);
+  *found = registered != nullptr;
+  std::string name = registered ? registered : "";
+  FixPathSeparators(name);
+  return name;
+}
+
 void RebuildPart(int position, int part) {
   const SurfaceHistoryEntry& e = SurfaceHistoryList()[static_cast<size_t>(position)];
   const int s = e.surfacePlusOne - 1;
   const int32_t fileId = e.fileIds[static_cast<size_t>(part)];
   const auto& w = e.parts[static_cast<size_t>(part)].words;
   if (fileId > 0) {
-    const char* name = FindRegisteredFileName(fileId);
-    if (!name) return;
+    bool registered = false;
+    const std::string name = PictureNameOf(fileId, &registered);
+    if (!registered) return;
     const auto low = [](int32_t v) { return static_cast<int32_t>(static_cast<int16_t>(v & 0xFFFF)); };
     if ((static_cast<uint32_t>(w[0]) >> 16) == 0 && (static_cast<uint32_t>(w[1]) >> 16) == 0) {
       DXGLloadSurf(s, name, 0, kPictureCacheHint);
@@ -502,10 +513,11 @@ void RebuildPart(int position, int part) {
     } else if (w[4] != 0) {
       const int mask = ListSurface(w[4]);
       if (mask < 0) return;
-      const char* maskName = FindRegisteredFileName(w[5]);
-      LoadPictureAddMask(s, mask, low(w[0]), low(w[1]), name, maskName ? maskName : "", 0, kPictureCacheHint);
+      bool maskRegistered = false;
+      const std::string maskName = PictureNameOf(w[5], &maskRegistered);
+      LoadPictureAddMask(s, mask, low(w[0]), low(w[1]), name, maskName, 0, kPictureCacheHint);
       RecordSurfaceName(s, e.partCount - 1, name);
-      if (maskName) {
+      if (maskRegistered) {
         const SurfaceHistoryEntry& m = SurfaceHistoryList()[static_cast<size_t>(w[4])];
         RecordSurfaceName(mask, m.partCount - 1, maskName);
       }
