@@ -195,12 +195,15 @@ TEST_F(SavesTest, ObjectThreadsComeBackAtTheirOffsets) {
 }
 
 // A call stack with `depth` frames returning into the script of `slot`.
+// Frames returning after the `Call` statements of the thread script below,
+// one after another from the first one's (each statement is three
+// instructions: the label, the command and the statement's end).
 CallStack StackOf(int slot, int depth, int32_t firstOffset) {
   CallStack stack;
   const std::string& path = GetScriptSlot(slot)->path;
   for (int f = 0; f < depth; ++f) {
     std::memcpy(stack.frames[static_cast<size_t>(f)].scriptName.data(), path.data(), path.size());
-    stack.frames[static_cast<size_t>(f)].returnOffset = firstOffset + 8 * f;
+    stack.frames[static_cast<size_t>(f)].returnOffset = firstOffset + 24 * f;
   }
   stack.depth = depth;
   return stack;
@@ -220,17 +223,19 @@ bool SameStack(const CallStack& a, const CallStack& b) {
 // the other way round. Each gets the stack it had; 6 keeps its live one,
 // which changed after the page start.
 TEST_F(SavesTest, EachThreadGetsItsOwnCallStackWhereverItIsAttachedAgain) {
-  runner.AddScript("th", ":t\nWait 1\nJump \"t\"\n");
+  // A load takes only frames that return just after a call: the return
+  // points after the four calls at :s are at 64, 88, 112 and 136.
+  runner.AddScript("th", ":t\nWait 1\nJump \"t\"\n:s\nCall \"t\"\nCall \"t\"\nCall \"t\"\nCall \"t\"\n");
   StartPage("IChrSet 4\nIChrSet 3\nISChrSet 6\nIPageStart 5, 0");
   for (int o : {3, 4, 6}) {
     AllocObject(o);
     ASSERT_GE(LoadObjectThread(o, "th", "t", false), 0);
   }
   const int slot = (*GetObject(3))[kScriptSlot];
-  const CallStack a = StackOf(slot, 2, 0), b = StackOf(slot, 1, 8), kept = StackOf(slot, 3, 0);
+  const CallStack a = StackOf(slot, 2, 64), b = StackOf(slot, 1, 88), kept = StackOf(slot, 3, 64);
   CallStackAt(ThreadPosition(3)) = a;
   CallStackAt(ThreadPosition(4)) = b;
-  CallStackAt(ThreadPosition(6)) = StackOf(slot, 1, 16);
+  CallStackAt(ThreadPosition(6)) = StackOf(slot, 1, 112);
   runner.Tick();
   std::vector<uint8_t> image = Snapshot();
   EXPECT_EQ(WordAt(image, ObjectWord(0, kScriptSlot)), 2);  // object 4 ran second
@@ -252,7 +257,7 @@ TEST_F(SavesTest, EachThreadGetsItsOwnCallStackWhereverItIsAttachedAgain) {
   ASSERT_EQ(RestorePageSnapshot(SnapshotView(image.data(), kPageSnapshotSize)), 1);
   EXPECT_EQ(ThreadPosition(4), 1);
   EXPECT_TRUE(SameStack(CallStackOf(4), b));
-  EXPECT_TRUE(SameStack(CallStackOf(3), StackOf(slot, 1, 16)));
+  EXPECT_TRUE(SameStack(CallStackOf(3), StackOf(slot, 1, 112)));
   EXPECT_TRUE(SameStack(CallStackOf(6), kept));
 }
 
@@ -301,7 +306,9 @@ TEST_F(SavesTest, RestoreClearsTheMainScriptsWaitCounter) {
 TEST_F(SavesTest, HostileImagesAreRefusedBeforeAnythingChanges) {
   StartPage("@100 = 7\nIChrSet 3\nIPageStart 5, 0\n@100 = 8");
   (*AllocObject(3))[kSourceSurface] = 2;
-  runner.AddScript("th", ":t\nWait 1\nJump \"t\"\n");
+  // A load takes only frames that return just after a call: the return
+  // points after the four calls at :s are at 64, 88, 112 and 136.
+  runner.AddScript("th", ":t\nWait 1\nJump \"t\"\n:s\nCall \"t\"\nCall \"t\"\nCall \"t\"\nCall \"t\"\n");
   runner.Tick();
   const std::vector<uint8_t> good = Snapshot();
   struct Case {
