@@ -20,6 +20,8 @@ namespace {
 struct RegistryState {
   std::array<FileRegistryEntry, kFileRegistrySize> entries;
   int count = 0;
+  // Names already said to be too long: the line comes once a name.
+  std::vector<std::string> cutNamesSaid;
 };
 
 RegistryState g_registry;
@@ -85,14 +87,8 @@ bool SameName(std::string_view a, std::string_view b) {
   return true;
 }
 
-// Names already said to be too long; the line comes once a name.
-std::vector<std::string>& CutNamesSaid() {
-  static std::vector<std::string> said;
-  return said;
-}
-
 void SayNameCut(std::string_view name, std::string_view kept) {
-  std::vector<std::string>& said = CutNamesSaid();
+  std::vector<std::string>& said = g_registry.cutNamesSaid;
   if (std::find(said.begin(), said.end(), name) != said.end()) return;
   said.emplace_back(name);
   const std::string why = "longer than the " + std::to_string(kRegistryNameBytes) +
@@ -266,7 +262,7 @@ int32_t RegisteredFileIdOf(std::string_view resolvedName) {
 void ResetFileRegistry() {
   for (FileRegistryEntry& entry : g_registry.entries) entry = FileRegistryEntry{};
   g_registry.count = 0;
-  CutNamesSaid().clear();
+  g_registry.cutNamesSaid.clear();
 }
 
 void BindFileRegistryCommands() {
