@@ -5,6 +5,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <mutex>
 #include <new>
@@ -768,14 +769,20 @@ void DropAllQueuedPictures() {
   std::vector<FinishedLoad> stale;
   {
     const std::lock_guard lock(s.lock);
+    // Each request goes as a direct change of its slot drops it: the grant
+    // gives up only what those requests would have had, and what was
+    // granted ahead of the queue stays for what the next page queues.
     for (int slot = 0; slot < kSurfaceSlotCount; ++slot) {
-      ++s.serials[static_cast<size_t>(slot)];
-      s.requests[static_cast<size_t>(slot)] = LoadRequest{};
+      std::vector<FinishedLoad> taken = MakeStale(s, slot);
+      std::move(taken.begin(), taken.end(), std::back_inserter(stale));
     }
-    stale = TakeFinished(s, -1);
-    if (s.servingSlot >= 0) s.servingCounted = true;
+    // A request being served that a newer one of its slot had replaced
+    // has spent its share all the same.
+    if (s.servingSlot >= 0 && !s.servingCounted) {
+      LowerCounters();
+      s.servingCounted = true;
+    }
     g_queueCount = 0;
-    g_budget = 0;
   }
   g_outcomes.fill(QueuedLoad::kNone);
 }

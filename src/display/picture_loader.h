@@ -72,8 +72,10 @@ QueuedLoad QueuedLoadState(int slot);
 // A direct change of the slot: its pending request and finished picture
 // are dropped, and a picture being decoded for it will be freed.
 void DropQueuedPicture(int slot);
-// A restore: every request and finished picture dropped, the queue count
-// and the budget 0.
+// A restore: every request and finished picture dropped and the queue
+// count 0. Each request is dropped as DropQueuedPicture drops one, so the
+// budget loses only what exceeds the loads still queued: a grant of the
+// whole queue ends at 0, loads granted beyond it stay.
 void DropAllQueuedPictures();
 // 1 pause (returns once no load is in progress), 0 run; pauses do not nest.
 int PauseLoaderThread(int pause);

@@ -1,8 +1,12 @@
 #include "services/file_registry.h"
 
 #include <algorithm>
+#include <string>
+#include <vector>
 
+#include "files/file_access.h"
 #include "files/path_names.h"
+#include "platform/log.h"
 #include "platform/text_encoding.h"
 #include "script/command_table.h"
 #include "script/handler_support.h"
@@ -16,6 +20,8 @@ namespace {
 struct RegistryState {
   std::array<FileRegistryEntry, kFileRegistrySize> entries;
   int count = 0;
+  // Names already said to be too long: the line comes once a name.
+  std::vector<std::string> cutNamesSaid;
 };
 
 RegistryState g_registry;
@@ -55,6 +61,42 @@ NameSplit SplitName(std::string_view name) {
 // The name without the extension of its last component.
 std::string_view Stem(std::string_view name) { return name.substr(0, SplitName(name).dot); }
 
+// Where each of the name's components starts, the whole name first.
+std::vector<size_t> ComponentStarts(std::string_view name) {
+  std::vector<size_t> starts{0};
+  for (size_t i = 0; i < name.size(); ++i) {
+    if (platform::IsCp932LeadByte(static_cast<uint8_t>(name[i]))) {
+      ++i;
+    } else if ((name[i] == '\\' || name[i] == '/') && i + 1 < name.size()) {
+      starts.push_back(i + 1);
+    }
+  }
+  return starts;
+}
+
+char FoldedForName(char c) {
+  if (c >= 'A' && c <= 'Z') return static_cast<char>(c - 'A' + 'a');
+  return c == '/' ? '\\' : c;
+}
+
+// Without regard to letter case or to which separator a folder ends with.
+bool SameName(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (FoldedForName(a[i]) != FoldedForName(b[i])) return false;
+  return true;
+}
+
+void SayNameCut(std::string_view name, std::string_view kept) {
+  std::vector<std::string>& said = g_registry.cutNamesSaid;
+  if (std::find(said.begin(), said.end(), name) != said.end()) return;
+  said.emplace_back(name);
+  const std::string why = "longer than the " + std::to_string(kRegistryNameBytes) +
+                          " bytes a registered name keeps, kept as " + ShownGamePath(kept, false) +
+                          ": a save does not bring back a file loaded by the whole name";
+  platform::LogError("%s", FileLine(FileLineAsker(), ShownGamePath(name, false), why).c_str());
+}
+
 // ---- script commands ----
 
 // Operands are fetched with the first free entry's own values and texts as
@@ -70,6 +112,7 @@ void IFileSet(OperandCursor* cursor) {
   std::array<std::string, kRegistryTextCount> texts;
   for (int t = 0; t < kRegistryTextCount; ++t)
     texts[static_cast<size_t>(t)] = FetchText(cursor, kTextBufferSize, entry.texts[static_cast<size_t>(t)]);
+  if (free >= 0 && name.size() > kRegistryNameBytes) SayNameCut(name, CutTo(name, kRegistryNameBytes));
   RegisterFile(id, name, values, texts);
 }
 
@@ -194,19 +237,32 @@ int FindMatchingFile(uint32_t mask, const RegistryValues& r, int n) {
 
 int32_t RegisteredFileIdOf(std::string_view resolvedName) {
   const std::string_view whole = Stem(resolvedName);
-  const std::string_view file = whole.substr(SplitName(whole).fileStart);
-  if (file.empty()) return 0;
+  if (whole.substr(SplitName(whole).fileStart).empty()) return 0;
+  const std::vector<size_t> starts = ComponentStarts(whole);
+  // The entry that names the most of the path: a registered "chapter01\sub"
+  // is the picture LoadPic finds as Graph\chapter01\sub.png, whatever bare
+  // "sub" was registered before it.
+  int32_t found = 0;
+  size_t foundStart = whole.size();
   for (const FileRegistryEntry& entry : g_registry.entries) {
     if (entry.idWord == 0) continue;
     const std::string_view stem = Stem(entry.name);
-    if (EqualsNoCase(stem, whole) || EqualsNoCase(stem, file)) return entry.idWord;
+    for (const size_t start : starts) {
+      if (start >= foundStart) break;
+      if (!SameName(stem, whole.substr(start))) continue;
+      found = entry.idWord;
+      foundStart = start;
+      break;
+    }
+    if (foundStart == 0) break;
   }
-  return 0;
+  return found;
 }
 
 void ResetFileRegistry() {
   for (FileRegistryEntry& entry : g_registry.entries) entry = FileRegistryEntry{};
   g_registry.count = 0;
+  g_registry.cutNamesSaid.clear();
 }
 
 void BindFileRegistryCommands() {

@@ -37,7 +37,8 @@ int FileRegistryCount();
 // IFileSet: the first free entry takes the name (cut to 31 bytes, whole
 // characters), the id word and the values and texts given; the ones not
 // given keep what the entry held. Returns the count; a full registry, or an
-// id of -1 (its id word would mark the entry free), registers nothing.
+// id of -1 (its id word would mark the entry free), registers nothing. The
+// command says once a name on stderr, with the statement, that it cut one.
 int RegisterFile(int32_t id, std::string_view name, std::span<const int32_t> values = {},
                  std::span<const std::string> texts = {});
 // IFileReset: frees every entry in use with that id word, all for -1.
@@ -55,9 +56,12 @@ int CountMatchingFiles(uint32_t mask, const RegistryValues& r);
 // Index of the n-th (from 0) passing entry in table order, -1 when fewer.
 int FindMatchingFile(uint32_t mask, const RegistryValues& r, int n);
 
-// The id word of a picture for the surface history: the first entry in use
-// whose name, up to its extension, equals (without regard to case) the
-// resolved name up to its extension, or its file name alone. 0 when none.
+// The id word of a picture for the surface history: an entry in use whose
+// name, up to its extension, equals the resolved name up to its extension
+// or its end from one of its folders on (its file name alone at the least),
+// without regard to letter case or to '/' against '\', as LoadPic finds
+// "chapter01\sub" as Graph\chapter01\sub.png. Of several, the one that
+// names the most of the path, the first of those. 0 when none.
 int32_t RegisteredFileIdOf(std::string_view resolvedName);
 
 // Empty registry (tests).

@@ -405,14 +405,29 @@ bool LoadNamedScripts(const uint8_t* p) {
   return true;
 }
 
+int RowNamed(std::string_view name) {
+  const auto rows = CommandTable();
+  for (size_t r = 0; r < rows.size() && rows[r].name; ++r)
+    if (std::string_view(rows[r].name) == name) return static_cast<int>(r);
+  return -1;
+}
+
 int PageStartRow() {
-  static const int row = [] {
-    const auto rows = CommandTable();
-    for (size_t r = 0; r < rows.size() && rows[r].name; ++r)
-      if (std::string_view(rows[r].name) == "IPageStart") return static_cast<int>(r);
-    return -1;
-  }();
+  static const int row = RowNamed("IPageStart");
   return row;
+}
+
+// The statements whose frame returns to the instruction after their
+// command: the calls, a reserved call that WaitR takes, the backlog's
+// replay and the page start's hook.
+bool PushesReturnFrame(int row) {
+  static const std::array<int, 7> rows = [] {
+    std::array<int, 7> found{};
+    const char* names[] = {"Call", "ExtCall", "CallSub", "ExtCallSub", "WaitR", "IMsgDisp", "IPageStart"};
+    for (size_t i = 0; i < found.size(); ++i) found[i] = RowNamed(names[i]);
+    return found;
+  }();
+  return row >= 0 && std::find(rows.begin(), rows.end(), row) != rows.end();
 }
 
 // The page a restore re-enters for `page`: the first of its continuation run.
@@ -438,6 +453,48 @@ bool IsPageStartOf(const std::vector<Instruction>& code, int32_t offset, int32_t
   if (operand.index != kTagInt) return true;
   const int32_t number = operand.value & kHistoryPageMask;
   return number == (page & kHistoryPageMask) || number == FirstPageOfRun(page & kHistoryPageMask);
+}
+
+// A place a saved frame may return to: just after a statement that pushes
+// a frame; the start of a page (the return of a load-call into the loaded
+// page); a label (CallPush of the offset GetLabel gives). An edit before
+// the place leaves it anywhere, mostly elsewhere than these.
+bool ReturnPointHolds(const CompiledScript& script, int32_t offset) {
+  const std::vector<Instruction>& code = script.code;
+  const int32_t at = offset / static_cast<int32_t>(kInstructionFileSize);
+  if (!WholeOffset(offset) || at > static_cast<int32_t>(code.size())) return false;
+  if (at > 0) {
+    const Instruction& before = code[static_cast<size_t>(at - 1)];
+    if (!before.IsValue() && PushesReturnFrame(before.index)) return true;
+  }
+  if (IsPageStartOf(code, offset, kNoPage)) return true;
+  return std::any_of(script.labels.begin(), script.labels.end(), [at](const ScriptLabel& l) { return l.code == at; });
+}
+
+// A thread waits at the start of a statement (its first value, or its
+// command when it has none) or at the end of its script.
+bool StartsStatement(const std::vector<Instruction>& code, int32_t offset) {
+  const int32_t at = offset / static_cast<int32_t>(kInstructionFileSize);
+  if (!WholeOffset(offset) || at > static_cast<int32_t>(code.size())) return false;
+  return at == 0 || !code[static_cast<size_t>(at - 1)].IsValue();
+}
+
+// The script a saved place is in, loaded; null when it cannot be (the
+// restore refuses that on its own).
+const CompiledScript* PlaceScript(const std::string& name) {
+  const ScriptSlot* slot = name.empty() ? nullptr : GetScriptSlot(LoadScript(-1, name));
+  return slot ? &slot->script : nullptr;
+}
+
+// The page's own statement, checked beside its page number.
+bool PageStartStillHolds(const uint8_t* p, std::string* script) {
+  const int32_t depth = Word(p, DepthAt(kMainCallStack));
+  if (depth < 1 || depth > kCallStackDepth) return false;
+  const size_t frame = CallFrameAt(kMainCallStack, depth - 1);
+  if (!HasTerminator(p + frame, kCallFrameNameSize)) return false;
+  *script = NameAt(p + frame, kCallFrameNameSize);
+  const CompiledScript* code = PlaceScript(*script);
+  return code && IsPageStartOf(code->code, Word(p, frame + kCallFrameNameSize), Word(p, kSnapshotCurrentPage));
 }
 
 // ---- restoring ----
@@ -487,14 +544,25 @@ int ListSurface(int position) {
   return SurfaceHistoryList()[static_cast<size_t>(position)].surfacePlusOne - 1;
 }
 
+// A registered picture name as LoadPic takes a name: "chapter01/sub" is
+// loaded, and then stamped, as "chapter01\sub".
+std::string PictureNameOf(int32_t fileId, bool* found) {
+  const char* registered = FindRegisteredFileName(fileId);
+  *found = registered != nullptr;
+  std::string name = registered ? registered : "";
+  FixPathSeparators(name);
+  return name;
+}
+
 void RebuildPart(int position, int part) {
   const SurfaceHistoryEntry& e = SurfaceHistoryList()[static_cast<size_t>(position)];
   const int s = e.surfacePlusOne - 1;
   const int32_t fileId = e.fileIds[static_cast<size_t>(part)];
   const auto& w = e.parts[static_cast<size_t>(part)].words;
   if (fileId > 0) {
-    const char* name = FindRegisteredFileName(fileId);
-    if (!name) return;
+    bool registered = false;
+    const std::string name = PictureNameOf(fileId, &registered);
+    if (!registered) return;
     const auto low = [](int32_t v) { return static_cast<int32_t>(static_cast<int16_t>(v & 0xFFFF)); };
     if ((static_cast<uint32_t>(w[0]) >> 16) == 0 && (static_cast<uint32_t>(w[1]) >> 16) == 0) {
       DXGLloadSurf(s, name, 0, kPictureCacheHint);
@@ -502,10 +570,11 @@ void RebuildPart(int position, int part) {
     } else if (w[4] != 0) {
       const int mask = ListSurface(w[4]);
       if (mask < 0) return;
-      const char* maskName = FindRegisteredFileName(w[5]);
-      LoadPictureAddMask(s, mask, low(w[0]), low(w[1]), name, maskName ? maskName : "", 0, kPictureCacheHint);
+      bool maskRegistered = false;
+      const std::string maskName = PictureNameOf(w[5], &maskRegistered);
+      LoadPictureAddMask(s, mask, low(w[0]), low(w[1]), name, maskName, 0, kPictureCacheHint);
       RecordSurfaceName(s, e.partCount - 1, name);
-      if (maskName) {
+      if (maskRegistered) {
         const SurfaceHistoryEntry& m = SurfaceHistoryList()[static_cast<size_t>(w[4])];
         RecordSurfaceName(mask, m.partCount - 1, maskName);
       }
@@ -905,15 +974,36 @@ bool CheckPageSnapshot(SnapshotView image) {
   return !hooks.checkSchedule || hooks.checkSchedule(p + kSnapshotScheduleEvents);
 }
 
-bool PageStartStillHolds(SnapshotView image, std::string* script) {
+bool SavedPlacesStillHold(SnapshotView image, std::string* script) {
   const uint8_t* p = image.data();
-  const int32_t depth = Word(p, DepthAt(kMainCallStack));
-  if (depth < 1 || depth > kCallStackDepth) return false;
-  const size_t frame = CallFrameAt(kMainCallStack, depth - 1);
-  if (!HasTerminator(p + frame, kCallFrameNameSize)) return false;
-  *script = NameAt(p + frame, kCallFrameNameSize);
-  const ScriptSlot* slot = script->empty() ? nullptr : GetScriptSlot(LoadScript(-1, *script));
-  return slot && IsPageStartOf(slot->script.code, Word(p, frame + kCallFrameNameSize), Word(p, kSnapshotCurrentPage));
+  if (!PageStartStillHolds(p, script)) return false;
+  for (int s = 0; s < kCallStackCount; ++s) {
+    const int32_t depth = Word(p, DepthAt(s));
+    for (int f = 0; f < depth && f < kCallStackDepth; ++f) {
+      const size_t frame = CallFrameAt(s, f);
+      if (!HasTerminator(p + frame, kCallFrameNameSize)) continue;
+      const std::string name = NameAt(p + frame, kCallFrameNameSize);
+      const CompiledScript* code = PlaceScript(name);
+      if (code && !ReturnPointHolds(*code, Word(p, frame + kCallFrameNameSize))) {
+        *script = name;
+        return false;
+      }
+    }
+  }
+  for (int i = 0; i < kListSize; ++i) {
+    const uint8_t* block = p + ObjectBlock(i);
+    const int32_t position = Word(block, 4 * kInstructionPosition);
+    if (position == kNoScript || !RestoredObject(block) ||
+        !HasTerminator(block + 4 * kScriptFileName, kObjectScriptNameSize))
+      continue;
+    const std::string name = NameAt(block + 4 * kScriptFileName, kObjectScriptNameSize);
+    const CompiledScript* code = PlaceScript(name);
+    if (code && !StartsStatement(code->code, position)) {
+      *script = name;
+      return false;
+    }
+  }
+  return true;
 }
 
 int RestorePageSnapshot(SnapshotView image) {
@@ -929,7 +1019,7 @@ int RestorePageSnapshot(SnapshotView image) {
     return 0;
   }
   std::string script;
-  if (!PageStartStillHolds(image, &script)) {
+  if (!SavedPlacesStillHold(image, &script)) {
     platform::LogError("Saved page refused: the script %s changed since the page was kept",
                        platform::Cp932ToUtf8(script).c_str());
     return 0;

@@ -114,13 +114,18 @@ void SetSnapshotRegister(std::span<uint8_t, kPageSnapshotSize> image, int n, int
 // checks, once it has loaded the scripts.
 bool CheckPageSnapshot(SnapshotView image);
 
-// Whether the page an image resumes at still starts where it says: the
-// statement the main stack's top frame names (the page statement offset)
-// is an IPageStart, of the image's page when its page operand is written
-// as a number, in the compiled script the frame names. A script edited
-// since the image was taken fails; `script` then holds the frame's name.
-// Loads that script.
-bool PageStartStillHolds(SnapshotView image, std::string* script);
+// Whether the places an image resumes at are still where it says. The page:
+// the statement the main stack's top frame names (the page statement
+// offset) is an IPageStart, of the image's page when its page operand is
+// written as a number, in the compiled script the frame names. Each other
+// frame of every call stack returns to just after a statement that pushes
+// a frame (Call, ExtCall, CallSub, ExtCallSub, WaitR, IMsgDisp or the page
+// start's hook), to the start of a page (a load-call) or to a label
+// (CallPush); each recorded thread waits at the start of a statement. A
+// script edited since the image was taken so that one of them moved fails;
+// `script` then holds the name of the script it is in. Loads the scripts;
+// a place whose script does not load is the restore's to refuse.
+bool SavedPlacesStillHold(SnapshotView image, std::string* script);
 
 // Rebuilds the engine from an image. Start-up's surfaces 997 to 999 are
 // kept whatever the lists say; each thread attached again gets the call

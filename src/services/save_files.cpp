@@ -392,7 +392,7 @@ std::optional<std::vector<uint8_t>> ReadSlotFile(int32_t slot) {
   // A save from before a script edit would resume wherever its old offset
   // falls now: it reads as no save.
   std::string script;
-  if (!PageStartStillHolds(SnapshotView(file.data() + kSlotSnapshot, kPageSnapshotSize), &script)) {
+  if (!SavedPlacesStillHold(SnapshotView(file.data() + kSlotSnapshot, kPageSnapshotSize), &script)) {
     platform::LogError("Save '%s' refused: the script %s changed since the save", path.c_str(),
                        platform::Cp932ToUtf8(script).c_str());
     stamp.month = 0;

@@ -759,6 +759,39 @@ TEST_F(LoaderThreadTest, DroppingEverythingLeavesNothingToLand) {
   EXPECT_EQ(LoadBudget(), 5) << "nothing was there to load";
 }
 
+// A restore drops each queued request as a direct change of its slot does:
+// a request nothing served takes from the grant only what exceeds the loads
+// still queued. So a grant of the whole queue ends at 0, and loads granted
+// ahead of the queue stay for what the loaded page queues.
+TEST_F(LoaderThreadTest, DroppingEverythingKeepsWhatWasGrantedAheadOfTheQueue) {
+  const struct {
+    int32_t grant;
+    int queued;  // slots 3, 5 and 7, in that order
+    int32_t left;
+  } cases[] = {
+      {10, 0, 10},                                     // nothing queued: the whole grant stays
+      {10, 2, 8},  {10, 3, 7}, {3, 1, 2}, {-1, 3, 0},  // the whole queue
+      {2, 2, 0},   {1, 3, 0},  {0, 2, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE("grant " + std::to_string(c.grant) + ", " + std::to_string(c.queued) + " queued");
+    ResetPictureLoader();
+    const char* names[] = {"p3", "p5", "p7"};
+    const int slots[] = {3, 5, 7};
+    for (int i = 0; i < c.queued; ++i) ASSERT_EQ(DXGLloadSurf(slots[i], names[i], kLoadInBackground, 256), 1);
+    // Paused, the thread cannot spend the grant before the drop.
+    PauseLoaderThread(1);
+    GrantLoadBudget(c.grant);
+    DropAllQueuedPictures();
+    EXPECT_EQ(LoadQueueCount(), 0);
+    EXPECT_EQ(LoadBudget(), c.left);
+    PauseLoaderThread(0);
+    Served();
+    for (int slot : slots) EXPECT_EQ(SurfaceSlot(slot), nullptr) << slot;
+    EXPECT_EQ(LoadBudget(), c.left) << "nothing left to spend it on";
+  }
+}
+
 TEST(StampSurfaceName, CutsTo31Bytes) {
   ResetSurfaceTable();
   ASSERT_EQ(CreateSurfaceSlot(1, 1, 1, 0), 1);

@@ -315,7 +315,8 @@ TEST_F(SurfaceBackupTest, PixelsSurviveARecreation) {
     Number(30);
     SurfaceCell cells[] = {{1, 0, 2, 2, 0, 0}, {0, 0, 0, 0, 0, 0}};
     ASSERT_EQ(SetSurfaceCells(30, cells, 1), 1);
-    SetSurfaceName(30, "bg");
+    const std::string longName = "chapter01\\background_evening_rain";  // past the 31-byte stamp
+    SetSurfaceName(30, longName.c_str());
     SetSurfaceMode(30, 3);
     ASSERT_EQ(BackupSurface(30), 1);
     EXPECT_EQ(IsSurfaceValid(30), c.pixelsKept ? 1 : 0) << c.askedFlags;
@@ -327,7 +328,11 @@ TEST_F(SurfaceBackupTest, PixelsSurviveARecreation) {
     ASSERT_NE(SurfaceSlot(30)->cells, nullptr);
     EXPECT_EQ(SurfaceSlot(30)->cells[0].sourceX, 1);
     EXPECT_EQ(SurfaceSlot(30)->ownerFlags & 0x80000000u, 0x80000000u);
-    EXPECT_STREQ(SurfaceName(30), c.pixelsKept ? "bg" : "");
+    // What a script reads back of the surface is kept: SChk with a file
+    // compares the whole name, SMode reads the word.
+    EXPECT_EQ(SurfaceName(30), longName.substr(0, 31));
+    EXPECT_EQ(SurfaceWholeName(30), longName);
+    EXPECT_EQ(SurfaceMode(30), 3u);
   }
 }
 

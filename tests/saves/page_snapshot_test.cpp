@@ -194,13 +194,76 @@ TEST_F(SavesTest, ObjectThreadsComeBackAtTheirOffsets) {
   EXPECT_EQ((*GetObject(3))[kInstructionPosition], saved);
 }
 
+// A place a save returns to, as an edit before it leaves it: a frame must
+// return just after a statement that pushes one (or to a label, CallPush's
+// place from GetLabel), a thread must wait at the start of a statement.
+// The thread script's code, instruction by instruction: 0 1, Wait, ; |
+// 3 "t", Jump, ; | 6 "t", Call, ; | 9 "th", "t", ExtCall, ; | 13 "t", 2100,
+// 1, CallSub, ; | 18 1, WaitR, ; | 21 900, 1, 2, RegSet, ; | 26 its end.
+TEST_F(SavesTest, SavedPlacesFollowACallOrStartAStatement) {
+  runner.AddScript("th",
+                   ":t\nWait 1\nJump \"t\"\n:c\nCall \"t\"\nExtCall \"th\", \"t\"\nCallSub \"t\", 2100, 1\n"
+                   "WaitR 1\nRegSet 900, 1, 2\n");
+  StartPage("IChrSet 3\nIPageStart 5, 0");
+  AllocObject(3);
+  ASSERT_GE(LoadObjectThread(3, "th", "t", false), 0);
+  runner.Tick();
+  const std::vector<uint8_t> taken = Snapshot();
+  ASSERT_EQ(WordAt(taken, ObjectWord(0, kScriptSlot)), 1) << "the thread owns stack 0";
+  const std::string path = GetScriptSlot(FindScriptSlot(-1, "th"))->path;
+  const struct {
+    int32_t frame;     // -1: no frame
+    int32_t position;  // the thread's place
+    int restored;
+    const char* why;
+  } kCases[] = {
+      {-1, 0, 1, "the thread at its label"},
+      {-1, 3 * 8, 1, "at a statement's first value"},
+      {-1, 26 * 8, 1, "at the script's end"},
+      {-1, 1 * 8, 0, "inside Wait 1"},
+      {-1, 23 * 8, 0, "inside RegSet"},
+      {8 * 8, 0, 1, "after Call"},
+      {12 * 8, 0, 1, "after ExtCall"},
+      {17 * 8, 0, 1, "after CallSub"},
+      {20 * 8, 0, 1, "after WaitR"},
+      {6 * 8, 0, 1, "at the label c"},
+      {2 * 8, 0, 0, "after Wait"},
+      {5 * 8, 0, 0, "after Jump"},
+      {22 * 8, 0, 0, "inside RegSet"},
+      {25 * 8, 0, 0, "after RegSet"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.why);
+    std::vector<uint8_t> image = taken;
+    SetWordAt(image, ObjectWord(0, kInstructionPosition), c.position);
+    if (c.frame >= 0) {
+      std::memcpy(image.data() + kSnapshotCallStacks, path.data(), path.size());
+      SetWordAt(image, kSnapshotCallStacks + kCallFrameNameSize, c.frame);
+      SetWordAt(image, kSnapshotCallDepths, 1);
+    }
+    SetRegister(100, 77);
+    ScriptLogLines().clear();
+    EXPECT_EQ(RestorePageSnapshot(SnapshotView(image.data(), kPageSnapshotSize)), c.restored);
+    if (c.restored) {
+      EXPECT_TRUE(runner.log().empty());
+      continue;
+    }
+    EXPECT_EQ(runner.log(), (std::vector<std::string>{"Saved page refused: the script " + path +
+                                                      " changed since the page was kept\n"}));
+    EXPECT_EQ(GetRegister(100), 77);  // nothing restored
+  }
+}
+
 // A call stack with `depth` frames returning into the script of `slot`.
+// Frames returning after the `Call` statements of the thread script below,
+// one after another from the first one's (each statement is three
+// instructions: the label, the command and the statement's end).
 CallStack StackOf(int slot, int depth, int32_t firstOffset) {
   CallStack stack;
   const std::string& path = GetScriptSlot(slot)->path;
   for (int f = 0; f < depth; ++f) {
     std::memcpy(stack.frames[static_cast<size_t>(f)].scriptName.data(), path.data(), path.size());
-    stack.frames[static_cast<size_t>(f)].returnOffset = firstOffset + 8 * f;
+    stack.frames[static_cast<size_t>(f)].returnOffset = firstOffset + 24 * f;
   }
   stack.depth = depth;
   return stack;
@@ -220,17 +283,19 @@ bool SameStack(const CallStack& a, const CallStack& b) {
 // the other way round. Each gets the stack it had; 6 keeps its live one,
 // which changed after the page start.
 TEST_F(SavesTest, EachThreadGetsItsOwnCallStackWhereverItIsAttachedAgain) {
-  runner.AddScript("th", ":t\nWait 1\nJump \"t\"\n");
+  // A load takes only frames that return just after a call: the return
+  // points after the four calls at :s are at 64, 88, 112 and 136.
+  runner.AddScript("th", ":t\nWait 1\nJump \"t\"\n:s\nCall \"t\"\nCall \"t\"\nCall \"t\"\nCall \"t\"\n");
   StartPage("IChrSet 4\nIChrSet 3\nISChrSet 6\nIPageStart 5, 0");
   for (int o : {3, 4, 6}) {
     AllocObject(o);
     ASSERT_GE(LoadObjectThread(o, "th", "t", false), 0);
   }
   const int slot = (*GetObject(3))[kScriptSlot];
-  const CallStack a = StackOf(slot, 2, 0), b = StackOf(slot, 1, 8), kept = StackOf(slot, 3, 0);
+  const CallStack a = StackOf(slot, 2, 64), b = StackOf(slot, 1, 88), kept = StackOf(slot, 3, 64);
   CallStackAt(ThreadPosition(3)) = a;
   CallStackAt(ThreadPosition(4)) = b;
-  CallStackAt(ThreadPosition(6)) = StackOf(slot, 1, 16);
+  CallStackAt(ThreadPosition(6)) = StackOf(slot, 1, 112);
   runner.Tick();
   std::vector<uint8_t> image = Snapshot();
   EXPECT_EQ(WordAt(image, ObjectWord(0, kScriptSlot)), 2);  // object 4 ran second
@@ -252,7 +317,7 @@ TEST_F(SavesTest, EachThreadGetsItsOwnCallStackWhereverItIsAttachedAgain) {
   ASSERT_EQ(RestorePageSnapshot(SnapshotView(image.data(), kPageSnapshotSize)), 1);
   EXPECT_EQ(ThreadPosition(4), 1);
   EXPECT_TRUE(SameStack(CallStackOf(4), b));
-  EXPECT_TRUE(SameStack(CallStackOf(3), StackOf(slot, 1, 16)));
+  EXPECT_TRUE(SameStack(CallStackOf(3), StackOf(slot, 1, 112)));
   EXPECT_TRUE(SameStack(CallStackOf(6), kept));
 }
 
@@ -301,7 +366,9 @@ TEST_F(SavesTest, RestoreClearsTheMainScriptsWaitCounter) {
 TEST_F(SavesTest, HostileImagesAreRefusedBeforeAnythingChanges) {
   StartPage("@100 = 7\nIChrSet 3\nIPageStart 5, 0\n@100 = 8");
   (*AllocObject(3))[kSourceSurface] = 2;
-  runner.AddScript("th", ":t\nWait 1\nJump \"t\"\n");
+  // A load takes only frames that return just after a call: the return
+  // points after the four calls at :s are at 64, 88, 112 and 136.
+  runner.AddScript("th", ":t\nWait 1\nJump \"t\"\n:s\nCall \"t\"\nCall \"t\"\nCall \"t\"\nCall \"t\"\n");
   runner.Tick();
   const std::vector<uint8_t> good = Snapshot();
   struct Case {

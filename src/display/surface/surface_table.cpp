@@ -302,6 +302,11 @@ int RestoreSurface(int slot) {
   fresh->ownerFlags = live->ownerFlags;
   fresh->cells = live->cells;
   fresh->colourKey = live->colourKey;
+  // The same picture as before: SChk with its file and the script's SMode
+  // word must answer as they did before the display was made again.
+  fresh->mode = live->mode;
+  std::memcpy(fresh->name, live->name, sizeof fresh->name);
+  std::memcpy(fresh->wholeName, live->wholeName, sizeof fresh->wholeName);
   // The cell table moves to the new record; the backup goes with the old.
   live->cells = nullptr;
   live->ownerFlags = 0;

@@ -133,8 +133,8 @@ int ClearSurfaceFlagBits(int slot, uint32_t bits);
 // freshly created surface of the same size and kind. Heap records keep their
 // pixels. Backup: 1, or 0 when the slot is not valid or no memory. Restore:
 // 1, or 0 when the slot is empty, has no backup or cannot be re-created
-// (the record stays as it was, backup and all). Name and mode start empty
-// after a restore.
+// (the record stays as it was, backup and all). The restored record keeps
+// the name (stamp and whole) and the mode word: it holds the same picture.
 int BackupSurface(int slot);
 int RestoreSurface(int slot);
 

@@ -1,0 +1,201 @@
+// A save keeps, beside its page's place, the places to return to of the
+// calls the page was reached by and the place of each thread it records.
+// An edit that moves one of them refuses the save with the line of a
+// moved page; an edit elsewhere keeps it, and the loaded game returns
+// through its calls as it would have. Each case is two starts of the real
+// program, the edit made in between as a game maker makes it.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "program_run.h"
+#include "support/temp_game_dir.h"
+
+namespace emaki::test {
+namespace {
+
+int32_t SavedGlobalValue(const std::string& game, int index) {
+  std::ifstream in(game + "/KZ7V_gbl.dat", std::ios::binary);
+  in.seekg(3680 + 4 * index);
+  uint8_t b[4] = {};
+  in.read(reinterpret_cast<char*>(b), 4);
+  return static_cast<int32_t>(b[0] | b[1] << 8 | b[2] << 16 | static_cast<uint32_t>(b[3]) << 24);
+}
+
+// The title loads slot 1 when there is one (global value 6: its month).
+// Day 1 is reached by ExtCall and its page by a Call from below it, so
+// that an edit between the page and the Call moves the Call's return
+// point and not the page. Returning through both calls puts 5 into
+// global value 9 and 7 into global value 8; a return to a wrong place
+// that comes to the page again ends the game there.
+constexpr char kSystem[] =
+    ":start\n"
+    "ILoadGbl\n"
+    "IFileChk 1, 300\n"
+    "IGblValSet 6, 301, 1\n"
+    "If @301, \"resume\"\n"
+    "RegSet 800, 1, 2, 3, 4, 5\n"
+    "ExtCall \"day1\", \"day1\"\n"
+    "@2600 = 7\n"
+    "IGblValSet 8, 2600, 1\n"
+    "GameEnd 0\n"
+    "Wait 100\n"
+    ":resume\n"
+    "@2500 = 1\n"
+    "ILoad 1\n"
+    "Wait 10\n"
+    "GameEnd 0\n"
+    "Wait 100\n";
+
+constexpr char kDay1[] =
+    ":day1\n"
+    "Jump \"main\"\n"
+    ":scene\n"
+    "IPageStart 101\n"
+    "@2606 = @2606 + 1\n"
+    "If @2606 >= 2, \"again\"\n"
+    "If @2500, \"loaded\"\n"
+    "ISave 1\n"
+    ":loaded\n"
+    "IPageEnd 0, 0\n"
+    "Return\n"
+    ":main\n"
+    "RegSet 810, 1, 2, 3, 4, 5\n"
+    "Call \"scene\"\n"
+    "@2603 = 5\n"
+    "IGblValSet 9, 2603, 1\n"
+    "Return\n"
+    ":again\n"
+    "GameEnd 0\n"
+    "Wait 100\n";
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// Replaces `before` by `after` in the game's script and makes the source
+// newer than its compiled file, so the next start compiles it again.
+bool Edit(const TempGameDir& game, const std::string& script, const std::string& before, const std::string& after) {
+  const std::string file = game.path() + "/Script/" + script;
+  std::string source = ReadFile(file);
+  const size_t at = source.find(before);
+  if (at == std::string::npos) return false;
+  source.replace(at, before.size(), after);
+  if (!game.Write("Script/" + script, source)) return false;
+  namespace fs = std::filesystem;
+  fs::last_write_time(file, fs::file_time_type::clock::now() + std::chrono::seconds(5));
+  return true;
+}
+
+TEST(StaleReturnPoints, AnEditThatMovesACallsReturnPointRefusesTheSave) {
+  const std::string refused = "Save 'Save\\KZ7V_s01.dat' refused: the script ";
+  const struct {
+    const char* what;
+    const char* script;
+    const char* before;
+    const char* after;
+    const char* changed;  // the script the line names; null: the save is kept
+  } edits[] = {
+      {"a line before the title's ExtCall", "_system.qbs", "RegSet 800", "@2601 = 1\nRegSet 800", "_system.qbs"},
+      {"an operand added before the ExtCall", "_system.qbs", "RegSet 800, 1", "RegSet 800, 0, 1", "_system.qbs"},
+      {"a line after the ExtCall's return", "_system.qbs", "GameEnd 0\nWait 100\n:resume",
+       "@2601 = 1\nGameEnd 0\nWait 100\n:resume", nullptr},
+      {"a line before day 1's Call, after its page", "day1.qbs", "RegSet 810", "@2601 = 1\nRegSet 810", "day1.qbs"},
+      {"a line after day 1's Call", "day1.qbs", "IGblValSet 9", "@2601 = 1\nIGblValSet 9", nullptr},
+      {"a line after the title's load", "_system.qbs", "Wait 10\n", "Wait 10\n@2601 = 1\n", nullptr},
+  };
+  for (const auto& edit : edits) {
+    SCOPED_TRACE(edit.what);
+    TempGameDir game;
+    ASSERT_TRUE(game.Write("Script/_system.qbs", std::string(kSystem)));
+    ASSERT_TRUE(game.Write("Script/day1.qbs", std::string(kDay1)));
+    ProgramRun run = RunProgram(game.path(), {});
+    ASSERT_EQ(run.status, 32) << run.errors;
+    ASSERT_EQ(run.errors, "");
+    ASSERT_EQ(SavedGlobalValue(game.path(), 8), 7) << "the first start returned from day 1";
+    ASSERT_TRUE(Edit(game, edit.script, edit.before, edit.after));
+    std::filesystem::remove(game.path() + "/KZ7V_gbl.dat");
+    run = RunProgram(game.path(), {});
+    EXPECT_EQ(run.status, 32);
+    if (edit.changed) {
+      // The title's IFileChk finds no slot and plays the day afresh.
+      EXPECT_EQ(run.errors, refused + edit.changed + " changed since the save\n");
+      EXPECT_EQ(SavedGlobalValue(game.path(), 6), 0) << "the slot reads as empty";
+    } else {
+      EXPECT_EQ(run.errors, "");
+      EXPECT_NE(SavedGlobalValue(game.path(), 6), 0) << "the slot is there";
+      EXPECT_EQ(SavedGlobalValue(game.path(), 9), 5) << "the load returned from the page's Call";
+      EXPECT_EQ(SavedGlobalValue(game.path(), 8), 7) << "and then from the ExtCall";
+    }
+  }
+}
+
+// A thread waits on object 3 when the page is saved. An edit before its
+// place that puts the place inside another statement refuses the save; an
+// edit after it keeps it.
+constexpr char kThreadSystem[] =
+    ":start\n"
+    "ILoadGbl\n"
+    "IFileChk 1, 300\n"
+    "IGblValSet 6, 301, 1\n"
+    "SMake 20, 8, 8\n"
+    "CMake 3, 20, 0, 0, 8, 8, 0, 0, 0, 10\n"
+    "IChrSet 3\n"
+    "If @301, \"resume\"\n"
+    "CExtAnime 3, \"anim.qbs\", \"t\"\n"
+    "Wait 5\n"
+    "IPageStart 5, 0\n"
+    "ISave 1\n"
+    "GameEnd 0\n"
+    "Wait 100\n"
+    ":resume\n"
+    "ILoad 1\n"
+    "Wait 10\n"
+    "GameEnd 0\n"
+    "Wait 100\n";
+
+constexpr char kAnim[] =
+    ":t\n"
+    "RegSet 820, 1, 2, 3, 4, 5\n"
+    "Wait 100000\n"
+    "@2700 = 1\n";
+
+TEST(StaleReturnPoints, AnEditThatMovesAThreadOffItsStatementRefusesTheSave) {
+  const struct {
+    const char* what;
+    const char* before;
+    const char* after;
+    bool refused;
+  } edits[] = {
+      {"a line before the thread's wait", "RegSet 820", "@2601 = 1\nRegSet 820", true},
+      {"a line after it", "@2700 = 1\n", "@2700 = 1\n@2701 = 1\n", false},
+  };
+  for (const auto& edit : edits) {
+    SCOPED_TRACE(edit.what);
+    TempGameDir game;
+    ASSERT_TRUE(game.Write("Script/_system.qbs", std::string(kThreadSystem)));
+    ASSERT_TRUE(game.Write("Script/anim.qbs", std::string(kAnim)));
+    ProgramRun run = RunProgram(game.path(), {});
+    ASSERT_EQ(run.status, 32) << run.errors;
+    ASSERT_EQ(run.errors, "");
+    ASSERT_TRUE(Edit(game, "anim.qbs", edit.before, edit.after));
+    run = RunProgram(game.path(), {});
+    EXPECT_EQ(run.status, 32);
+    if (edit.refused) {
+      EXPECT_EQ(run.errors, "Save 'Save\\KZ7V_s01.dat' refused: the script anim.qbs changed since the save\n");
+      EXPECT_EQ(SavedGlobalValue(game.path(), 6), 0);
+    } else {
+      EXPECT_EQ(run.errors, "");
+      EXPECT_NE(SavedGlobalValue(game.path(), 6), 0);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace emaki::test
