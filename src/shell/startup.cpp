@@ -63,6 +63,7 @@
 #include "shell/pending_services.h"
 #include "shell/shell_state.h"
 #include "shell/single_instance.h"
+#include "shell/state_digest.h"
 #include "shell/window_proc.h"
 #include "sim/event_commands.h"
 #include "sim/event_scheduler.h"
@@ -176,6 +177,12 @@ void ReportMainScriptEnded(const std::string& file, bool startScript, bool threa
   }
 }
 
+// A page start: its snapshot, then the digest's record of it.
+void RecordSnapshotAndDigest(bool historyPartOnly) {
+  RecordPageSnapshot(historyPartOnly);
+  NotePageStartForDigest();
+}
+
 // Every hook table of the program, field by field; the fields not listed
 // here are those of PendingHooks (pending_services.h).
 void InstallHooks() {
@@ -228,7 +235,7 @@ void InstallHooks() {
 
   SetHook(&PageCycleHooks::endTicksEarly, [] { EndTicksEarly() = 1; });
   SetHook(&PageCycleHooks::isVoicePlaying, IsVoicePlaying);
-  SetHook(&PageCycleHooks::recordSnapshot, RecordPageSnapshot);
+  SetHook(&PageCycleHooks::recordSnapshot, RecordSnapshotAndDigest);
   SetHook(&PageCycleHooks::fillSurfaceIds, FillSnapshotSurfaceIds);
 
   SetHook(&ConfigHooks::fullScreenFlag, [] { return Shell().fullScreenFlag; });
@@ -467,6 +474,7 @@ void ShutdownGame(int skipScripts) {
 }
 
 void CloseApplication() {
+  WriteEndDigest();
   ShellState& s = Shell();
   s.appRunning = 0;
   s.appClosing = 1;
@@ -487,6 +495,8 @@ int StartGame(const StartOptions& options) {
       options.programDirectory.empty() ? platform::ExecutableDirectory() : options.programDirectory;
   const std::string lock = options.lockPath.empty() ? DefaultInstanceLockPath(folder) : options.lockPath;
   if (!AcquireSingleInstance(lock)) return kStatusAnotherInstance;
+  ConfigureStateDigest(options.digestPath);
+  ConfigureBesideAction(options.besideAction);
   if (!CheckSystem(options.programDirectory)) return CommonExit(kStatusSystemSetupFailed);
   InitScrambleKeys();
   MountPacks();
@@ -547,6 +557,7 @@ void ResetShell() {
   ResetWindowProc();
   ResetModeSwitch();
   ResetConfigCommands();
+  ResetStateDigest();
 }
 
 }  // namespace emaki
