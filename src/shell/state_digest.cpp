@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cinttypes>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <span>
 #include <string_view>
@@ -66,7 +67,18 @@ struct DigestState {
 };
 DigestState g_digest;
 
-enum class BesideKind { kNone, kSave, kLoad, kRing, kFullScreen, kAltEnter, kDisplayLost, kSoundLost, kSlowReads };
+enum class BesideKind {
+  kNone,
+  kSave,
+  kLoad,
+  kRing,
+  kFullScreen,
+  kAltEnter,
+  kDisplayLost,
+  kSoundLost,
+  kSoundGone,
+  kSlowReads
+};
 
 struct BesideAction {
   BesideKind kind = BesideKind::kNone;
@@ -133,7 +145,22 @@ std::string Text(std::string_view text) {
   return out;
 }
 
-std::string Name(const char* text) { return Text(text ? std::string_view(text) : std::string_view()); }
+// File names as the engine compares them, without regard to letter case
+// (a Shift-JIS character's second byte is left as it is).
+std::string FileName(std::string_view name) {
+  std::string out(name);
+  for (size_t i = 0; i < out.size(); ++i) {
+    const auto c = static_cast<unsigned char>(out[i]);
+    if ((c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC)) {
+      ++i;
+    } else if (c >= 'A' && c <= 'Z') {
+      out[i] = static_cast<char>(c - 'A' + 'a');
+    }
+  }
+  return Text(out);
+}
+
+std::string Name(const char* text) { return FileName(text ? std::string_view(text) : std::string_view()); }
 
 void WriteRegisters() {
   for (int n = 0; n < kRegisterCount; ++n) {
@@ -220,7 +247,8 @@ void WriteLoader() {
   for (int slot = 0; slot < kPictureSlots; ++slot) {
     const QueuedLoad state = QueuedLoadState(slot);
     if (state == QueuedLoad::kNone) continue;
-    Line("loader." + std::to_string(slot), std::string(QueuedLoadWord(state)) + "," + Text(QueuedPictureName(slot)));
+    Line("loader." + std::to_string(slot),
+         std::string(QueuedLoadWord(state)) + "," + FileName(QueuedPictureName(slot)));
   }
 }
 
@@ -230,7 +258,7 @@ std::string Params(const PcmParams& p) {
 
 void WriteSound() {
   const MusicChannel& music = MusicRecord();
-  Line("music.path", Text(music.path));
+  Line("music.path", FileName(music.path));
   Line("music.format", std::to_string(music.format));
   if (music.format >= 0 && static_cast<size_t>(music.format) < music.params.size()) {
     Line("music.params", Params(music.params[static_cast<size_t>(music.format)]));
@@ -241,7 +269,7 @@ void WriteSound() {
   for (int channel = 0; channel < kPcmChannelCount; ++channel) {
     const PcmChannel* pcm = PcmChannelRecord(channel);
     if (!pcm || pcm->name.empty()) continue;
-    std::string value = Text(pcm->name) + "," + std::to_string(pcm->format);
+    std::string value = FileName(pcm->name) + "," + std::to_string(pcm->format);
     if (pcm->format >= 0 && static_cast<size_t>(pcm->format) < pcm->params.size()) {
       value += "," + Params(pcm->params[static_cast<size_t>(pcm->format)]);
     }
@@ -368,6 +396,7 @@ const char* ActionName(BesideKind kind) {
     case BesideKind::kAltEnter: return "alt-enter";
     case BesideKind::kDisplayLost: return "display-lost";
     case BesideKind::kSoundLost: return "sound-lost";
+    case BesideKind::kSoundGone: return "sound-gone";
     case BesideKind::kSlowReads: return "slow-reads";
     case BesideKind::kNone: break;
   }
@@ -398,6 +427,12 @@ void CarryOut(BesideAction& action) {
       break;
     case BesideKind::kDisplayLost: DisplayLost() = 1; break;
     case BesideKind::kSoundLost: platform::NoteSoundDeviceLost(); break;
+    case BesideKind::kSoundGone:
+      // A sound server that never comes back: every later open of the
+      // output asks for a driver that is not there.
+      setenv("SDL_AUDIODRIVER", "emaki-gone", 1);
+      platform::NoteSoundDeviceLost();
+      break;
     case BesideKind::kSlowReads:
     case BesideKind::kNone: break;
   }
@@ -457,6 +492,7 @@ bool ConfigureBesideAction(const std::string& spec) {
   if (word == "alt-enter") action.kind = BesideKind::kAltEnter;
   if (word == "display-lost") action.kind = BesideKind::kDisplayLost;
   if (word == "sound-lost") action.kind = BesideKind::kSoundLost;
+  if (word == "sound-gone") action.kind = BesideKind::kSoundGone;
   if (word == "slow-reads") action.kind = BesideKind::kSlowReads;
   bool good = action.kind != BesideKind::kNone && operand >= 0;
   if (action.kind == BesideKind::kSlowReads) {

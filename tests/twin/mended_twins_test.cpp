@@ -123,11 +123,12 @@ std::string SoundEndScript() {
   return ":s\n"
          "ILoadGbl\n"
          "@100 = 0\n"
+         "Wait 80\n"  // past the start's burst of ticks, so the sound has begun after the wait below
          ":page\n"
          "@100 = @100 + 1\n"
          "IPageStart @100, 0\n"
          "PcmPlay 3, \"beep\", -1, -1, 100, 100\n"
-         "Wait 5\n"
+         "Wait 10\n"
          "@61 = 0\n"
          ":w\n"
          "PcmGetPos 3, 60\n"
@@ -153,7 +154,10 @@ TEST(MendedTwins, ASoundsEndComesWithoutASoundDevice) {
   game.Write("Sound/beep.wav", SquareWave(300));
   game.Write("Script/_system.qbs", SoundEndScript());
   EXPECT_EQ(StraightTwinOf(game.path()), "");
-  EXPECT_EQ(TwinOf(game.path(), "sound-lost@page:2"), "");
+  for (const char* beside : {"sound-lost@page:2", "sound-gone@page:2"}) {
+    SCOPED_TRACE(beside);
+    EXPECT_EQ(TwinOf(game.path(), beside), "");
+  }
   // No device at start: a driver that is not there.
   SCOPED_TRACE("no sound device at start");
   EXPECT_EQ(TwinOf(game.path(), "", {{"SDL_AUDIODRIVER", "emaki-no-such-driver"}}), "");
@@ -193,14 +197,14 @@ TEST(MendedTwins, ASaveWhoseReturnPointAnEditMovedIsRefused) {
   TempGameDir edited;
   edited.Write("Script/_system.qbs", CalledPagesScript(true));
   GameCopy straightCopy(edited.path());
-  const Play straight = PlayGame(straightCopy.path(), "");
+  const TwinPlay straight = PlayGame(straightCopy.path(), "");
   ASSERT_EQ(straight.run.status, kEndedByScript) << straight.run.errors;
   GameCopy twinCopy(original.path());
-  const Play saved = PlayGame(twinCopy.path(), "save:1@page:3");
+  const TwinPlay saved = PlayGame(twinCopy.path(), "save:1@page:3");
   ASSERT_FALSE(saved.digest.beside.empty()) << saved.run.errors;
   std::filesystem::copy_file(edited / "Script/_system.qbs", twinCopy.path() + "/Script/_system.qbs",
                              std::filesystem::copy_options::overwrite_existing);
-  const Play loaded = PlayGame(twinCopy.path(), "load:1@page:1");
+  const TwinPlay loaded = PlayGame(twinCopy.path(), "load:1@page:1");
   EXPECT_EQ(loaded.run.status, straight.run.status) << loaded.run.errors;
   EXPECT_EQ(CompareDigests(straight.digest, 0, loaded.digest, 0), "");
   EXPECT_NE(loaded.run.errors.find("stale"), std::string::npos) << loaded.run.errors;

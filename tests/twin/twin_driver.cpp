@@ -164,6 +164,11 @@ const std::vector<DigestException>& RestoreExceptions() {
   return kExceptions;
 }
 
+const std::vector<DigestException>& ShippedExceptions() {
+  static const std::vector<DigestException> kExceptions = {};
+  return kExceptions;
+}
+
 GameCopy::GameCopy(const std::string& game) : path_(TempFolder()) {
   std::error_code error;
   std::filesystem::copy(game, path_, std::filesystem::copy_options::recursive, error);
@@ -174,13 +179,13 @@ GameCopy::~GameCopy() {
   if (!path_.empty()) std::filesystem::remove_all(path_, error);
 }
 
-Play PlayGame(const std::string& folder, const std::string& beside,
-              std::vector<std::pair<std::string, const char*>> environment) {
+TwinPlay PlayGame(const std::string& folder, const std::string& beside,
+                  std::vector<std::pair<std::string, const char*>> environment) {
   const std::string digestPath = folder + ".digest";
   std::remove(digestPath.c_str());
   environment.emplace_back("EMAKI_DIGEST", digestPath.c_str());
   environment.emplace_back("EMAKI_BESIDE", beside.empty() ? nullptr : beside.c_str());
-  Play play;
+  TwinPlay play;
   play.run = RunProgram(folder, environment);
   play.digest = ReadDigest(digestPath);
   std::remove(digestPath.c_str());
@@ -211,10 +216,10 @@ std::string CompareDigests(const Digest& straight, size_t straightFrom, const Di
 std::string TwinOf(const std::string& game, const std::string& beside,
                    std::vector<std::pair<std::string, const char*>> twinEnvironment) {
   GameCopy straightCopy(game);
-  const Play straight = PlayGame(straightCopy.path(), "");
+  const TwinPlay straight = PlayGame(straightCopy.path(), "");
   if (straight.digest.records.empty()) return "the straight play wrote no digest: " + straight.run.errors;
   GameCopy twinCopy(game);
-  Play twin = PlayGame(twinCopy.path(), beside, twinEnvironment);
+  TwinPlay twin = PlayGame(twinCopy.path(), beside, twinEnvironment);
   if (twin.digest.beside.empty() && !beside.empty()) {
     return "the twin's action " + beside + " was never done (status " + std::to_string(twin.run.status) +
            "): " + twin.run.errors;
@@ -245,9 +250,9 @@ std::string TwinOf(const std::string& game, const std::string& beside,
 
 std::string StraightTwinOf(const std::string& game) {
   GameCopy first(game);
-  const Play a = PlayGame(first.path(), "");
+  const TwinPlay a = PlayGame(first.path(), "");
   GameCopy second(game);
-  const Play b = PlayGame(second.path(), "");
+  const TwinPlay b = PlayGame(second.path(), "");
   if (a.digest.records.empty()) return "no digest written: " + a.run.errors;
   if (a.run.status != b.run.status) return "the two plays ended with different statuses";
   return CompareDigests(a.digest, 0, b.digest, 0);

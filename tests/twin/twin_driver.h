@@ -40,6 +40,9 @@ struct DigestException {
 // What a restore (a load, a rewind) by design does not bring back.
 const std::vector<DigestException>& RestoreExceptions();
 
+// What a game played from its packs shows otherwise than from loose files.
+const std::vector<DigestException>& ShippedExceptions();
+
 // A fresh copy of `game` in a folder of its own (removed with the object).
 class GameCopy {
  public:
@@ -53,15 +56,15 @@ class GameCopy {
   std::string path_;
 };
 
-struct Play {
+struct TwinPlay {
   ProgramRun run;
   Digest digest;
 };
 
 // The program on `folder` with its digest; `beside` empty for a straight
 // play. `environment` as RunProgram takes it.
-Play PlayGame(const std::string& folder, const std::string& beside,
-              std::vector<std::pair<std::string, const char*>> environment = {});
+TwinPlay PlayGame(const std::string& folder, const std::string& beside,
+                  std::vector<std::pair<std::string, const char*>> environment = {});
 
 // "" when `twin` from its record `twinFrom` on matches `straight` from
 // `straightFrom` on, record for record to the end of both (fields named by
