@@ -58,6 +58,7 @@ fuzz: setup
 	done
 	@echo "== the random player of the sample ($(FUZZ_SECONDS) s)"
 	$(FUZZ_DIR)/fuzz/emaki_monkey --seconds $(FUZZ_SECONDS)
+	scripts/twin-fuzz $(FUZZ_SECONDS)
 
 tsan: setup
 	$(CMAKE) -S . -B $(TSAN_DIR) -DCMAKE_BUILD_TYPE=Debug -DEMAKI_TSAN=ON -DEMAKI_BENCH=OFF

@@ -9,7 +9,6 @@
 #include <cstring>
 #include <span>
 #include <string_view>
-#include <type_traits>
 
 #include "display/display.h"
 #include "display/picture_loader.h"
@@ -54,7 +53,9 @@
 //   follow frames, not ticks.
 // The background loader finishes its pictures on its own thread: a record
 // waits until it has nothing it may do, so that the queue, grant and
-// outcomes it writes do not depend on how fast the disk was.
+// outcomes it writes do not depend on how fast the disk was (asking a
+// slot's outcome takes its finished picture in, as any command reading the
+// slot does).
 
 namespace emaki {
 
@@ -102,12 +103,6 @@ uint64_t Fnv(std::span<const uint8_t> bytes, uint64_t hash = 1469598103934665603
     hash *= 1099511628211ull;
   }
   return hash;
-}
-
-template <typename T>
-uint64_t HashOf(const T& value) {
-  static_assert(std::is_trivially_copyable_v<T>);
-  return Fnv(std::span(reinterpret_cast<const uint8_t*>(&value), sizeof value));
 }
 
 void Line(const std::string& field, const std::string& value) {

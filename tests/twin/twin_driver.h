@@ -62,9 +62,10 @@ struct TwinPlay {
 };
 
 // The program on `folder` with its digest; `beside` empty for a straight
-// play. `environment` as RunProgram takes it.
+// play. `environment` as RunProgram takes it; a play not ended within
+// `seconds` is ended by SIGALRM (status -2).
 TwinPlay PlayGame(const std::string& folder, const std::string& beside,
-                  std::vector<std::pair<std::string, const char*>> environment = {});
+                  std::vector<std::pair<std::string, const char*>> environment = {}, unsigned seconds = 120);
 
 // "" when `twin` from its record `twinFrom` on matches `straight` from
 // `straightFrom` on, record for record to the end of both (fields named by
