@@ -28,6 +28,7 @@
 #include "services/save_files.h"
 #include "shell/frame_step.h"
 #include "shell/mode_switch.h"
+#include "shell/shell_state.h"
 #include "text/message_hooks.h"
 #include "text/message_window.h"
 #include "ui/control_windows.h"
@@ -91,6 +92,7 @@ struct BesideAction {
 };
 BesideAction g_beside;
 int64_t g_ticks = 0;
+bool g_altEnterBack = false;
 int g_pagesSeen = 0;
 
 constexpr int kCursorSaveSlot = 999;
@@ -165,9 +167,14 @@ void WriteRegisters() {
 }
 
 void WriteGlobals() {
+  // The full-screen start flag on its own: the close sets it after a play
+  // that ended in full screen.
+  Line("gflag.fullscreen", std::to_string(TestGlobalFlag(kFlagStartFullScreen)));
   const auto flags = GlobalFlagWords();
   for (size_t w = 0; w < flags.size(); ++w) {
-    if (flags[w] != 0) Line("gflags." + std::to_string(w), Hex(flags[w]));
+    uint32_t word = flags[w];
+    if (w == kFlagStartFullScreen / 32) word &= ~(1u << (kFlagStartFullScreen % 32));
+    if (word != 0) Line("gflags." + std::to_string(w), Hex(word));
   }
   const auto values = GlobalValues();
   for (size_t n = 0; n < values.size(); ++n) {
@@ -417,8 +424,11 @@ void CarryOut(BesideAction& action) {
       break;
     case BesideKind::kFullScreen: SwitchToFullScreen(); break;
     case BesideKind::kAltEnter:
+      // Twice, as the player presses it: the way back once the first
+      // switch has been handled by the window procedure.
       SwitchToFullScreen();
-      SwitchToWindowed();
+      FrameStep().catchUpRequest = 1;
+      g_altEnterBack = true;
       break;
     case BesideKind::kDisplayLost: DisplayLost() = 1; break;
     case BesideKind::kSoundLost: platform::NoteSoundDeviceLost(); break;
@@ -519,6 +529,11 @@ bool ConfigureBesideAction(const std::string& spec) {
 
 void StepBesideActions() {
   ++g_ticks;
+  if (g_altEnterBack && !Shell().modeSwitching) {
+    g_altEnterBack = false;
+    SwitchToWindowed();
+    FrameStep().catchUpRequest = 1;
+  }
   if (g_beside.kind == BesideKind::kNone || g_beside.done) return;
   const bool due = g_beside.atTick ? g_ticks >= g_beside.when : g_beside.dueAtNextTick;
   if (due) CarryOut(g_beside);
@@ -529,6 +544,7 @@ void ResetStateDigest() {
   g_beside = BesideAction{};
   g_ticks = 0;
   g_pagesSeen = 0;
+  g_altEnterBack = false;
   SetSlowFileReads(0);
 }
 

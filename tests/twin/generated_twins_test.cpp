@@ -30,11 +30,13 @@ void Replace(std::string& text, const std::string& from, const std::string& to) 
 }
 
 // The generated main script, with page 1 before its statements, page 2 at
-// its end, and a thread on object 1400 that ends the game after 120 ticks.
+// its end, and a thread on object 1400 (kept across a load, as its thread
+// then is) that ends the game after 120 ticks.
 std::string GameScript(const fuzz::ScriptRunProgram& program) {
   std::string main = program.mainScript;
   Replace(main, ":start\nWait 1\n",
-          ":start\nWait 1\nCMake 1400, 0, 0, 0, 1, 1, 0, 0, 0, 0\nCAnime 1400, \"twin_end\"\nIPageStart 1, 0\n");
+          ":start\nWait 1\nCMake 1400, 0, 0, 0, 1, 1, 0, 0, 0, 0\nISChrSet 1400\nCAnime 1400, \"twin_end\"\nIPageStart "
+          "1, 0\n");
   Replace(main, ":end\nWait 1\nJump \"end\"\n", ":end\nIPageStart 2, 0\n:end_wait\nWait 1\nJump \"end_wait\"\n");
   return main + ":twin_end\nWait 120\n@10 = 1\nWait 100\n";
 }

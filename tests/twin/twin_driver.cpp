@@ -202,6 +202,15 @@ const std::vector<DigestException>& RestoreExceptions() {
   return kExceptions;
 }
 
+const std::vector<DigestException>& FullScreenExceptions() {
+  static const std::vector<DigestException> kExceptions = {
+      // Closing from full screen sets global flag 21, so that the next start
+      // is in full screen again.
+      {"gflag.fullscreen", "a play that ends in full screen starts the next in full screen"},
+  };
+  return kExceptions;
+}
+
 const std::vector<DigestException>& ShippedExceptions() {
   static const std::vector<DigestException> kExceptions = {};
   return kExceptions;
@@ -276,14 +285,16 @@ std::string TwinOf(const std::string& game, const std::string& beside,
   } else if (Restores(beside)) {
     straightFrom -= 1;
   }
+  static const std::vector<DigestException> kNone;
+  const std::vector<DigestException>& exceptions = slot >= 0 || Restores(beside)        ? RestoreExceptions()
+                                                   : beside.rfind("fullscreen", 0) == 0 ? FullScreenExceptions()
+                                                                                        : kNone;
   if (twin.run.status != straight.run.status) {
     return "the twin ended with status " + std::to_string(twin.run.status) + ", the straight play with " +
-           std::to_string(straight.run.status) + "; twin's errors: " + twin.run.errors + "; digest: " +
-           CompareDigests(straight.digest, straightFrom, twin.digest, twinFrom,
-                          slot >= 0 || Restores(beside) ? RestoreExceptions() : std::vector<DigestException>{});
+           std::to_string(straight.run.status) + "; twin's errors: " + twin.run.errors +
+           "; digest: " + CompareDigests(straight.digest, straightFrom, twin.digest, twinFrom, exceptions);
   }
-  return CompareDigests(straight.digest, straightFrom, twin.digest, twinFrom,
-                        slot >= 0 || Restores(beside) ? RestoreExceptions() : std::vector<DigestException>{});
+  return CompareDigests(straight.digest, straightFrom, twin.digest, twinFrom, exceptions);
 }
 
 std::string StraightTwinOf(const std::string& game) {

@@ -37,6 +37,9 @@ struct DigestException {
   bool firstRecordOnly = false;  // only the page the restore enters
 };
 
+// What a play that ended in full screen keeps for the next start.
+const std::vector<DigestException>& FullScreenExceptions();
+
 // What a restore (a load, a rewind) by design does not bring back.
 const std::vector<DigestException>& RestoreExceptions();
 
@@ -65,7 +68,7 @@ struct TwinPlay {
 // play. `environment` as RunProgram takes it; a play not ended within
 // `seconds` is ended by SIGALRM (status -2).
 TwinPlay PlayGame(const std::string& folder, const std::string& beside,
-                  std::vector<std::pair<std::string, const char*>> environment = {}, unsigned seconds = 120);
+                  std::vector<std::pair<std::string, const char*>> environment = {}, unsigned seconds = 60);
 
 // "" when `twin` from its record `twinFrom` on matches `straight` from
 // `straightFrom` on, record for record to the end of both (fields named by
