@@ -48,6 +48,8 @@
 // - the pixels of surface 999, the cursor's save buffer: it holds what lay
 //   under the cursor at the last frame drawn, and frames are drawn as the
 //   wall clock allows;
+// - each object's changed mark: every frame drawn clears it, and a burst
+//   of ticks draws one frame;
 // - the instruction word of the object whose script runs (at a page start,
 //   object 1500): it holds where that script last yielded;
 // - the backlog's display cursor and the frame counters of the shell, which
@@ -193,6 +195,8 @@ void WriteObjects() {
     // the statement that runs (the page start): a restore enters the page
     // without yielding first.
     if (i == ScriptRun().objectIndex) words[kInstructionPosition] = 0;
+    // Cleared by each frame drawn, and frames follow the wall clock.
+    words[kChanged] = 0;
     Line("obj." + std::to_string(i), Words(words));
     const std::string script = object->ScriptName();
     if (!script.empty()) Line("obj." + std::to_string(i) + ".script", Text(script));

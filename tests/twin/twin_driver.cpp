@@ -58,7 +58,7 @@ std::string WordDifference(const std::string& left, const std::string& right) {
 bool Excepted(const std::string& field, const std::vector<DigestException>& exceptions, bool firstRecord) {
   for (const DigestException& e : exceptions) {
     if (e.firstRecordOnly && !firstRecord) continue;
-    if (field.rfind(e.prefix, 0) == 0) return true;
+    if (e.exact ? field == e.prefix : field.rfind(e.prefix, 0) == 0) return true;
   }
   return false;
 }
@@ -202,11 +202,12 @@ const std::vector<DigestException>& RestoreExceptions() {
   return kExceptions;
 }
 
-const std::vector<DigestException>& FullScreenExceptions() {
+const std::vector<DigestException>& ModeSwitchExceptions() {
   static const std::vector<DigestException> kExceptions = {
-      // Closing from full screen sets global flag 21, so that the next start
-      // is in full screen again.
-      {"gflag.fullscreen", "a play that ends in full screen starts the next in full screen"},
+      // The switch's completion stores the mode in global flag 21, for the
+      // next start, and tells the script in register 31.
+      {"gflag.fullscreen", "a finished mode switch stores the mode for the next start", false, true},
+      {"reg.31", "a finished mode switch sets register 31", false, true},
   };
   return kExceptions;
 }
@@ -261,7 +262,8 @@ std::string CompareDigests(const Digest& straight, size_t straightFrom, const Di
 }
 
 std::string TwinOf(const std::string& game, const std::string& beside,
-                   std::vector<std::pair<std::string, const char*>> twinEnvironment) {
+                   std::vector<std::pair<std::string, const char*>> twinEnvironment,
+                   const std::vector<DigestException>& gameExceptions) {
   GameCopy straightCopy(game);
   const TwinPlay straight = PlayGame(straightCopy.path(), "");
   if (straight.digest.records.empty()) return "the straight play wrote no digest: " + straight.run.errors;
@@ -286,9 +288,12 @@ std::string TwinOf(const std::string& game, const std::string& beside,
     straightFrom -= 1;
   }
   static const std::vector<DigestException> kNone;
-  const std::vector<DigestException>& exceptions = slot >= 0 || Restores(beside)        ? RestoreExceptions()
-                                                   : beside.rfind("fullscreen", 0) == 0 ? FullScreenExceptions()
-                                                                                        : kNone;
+  const std::vector<DigestException>& byAction =
+      slot >= 0 || Restores(beside)                                             ? RestoreExceptions()
+      : beside.rfind("fullscreen", 0) == 0 || beside.rfind("alt-enter", 0) == 0 ? ModeSwitchExceptions()
+                                                                                : kNone;
+  std::vector<DigestException> exceptions = gameExceptions;
+  exceptions.insert(exceptions.end(), byAction.begin(), byAction.end());
   if (twin.run.status != straight.run.status) {
     return "the twin ended with status " + std::to_string(twin.run.status) + ", the straight play with " +
            std::to_string(straight.run.status) + "; twin's errors: " + twin.run.errors +

@@ -35,10 +35,11 @@ struct DigestException {
   const char* prefix;  // the field name starts with it
   const char* why;
   bool firstRecordOnly = false;  // only the page the restore enters
+  bool exact = false;            // the whole name, not a prefix
 };
 
-// What a play that ended in full screen keeps for the next start.
-const std::vector<DigestException>& FullScreenExceptions();
+// What a switch between a window and full screen tells the game.
+const std::vector<DigestException>& ModeSwitchExceptions();
 
 // What a restore (a load, a rewind) by design does not bring back.
 const std::vector<DigestException>& RestoreExceptions();
@@ -80,8 +81,10 @@ std::string CompareDigests(const Digest& straight, size_t straightFrom, const Di
 // straight play and one with the action, or for "save:<slot>@..." a play
 // that saves and ends and a second process on its folder that loads the
 // slot at its first page start. "" when they agree, else what differs.
+// `gameExceptions`: fields the game itself asks to leave aside, with why.
 std::string TwinOf(const std::string& game, const std::string& beside,
-                   std::vector<std::pair<std::string, const char*>> twinEnvironment = {});
+                   std::vector<std::pair<std::string, const char*>> twinEnvironment = {},
+                   const std::vector<DigestException>& gameExceptions = {});
 
 // Two straight plays of a game agree with each other: the driver's control.
 std::string StraightTwinOf(const std::string& game);
