@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "platform/text_encoding.h"
 #include "script_run_program.h"
@@ -30,20 +31,17 @@ void Replace(std::string& text, const std::string& from, const std::string& to) 
 }
 
 // The generated main script, with page 1 before its statements, page 2 at
-// its end, and a thread on object 1400 (kept across a load, as its thread
-// then is) that ends the game after 120 ticks.
+// its end, and a thread on object 1400 that ends the game after 120 ticks:
+// on the snapshot list, a load brings it back where the page began, so the
+// twin ends as far into its pages as the straight play.
 std::string GameScript(const fuzz::ScriptRunProgram& program) {
   std::string main = program.mainScript;
   Replace(main, ":start\nWait 1\n",
-          ":start\nWait 1\nCMake 1400, 0, 0, 0, 1, 1, 0, 0, 0, 0\nISChrSet 1400\nCAnime 1400, \"twin_end\"\nIPageStart "
+          ":start\nWait 1\nCMake 1400, 0, 0, 0, 1, 1, 0, 0, 0, 0\nIChrSet 1400\nCAnime 1400, \"twin_end\"\nIPageStart "
           "1, 0\n");
   Replace(main, ":end\nWait 1\nJump \"end\"\n", ":end\nIPageStart 2, 0\n:end_wait\nWait 1\nJump \"end_wait\"\n");
   return main + ":twin_end\nWait 120\n@10 = 1\nWait 100\n";
 }
-
-// The game's ending thread is the driver's: kept across a load, it goes on
-// waiting where it was.
-std::vector<DigestException> EndingThread() { return {{"obj.1400", "the driver's own ending thread"}}; }
 
 bool WriteGame(const TempGameDir& game, int index) {
   const std::vector<std::string>& dictionary = fuzz::StatementDictionary();
@@ -66,9 +64,14 @@ bool WriteGame(const TempGameDir& game, int index) {
 
 TEST(GeneratedTwins, GamesOfTheSamplesStatementsPlayOnTheSame) {
   fuzz::LoadStatementDictionary(EMAKI_SOURCE_DIR);
-  const int count = FromEnvironment("EMAKI_TWIN_GAMES", 3);
-  const int from = FromEnvironment("EMAKI_TWIN_FIRST", 0);
-  for (int index = from; index < from + count; ++index) {
+  // By default two that end by themselves and do not read the clock.
+  std::vector<int> games = {0, 4};
+  if (std::getenv("EMAKI_TWIN_GAMES") != nullptr) {
+    games.clear();
+    const int from = FromEnvironment("EMAKI_TWIN_FIRST", 0);
+    for (int i = 0; i < FromEnvironment("EMAKI_TWIN_GAMES", 0); ++i) games.push_back(from + i);
+  }
+  for (const int index : games) {
     SCOPED_TRACE("generated game " + std::to_string(index));
     TempGameDir game;
     ASSERT_TRUE(WriteGame(game, index));
@@ -91,7 +94,7 @@ TEST(GeneratedTwins, GamesOfTheSamplesStatementsPlayOnTheSame) {
     }
     for (const char* beside : {"ring@page:1", "alt-enter@page:1"}) {
       SCOPED_TRACE(beside);
-      EXPECT_EQ(TwinOf(game.path(), beside, {}, EndingThread()), "");
+      EXPECT_EQ(TwinOf(game.path(), beside), "");
     }
   }
 }
