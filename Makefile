@@ -11,7 +11,8 @@ FUZZ_DIR := build/fuzz
 TSAN_DIR := build/tsan
 FUZZ_SECONDS ?= 60
 # scripts/fuzz-all runs every target and the random player, one line each,
-# and fails at the end when any of them found something.
+# then scripts/twin-fuzz plays generated games as twins; the target fails at
+# the end when any of them found something.
 
 # The threaded parts under ThreadSanitizer: sound, movies, the picture
 # loader, and whole games with streaming music and background loads.
@@ -44,7 +45,8 @@ fuzz: setup
 	  -DEMAKI_TESTS=OFF -DEMAKI_BENCH=OFF
 	$(CMAKE) --build $(FUZZ_DIR) -j $(JOBS)
 	@scripts/fuzz-seeds $(FUZZ_DIR)
-	@scripts/fuzz-all $(FUZZ_DIR) $(FUZZ_SECONDS)
+	@status=0; scripts/fuzz-all $(FUZZ_DIR) $(FUZZ_SECONDS) || status=1; \
+	  scripts/twin-fuzz $(FUZZ_SECONDS) || status=1; exit $$status
 
 tsan: setup
 	$(CMAKE) -S . -B $(TSAN_DIR) -DCMAKE_BUILD_TYPE=Debug -DEMAKI_TSAN=ON -DEMAKI_BENCH=OFF

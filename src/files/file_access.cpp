@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <condition_variable>
@@ -26,6 +27,7 @@
 #include "files/pack_archive.h"
 #include "files/path_names.h"
 #include "files/scrambler.h"
+#include "platform/clock.h"
 #include "platform/log.h"
 #include "platform/message_box.h"
 #include "platform/text_encoding.h"
@@ -561,9 +563,24 @@ std::optional<FileBuffer> ReadGameFile(std::string_view path, bool searchPacks, 
   return data;
 }
 
+namespace {
+// A test seam, off unless asked: reads off the asking (main) thread wait
+// first, as on a slow disk.
+std::atomic<uint32_t> g_slowReadMs{0};
+std::thread::id g_slowReadsAsker;
+}  // namespace
+
+void SetSlowFileReads(uint32_t milliseconds) {
+  g_slowReadsAsker = std::this_thread::get_id();
+  g_slowReadMs.store(milliseconds);
+}
+
 std::optional<FileBuffer> ReadGameFileOrCause(std::string_view path, bool searchPacks, bool searchAlternate,
                                               std::string* why) {
   why->clear();
+  if (const uint32_t slow = g_slowReadMs.load(); slow != 0 && std::this_thread::get_id() != g_slowReadsAsker) {
+    platform::SleepMs(slow);
+  }
   return ReadContents(path, searchPacks, searchAlternate, false, 0, 0, why);
 }
 

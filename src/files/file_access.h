@@ -144,6 +144,10 @@ std::optional<FileBuffer> ReadGameFile(std::string_view path, bool searchPacks, 
 std::optional<FileBuffer> ReadGameFileOrCause(std::string_view path, bool searchPacks, bool searchAlternate,
                                               std::string* why);
 
+// Tests: every ReadGameFileOrCause made off the calling thread (the
+// picture loader's) first waits this long; 0, the default, for none.
+void SetSlowFileReads(uint32_t milliseconds);
+
 // The same into the caller's buffer; false when the data does not fit it.
 // `outLength` is set only on success.
 bool ReadGameFileInto(std::string_view path, bool searchPacks, bool searchAlternate, bool report,

@@ -16,6 +16,7 @@
 #include "shell/mode_switch.h"
 #include "shell/pending_services.h"
 #include "shell/shell_state.h"
+#include "shell/state_digest.h"
 #include "shell/window_proc.h"
 #include "sim/motion_runner.h"
 #include "ui/control_windows.h"
@@ -98,6 +99,7 @@ int StepFrame(int ticks) {
     // Queued pictures the loader has finished come in before the scripts
     // look (and later in the tick when a command reads their slot).
     HandOverLoadedPictures();
+    StepBesideActions();
     if (!RunTickServices()) return 1;
     ++ticksRun;
     FramePresentedFlag() = 0;

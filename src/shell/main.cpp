@@ -1,9 +1,11 @@
 // The emaki program: plays the game in the program directory, which is the
 // executable's directory or the only argument.
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string_view>
 #include <system_error>
+#include <utility>
 
 #include "files/game_settings.h"
 #include "platform/backend.h"
@@ -26,6 +28,12 @@ bool IsFolder(const std::string& path) {
 int main(int argc, char** argv) {
   emaki::platform::ConfigureLogFromEnvironment();
   emaki::StartOptions options;
+  // Test seams (state_digest.h): both do nothing unless set.
+  for (const auto& [name, field] :
+       {std::pair{"EMAKI_DIGEST", &options.digestPath}, std::pair{"EMAKI_BESIDE", &options.besideAction}}) {
+    const char* value = std::getenv(name);
+    if (value != nullptr) *field = value;
+  }
   if (argc >= 2) {
     const std::string_view arg = argv[1];
     if (arg == "--help" || arg == "-h") {

@@ -64,6 +64,7 @@
 #include "shell/pending_services.h"
 #include "shell/shell_state.h"
 #include "shell/single_instance.h"
+#include "shell/state_digest.h"
 #include "shell/window_proc.h"
 #include "sim/event_commands.h"
 #include "sim/event_scheduler.h"
@@ -177,6 +178,12 @@ void ReportMainScriptEnded(const std::string& file, bool startScript, bool threa
   }
 }
 
+// A page start: its snapshot, then the digest's record of it.
+void RecordSnapshotAndDigest(bool historyPartOnly) {
+  RecordPageSnapshot(historyPartOnly);
+  NotePageStartForDigest();
+}
+
 // Every hook table of the program, field by field; the fields not listed
 // here are those of PendingHooks (pending_services.h).
 void InstallHooks() {
@@ -229,7 +236,7 @@ void InstallHooks() {
 
   SetHook(&PageCycleHooks::endTicksEarly, [] { EndTicksEarly() = 1; });
   SetHook(&PageCycleHooks::isVoicePlaying, IsVoicePlaying);
-  SetHook(&PageCycleHooks::recordSnapshot, RecordPageSnapshot);
+  SetHook(&PageCycleHooks::recordSnapshot, RecordSnapshotAndDigest);
   SetHook(&PageCycleHooks::fillSurfaceIds, FillSnapshotSurfaceIds);
 
   SetHook(&ConfigHooks::fullScreenFlag, [] { return Shell().fullScreenFlag; });
@@ -469,6 +476,7 @@ void ShutdownGame(int skipScripts) {
 }
 
 void CloseApplication() {
+  WriteEndDigest();
   ShellState& s = Shell();
   s.appRunning = 0;
   s.appClosing = 1;
@@ -489,6 +497,8 @@ int StartGame(const StartOptions& options) {
       options.programDirectory.empty() ? platform::ExecutableDirectory() : options.programDirectory;
   const std::string lock = options.lockPath.empty() ? DefaultInstanceLockPath(folder) : options.lockPath;
   if (!AcquireSingleInstance(lock)) return kStatusAnotherInstance;
+  ConfigureStateDigest(options.digestPath);
+  ConfigureBesideAction(options.besideAction);
   if (!CheckSystem(options.programDirectory)) return CommonExit(kStatusSystemSetupFailed);
   InitScrambleKeys();
   MountPacks();
@@ -549,6 +559,7 @@ void ResetShell() {
   ResetWindowProc();
   ResetModeSwitch();
   ResetConfigCommands();
+  ResetStateDigest();
 }
 
 }  // namespace emaki

@@ -31,6 +31,8 @@ inline constexpr int kAppInfoHomePage = 1537;
 struct StartOptions {
   std::string programDirectory;  // empty: the executable's directory
   std::string lockPath;          // empty: the per-user default of the game folder
+  std::string digestPath;        // EMAKI_DIGEST: where the state digest goes (state_digest.h)
+  std::string besideAction;      // EMAKI_BESIDE: one action beside the game
 };
 
 // WinMain: the 16-bit status; the process exits with its low byte. A play

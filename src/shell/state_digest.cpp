@@ -1,0 +1,555 @@
+#include "shell/state_digest.h"
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <cinttypes>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <span>
+#include <string_view>
+
+#include "display/display.h"
+#include "display/picture_loader.h"
+#include "display/surface/surface_table.h"
+#include "files/file_access.h"
+#include "platform/log.h"
+#include "platform/sound_device.h"
+#include "script/interpreter.h"
+#include "script/object_table.h"
+#include "script/register_file.h"
+#include "script/script_threads.h"
+#include "services/global_save.h"
+#include "services/history.h"
+#include "services/music_channel.h"
+#include "services/pcm_channels.h"
+#include "services/rewind_ring.h"
+#include "services/save_files.h"
+#include "shell/frame_step.h"
+#include "shell/mode_switch.h"
+#include "shell/shell_state.h"
+#include "text/message_hooks.h"
+#include "text/message_window.h"
+#include "ui/control_windows.h"
+#include "ui/popup_menus.h"
+#include "ui/selection_menus.h"
+#include "ui/text_input_fields.h"
+
+// What the digest leaves out, because it follows the wall clock and not the
+// game's ticks, so that two plays of one game would differ by themselves:
+// - whether a sound, voice or music plays, and its play position: the mixer
+//   runs on the audio driver's own clock (the channel records, names,
+//   format levels and parameters are kept);
+// - movie positions and frames, for the same reason;
+// - the tick of a record is written but is not part of the state: a load in
+//   a new process, or a page run again from the ring, comes to the same page
+//   after another count of ticks;
+// - the pixels of surface 999, the cursor's save buffer: it holds what lay
+//   under the cursor at the last frame drawn, and frames are drawn as the
+//   wall clock allows;
+// - each object's changed mark: every frame drawn clears it, and a burst
+//   of ticks draws one frame;
+// - the instruction word of the object whose script runs (at a page start,
+//   object 1500): it holds where that script last yielded;
+// - the backlog's display cursor and the frame counters of the shell, which
+//   follow frames, not ticks.
+// The background loader finishes its pictures on its own thread: a record
+// waits until it has nothing it may do, so that the queue, grant and
+// outcomes it writes do not depend on how fast the disk was (asking a
+// slot's outcome takes its finished picture in, as any command reading the
+// slot does).
+
+namespace emaki {
+
+namespace {
+
+struct DigestState {
+  std::FILE* file = nullptr;
+  int pageOrdinal = 0;
+  int64_t tick = 0;
+};
+DigestState g_digest;
+
+enum class BesideKind {
+  kNone,
+  kSave,
+  kLoad,
+  kRing,
+  kFullScreen,
+  kAltEnter,
+  kDisplayLost,
+  kSoundLost,
+  kSoundGone,
+  kSlowReads
+};
+
+struct BesideAction {
+  BesideKind kind = BesideKind::kNone;
+  int32_t operand = 0;
+  bool atTick = false;
+  int64_t when = 0;
+  bool done = false;
+  bool dueAtNextTick = false;
+};
+BesideAction g_beside;
+int64_t g_ticks = 0;
+bool g_altEnterBack = false;
+int g_pagesSeen = 0;
+
+constexpr int kCursorSaveSlot = 999;
+constexpr int kObjectScriptNameWord = 39;
+constexpr int kPictureSlots = 1000;
+
+uint64_t Fnv(std::span<const uint8_t> bytes, uint64_t hash = 1469598103934665603ull) {
+  for (uint8_t b : bytes) {
+    hash ^= b;
+    hash *= 1099511628211ull;
+  }
+  return hash;
+}
+
+void Line(const std::string& field, const std::string& value) {
+  std::fprintf(g_digest.file, "page=%d tick=%" PRId64 " %s=%s\n", g_digest.pageOrdinal, g_digest.tick, field.c_str(),
+               value.c_str());
+}
+
+std::string Hex(uint64_t v) {
+  char text[24];
+  std::snprintf(text, sizeof text, "%016" PRIx64, v);
+  return text;
+}
+
+std::string Words(std::span<const int32_t> words) {
+  std::string out;
+  for (size_t i = 0; i < words.size(); ++i) {
+    if (i) out += ',';
+    out += std::to_string(words[i]);
+  }
+  return out;
+}
+
+// Names are Shift-JIS; a digest line stays one line whatever they hold.
+std::string Text(std::string_view text) {
+  std::string out;
+  for (unsigned char c : text) {
+    if (c < 0x20 || c == '%' || c >= 0x7F) {
+      char esc[4];
+      std::snprintf(esc, sizeof esc, "%%%02X", c);
+      out += esc;
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out;
+}
+
+// File names as the engine compares them, without regard to letter case
+// (a Shift-JIS character's second byte is left as it is).
+std::string FileName(std::string_view name) {
+  std::string out(name);
+  for (size_t i = 0; i < out.size(); ++i) {
+    const auto c = static_cast<unsigned char>(out[i]);
+    if ((c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC)) {
+      ++i;
+    } else if (c >= 'A' && c <= 'Z') {
+      out[i] = static_cast<char>(c - 'A' + 'a');
+    }
+  }
+  return Text(out);
+}
+
+std::string Name(const char* text) { return FileName(text ? std::string_view(text) : std::string_view()); }
+
+void WriteRegisters() {
+  for (int n = 0; n < kRegisterCount; ++n) {
+    const int32_t v = GetRegister(n);
+    if (v != 0) Line("reg." + std::to_string(n), std::to_string(v));
+  }
+}
+
+void WriteGlobals() {
+  // The full-screen start flag on its own: the close sets it after a play
+  // that ended in full screen.
+  Line("gflag.fullscreen", std::to_string(TestGlobalFlag(kFlagStartFullScreen)));
+  const auto flags = GlobalFlagWords();
+  for (size_t w = 0; w < flags.size(); ++w) {
+    uint32_t word = flags[w];
+    if (w == kFlagStartFullScreen / 32) word &= ~(1u << (kFlagStartFullScreen % 32));
+    if (word != 0) Line("gflags." + std::to_string(w), Hex(word));
+  }
+  const auto values = GlobalValues();
+  for (size_t n = 0; n < values.size(); ++n) {
+    if (values[n] != 0) Line("gvalue." + std::to_string(n), std::to_string(values[n]));
+  }
+}
+
+void WriteObjects() {
+  for (int i = 0; i < kObjectCount; ++i) {
+    const ObjectRecord* object = GetObject(i);
+    if (!object) continue;
+    // The script's name on its own line, so a diff names it.
+    std::array<int32_t, kObjectWordCount> words = object->words;
+    std::fill_n(words.begin() + kObjectScriptNameWord, kObjectScriptNameSize / 4, 0);
+    // The running object's position word holds where it last yielded, not
+    // the statement that runs (the page start): a restore enters the page
+    // without yielding first.
+    if (i == ScriptRun().objectIndex) words[kInstructionPosition] = 0;
+    // Cleared by each frame drawn, and frames follow the wall clock.
+    words[kChanged] = 0;
+    Line("obj." + std::to_string(i), Words(words));
+    const std::string script = object->ScriptName();
+    if (!script.empty()) Line("obj." + std::to_string(i) + ".script", Text(script));
+    const int32_t* locals = LocalVariables(i);
+    if (!locals) continue;
+    const std::span<const int32_t> localWords(locals, kLocalVariableCount);
+    for (int32_t v : localWords) {
+      if (v != 0) {
+        Line("obj." + std::to_string(i) + ".locals", Words(localWords));
+        break;
+      }
+    }
+  }
+}
+
+uint64_t PixelHash(const SurfaceRecord& record) {
+  uint64_t hash = 1469598103934665603ull;
+  if (!record.pixels || record.width <= 0 || record.height <= 0 || record.bytesPerPixel <= 0) return 0;
+  const size_t row = static_cast<size_t>(record.width) * static_cast<size_t>(record.bytesPerPixel);
+  for (int32_t y = 0; y < record.height; ++y) {
+    hash = Fnv(std::span(record.pixels + static_cast<ptrdiff_t>(y) * record.pitch, row), hash);
+  }
+  return hash;
+}
+
+void WriteSurfaces() {
+  for (int slot = 0; slot < kPictureSlots; ++slot) {
+    const SurfaceRecord* record = SurfaceSlot(slot);
+    if (!record) continue;
+    const std::string at = "surf." + std::to_string(slot);
+    Line(at + ".name", Name(SurfaceName(slot)));
+    Line(at + ".whole", Name(SurfaceWholeName(slot)));
+    Line(at + ".size", std::to_string(record->width) + "x" + std::to_string(record->height));
+    Line(at + ".mode", std::to_string(SurfaceMode(slot)));
+    Line(at + ".key", Hex(record->colourKey));
+    if (slot != kCursorSaveSlot) Line(at + ".pixels", Hex(PixelHash(*record)));
+  }
+}
+
+const char* QueuedLoadWord(QueuedLoad state) {
+  switch (state) {
+    case QueuedLoad::kNone: return "none";
+    case QueuedLoad::kWaiting: return "waiting";
+    case QueuedLoad::kLoaded: return "loaded";
+    case QueuedLoad::kFailed: return "failed";
+  }
+  return "?";
+}
+
+void WriteLoader() {
+  WaitForLoaderIdle();
+  Line("loader.queue", std::to_string(LoadQueueCount()));
+  Line("loader.budget", std::to_string(LoadBudget()));
+  for (int slot = 0; slot < kPictureSlots; ++slot) {
+    const QueuedLoad state = QueuedLoadState(slot);
+    if (state == QueuedLoad::kNone) continue;
+    Line("loader." + std::to_string(slot),
+         std::string(QueuedLoadWord(state)) + "," + FileName(QueuedPictureName(slot)));
+  }
+}
+
+std::string Params(const PcmParams& p) {
+  return Words(std::array<int32_t, 5>{p.channel, p.loopStart, p.loopEnd, p.left, p.right});
+}
+
+void WriteSound() {
+  const MusicChannel& music = MusicRecord();
+  Line("music.path", FileName(music.path));
+  Line("music.format", std::to_string(music.format));
+  if (music.format >= 0 && static_cast<size_t>(music.format) < music.params.size()) {
+    Line("music.params", Params(music.params[static_cast<size_t>(music.format)]));
+  }
+  const MusicMemo& memo = CurrentMusicMemo();
+  Line("music.memo", Words(std::array<int32_t, 7>{memo.id, memo.format, memo.channel, memo.loopStart, memo.loopEnd,
+                                                  memo.left, memo.right}));
+  for (int channel = 0; channel < kPcmChannelCount; ++channel) {
+    const PcmChannel* pcm = PcmChannelRecord(channel);
+    if (!pcm || pcm->name.empty()) continue;
+    std::string value = FileName(pcm->name) + "," + std::to_string(pcm->format);
+    if (pcm->format >= 0 && static_cast<size_t>(pcm->format) < pcm->params.size()) {
+      value += "," + Params(pcm->params[static_cast<size_t>(pcm->format)]);
+    }
+    Line("pcm." + std::to_string(channel), value);
+  }
+}
+
+void WriteWindowsAndMenus() {
+  const auto& windows = MessageWindowTable();
+  for (size_t i = 0; i < windows.size(); ++i) {
+    std::array<int32_t, kMessageWindowWords> words{};
+    std::memcpy(words.data(), &windows[i], sizeof windows[i]);
+    bool used = false;
+    for (int32_t w : words) used = used || w != 0;
+    if (used) Line("msgwin." + std::to_string(i), Words(words));
+  }
+  const MessagePageWords& page = MessagePage();
+  Line("page.current", std::to_string(page.currentPage));
+  Line("page.flags", std::to_string(page.currentPageFlags));
+  Line("page.read", std::to_string(page.pageReadState));
+  const HistoryList& history = History();
+  Line("history.count", std::to_string(history.count));
+  if (history.count > 0) {
+    const auto count = static_cast<size_t>(std::min<int32_t>(history.count, kHistorySize));
+    Line("history.entries",
+         Hex(Fnv(std::span(reinterpret_cast<const uint8_t*>(history.entries.data()), count * sizeof(int32_t)))));
+    Line("history.choices", Hex(Fnv(std::span(history.choices.data(), count))));
+  }
+  for (const auto& [name, menu] :
+       {std::pair{"menu", &MainSelectionMenu()}, std::pair{"smenu", &SimpleSelectionMenu()}}) {
+    std::string value =
+        Words(menu->itemObjects) + ";" + Words(menu->itemEnabled) + ";" + Words(menu->itemStates) + ";" +
+        Words(menu->companions) + ";" + std::to_string(menu->companionCount) + ";" +
+        Words(std::array<int32_t, 4>{menu->rect.left, menu->rect.top, menu->rect.right, menu->rect.bottom});
+    Line(name, value);
+  }
+  for (int menu = 0; menu < kPopupMenuCount; ++menu) {
+    if (!PopupMenuDefined(menu)) continue;
+    Line("popup." + std::to_string(menu), Words(*PopupMenuView(menu)));
+  }
+  const auto requests = PopupRequestQueue();
+  if (!requests.empty()) Line("popup.queue", Words(requests));
+  for (int window = 0; window < kControlWindowCount; ++window) {
+    const ControlWindow* control = GetControlWindow(window);
+    if (!control) continue;
+    bool used = false;
+    for (int32_t w : control->words) used = used || w != 0;
+    if (used)
+      Line("ctlwin." + std::to_string(window),
+           Hex(Fnv(std::span(reinterpret_cast<const uint8_t*>(control->words.data()),
+                             control->words.size() * sizeof(int32_t)))));
+  }
+  const TextInputState& fields = GetTextInputState();
+  for (int i = 0; i < kTextInputFieldCount; ++i) {
+    const TextInputField& field = fields.fields[static_cast<size_t>(i)];
+    if (field.text[0] == 0 && !field.layoutSet) continue;
+    Line("field." + std::to_string(i) + ".text", Text(reinterpret_cast<const char*>(field.text.data())));
+    Line("field." + std::to_string(i) + ".layout", Words(field.layout));
+    Line("field." + std::to_string(i) + ".caret",
+         Words(std::array<int32_t, 3>{field.caret.byte, field.caret.line, field.caret.column}));
+  }
+  Line("field.active", std::to_string(fields.activeField));
+}
+
+void WriteScripts() {
+  const ScriptRunState& run = ScriptRun();
+  Line("run.script", Text(run.scriptFile));
+  Line("run.modes", Hex(run.runModeFlags));
+  for (int stack = 0; stack < kCallStackCount; ++stack) {
+    const CallStack& calls = CallStackAt(stack);
+    if (calls.depth == 0) continue;
+    std::string value = std::to_string(calls.depth);
+    for (int i = 0; i < calls.depth && i < kCallStackDepth; ++i) {
+      const CallFrame& frame = calls.frames[static_cast<size_t>(i)];
+      value += ";" +
+               Text(std::string_view(frame.scriptName.data(), strnlen(frame.scriptName.data(), kCallFrameNameSize))) +
+               "+" + std::to_string(frame.returnOffset);
+    }
+    Line("calls." + std::to_string(stack), value);
+  }
+  const ThreadList& threads = Threads();
+  std::string list;
+  for (int i = 0; i < threads.count; ++i) {
+    const int object = threads.objects[static_cast<size_t>(i)];
+    if (i) list += ';';
+    list += std::to_string(object) + "@" + std::to_string(ThreadPosition(object));
+  }
+  Line("threads", list);
+}
+
+void WriteRecord(const char* at) {
+  if (!g_digest.file) return;
+  g_digest.tick = g_ticks;
+  Line("at", at);
+  WriteRegisters();
+  WriteGlobals();
+  WriteObjects();
+  WriteSurfaces();
+  WriteLoader();
+  WriteSound();
+  WriteWindowsAndMenus();
+  WriteScripts();
+  std::fflush(g_digest.file);
+}
+
+bool ParseInt(std::string_view text, int64_t* out) {
+  int base = 10;
+  if (text.rfind("0x", 0) == 0) {
+    text.remove_prefix(2);
+    base = 16;
+  }
+  if (text.empty()) return false;
+  const char* end = text.data() + text.size();
+  const auto result = std::from_chars(text.data(), end, *out, base);
+  return result.ec == std::errc() && result.ptr == end;
+}
+
+const char* ActionName(BesideKind kind) {
+  switch (kind) {
+    case BesideKind::kSave: return "save";
+    case BesideKind::kLoad: return "load";
+    case BesideKind::kRing: return "ring";
+    case BesideKind::kFullScreen: return "fullscreen";
+    case BesideKind::kAltEnter: return "alt-enter";
+    case BesideKind::kDisplayLost: return "display-lost";
+    case BesideKind::kSoundLost: return "sound-lost";
+    case BesideKind::kSoundGone: return "sound-gone";
+    case BesideKind::kSlowReads: return "slow-reads";
+    case BesideKind::kNone: break;
+  }
+  return "none";
+}
+
+void CarryOut(BesideAction& action) {
+  action.done = true;
+  const char* name = ActionName(action.kind);
+  switch (action.kind) {
+    case BesideKind::kSave:
+      WriteSlotSave(action.operand);
+      // As a player who saves and quits: the next process loads the slot.
+      FlushGameFileWrites();
+      SetRegister(kRegisterQuitRequest, 1);
+      break;
+    case BesideKind::kLoad:
+      ScriptRun().saveLoadRequest = static_cast<uint32_t>(action.operand) | kLoadRequestBit;
+      break;
+    case BesideKind::kRing:
+      StoreRewindEntry();
+      ScriptRun().saveLoadRequest = kRewindSlotBit | kLoadRequestBit;
+      break;
+    case BesideKind::kFullScreen: SwitchToFullScreen(); break;
+    case BesideKind::kAltEnter:
+      // Twice, as the player presses it: the way back once the first
+      // switch has been handled by the window procedure.
+      SwitchToFullScreen();
+      FrameStep().catchUpRequest = 1;
+      g_altEnterBack = true;
+      break;
+    case BesideKind::kDisplayLost: DisplayLost() = 1; break;
+    case BesideKind::kSoundLost: platform::NoteSoundDeviceLost(); break;
+    case BesideKind::kSoundGone:
+      // A sound server that never comes back: every later open of the
+      // output asks for a driver that is not there.
+      setenv("SDL_AUDIODRIVER", "emaki-gone", 1);
+      platform::NoteSoundDeviceLost();
+      break;
+    case BesideKind::kSlowReads:
+    case BesideKind::kNone: break;
+  }
+  if (g_digest.file) {
+    std::fprintf(g_digest.file, "page=%d tick=%" PRId64 " beside=%s\n", g_digest.pageOrdinal, g_ticks, name);
+    std::fflush(g_digest.file);
+  }
+}
+
+}  // namespace
+
+void ConfigureStateDigest(const std::string& path) {
+  if (g_digest.file) std::fclose(g_digest.file);
+  g_digest = DigestState{};
+  if (path.empty()) return;
+  g_digest.file = std::fopen(path.c_str(), "a");
+  if (!g_digest.file) platform::LogError("EMAKI_DIGEST: cannot write %s", path.c_str());
+}
+
+bool StateDigestOn() { return g_digest.file != nullptr; }
+
+void NotePageStartForDigest() {
+  ++g_pagesSeen;
+  if (g_digest.file) {
+    g_digest.pageOrdinal = g_pagesSeen;
+    WriteRecord("page");
+  }
+  // Carried out between ticks, not inside the page's own statement.
+  if (g_beside.kind != BesideKind::kNone && !g_beside.done && !g_beside.atTick && g_pagesSeen == g_beside.when) {
+    g_beside.dueAtNextTick = true;
+  }
+}
+
+void WriteEndDigest() {
+  if (!g_digest.file) return;
+  WriteRecord("end");
+  std::fclose(g_digest.file);
+  g_digest.file = nullptr;
+}
+
+bool ConfigureBesideAction(const std::string& spec) {
+  g_beside = BesideAction{};
+  if (spec.empty()) return true;
+  const std::string_view text = spec;
+  const size_t at = text.find('@');
+  const std::string_view what = text.substr(0, at);
+  const size_t colon = what.find(':');
+  const std::string_view word = what.substr(0, colon);
+  int64_t operand = 0;
+  if (colon != std::string_view::npos && !ParseInt(what.substr(colon + 1), &operand)) operand = -1;
+  BesideAction action;
+  action.operand = static_cast<int32_t>(operand);
+  if (word == "save") action.kind = BesideKind::kSave;
+  if (word == "load") action.kind = BesideKind::kLoad;
+  if (word == "ring") action.kind = BesideKind::kRing;
+  if (word == "fullscreen") action.kind = BesideKind::kFullScreen;
+  if (word == "alt-enter") action.kind = BesideKind::kAltEnter;
+  if (word == "display-lost") action.kind = BesideKind::kDisplayLost;
+  if (word == "sound-lost") action.kind = BesideKind::kSoundLost;
+  if (word == "sound-gone") action.kind = BesideKind::kSoundGone;
+  if (word == "slow-reads") action.kind = BesideKind::kSlowReads;
+  bool good = action.kind != BesideKind::kNone && operand >= 0;
+  if (action.kind == BesideKind::kSlowReads) {
+    good = good && at == std::string_view::npos;
+    if (good) {
+      SetSlowFileReads(static_cast<uint32_t>(operand));
+      if (g_digest.file) std::fprintf(g_digest.file, "page=0 tick=0 beside=slow-reads\n");
+    }
+    action.done = true;
+  } else if (good) {
+    const std::string_view when = at == std::string_view::npos ? std::string_view() : text.substr(at + 1);
+    int64_t n = 0;
+    if (when.rfind("page:", 0) == 0 && ParseInt(when.substr(5), &n) && n > 0) {
+      action.when = n;
+    } else if (when.rfind("tick:", 0) == 0 && ParseInt(when.substr(5), &n) && n >= 0) {
+      action.when = n;
+      action.atTick = true;
+    } else {
+      good = false;
+    }
+  }
+  if (!good) {
+    platform::LogError("EMAKI_BESIDE: not an action: %s", spec.c_str());
+    return false;
+  }
+  g_beside = action;
+  return true;
+}
+
+void StepBesideActions() {
+  ++g_ticks;
+  if (g_altEnterBack && !Shell().modeSwitching) {
+    g_altEnterBack = false;
+    SwitchToWindowed();
+    FrameStep().catchUpRequest = 1;
+  }
+  if (g_beside.kind == BesideKind::kNone || g_beside.done) return;
+  const bool due = g_beside.atTick ? g_ticks >= g_beside.when : g_beside.dueAtNextTick;
+  if (due) CarryOut(g_beside);
+}
+
+void ResetStateDigest() {
+  ConfigureStateDigest("");
+  g_beside = BesideAction{};
+  g_ticks = 0;
+  g_pagesSeen = 0;
+  g_altEnterBack = false;
+  SetSlowFileReads(0);
+}
+
+}  // namespace emaki

@@ -1,0 +1,37 @@
+// The state digest: when EMAKI_DIGEST names a file, the program appends to
+// it, at every recorded page start and at its end, the state a script can
+// read back, one "page=<n> tick=<t> field=value" line per field, so that
+// two plays of one game can be compared line by line. And the beside
+// actions of EMAKI_BESIDE: one thing done beside the game at a chosen page
+// start or tick (a save, a load, a rewind round trip, a display
+// re-creation, a lost sound device), without the game knowing. Both do
+// nothing unless asked.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace emaki {
+
+// Empty: no digest.
+void ConfigureStateDigest(const std::string& path);
+bool StateDigestOn();
+// A page start (IPageStart recorded its snapshot): one record.
+void NotePageStartForDigest();
+// The program ends: the last record.
+void WriteEndDigest();
+
+// "<action>@page:<n>" or "<action>@tick:<n>", where action is one of
+// save:<slot> (and the game ends, as a player who saves and quits),
+// load:<slot>, ring, fullscreen, alt-enter, display-lost, sound-lost,
+// sound-gone (lost for good); or slow-reads:<ms> alone. False (and one
+// line on stderr) for anything else; empty: nothing.
+bool ConfigureBesideAction(const std::string& spec);
+// Once a tick before the scripts run: counts the tick and carries out an
+// action that has come due.
+void StepBesideActions();
+
+// Digest and action forgotten (tests and a second play in one process).
+void ResetStateDigest();
+
+}  // namespace emaki

@@ -1,0 +1,214 @@
+// Twin pairs of games that once played differently after a load, a rewind,
+// a display re-creation, a sound device that went away or an edit: each
+// straight play and its twin must agree.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "twin/twin_driver.h"
+#include "twin/twin_games.h"
+
+namespace emaki::test {
+namespace {
+
+// A grant made at the title for loads queued later: a load or a rewind
+// before the queue does not take it away, so the picture queued after the
+// loaded page still comes in (SChk 1).
+std::string GrantAheadScript() {
+  return ":s\n"
+         "ILoadGbl\n"
+         "IFileSet 1, \"p7\"\n"
+         "SAsyncCtrl 1, 10\n"
+         "@100 = 0\n"
+         ":page\n"
+         "@100 = @100 + 1\n"
+         "IPageStart @100, 0\n"
+         "Wait 3\n"
+         "IPageEnd 0, 0\n"
+         "If @100 < 3, \"page\"\n"
+         "LoadPic 7, \"p7\", 0x10000\n"
+         "@51 = 0\n"
+         ":w\n"
+         "SChk 50, 7\n"
+         "If @50, \"in\"\n"
+         "Wait 1\n"
+         "@51 = @51 + 1\n"
+         "If @51 < 600, \"w\"\n"
+         ":in\n"
+         "@51 = 0\n"  // how long it took is the disk's, not the game's
+         "IPageStart 10, 0\n"
+         "Wait 1\n"
+         "IPageEnd 0, 0\n"
+         "@10 = 1\n"
+         "Wait 100\n";
+}
+
+TEST(MendedTwins, AGrantMadeAheadOfTheQueueOutlivesALoadAndARewind) {
+  TempGameDir game;
+  game.Write("Graph/p7.png", SolidPng(70));
+  game.Write("Script/_system.qbs", GrantAheadScript());
+  EXPECT_EQ(StraightTwinOf(game.path()), "");
+  for (const char* beside : {"save:2@page:2", "ring@page:2"}) {
+    SCOPED_TRACE(beside);
+    EXPECT_EQ(TwinOf(game.path(), beside), "");
+  }
+}
+
+// A picture with a name longer than a surface's stamp, its mode word set:
+// a display re-created keeps the name, the whole name and the mode, so SChk
+// with the file still answers 1 on the pages after.
+std::string NamedPictureScript() {
+  return ":s\n"
+         "ILoadGbl\n"
+         "LoadPic 5, \"chars\\heroine_smiling_wide_long_name\"\n"
+         "SMode 5, 0x30, 1\n"
+         "@100 = 0\n"
+         ":page\n"
+         "@100 = @100 + 1\n"
+         "IPageStart @100, 0\n"
+         "SChk 60, 5, \"chars\\heroine_smiling_wide_long_name\"\n"
+         "SMode 5, 61, -1\n"
+         "Wait 3\n"
+         "IPageEnd 0, 0\n"
+         "If @100 < 4, \"page\"\n"
+         "@10 = 1\n"
+         "Wait 100\n";
+}
+
+TEST(MendedTwins, ADisplayReCreatedKeepsEachPicturesNamesAndMode) {
+  TempGameDir game;
+  game.Write("Graph/chars/heroine_smiling_wide_long_name.png", SolidPng(150));
+  game.Write("Script/_system.qbs", NamedPictureScript());
+  EXPECT_EQ(StraightTwinOf(game.path()), "");
+  for (const char* beside : {"alt-enter@page:2", "fullscreen@page:2", "display-lost@page:2"}) {
+    SCOPED_TRACE(beside);
+    EXPECT_EQ(TwinOf(game.path(), beside), "");
+  }
+}
+
+// A picture registered with its folder: a save and a load bring it back.
+std::string FolderPictureScript() {
+  return ":s\n"
+         "ILoadGbl\n"
+         "IFileSet 1, \"chapter01\\sub\"\n"
+         "ISurfSet 5\n"
+         "LoadPic 5, \"chapter01\\sub\"\n"
+         "@100 = 0\n"
+         ":page\n"
+         "@100 = @100 + 1\n"
+         "IPageStart @100, 0\n"
+         "SChk 60, 5\n"
+         "Wait 3\n"
+         "IPageEnd 0, 0\n"
+         "If @100 < 4, \"page\"\n"
+         "@10 = 1\n"
+         "Wait 100\n";
+}
+
+TEST(MendedTwins, APictureRegisteredWithItsFolderComesBackWithALoad) {
+  TempGameDir game;
+  game.Write("Graph/chapter01/sub.png", SolidPng(90, 90));
+  game.Write("Script/_system.qbs", FolderPictureScript());
+  EXPECT_EQ(StraightTwinOf(game.path()), "");
+  for (const char* beside : {"save:4@page:2", "ring@page:2"}) {
+    SCOPED_TRACE(beside);
+    EXPECT_EQ(TwinOf(game.path(), beside), "");
+  }
+}
+
+// Each page plays a short sound and waits for its end (its position back
+// at 0), for at most 900 ticks; a wait that never ended counts in @62.
+std::string SoundEndScript() {
+  return ":s\n"
+         "ILoadGbl\n"
+         "@100 = 0\n"
+         "Wait 80\n"  // past the start's burst of ticks, so the sound has begun after the wait below
+         ":page\n"
+         "@100 = @100 + 1\n"
+         "IPageStart @100, 0\n"
+         "PcmPlay 3, \"beep\", -1, -1, 100, 100\n"
+         "Wait 10\n"
+         "@61 = 0\n"
+         ":w\n"
+         "PcmGetPos 3, 60\n"
+         "If @60 < 1, \"ended\"\n"
+         "Wait 1\n"
+         "@61 = @61 + 1\n"
+         "If @61 < 900, \"w\"\n"
+         "@62 = @62 + 1\n"
+         ":ended\n"
+         "@60 = 0\n"  // the position and the ticks it took follow the clock
+         "@61 = 0\n"
+         "IPageEnd 0, 0\n"
+         "If @100 < 4, \"page\"\n"
+         "IPageStart 10, 0\n"
+         "Wait 1\n"
+         "IPageEnd 0, 0\n"
+         "@10 = 1\n"
+         "Wait 100\n";
+}
+
+TEST(MendedTwins, ASoundsEndComesWithoutASoundDevice) {
+  TempGameDir game;
+  game.Write("Sound/beep.wav", SquareWave(300));
+  game.Write("Script/_system.qbs", SoundEndScript());
+  EXPECT_EQ(StraightTwinOf(game.path()), "");
+  for (const char* beside : {"sound-lost@page:2", "sound-gone@page:2"}) {
+    SCOPED_TRACE(beside);
+    EXPECT_EQ(TwinOf(game.path(), beside), "");
+  }
+  // No device at start: a driver that is not there.
+  SCOPED_TRACE("no sound device at start");
+  EXPECT_EQ(TwinOf(game.path(), "", {{"SDL_AUDIODRIVER", "emaki-no-such-driver"}}), "");
+}
+
+// The pages lie in a label called from after them; an edit before the
+// Call moves its return point, not the pages' IPageStart.
+std::string CalledPagesScript(bool edited) {
+  return std::string(
+             ":s\n"
+             "ILoadGbl\n"
+             "Jump \"main\"\n"
+             ":sub\n"
+             "@100 = @100 + 1\n"
+             "IPageStart @100, 0\n"
+             "Wait 3\n"
+             "IPageEnd 0, 0\n"
+             "If @100 < 4, \"sub\"\n"
+             "Return\n"
+             ":main\n"
+             "@100 = 0\n") +
+         (edited ? "@301 = 5\n" : "") +
+         "Call \"sub\"\n"
+         "@302 = 7\n"
+         "IPageStart 50, 0\n"
+         "Wait 1\n"
+         "IPageEnd 0, 0\n"
+         "@10 = 1\n"
+         "Wait 100\n";
+}
+
+// A save from before an edit that moved a saved return point is refused as
+// stale: the second process plays on as the edited game played straight.
+TEST(MendedTwins, ASaveWhoseReturnPointAnEditMovedIsRefused) {
+  TempGameDir original;
+  original.Write("Script/_system.qbs", CalledPagesScript(false));
+  TempGameDir edited;
+  edited.Write("Script/_system.qbs", CalledPagesScript(true));
+  GameCopy straightCopy(edited.path());
+  const TwinPlay straight = PlayGame(straightCopy.path(), "");
+  ASSERT_EQ(straight.run.status, kEndedByScript) << straight.run.errors;
+  GameCopy twinCopy(original.path());
+  const TwinPlay saved = PlayGame(twinCopy.path(), "save:1@page:3");
+  ASSERT_FALSE(saved.digest.beside.empty()) << saved.run.errors;
+  std::filesystem::copy_file(edited / "Script/_system.qbs", twinCopy.path() + "/Script/_system.qbs",
+                             std::filesystem::copy_options::overwrite_existing);
+  const TwinPlay loaded = PlayGame(twinCopy.path(), "load:1@page:1");
+  EXPECT_EQ(loaded.run.status, straight.run.status) << loaded.run.errors;
+  EXPECT_EQ(CompareDigests(straight.digest, 0, loaded.digest, 0), "");
+  EXPECT_NE(loaded.run.errors.find("stale"), std::string::npos) << loaded.run.errors;
+}
+
+}  // namespace
+}  // namespace emaki::test

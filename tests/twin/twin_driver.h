@@ -1,0 +1,92 @@
+// Twin runs: one game played twice by the real program, once straight and
+// once with one thing done beside it (EMAKI_BESIDE), and the state digests
+// the program writes at every page start (EMAKI_DIGEST) compared from the
+// action's page on. A twin that differs names the first field that differs,
+// with the page and the ticks of both plays.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "e2e/program_run.h"
+
+namespace emaki::test {
+
+struct DigestRecord {
+  int page = 0;  // the play's count of page starts; 0 for a record before any
+  long long tick = 0;
+  std::string at;  // "page" or "end"
+  std::vector<std::pair<std::string, std::string>> fields;
+};
+
+struct Digest {
+  std::vector<DigestRecord> records;
+  // The action done beside the game and how many records came before it.
+  std::string beside;
+  size_t recordsBeforeBeside = 0;
+};
+
+Digest ReadDigest(const std::string& path);
+
+// A field a kind of action does not bring back by design, with the reason.
+struct DigestException {
+  const char* prefix;  // the field name starts with it
+  const char* why;
+  bool firstRecordOnly = false;  // only the page the restore enters
+  bool exact = false;            // the whole name, not a prefix
+};
+
+// What a switch between a window and full screen tells the game.
+const std::vector<DigestException>& ModeSwitchExceptions();
+
+// What a restore (a load, a rewind) by design does not bring back.
+const std::vector<DigestException>& RestoreExceptions();
+
+// What a game played from its packs shows otherwise than from loose files.
+const std::vector<DigestException>& ShippedExceptions();
+
+// A fresh copy of `game` in a folder of its own (removed with the object).
+class GameCopy {
+ public:
+  explicit GameCopy(const std::string& game);
+  ~GameCopy();
+  GameCopy(const GameCopy&) = delete;
+  GameCopy& operator=(const GameCopy&) = delete;
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+struct TwinPlay {
+  ProgramRun run;
+  Digest digest;
+};
+
+// The program on `folder` with its digest; `beside` empty for a straight
+// play. `environment` as RunProgram takes it; a play not ended within
+// `seconds` is ended by SIGALRM (status -2).
+TwinPlay PlayGame(const std::string& folder, const std::string& beside,
+                  std::vector<std::pair<std::string, const char*>> environment = {}, unsigned seconds = 60);
+
+// "" when `twin` from its record `twinFrom` on matches `straight` from
+// `straightFrom` on, record for record to the end of both (fields named by
+// `exceptions` aside); else the first difference.
+std::string CompareDigests(const Digest& straight, size_t straightFrom, const Digest& twin, size_t twinFrom,
+                           const std::vector<DigestException>& exceptions = {});
+
+// The whole twin of one action on a game folder (left unchanged): a
+// straight play and one with the action, or for "save:<slot>@..." a play
+// that saves and ends and a second process on its folder that loads the
+// slot at its first page start. "" when they agree, else what differs.
+// `gameExceptions`: fields the game itself asks to leave aside, with why.
+std::string TwinOf(const std::string& game, const std::string& beside,
+                   std::vector<std::pair<std::string, const char*>> twinEnvironment = {},
+                   const std::vector<DigestException>& gameExceptions = {});
+
+// Two straight plays of a game agree with each other: the driver's control.
+std::string StraightTwinOf(const std::string& game);
+
+}  // namespace emaki::test

@@ -1,0 +1,159 @@
+// Twin runs of small games: each played straight and with one thing done
+// beside it must show the same state from the action's page on.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "e2e/guide_blocks.h"
+#include "twin/twin_driver.h"
+#include "twin/twin_games.h"
+
+namespace emaki::test {
+namespace {
+
+TEST(Twin, AStraightPlayOfThePagesGameIsItsOwnTwin) {
+  TempGameDir game;
+  WritePagesGame(game);
+  EXPECT_EQ(StraightTwinOf(game.path()), "");
+}
+
+// The digest sees what the game did: a differing play is told apart, with
+// the field, so the driver cannot pass by comparing nothing.
+TEST(Twin, AGameThatDiffersIsToldApartByItsField) {
+  TempGameDir game;
+  WritePagesGame(game);
+  TempGameDir other;
+  std::string script = PagesScript();
+  script.replace(script.find("@200 = @100 * 3"), 15, "@200 = @100 * 4");
+  WritePagesGame(other, script);
+  GameCopy a(game.path());
+  GameCopy b(other.path());
+  const TwinPlay straight = PlayGame(a.path(), "");
+  const TwinPlay changed = PlayGame(b.path(), "");
+  ASSERT_EQ(straight.run.status, kEndedByScript) << straight.run.errors;
+  ASSERT_EQ(straight.digest.records.size(), 8u) << "seven page starts and the end";
+  const std::string difference = CompareDigests(straight.digest, 0, changed.digest, 0);
+  EXPECT_NE(difference.find("reg.200: straight 3, twin 4"), std::string::npos) << difference;
+  EXPECT_NE(difference.find("page start 2 "), std::string::npos) << difference;
+}
+
+// Each action beside the pages game, at its third page.
+TEST(Twin, ThePagesGamePlaysOnTheSameWhateverIsDoneBesideIt) {
+  TempGameDir game;
+  WritePagesGame(game);
+  for (const char* beside : {"save:3@page:3", "ring@page:3", "alt-enter@page:3", "fullscreen@page:3",
+                             "display-lost@page:3", "sound-lost@page:3", "slow-reads:30"}) {
+    SCOPED_TRACE(beside);
+    EXPECT_EQ(TwinOf(game.path(), beside), "");
+  }
+}
+
+// Queued pictures granted as they come, on a disk whose every read of the
+// background loader is slow: the game waits for each, and sees the same.
+TEST(Twin, QueuedPicturesOnASlowDiskShowTheSame) {
+  TempGameDir game;
+  for (const char* name : {"q1", "q2", "q3"}) game.Write(std::string("Graph/") + name + ".png", SolidPng(name[1]));
+  game.Write("Script/_system.qbs",
+             ":s\n"
+             "ILoadGbl\n"
+             "@100 = 0\n"
+             ":page\n"
+             "@100 = @100 + 1\n"
+             "IPageStart @100, 0\n"
+             "LoadPic 4, \"q1\", 0x10000\n"
+             "LoadPic 5, \"q2\", 0x10000\n"
+             "LoadPic 6, \"q3\", 0x10000\n"
+             "SAsyncCtrl 1, -1\n"
+             ":w\n"
+             "SAsyncCtrl 2, 50, 6\n"
+             "If @50, \"in\"\n"
+             "Wait 1\n"
+             "Jump \"w\"\n"
+             ":in\n"
+             "SChk 51, 4\n"
+             "SChk 52, 5\n"
+             "IPageEnd 0, 0\n"
+             "If @100 < 3, \"page\"\n"
+             "@10 = 1\n"
+             "Wait 100\n");
+  EXPECT_EQ(StraightTwinOf(game.path()), "");
+  EXPECT_EQ(TwinOf(game.path(), "slow-reads:40"), "");
+}
+
+// The guide's shipping lines as printed, with this build's tools.
+std::string ShippingLines() {
+  const std::vector<std::string> shipping = Blocks("#### Shipping a finished game");
+  if (shipping.size() != 1) return {};
+  std::string lines = shipping[0];
+  const std::string tools = "build/release/tools/";
+  for (size_t at; (at = lines.find(tools)) != std::string::npos;) lines.replace(at, tools.size(), EMAKI_TOOLS_DIR "/");
+  return lines;
+}
+
+bool Shell(const std::string& folder, const std::string& lines) {
+  return std::system(("cd '" + folder + "' && (set -e\n" + lines + "\n) >/dev/null 2>&1").c_str()) == 0;
+}
+
+// The pages game shipped as its packs alone, and compiled without its
+// sources beside its loose pictures, plays as the loose game does.
+TEST(Twin, ThePagesGamePlaysTheSamePackedAndWithoutItsSources) {
+  namespace fs = std::filesystem;
+  TempGameDir game;
+  WritePagesGame(game);
+  game.Write("Sound/SEok.wav", SquareWave(10));  // the lines pack Sound/* as they are
+  GameCopy loose(game.path());
+  const TwinPlay straight = PlayGame(loose.path(), "");
+  ASSERT_EQ(straight.run.status, kEndedByScript) << straight.run.errors;
+
+  const std::string lines = ShippingLines();
+  ASSERT_FALSE(lines.empty());
+  GameCopy source(game.path());
+  ASSERT_TRUE(Shell(source.path(), lines)) << lines;
+  TempGameDir packed;
+  for (const fs::directory_entry& e : fs::directory_iterator(source.path() + "/ship")) {
+    fs::copy_file(e.path(), packed.path() + "/" + e.path().filename().string());
+  }
+  const TwinPlay shipped = PlayGame(packed.path(), "");
+  EXPECT_EQ(shipped.run.status, straight.run.status) << shipped.run.errors;
+  EXPECT_EQ(CompareDigests(straight.digest, 0, shipped.digest, 0, ShippedExceptions()), "") << "packed";
+
+  GameCopy compiled(game.path());
+  ASSERT_TRUE(Shell(compiled.path(), "'" EMAKI_TOOLS_DIR "/qbsc' -o ScrBin/ Script/*.qbs"));
+  fs::remove_all(compiled.path() + "/Script");
+  const TwinPlay sourceless = PlayGame(compiled.path(), "");
+  EXPECT_EQ(sourceless.run.status, straight.run.status) << sourceless.run.errors;
+  EXPECT_EQ(CompareDigests(straight.digest, 0, sourceless.digest, 0), "") << "without sources";
+}
+
+// An edit the guide says keeps saves loadable, a new page after the
+// existing ones: a save from before it, loaded into the edited game, plays
+// on as the edited game played straight from the saved page.
+TEST(Twin, ASaveFromBeforeAnEditThatKeepsSavesLoadsIntoTheEditedGame) {
+  TempGameDir original;
+  WritePagesGame(original);
+  TempGameDir edited;
+  std::string script = PagesScript();
+  // After the pages' own IPageStart and every saved return point.
+  const std::string ending = "Return\n";
+  script.replace(script.rfind(ending), ending.size(), "IPageStart 91, 0\n@121 = 5\nWait 2\nIPageEnd 0, 0\n" + ending);
+  WritePagesGame(edited, script);
+  GameCopy straightCopy(edited.path());
+  const TwinPlay straight = PlayGame(straightCopy.path(), "");
+  ASSERT_EQ(straight.run.status, kEndedByScript) << straight.run.errors;
+  GameCopy twinCopy(original.path());
+  const TwinPlay saved = PlayGame(twinCopy.path(), "save:2@page:4");
+  ASSERT_EQ(saved.digest.recordsBeforeBeside, 4u) << saved.run.errors;
+  std::filesystem::copy_file(edited / "Script/_system.qbs", twinCopy.path() + "/Script/_system.qbs",
+                             std::filesystem::copy_options::overwrite_existing);
+  const TwinPlay loaded = PlayGame(twinCopy.path(), "load:2@page:1");
+  EXPECT_EQ(loaded.run.status, straight.run.status) << loaded.run.errors;
+  EXPECT_EQ(CompareDigests(straight.digest, 3, loaded.digest, loaded.digest.recordsBeforeBeside, RestoreExceptions()),
+            "");
+}
+
+}  // namespace
+}  // namespace emaki::test
