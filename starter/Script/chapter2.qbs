@@ -27,7 +27,7 @@ Wait 1
 RedrawWait
 ISkipSet 0x20000 * @18, 1
 IPageStart 201
-{30 \Face(0, 0)\eWhere do we look first? Choose a place on the map.\nA right click opens the menu: you can save here.}
+{30 \Face(0, 0)\e}
 // The lit looks, also the hit picture: a gold field per place.
 SMake 100, 200, 240, 0
 SFillR 100, 0, 0, 200, 240, 0xFFFFC040
@@ -48,11 +48,16 @@ CExtDraw 104, 17
 CShow 104, 1
 TSet 104, 18, 0, 0, 0, 1, 0, 0
 {104 \FontCol(1, 0xFF202020, 0xFF202020, 0xFF202020, 0xFF202020, 0xFF202020, 0xFF202020, 0xFF202020)\md 1 18 24 36 24 36;\e\w\v 244 68;Bakery\v 238 278;Harbour\v 558 178;Library}
-// The thumbnail again, now that the map shows its places: a save made
-// here shows them.
+// The thumbnail again, now that the map shows its places, so a save made
+// here shows them; not once the in-game menu is up, which would be in
+// the picture. Then the page's words.
 Wait 1
 RedrawWait
+CurHideGet 2048
+If @2048 & 0xFF0000, "map_words"
 ScrSnap 16, 1001
+:map_words
+{30 \Face(0, 0)\eWhere do we look first? Choose a place on the map.\nA right click opens the menu: you can save here.}
 MenuInit
 SetMenu 0, 101, 1
 SetMenu 1, 102, 1

@@ -339,6 +339,15 @@ TEST(Starter, EveryLineFitsTheColumnsOfItsLayout) {
   EXPECT_GT(lines, 0);
 }
 
+// The page the guide shows as the starter's form is the starter's own.
+TEST(Starter, TheGuidesPageIsTheStartersOwn) {
+  const std::vector<std::string> blocks = Blocks("## The starter game");
+  ASSERT_EQ(blocks.size(), 1u);
+  std::ifstream in(std::string(EMAKI_STARTER_SCRIPTS) + "/chapter1.qbs");
+  const std::string script((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_NE(script.find(blocks[0]), std::string::npos) << blocks[0];
+}
+
 // In the starter's window a line of 61 letters reaches its last column
 // without a face, and one of 52 with the face layout; the letters past
 // them are cut at the edge, and nothing runs on into the next line.
