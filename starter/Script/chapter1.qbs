@@ -7,9 +7,12 @@
 //   IPageStart n                  n from this chapter's range
 //   CShow 28, 1 or 0              the face shown for a speaker, hidden
 //                                 for narration
-//   {30 \Face(c, n)\e...}         \Face( before \e: character c's face n
-//                                 and name plate, or \Face(0, 0) for
-//                                 narration without either
+//   {30 \Face(c, n)\e\Face(c, n)...}
+//                                 \Face( before \e: character c's face n
+//                                 and name plate, or {30 \Face(0, 0)\e...}
+//                                 for narration without either; given
+//                                 again after \e for the backlog, whose
+//                                 replayed \e erases the plate too
 //   IPageEnd 30
 // Lines do not wrap: with a face a line holds 52 columns, without one
 // 61. Each \n below breaks a line by hand before it runs past the edge.
