@@ -515,5 +515,150 @@ TEST(GuideFacts, TheReferenceNamesTheRegistersACommandWrites) {
   }
 }
 
+// Two objects at the same place with one priority: the higher number is
+// on top, whichever was made and shown first.
+TEST(GuideFacts, OfTwoObjectsWithOnePriorityTheHigherNumberLiesOnTop) {
+  ASSERT_NE(
+      Guide().find(
+          "one with the higher number is drawn later and lies on top, whatever order\nthey were made or shown in"),
+      std::string::npos);
+  const std::string red =
+      "SMake 14, 100, 100, 0\nSFillR 14, 0, 0, 100, 100, 0xFFFF0000\n"
+      "CMake 7, 14, 0, 0, 100, 100, 300, 100, 0, 40\nCShow 7, 1\n";
+  const std::string blue =
+      "SMake 15, 100, 100, 0\nSFillR 15, 0, 0, 100, 100, 0xFF0000FF\n"
+      "CMake 6, 15, 0, 0, 100, 100, 300, 100, 0, 40\nCShow 6, 1\n";
+  for (const bool redFirst : {true, false}) {
+    SCOPED_TRACE(redFirst ? "7 made first" : "6 made first");
+    TempGameDir dir;
+    auto game = Play(dir, (redFirst ? red + blue : blue + red) + "Wait 1\nRedrawWait\n");
+    ASSERT_TRUE(game->RunUntil([] { return GetRegister(99) == 1; }, 100));
+    ASSERT_TRUE(game->RunTicks(3));
+    EXPECT_EQ(game->ShownPixel(350, 150) & 0xFFFFFF, 0xFF0000u) << "object 7 on top";
+  }
+}
+
+// The missing-label line names the file the script ran from: the source
+// it compiled at this start, then the compiled file that start left.
+TEST(GuideFacts, TheMissingLabelLineNamesTheFileTheScriptRanFrom) {
+  const std::string guide = Guide();
+  const std::string fresh = "Label not found:[nowhere] in [Script/_system.qbs]";
+  const std::string cached = "Label not found:[nowhere] in [ScrBin/_system.qbx]";
+  ASSERT_NE(guide.find("`Label not found:[nowhere] in\n  [Script/_system.qbs]`"), std::string::npos);
+  ASSERT_NE(guide.find("`[ScrBin/_system.qbx]`"), std::string::npos);
+  TempGameDir dir;
+  ASSERT_TRUE(dir.Write("Script/_system.qbs", ":start\nJump \"nowhere\"\nGameEnd 0\n"));
+  for (const std::string& line : {fresh, cached}) {
+    SCOPED_TRACE(line);
+    const ProgramRun run = RunProgram(dir.path(), {{"EMAKI_LOG", "data"}});
+    EXPECT_EQ(run.status, 32);
+    EXPECT_EQ(Lines(run.errors).count(line), 1u) << run.errors;
+  }
+}
+
+// A mark whose edge was blended with the key green: the blend is drawn,
+// the pure green is not.
+TEST(GuideFacts, ASoftEdgedPageWaitMarkKeepsAGreenFringe) {
+  ASSERT_NE(Guide().find("a mark drawn with soft (anti-aliased)\nedges against the green keeps a fringe"),
+            std::string::npos);
+  PngLayout png;
+  png.width = 64;
+  png.height = 32;
+  png.rows.assign(32, Bytes{});
+  for (uint32_t y = 0; y < 32; ++y) {
+    for (uint32_t x = 0; x < 64; ++x) {
+      const int dx = static_cast<int>(x) - 48, dy = static_cast<int>(y) - 16;
+      const int d = std::max(std::abs(dx), std::abs(dy));
+      uint8_t r = 0, g = 255, b = 0;
+      if (x >= 32 && d <= 6) r = g = b = 255;            // the mark
+      if (x >= 32 && d == 7) r = 128, g = 255, b = 128;  // its soft edge
+      png.rows[y].insert(png.rows[y].end(), {r, g, b});
+    }
+  }
+  TempGameDir dir;
+  ASSERT_TRUE(dir.Write("Graph/cur.png", WritePng(png)));
+  auto game = Play(dir,
+                   "CurCtrl 0, 259, 1, 0, 32, 0, 32, 32, 16, 0, 20, 0\nCurCtrl 0, 515, 1, 1\n"
+                   "IPageStart 1\n{30 \\e朝になった。}\nIPageEnd 30\n");
+  ASSERT_TRUE(game->RunUntil([] { return Waits(30); }, 300));
+  ASSERT_TRUE(game->RunTicks(3));
+  int fringe = 0, key = 0;
+  for (int y = 0; y < 600; ++y) {
+    for (int x = 0; x < 800; ++x) {
+      const uint32_t p = game->ShownPixel(x, y) & 0xFFFFFF;
+      fringe += p == 0x80FF80 ? 1 : 0;
+      key += p == 0x00FF00 ? 1 : 0;
+    }
+  }
+  EXPECT_EQ(fringe, 15 * 15 - 13 * 13) << "the whole soft edge shows";
+  EXPECT_EQ(key, 0) << "the key itself does not";
+}
+
+// Skip while Ctrl is held, with the guide's line before each page: held on
+// page 1's wait it passes page 1 and stops at page 2, unread, and stays
+// there while Ctrl is held; held again it passes page 2 and stops at 3.
+TEST(GuideFacts, CtrlHeldPassesThePageItStartsOnAndStopsAtTheNextUnreadOne) {
+  const std::string guide = Guide();
+  ASSERT_NE(guide.find("**Skip while Ctrl is held**"), std::string::npos);
+  std::string pages = "CfgCtrl 0xFF00, 18, 0, 1500, 0, 1, 0, 1500, 0, 0\n";
+  for (int page = 1; page <= 3; ++page)
+    pages += "ISkipSet 0x20000 * @18, 1\nIPageStart " + std::to_string(page) + "\n{30 \\e朝になった。}\nIPageEnd 30\n";
+  TempGameDir dir;
+  auto game = Play(dir, pages);
+  ASSERT_TRUE(game->RunUntil([] { return Waits(30) && PageNow() == 1; }, 300));
+  ASSERT_TRUE(game->RunTicks(5));
+  Key(kKeyLeftCtrl, true);
+  ASSERT_TRUE(game->RunUntil([] { return Waits(30) && PageNow() == 2; }, 300)) << "page 1 passed";
+  ASSERT_TRUE(game->RunTicks(60));
+  EXPECT_TRUE(Waits(30) && PageNow() == 2) << "page 2 holds skip while Ctrl is held";
+  EXPECT_EQ(ScriptRun().runModeFlags & 0xC00, 0u);
+  Key(kKeyLeftCtrl, false);
+  ASSERT_TRUE(game->RunTicks(3));
+  Key(kKeyLeftCtrl, true);
+  ASSERT_TRUE(game->RunUntil([] { return Waits(30) && PageNow() == 3; }, 300)) << "page 2 passed";
+  ASSERT_TRUE(game->RunTicks(30));
+  EXPECT_EQ(GetRegister(99), 0) << "page 3 stopped it";
+  Key(kKeyLeftCtrl, false);
+}
+
+// Music starting, changing volume and stopping puts nothing on stderr,
+// also with every category on; a music file that is missing gives the
+// guide's two lines.
+TEST(GuideFacts, MusicShowsNothingWhilePlayingAndAMissingFileItsTwoLines) {
+  const std::string guide = Guide();
+  const std::string always =
+      "Script/_system.qbs:2: MPlay: Sound/bgm02 (.ogg, .wav, .mid): not found in the game folder or its packs";
+  const std::string logged = "Sound Load Error:[bgm02]";
+  ASSERT_NE(
+      guide.find("(`Script/_system.qbs:2: MPlay: Sound/bgm02 (.ogg, .wav, .mid): not found\nin the game folder or "
+                 "its packs`)"),
+      std::string::npos);
+  ASSERT_NE(guide.find("`" + logged + "`"), std::string::npos);
+  TempGameDir dir;
+  ASSERT_TRUE(dir.Write("Sound/bgm01.ogg", EncodeOgg(2, 44100, 44100)));
+  ASSERT_TRUE(dir.Write("Script/_system.qbs",
+                        ":start\nMPlay 5, \"bgm02\", 0, -1, 100, 100\nWait 2\nMPlay 5, \"bgm01\", 0, -1, 100, 100\n"
+                        "Wait 5\nMVol 5, 50, 50, 0\nCfgCtrl 0xFF00, 32, 50\nBgmMVol 80, 80\nWait 5\nMStop 0\nWait 2\n"
+                        "GameEnd 0\n"));
+  const ProgramRun run = RunProgram(dir.path(), {{"EMAKI_LOG", "all"}});
+  EXPECT_EQ(run.status, 32);
+  std::vector<std::string> music;
+  for (const std::string& line : Lines(run.errors))
+    if (line.find("bgm") != std::string::npos || line.find("MVol") != std::string::npos ||
+        line.find("MStop") != std::string::npos || line.find("olume") != std::string::npos)
+      music.push_back(line);
+  std::sort(music.begin(), music.end());
+  EXPECT_EQ(music, (std::vector<std::string>{always, logged})) << run.errors;
+}
+
+// The sample plays its music at 60, as the guide says and says why.
+TEST(GuideFacts, TheSamplePlaysItsMusicAtTheVolumeTheGuideNames) {
+  const std::string line = "MPlay 5, \"bgm01\", 44100, -1, 60, 60";
+  ASSERT_NE(Guide().find("`" + line + "`"), std::string::npos);
+  std::ifstream in(EMAKI_SAMPLE_DIR "/Script/_system.qbs");
+  const std::string script((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_NE(script.find("\n" + line), std::string::npos);
+}
+
 }  // namespace
 }  // namespace emaki::test

@@ -685,5 +685,45 @@ TEST(GuideRecipes, ACalendarDayIsSetReadAndPlanned) {
   EXPECT_EQ(GetRegister(641), 21);
 }
 
+// A backlog window with the plate fields replays a speaker's page with the
+// name on its plate only when the page gives \Face( again after \e, as
+// the guide prints it: a replayed \e erases the plate with the rest.
+TEST(GuideRecipes, TheBacklogNamesTheSpeakerWhenThePageFacesAgainAfterItsErase) {
+  const std::vector<std::string> names = Blocks("### Names");
+  ASSERT_EQ(names.size(), 1u);
+  const std::string twice = "{30 \\Face(1, 0)\\e\\Face(1, 0)「おはよう。」}";
+  ASSERT_NE(Guide().find("`" + twice + "`"), std::string::npos);
+  const std::string window =
+      "IFileSet 0, \"_system.qbs\"\nIPageInit\n"
+      "SMake 12, 1440, 288, 0\nCMake 853, 12, 0, 0, 1440, 288, 40, 100, 0, 60\nCCKey 853, 0xFF00FF00\n"
+      "CExtDraw 853, 17\nTSet 853, 18, 0, 0, 0, 1, 0, 0\n"
+      "{853 \\FontCol(1, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF)"
+      "\\FontCol(2, 0xFFFFC040, 0xFFFFC040, 0xFFFFC040, 0xFFFFC040, 0xFFFFC040, 0xFFFFC040, 0xFFFFC040)"
+      "\\md 1 18 24 36 24 36;\\FaceInit(1, -1, -1, 0, 0, 0, 0, 0, 0, 36, 1, 18, -1, -1, -1, -1, -1, -100, -1, -1, -1, "
+      "-1, 0x80, 0, 0, 200, 32, 2, 18, 24, 36, 24, 36, 0)\\e}\n";
+  const std::string pages = "IPageStart 2\n{30 \\Face(1, 0)\\e「おはよう。」}\nIPageEnd 30\nIPageStart 3\n" + twice +
+                            "\nIPageEnd 30\n"
+                            "{853 \\e}\nIMsgDisp 2, 853\nWait 1\n@97 = 1\n:once\nWait 1\nIf @97 == 1, \"once\"\n"
+                            "{853 \\e}\nIMsgDisp 3, 853\nWait 1\n@97 = 3\n";
+  TempGameDir dir;
+  ASSERT_TRUE(dir.Write("Graph/face01.png", SolidPng(192, 96, 200, 150, 120)));
+  auto game = Play(dir, window + names[0], pages);
+  for (int page = 1; page <= 3; ++page) {
+    ASSERT_TRUE(game->RunUntil([page] { return Waits(30) && (MessagePage().currentPage & 0xFFFFFFF) == page; }, 300));
+    game->ClickMouse(400, 300);
+  }
+  const auto plateGold = [&] {
+    int gold = 0;
+    for (int y = 0; y < 64; ++y)
+      for (int x = 0; x < 400; ++x) gold += (game->SurfacePixel(12, x, y) | 0xFF000000) == kGold ? 1 : 0;
+    return gold;
+  };
+  ASSERT_TRUE(game->RunUntil([] { return GetRegister(97) == 1; }, 100));
+  EXPECT_EQ(plateGold(), 0) << "page 2: \\Face( before \\e alone, the plate erased";
+  SetRegister(97, 2);
+  ASSERT_TRUE(game->RunUntil([] { return GetRegister(97) == 3; }, 100));
+  EXPECT_GT(plateGold(), 200) << "page 3: the name on the plate";
+}
+
 }  // namespace
 }  // namespace emaki::test

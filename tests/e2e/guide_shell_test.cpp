@@ -674,5 +674,69 @@ TEST(GuideShell, AGameShippedByTheGuidesLinesPlaysFromItsPacks) {
     EXPECT_FALSE(fs::exists(game.path() + "/" + folder)) << folder;
 }
 
+// The choice beneath the in-game menu as printed, after the story's two
+// pages: セーブ, which lies over the sea, and then slot 1 save and choose
+// nothing; the choice waits on once the menu closes and takes its own
+// click. The same page with a Menu that waits instead: the click on セーブ
+// chooses the sea as well.
+TEST(GuideShell, AChoiceBeneathTheInGameMenuTakesNoClickMeantForIt) {
+  const std::vector<std::string> choice = Blocks("### A choice beneath the in-game menu");
+  ASSERT_EQ(choice.size(), 1u);
+  const std::string poll =
+      ":choice_wait\nCurHideGet 2050\nIf @2050 & 0xFF0000, \"choice_rest\"\nMenu 2, 60, 0x8003, 20\n"
+      "If @60 >= 0, \"choice_made\"\n:choice_rest\nWait 1\nJump \"choice_wait\"\n:choice_made\n";
+  ASSERT_NE(choice[0].find(poll), std::string::npos) << choice[0];
+  std::string waiting = choice[0];
+  waiting.replace(waiting.find(poll), poll.size(), "Menu 2, 60, 0x03, 20\n");
+  for (const bool polled : {true, false}) {
+    SCOPED_TRACE(polled ? "as printed" : "a Menu that waits");
+    const std::vector<std::string> quit = Blocks("### The quit menu");
+    const std::vector<std::string> title = Blocks("### The title");
+    const std::vector<std::string> menu = Blocks("### The in-game menu");
+    const std::vector<std::string> backlog = Blocks("### The backlog screen");
+    const std::vector<std::string> slots = Blocks("### Save and load slots");
+    const std::vector<std::string> settings = Blocks("### Settings");
+    ASSERT_EQ(menu.size(), 2u);
+    ASSERT_EQ(backlog.size(), 2u);
+    const std::string script =
+        GuideGameScript(quit[0] + backlog[0] + title[0] + menu[0] + (polled ? choice[0] : waiting), "",
+                        menu[1] + backlog[1] + slots[0] + settings[0]);
+    TempGameDir dir;
+    ASSERT_TRUE(dir.Write("Script/_system.qbs", platform::Utf8ToCp932(script)));
+    ASSERT_TRUE(dir.Write("Graph/quit.png", QuitSheet()));
+    GameSession game(dir.path());
+    ASSERT_EQ(game.Start(), 0);
+    ASSERT_TRUE(NewGame(game));
+    game.ClickMouse(100, 100);
+    ASSERT_TRUE(game.RunUntil([] { return Waits(30) && Page() == 2; }, 300));
+    game.ClickMouse(100, 100);
+    ASSERT_TRUE(game.RunUntil([] { return Page() == 3 && GetObject(40) != nullptr; }, 300));
+    ASSERT_TRUE(game.RunTicks(5));
+    ASSERT_TRUE(OpenInGameMenu(game));
+    game.ClickMouse(MenuItem(0).x, MenuItem(0).y);
+    ASSERT_TRUE(game.RunTicks(3));
+    if (!polled) {
+      EXPECT_EQ(GetObject(40), nullptr) << "the waiting Menu took the click on セーブ";
+      EXPECT_EQ(GetRegister(60), 0) << "and chose the sea";
+      continue;
+    }
+    ASSERT_TRUE(game.RunUntil([] { return Shown(640); }, 10));
+    ASSERT_TRUE(game.RunTicks(2));
+    game.ClickMouse(SlotBox(1).x, SlotBox(1).y);
+    ASSERT_TRUE(game.RunTicks(3));
+    ASSERT_TRUE(FlushGameFileWrites());
+    EXPECT_TRUE(std::filesystem::exists(game.path() + "/Save/KZ7V_s01.dat")) << "saved on the choice";
+    ASSERT_TRUE(RightClick(game, 100, 100, 3));
+    ASSERT_TRUE(RightClick(game, 100, 100, 3));
+    ASSERT_EQ(GetObject(620), nullptr) << "the menu closed";
+    ASSERT_TRUE(game.RunTicks(10));
+    EXPECT_NE(GetObject(40), nullptr) << "nothing chosen";
+    EXPECT_EQ(Page(), 3);
+    game.ClickMouse(400, 285);
+    ASSERT_TRUE(game.RunUntil([] { return GetObject(40) == nullptr; }, 10)) << "its own click chooses";
+    EXPECT_EQ(GetRegister(60), 1) << "the mountain";
+  }
+}
+
 }  // namespace
 }  // namespace emaki::test

@@ -719,6 +719,49 @@ constexpr ControlOperation kPrmMapCtrl[] = {
     {"255", "", "Releases the slot."},
 };
 
+constexpr ControlOperation kMovieS[] = {
+    {"0", "slot, \"name\", surface, x, y, width, height, flags, loop",
+     "Plays a movie of `Movie/` in the slot (0 to 7), placed at x, y (a width or height below 0: the movie's own), "
+     "bound to the surface; loop 1 starts it again at its end. Flags 0x10000 read it whole into memory first, 0x20000 "
+     "copy a packed movie to a temporary file first; the low 16 bits, when not 0, show its picture."},
+    {"1", "slot", "Stops and closes the slot (-1: every slot)."},
+    {"2", "slot, \"\", surface, x, y, width, height, flags",
+     "Places a slot's movie again (flags: its low 16 bits, when not 0, show the picture)."},
+    {"3", "slot, \"\", loop", "Sets whether the slot's movie starts again at its end."},
+    {"4", "slot, \"\", pause", "Pauses (1) or resumes (0) the slot's movie (slot -1: every slot)."},
+    {"16", "slot, \"name\", surface, x, y, width, height, flags, loop",
+     "Adds a source to the slot, mixed into its picture at x, y, width, height; on an empty slot it sets the slot up "
+     "without running it."},
+    {"32", "slot", "Runs the slot's movie as it is set up (after 16)."},
+    {"128", "slot, \"\", register", "1 into the register while the slot's movie runs, else 0."},
+    {"129", "slot, \"\", register", "The slot's loop setting into the register."},
+    {"130", "slot, \"\", register", "1 into the register while the slot's movie is paused, else 0."},
+};
+
+constexpr ControlOperation kScrSnap[] = {
+    {"0", "surface", "The surface the page thumbnails are taken from (1001: the screen as last drawn)."},
+    {"16", "surface",
+     "Takes the current page's thumbnail again, from the surface, without a new page; the next `ISave` writes it."},
+    {"17", "surface", "Takes the preview thumbnail from the surface."},
+    {"32", "surface, x, y", "Draws the current page's thumbnail (120 x 90) into the surface at x, y."},
+    {"33", "surface, x, y",
+     "Draws the preview thumbnail (120 x 90) into the surface at x, y; `ILoadReg` puts a slot's thumbnail there."},
+};
+
+constexpr ControlOperation kMsgSmooth[] = {
+    {"0, 1", "", "Text smoothing off (0) or on (1), kept in register 9 and the global save."},
+    {"128", "", "Keeps the smoothing in force aside."},
+    {"129", "", "Puts the smoothing kept aside by 128 back."},
+};
+
+constexpr ControlOperation kSysVoice[] = {
+    {"0", "", "Clears the system voice sets."},
+    {"1", "set, entry, weight, flags, \"name\"", "Adds a voice to a set's entry."},
+    {"16", "channel, set, entry, register = -1",
+     "Plays a voice of the set's entry on the channel; 1 into the register when one played."},
+    {"17", "register, unused", "1 into the register while a system voice plays."},
+};
+
 template <size_t N>
 constexpr ControlOperations Of(const char* command, const char* usage, const ControlOperation (&rows)[N]) {
   return {command, usage, rows, N};
@@ -746,5 +789,13 @@ const ControlOperations kControlOperations[] = {
     Of("PrmMapCtrl", "PrmMapCtrl op, slot, ...", kPrmMapCtrl),
 };
 const size_t kControlOperationsCount = sizeof kControlOperations / sizeof kControlOperations[0];
+
+const ControlOperations kSilentOperations[] = {
+    Of("MovieS", "MovieS op, ...", kMovieS),
+    Of("ScrSnap", "ScrSnap op, ...", kScrSnap),
+    Of("MsgSmooth", "MsgSmooth op", kMsgSmooth),
+    Of("SysVoice", "SysVoice op, ...", kSysVoice),
+};
+const size_t kSilentOperationsCount = sizeof kSilentOperations / sizeof kSilentOperations[0];
 
 }  // namespace qbsc

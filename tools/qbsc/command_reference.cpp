@@ -237,21 +237,29 @@ bool CommandReference(std::string* page, std::string* error) {
       "The commands below do several things, chosen by an operation code `op`; these are the operations each has,\n"
       "with the operands that follow the operation. An operation a command does not have does nothing; with\n"
       "`EMAKI_LOG=data` it prints one line naming the command, the operation and the statement's file and line.\n";
-  for (size_t c = 0; c < kControlOperationsCount; ++c) {
-    const ControlOperations& command = kControlOperations[c];
-    const std::string_view name =
-        std::string_view(command.command).substr(0, std::string_view(command.command).find(' '));
-    bool known = false;
-    for (const emaki::CommandRecord& r : emaki::CommandTable()) known = known || (r.name && name == r.name);
-    if (!known) faults += std::string(command.command) + ": no such command\n";
-    out += "\n### " + std::string(command.command) + "\n\n`" + command.usage +
-           "`\n\n| op | Operands | What it does |\n|---|---|---|\n";
-    for (size_t i = 0; i < command.count; ++i) {
-      const ControlOperation& row = command.rows[i];
-      const std::string operands = *row.operands ? Cell(row.operands) : std::string("-");
-      out += "| " + std::string(row.op) + " | " + operands + " | " + row.what + " |\n";
+  auto list = [&](const ControlOperations* commands, size_t count) {
+    for (size_t c = 0; c < count; ++c) {
+      const ControlOperations& command = commands[c];
+      const std::string_view name =
+          std::string_view(command.command).substr(0, std::string_view(command.command).find(' '));
+      bool known = false;
+      for (const emaki::CommandRecord& r : emaki::CommandTable()) known = known || (r.name && name == r.name);
+      if (!known) faults += std::string(command.command) + ": no such command\n";
+      out += "\n### " + std::string(command.command) + "\n\n`" + command.usage +
+             "`\n\n| op | Operands | What it does |\n|---|---|---|\n";
+      for (size_t i = 0; i < command.count; ++i) {
+        const ControlOperation& row = command.rows[i];
+        const std::string operands = *row.operands ? Cell(row.operands) : std::string("-");
+        out += "| " + std::string(row.op) + " | " + operands + " | " + row.what + " |\n";
+      }
     }
-  }
+  };
+  list(kControlOperations, kControlOperationsCount);
+  out +=
+      "\n## Operations of other commands\n\n"
+      "These commands also do several things, chosen by their first operand. An operation one of them does not\n"
+      "have does nothing, and says nothing, also with `EMAKI_LOG=data`.\n";
+  list(kSilentOperations, kSilentOperationsCount);
   if (!faults.empty()) {
     *error = faults;
     return false;

@@ -29,6 +29,10 @@ struct ControlOperations {
 };
 extern const ControlOperations kControlOperations[];
 extern const size_t kControlOperationsCount;
+// Other commands whose first operand chooses what they do; they pass over an
+// operation they lack without a word.
+extern const ControlOperations kSilentOperations[];
+extern const size_t kSilentOperationsCount;
 
 // Why the operand names `form` do not fit the row's settings (missing names,
 // counts that differ from the compiler's); empty when they fit.

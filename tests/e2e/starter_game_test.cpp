@@ -1,0 +1,420 @@
+// The starter game (starter/), played headless as a player plays it: the
+// title by keys, narration and dialogue with faces and name plates, a name
+// typed and used, the map that takes no click meant for the in-game menu
+// above it and a save on it loaded in the next run, the settings by the
+// arrow keys kept across runs, the backlog with the speaker's name, skip
+// passing read pages and stopping at unread ones; its lines fit the
+// window's columns; and the copy a maker makes, shipped by the guide's
+// lines and played from its packs alone. (The same game in a real X
+// display: starter_play_check.sh.)
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "files/file_access.h"
+#include "game_session.h"
+#include "guide_blocks.h"
+#include "input/input_codes.h"
+#include "platform/input_events.h"
+#include "sample_model.h"
+#include "script/interpreter.h"
+#include "script/object_table.h"
+#include "script/register_file.h"
+#include "services/global_save.h"
+#include "services/sound_config.h"
+#include "support/temp_game_dir.h"
+#include "text/message_hooks.h"
+#include "text/message_window.h"
+
+namespace emaki::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kUp = 0xC8, kDown = 0xD0, kLeft = 0xCB, kRight = 0xCD, kBackspace = 0x0E;
+constexpr uint32_t kGold = 0xFFFFC040;
+constexpr uint32_t kKey = 0xFF00FF00;
+
+struct Point {
+  int x, y;
+};
+// The title's items, the in-game menu's, a slot box, the map's places.
+Point TitleItem(int i) { return {400, 272 + 56 * i}; }
+Point MenuItem(int i) { return {400, 195 + 50 * i}; }
+// Slot 1's box lies over the bakery on the map.
+constexpr Point kSlot1{300, 100};
+constexpr Point kBakery{280, 80}, kHarbour{280, 290}, kLibrary{600, 190};
+
+bool Shown(int object) {
+  const ObjectRecord* o = GetObject(object);
+  return o && (*o)[kVisible] > 0;
+}
+int Page() { return MessagePage().currentPage & 0xFFFFFFF; }
+bool WaitsOn(int page) { return Waits(30) && Page() == page; }
+
+// Pixels of a colour in a surface's rectangle.
+int CountOf(const GameSession& game, int surface, uint32_t colour, int x0, int y0, int x1, int y1) {
+  int n = 0;
+  for (int y = y0; y < y1; ++y)
+    for (int x = x0; x < x1; ++x) n += (game.SurfacePixel(surface, x, y) | 0xFF000000) == colour ? 1 : 0;
+  return n;
+}
+// Ink (not the key) in a surface's rectangle.
+int InkIn(const GameSession& game, int surface, int x0, int y0, int x1, int y1) {
+  int n = 0;
+  for (int y = y0; y < y1; ++y)
+    for (int x = x0; x < x1; ++x) n += (game.SurfacePixel(surface, x, y) | 0xFF000000) != kKey ? 1 : 0;
+  return n;
+}
+// The name plate's rectangle of a doubled text surface (300 x 32 on screen).
+int PlateGold(const GameSession& game, int surface) { return CountOf(game, surface, kGold, 0, 0, 600, 64); }
+
+void Key(GameSession& game, int code) {
+  game.PressKey(code);
+  game.RunTicks(2);
+}
+
+bool AtTheTitle(GameSession& game) {
+  return game.RunUntil([] { return Shown(604); }, 600) && game.RunTicks(10);
+}
+
+// From the title's New game by a click to the name field, every page
+// passed by a click.
+bool ToTheNameField(GameSession& game) {
+  if (!AtTheTitle(game)) return false;
+  game.ClickMouse(TitleItem(0).x, TitleItem(0).y);
+  for (int page : {100, 101}) {
+    if (!game.RunUntil([page] { return WaitsOn(page); }, 600)) return false;
+    game.ClickMouse(400, 300);
+  }
+  return game.RunUntil([] { return GetObject(670) != nullptr; }, 100) && game.RunTicks(3);
+}
+
+// On to the map with the name offered, each page passed by a click.
+bool ToTheMap(GameSession& game) {
+  if (!ToTheNameField(game)) return false;
+  Key(game, kKeyReturn);
+  for (int page : {102, 103, 104, 105, 200}) {
+    if (!game.RunUntil([page] { return WaitsOn(page); }, 600)) return false;
+    game.ClickMouse(400, 300);
+  }
+  return game.RunUntil([] { return Page() == 201 && GetObject(104) != nullptr; }, 600) && game.RunTicks(10);
+}
+
+bool OpenTheMenu(GameSession& game) {
+  return RightClick(game, 760, 420, 3) && game.RunUntil([] { return Shown(620); }, 20) && game.RunTicks(2);
+}
+
+// The folder a game session played in, kept for the next run.
+void KeepFolder(const GameSession& game, const TempGameDir& into) {
+  EXPECT_TRUE(FlushGameFileWrites());
+  fs::copy(game.path(), into.path(), fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+  fs::remove_all(into.path() + "/ScrBin");
+}
+
+// A volume step's master percentage (the guide's Sound and movies).
+int32_t StepPercent(int step) {
+  if (step == 0) return 0;
+  return (static_cast<int32_t>(std::lround(1000.0 * std::log2(step / 100.0))) + 10000) / 100;
+}
+
+// The arrows and Return pick New game; narration shows neither face nor
+// plate, Mara's line both; the name typed is the one the next page says.
+TEST(Starter, TheTitleByKeysStartsTheStoryWithFacesPlatesAndTheTypedName) {
+  GameSession game(EMAKI_STARTER_SOURCE_DIR);
+  ASSERT_EQ(game.Start(), 0);
+  ASSERT_TRUE(AtTheTitle(game));
+  Key(game, kDown);
+  Key(game, kKeyReturn);
+  ASSERT_TRUE(game.RunUntil([] { return WaitsOn(100); }, 600)) << "New game by the keys";
+  EXPECT_FALSE(Shown(28)) << "narration: no face";
+  EXPECT_EQ(PlateGold(game, 10), 0) << "narration: no plate";
+  EXPECT_GT(InkIn(game, 10, 0, 0, 1480, 72), 0) << "its first line at the window's corner";
+  game.ClickMouse(400, 300);
+  ASSERT_TRUE(game.RunUntil([] { return WaitsOn(101); }, 600));
+  EXPECT_TRUE(Shown(28)) << "Mara's face";
+  EXPECT_GT(PlateGold(game, 10), 50) << "her name on the plate";
+  EXPECT_EQ(InkIn(game, 10, 0, 72, 224, 300), 0) << "her lines start right of the face";
+  game.ClickMouse(400, 300);
+  ASSERT_TRUE(game.RunUntil([] { return GetObject(670) != nullptr; }, 100));
+  ASSERT_TRUE(game.RunTicks(3));
+  for (int i = 0; i < 3; ++i) Key(game, kBackspace);
+  for (const char* letter : {"A", "l", "e", "x"}) {
+    platform::PushInputEvent({.kind = platform::InputEventKind::kTextInput, .code = 0, .text = letter});
+    ASSERT_TRUE(game.RunTicks(2));
+  }
+  Key(game, kKeyReturn);
+  ASSERT_TRUE(game.RunUntil([] { return WaitsOn(102); }, 600));
+  EXPECT_STREQ(RegisterText(300), "Alex");
+  EXPECT_EQ(GetObject(670), nullptr) << "the field is gone";
+}
+
+// The map's Menu waits beneath the in-game menu: Save, then a click on
+// slot 1, which lies over the bakery, saves and chooses nothing; the map
+// waits on after the menu closes. The next run's Continue loads slot 1:
+// the map again, with the menu's thread, and a click chooses the library.
+TEST(Starter, TheMapTakesNoClickMeantForTheMenuAndASaveOnItLoadsInTheNextRun) {
+  TempGameDir kept;
+  {
+    GameSession game(EMAKI_STARTER_SOURCE_DIR);
+    ASSERT_EQ(game.Start(), 0);
+    ASSERT_TRUE(ToTheMap(game));
+    ASSERT_TRUE(OpenTheMenu(game));
+    game.ClickMouse(MenuItem(0).x, MenuItem(0).y);
+    ASSERT_TRUE(game.RunUntil([] { return Shown(640); }, 20));
+    ASSERT_TRUE(game.RunTicks(2));
+    game.ClickMouse(kSlot1.x, kSlot1.y);
+    ASSERT_TRUE(game.RunTicks(5));
+    ASSERT_TRUE(FlushGameFileWrites());
+    EXPECT_TRUE(fs::exists(game.path() + "/Save/KZ7V_s01.dat")) << "saved";
+    EXPECT_NE(GetObject(104), nullptr) << "the map still waits";
+    ASSERT_TRUE(RightClick(game, 760, 560, 5));
+    ASSERT_EQ(GetObject(640), nullptr) << "the slots closed";
+    ASSERT_TRUE(RightClick(game, 760, 560, 10));
+    ASSERT_EQ(GetObject(620), nullptr) << "the menu closed";
+    EXPECT_EQ(Page(), 201);
+    EXPECT_NE(GetObject(104), nullptr) << "nothing was chosen on the map";
+    game.ClickMouse(kBakery.x, kBakery.y);
+    ASSERT_TRUE(game.RunUntil([] { return WaitsOn(202); }, 600)) << "the map's own click chooses";
+    EXPECT_EQ(GetRegister(401), 0);
+    KeepFolder(game, kept);
+  }
+  GameSession next(kept.path());
+  ASSERT_EQ(next.Start(), 0);
+  ASSERT_TRUE(AtTheTitle(next));
+  next.ClickMouse(TitleItem(1).x, TitleItem(1).y);
+  ASSERT_TRUE(next.RunUntil([] { return Shown(640); }, 60)) << "Continue opens the slots";
+  ASSERT_TRUE(next.RunTicks(2));
+  next.ClickMouse(kSlot1.x, kSlot1.y);
+  ASSERT_TRUE(next.RunUntil([] { return Page() == 201 && GetObject(104) != nullptr; }, 600)) << "the map again";
+  ASSERT_TRUE(next.RunTicks(10));
+  EXPECT_EQ(GetObject(600), nullptr) << "the title is gone";
+  EXPECT_TRUE(Shown(30)) << "the message window shows";
+  EXPECT_NE(GetObject(690), nullptr) << "the in-game menu's thread runs again";
+  next.ClickMouse(kLibrary.x, kLibrary.y);
+  ASSERT_TRUE(next.RunUntil([] { return WaitsOn(204); }, 600));
+  EXPECT_EQ(GetRegister(401), 2);
+}
+
+// Settings from the title by the arrows alone: Up from the full-screen
+// row to the voices, Left twice (100 to 90), Up to the text speed, Right
+// (50 to 55); a right click closes. They are in effect at once and again
+// in the next run.
+TEST(Starter, SettingsByTheArrowKeysTakeEffectAndComeBackInTheNextRun) {
+  const auto expectInEffect = [] {
+    EXPECT_EQ(GetRegister(721), 55);
+    EXPECT_EQ(GetRegister(725), 90);
+    EXPECT_EQ(MessagePage().charWaitSettings[0], 45);
+    const std::array<int32_t, 6> masters{StepPercent(90), StepPercent(90), 100, 100, 100, 100};
+    EXPECT_EQ(MasterVolumes(), masters);
+  };
+  TempGameDir kept;
+  {
+    GameSession game(EMAKI_STARTER_SOURCE_DIR);
+    ASSERT_EQ(game.Start(), 0);
+    ASSERT_TRUE(AtTheTitle(game));
+    game.ClickMouse(TitleItem(2).x, TitleItem(2).y);
+    ASSERT_TRUE(game.RunUntil([] { return Shown(656); }, 60));
+    ASSERT_TRUE(game.RunTicks(5));
+    for (int code : {kUp, kLeft, kLeft, kUp, kUp, kUp, kUp, kRight}) Key(game, code);
+    ASSERT_TRUE(RightClick(game, 700, 550, 10));
+    ASSERT_EQ(GetObject(650), nullptr) << "closed";
+    expectInEffect();
+    EXPECT_EQ(GetGlobalValue(70), 1);
+    KeepFolder(game, kept);
+  }
+  GameSession next(kept.path());
+  ASSERT_EQ(next.Start(), 0);
+  ASSERT_TRUE(AtTheTitle(next));
+  expectInEffect();
+}
+
+// The backlog from the menu on Mara's page: her name on the plate above
+// her lines; one turn of the wheel back, the narration page without one.
+TEST(Starter, TheBacklogShowsTheSpeakersName) {
+  GameSession game(EMAKI_STARTER_SOURCE_DIR);
+  ASSERT_EQ(game.Start(), 0);
+  ASSERT_TRUE(ToTheNameField(game));
+  Key(game, kKeyReturn);
+  ASSERT_TRUE(game.RunUntil([] { return WaitsOn(102); }, 600));
+  ASSERT_TRUE(game.RunTicks(5));
+  ASSERT_TRUE(OpenTheMenu(game));
+  game.ClickMouse(MenuItem(3).x, MenuItem(3).y);
+  ASSERT_TRUE(game.RunUntil([] { return Shown(661); }, 20));
+  ASSERT_TRUE(game.RunTicks(3));
+  EXPECT_GT(PlateGold(game, 661), 50) << "page 102: Mara";
+  EXPECT_GT(InkIn(game, 661, 0, 72, 1440, 288), 0) << "her lines under it";
+  for (int back = 0; back < 2; ++back) {
+    platform::PushInputEvent({.kind = platform::InputEventKind::kMouseWheel, .code = 0, .y = 1, .text = {}});
+    ASSERT_TRUE(game.RunTicks(4));
+  }
+  EXPECT_EQ(PlateGold(game, 661), 0) << "page 100: narration";
+  EXPECT_GT(InkIn(game, 661, 0, 0, 1440, 72), 0) << "its first line at the corner";
+}
+
+// Held Ctrl passes the page it starts on and every read page, and stops
+// at the first unread one, where it stays while Ctrl is still held.
+TEST(Starter, SkipPassesReadPagesAndStopsAtTheFirstUnreadOne) {
+  TempGameDir kept;
+  {
+    GameSession game(EMAKI_STARTER_SOURCE_DIR);
+    ASSERT_EQ(game.Start(), 0);
+    ASSERT_TRUE(ToTheNameField(game));
+    Key(game, kKeyReturn);
+    ASSERT_TRUE(game.RunUntil([] { return WaitsOn(102); }, 600));
+    game.ClickMouse(400, 300);
+    // A page is read once its wait begins: 100 to 103.
+    ASSERT_TRUE(game.RunUntil([] { return WaitsOn(103); }, 600));
+    KeepFolder(game, kept);
+  }
+  GameSession next(kept.path());
+  ASSERT_EQ(next.Start(), 0);
+  ASSERT_TRUE(AtTheTitle(next));
+  next.ClickMouse(TitleItem(0).x, TitleItem(0).y);
+  ASSERT_TRUE(next.RunUntil([] { return WaitsOn(100); }, 600));
+  const auto hold = [](bool down) {
+    platform::PushInputEvent({.kind = down ? platform::InputEventKind::kKeyDown : platform::InputEventKind::kKeyUp,
+                              .code = kKeyLeftCtrl,
+                              .text = {}});
+  };
+  hold(true);
+  ASSERT_TRUE(next.RunUntil([] { return GetObject(670) != nullptr; }, 300)) << "pages 100 and 101 passed";
+  hold(false);
+  ASSERT_TRUE(next.RunTicks(5));
+  Key(next, kKeyReturn);
+  ASSERT_TRUE(next.RunUntil([] { return Page() == 102; }, 300));
+  hold(true);
+  ASSERT_TRUE(next.RunUntil([] { return Page() == 104; }, 300)) << "read pages 102 and 103 passed";
+  EXPECT_EQ(ScriptRun().runModeFlags & 0xC00, 0u) << "skip ended at the unread page";
+  // Its text is typed at the text speed, and then it waits.
+  ASSERT_TRUE(next.RunUntil([] { return WaitsOn(104); }, 1200));
+  ASSERT_TRUE(next.RunTicks(60));
+  EXPECT_TRUE(WaitsOn(104)) << "unread page 104 holds it, Ctrl still held";
+  hold(false);
+  ASSERT_TRUE(next.RunTicks(3));
+}
+
+// Every line a message block of the starter types fits its window: 52
+// columns with a face, 61 without, a name typed by \$ 300; counted as the
+// field's 12.
+TEST(Starter, EveryLineFitsTheColumnsOfItsLayout) {
+  const std::regex block(R"(^\{30 (.*)\}\s*$)");
+  const std::regex face(R"(\\Face\((\d+),[^)]*\))");
+  int lines = 0;
+  for (const char* script : {"chapter1.qbs", "chapter2.qbs"}) {
+    std::ifstream in(std::string(EMAKI_STARTER_SCRIPTS) + "/" + script);
+    ASSERT_TRUE(in) << script;
+    int number = 0;
+    for (std::string line; std::getline(in, line);) {
+      ++number;
+      std::smatch m;
+      if (!std::regex_match(line, m, block)) continue;
+      std::string text = m[1];
+      std::smatch f;
+      const bool withFace = std::regex_search(text, f, face) && f[1] != "0";
+      const size_t columns = withFace ? 52 : 61;
+      text = std::regex_replace(text, face, "");
+      if (text.rfind("\\e", 0) == 0) text.erase(0, 2);
+      for (size_t at; (at = text.find("\\$ 300;")) != std::string::npos;) text.replace(at, 7, std::string(12, 'N'));
+      for (size_t at; (at = text.find("\\ ")) != std::string::npos;) text.erase(at, 1);
+      size_t from = 0;
+      for (;;) {
+        const size_t end = text.find("\\n", from);
+        const std::string one = text.substr(from, end == std::string::npos ? std::string::npos : end - from);
+        EXPECT_LE(one.size(), columns) << script << ":" << number << ": " << one;
+        ++lines;
+        if (end == std::string::npos) break;
+        from = end + 2;
+      }
+    }
+  }
+  EXPECT_GT(lines, 0);
+}
+
+// The page the guide shows as the starter's form is the starter's own.
+TEST(Starter, TheGuidesPageIsTheStartersOwn) {
+  const std::vector<std::string> blocks = Blocks("## The starter game");
+  ASSERT_EQ(blocks.size(), 1u);
+  std::ifstream in(std::string(EMAKI_STARTER_SCRIPTS) + "/chapter1.qbs");
+  const std::string script((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_NE(script.find(blocks[0]), std::string::npos) << blocks[0];
+}
+
+// In the starter's window a line of 61 letters reaches its last column
+// without a face, and one of 52 with the face layout; the letters past
+// them are cut at the edge, and nothing runs on into the next line.
+TEST(Starter, TheColumnsAreWhatTheWindowHolds) {
+  TempGameDir dir;
+  fs::copy(EMAKI_STARTER_SOURCE_DIR, dir.path(), fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+  ASSERT_TRUE(dir.Write("Script/chapter1.qbs", ":chapter1\nIPageStart 100\n{30 \\Face(0, 0)\\e" + std::string(62, 'M') +
+                                                   "}\nIPageEnd 30\nIPageStart 101\nCShow 28, 1\n{30 \\Face(1, 0)\\e" +
+                                                   std::string(53, 'M') + "}\nIPageEnd 30\n"));
+  GameSession game(dir.path());
+  ASSERT_EQ(game.Start(), 0);
+  ASSERT_TRUE(AtTheTitle(game));
+  game.ClickMouse(TitleItem(0).x, TitleItem(0).y);
+  // Doubled pixels: a column is 24 wide, a line 72 high.
+  ASSERT_TRUE(game.RunUntil([] { return WaitsOn(100); }, 600));
+  EXPECT_GT(InkIn(game, 10, 60 * 24, 0, 61 * 24, 72), 0) << "column 61 without a face";
+  EXPECT_LE(61 * 24, 1480) << "inside the window";
+  EXPECT_GT(62 * 24, 1480) << "column 62 is past the edge";
+  EXPECT_EQ(InkIn(game, 10, 0, 72, 1480, 300), 0) << "no wrap";
+  game.ClickMouse(400, 300);
+  ASSERT_TRUE(game.RunUntil([] { return WaitsOn(101); }, 600));
+  EXPECT_GT(InkIn(game, 10, 224 + 51 * 24, 72, 224 + 52 * 24, 144), 0) << "column 52 with a face";
+  EXPECT_GT(224 + 53 * 24, 1480) << "column 53 is past the edge";
+  EXPECT_EQ(InkIn(game, 10, 0, 144, 1480, 300), 0) << "no wrap";
+}
+
+// The maker's copy shipped by the guide's lines as printed (with this
+// build's tools): three packs and nothing else, played from them: the
+// title, the first pages and the backlog's page table from the compiled
+// scripts in the pack.
+TEST(Starter, TheCopyShippedByTheGuidesLinesPlaysFromItsPacksAlone) {
+  const std::vector<std::string> shipping = Blocks("#### Shipping a finished game");
+  ASSERT_EQ(shipping.size(), 1u);
+  std::string lines = shipping[0];
+  const std::string tools = "build/release/tools/";
+  for (size_t at; (at = lines.find(tools)) != std::string::npos;) lines.replace(at, tools.size(), EMAKI_TOOLS_DIR "/");
+  TempGameDir source;
+  fs::copy(EMAKI_STARTER_SOURCE_DIR, source.path(), fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+  ASSERT_TRUE(source.Write("ship.sh", "set -e\n" + lines));
+  ASSERT_EQ(std::system(("cd '" + source.path() + "' && sh ship.sh 2>ship.err").c_str()), 0) << lines;
+  std::vector<std::string> shipped;
+  for (const fs::directory_entry& e : fs::directory_iterator(source.path() + "/ship"))
+    shipped.push_back(e.path().filename().string());
+  std::sort(shipped.begin(), shipped.end());
+  EXPECT_EQ(shipped, (std::vector<std::string>{"KZ7V_Grp.fpk", "KZ7V_Snd.fpk", "KZ7V_Sys.fpk"}));
+
+  GameSession game(source.path() + "/ship");
+  ASSERT_EQ(game.Start(), 0);
+  ASSERT_TRUE(ToTheNameField(game));
+  Key(game, kKeyReturn);
+  ASSERT_TRUE(game.RunUntil([] { return WaitsOn(102); }, 600));
+  ASSERT_TRUE(OpenTheMenu(game));
+  game.ClickMouse(MenuItem(3).x, MenuItem(3).y);
+  ASSERT_TRUE(game.RunUntil([] { return Shown(661); }, 20));
+  ASSERT_TRUE(game.RunTicks(3));
+  EXPECT_GT(PlateGold(game, 661), 50) << "the backlog replays page 102 from the pack";
+  for (const char* folder : {"Script", "ScrBin", "Graph", "Sound", "Dat", "Movie"})
+    EXPECT_FALSE(fs::exists(game.path() + "/" + folder)) << folder;
+}
+
+// The packed build of the starter plays the same.
+TEST(Starter, ThePackedBuildPlays) {
+  GameSession game(EMAKI_STARTER_DIR);
+  ASSERT_EQ(game.Start(), 0);
+  ASSERT_TRUE(ToTheNameField(game));
+  EXPECT_FALSE(fs::exists(game.path() + "/Script"));
+}
+
+}  // namespace
+}  // namespace emaki::test
