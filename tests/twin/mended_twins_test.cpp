@@ -206,8 +206,13 @@ TEST(MendedTwins, ASaveWhoseReturnPointAnEditMovedIsRefused) {
                              std::filesystem::copy_options::overwrite_existing);
   const TwinPlay loaded = PlayGame(twinCopy.path(), "load:1@page:1");
   EXPECT_EQ(loaded.run.status, straight.run.status) << loaded.run.errors;
-  EXPECT_EQ(CompareDigests(straight.digest, 0, loaded.digest, 0), "");
-  EXPECT_NE(loaded.run.errors.find("stale"), std::string::npos) << loaded.run.errors;
+  // The first process read the pages before it saved; read marks live in
+  // the global save, which a refused slot leaves as it is.
+  const std::vector<DigestException> readBefore = {
+      {"page.read", "read by the play that saved, kept in the global save"}};
+  EXPECT_EQ(CompareDigests(straight.digest, 0, loaded.digest, 0, readBefore), "");
+  EXPECT_NE(loaded.run.errors.find("refused: the script _system.qbs changed since the save"), std::string::npos)
+      << loaded.run.errors;
 }
 
 }  // namespace
