@@ -638,7 +638,15 @@ bool ScreenHoldsGameWindow(int* screenWidth, int* screenHeight) {
   WindowState& s = State();
   *screenWidth = kScreenWidth;
   *screenHeight = kScreenHeight;
-  if (!UsesSdl() || !s.window) return true;
+  if (!UsesSdl()) {
+    // The null backend's desktop, once a test has set one, with its frame.
+    if (!s.nullDesktopSet) return true;
+    *screenWidth = s.nullDesktop.width;
+    *screenHeight = s.nullDesktop.height;
+    const ScreenRect& f = s.nullFrame;
+    return kScreenWidth + f.left + f.right <= *screenWidth && kScreenHeight + f.top + f.bottom <= *screenHeight;
+  }
+  if (!s.window) return true;
   SDL_Rect work{};
   const int display = std::max(SDL_GetWindowDisplayIndex(s.window), 0);
   if (SDL_GetDisplayUsableBounds(display, &work) != 0 || work.w <= 0 || work.h <= 0) return true;
