@@ -692,7 +692,11 @@ bool CreateGameWindow(const WindowSettings& settings) {
     const int y = settings.centred ? static_cast<int>(SDL_WINDOWPOS_CENTERED) : settings.y;
     Uint32 flags = settings.visible ? SDL_WINDOW_SHOWN : SDL_WINDOW_HIDDEN;
     if (settings.fullScreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-    s.window = SDL_CreateWindow(s.caption.c_str(), x, y, kScreenWidth, kScreenHeight, flags);
+    // An OpenGL window from the start: the accelerated renderer of full
+    // screen needs one, and SDL would replace a window without it by a new
+    // X window at the first switch. Where there is no OpenGL, a plain one.
+    s.window = SDL_CreateWindow(s.caption.c_str(), x, y, kScreenWidth, kScreenHeight, flags | SDL_WINDOW_OPENGL);
+    if (!s.window) s.window = SDL_CreateWindow(s.caption.c_str(), x, y, kScreenWidth, kScreenHeight, flags);
     if (!s.window) {
       NoteDeviceError("window");
       return false;
