@@ -744,7 +744,6 @@ void ShowGameWindow(bool show) {
   const bool shownAgain = show && !s.visible;
   if (shownAgain && s.focusAway) ShowWithoutFocus();
   if (s.window) show ? SDL_ShowWindow(s.window) : SDL_HideWindow(s.window);
-  if (shownAgain) s.shownAgainMs = SDL_GetTicks();
   s.visible = show;
   if (shownAgain && s.window) {
     SettleWindowManagerState();
@@ -752,6 +751,10 @@ void ShowGameWindow(bool show) {
     uint32_t buttons = 0;
     QueryWindowPointerButtons(&buttons);
   }
+  // From the end of the show: waiting for the window manager above takes
+  // up to two seconds on a busy machine, while the hide's loss is on its
+  // way.
+  if (shownAgain) s.shownAgainMs = SDL_GetTicks();
 }
 
 bool TakeFocusLossOfOwnHide() {
@@ -773,33 +776,44 @@ void NoteWindowFocusLost() { State().focusAway = true; }
 
 namespace {
 
-// Where no window manager runs, whether the X server has the keyboard
-// focus on our window now: SDL reports a change a while after it. Unknown
-// under a window manager, which gives the focus itself, or without X.
+// Whether the X server has the keyboard focus on our window now: SDL
+// reports a change a while after it, and none at all of a focus given
+// back while a grab is held (the window manager's, around a switch).
+// Held whenever the server says so; not held only where no window manager
+// runs (one may give the focus to a frame of its own); unknown without X.
 enum class OwnFocus { kUnknown, kHeld, kNotHeld };
 
-OwnFocus FocusWithoutWindowManager() {
+OwnFocus XInputFocus() {
   Display* display = nullptr;
   Window window = 0;
-  if (!X11Window(&display, &window) || !Xlib().getInputFocus || WindowManagerRunning(display)) {
-    return OwnFocus::kUnknown;
-  }
+  if (!X11Window(&display, &window) || !Xlib().getInputFocus) return OwnFocus::kUnknown;
   Window focus = 0;
   int revert = 0;
   Xlib().getInputFocus(display, &focus, &revert);
-  return focus == window ? OwnFocus::kHeld : OwnFocus::kNotHeld;
+  if (focus == window) return OwnFocus::kHeld;
+  return WindowManagerRunning(display) ? OwnFocus::kUnknown : OwnFocus::kNotHeld;
 }
 
 }  // namespace
 
 bool TakeFocusForClick() {
   WindowState& s = State();
-  if (!s.visible || FocusWithoutWindowManager() != OwnFocus::kNotHeld) return false;
+  if (!s.visible) return false;
+  const OwnFocus focus = XInputFocus();
+  // A click on the window that has the focus, while the game was last
+  // told it lost it: that loss is over, though no gain was reported.
+  if (focus == OwnFocus::kHeld) return s.focusAway;
+  if (focus != OwnFocus::kNotHeld) return false;
   SDL_SetWindowInputFocus(s.window);
   return true;
 }
 
-bool FocusLossOutdated() { return FocusWithoutWindowManager() == OwnFocus::kHeld; }
+bool FocusBackUnreported() {
+  const WindowState& s = State();
+  return s.visible && s.focusAway && XInputFocus() == OwnFocus::kHeld;
+}
+
+bool FocusLossOutdated() { return XInputFocus() == OwnFocus::kHeld; }
 
 bool GameWindowVisible() { return State().visible; }
 

@@ -191,10 +191,16 @@ void DeliverFocusGained() {
 // A click on the window that has not the focus, where no window manager
 // gives it one: the window takes the focus, and is active before the
 // click is read, so the click counts. SDL's own report of the loss may
-// still be on its way; it is outdated then.
+// still be on its way; it is outdated then. A click or a key on the window
+// that has the focus makes it active again where a loss was the last word.
 void TakeFocusOnClick(const SDL_MouseButtonEvent& button) {
   if (button.windowID == 0 || button.windowID != GameWindowId()) return;
   if (TakeFocusForClick()) DeliverFocusGained();
+}
+
+void TakeFocusOnKey(const SDL_KeyboardEvent& key) {
+  if (key.windowID == 0 || key.windowID != GameWindowId()) return;
+  if (FocusBackUnreported()) DeliverFocusGained();
 }
 
 // Returns false for an event that is not input.
@@ -209,6 +215,7 @@ bool TranslateInputEvent(const SDL_Event& e) {
       if (e.key.repeat != 0) return true;
       uint8_t code = KeyCodeFromSdlScancode(e.key.keysym.scancode);
       if (code == 0) return true;
+      if (e.type == SDL_KEYDOWN) TakeFocusOnKey(e.key);
       event.kind = e.type == SDL_KEYDOWN ? InputEventKind::kKeyDown : InputEventKind::kKeyUp;
       event.code = code;
       event.value = (e.key.keysym.mod & KMOD_NUM) ? 1 : 0;

@@ -4,6 +4,8 @@
 # under openbox every click turns the switch, full screen fills the screen
 # and the window comes back at 800 x 600, also after a minimise and a
 # restore, and Alt+Enter turns the open panel's switch with the mode;
+# under icewm a click is still taken after five full-screen cycles and
+# Alt+Enter twice;
 # without a window manager the window keeps its size, full screen shows the
 # whole picture scaled into it and every click is taken too, also after the
 # window was unmapped and mapped again, five full-screen cycles and
@@ -59,6 +61,28 @@ wait "$pid" 2>/dev/null
 cp "$work/program.log" "$work/program-wm.log"
 kill "$wm_pid" 2>/dev/null
 wait "$wm_pid" 2>/dev/null
+
+# Under icewm: five full-screen cycles in the settings, then Alt+Enter
+# twice, and a click is still taken. ICEWM_RUNS repeats the run.
+if command -v icewm >/dev/null 2>&1; then
+  start_wm icewm
+  for run in $(seq 1 "${ICEWM_RUNS:-1}"); do
+    start_run "icewm $run: the panel in a window" || screen_fail "no panel"
+    for n in 1 3 5 7 9; do
+      click_switch && expect_row "icewm $run: click $n turns full screen on" $full $switch_on
+      click_switch && expect_row "icewm $run: click $((n + 1)) turns it off" 800x600 $switch_off
+    done
+    alt_enter && expect_row "icewm $run: Alt+Enter turns full screen on" $full $switch_on
+    alt_enter && expect_row "icewm $run: Alt+Enter again turns it off" 800x600 $switch_off
+    click_switch && expect_row "icewm $run: a click after all that is taken" $full $switch_on
+    click_switch && expect_row "icewm $run: and the next one" 800x600 $switch_off
+    screen_stop
+    wait "$pid" 2>/dev/null
+    cp "$work/program.log" "$work/program-icewm-$run.log"
+  done
+  kill "$wm_pid" 2>/dev/null
+  wait "$wm_pid" 2>/dev/null
+fi
 
 # Without a window manager nobody makes the window bigger: full screen
 # is the whole picture in it.

@@ -272,10 +272,24 @@ expect_row() {
   return 1
 }
 
+# The game's shown window, waited for up to 6 s: on a busy machine the
+# window manager may still be mapping it. Sets what window_geometry sets;
+# when there is none it says so and counts as a failed row, so that an
+# action never goes missing silently.
+await_window() {
+  for _ in $(seq 1 24); do
+    window_geometry && return 0
+    sleep 0.25
+  done
+  echo "FAILED: no window shown to act on"
+  failed=1
+  return 1
+}
+
 # A held click (press, a pause, release, as a player's hand makes it) on a
 # game point through the window as it stands.
 held_click() {
-  window_geometry || return 1
+  await_window || return 1
   to_screen "$1" "$2"
   xdotool mousemove "$sx" "$sy"
   sleep 0.2
@@ -323,7 +337,7 @@ switch_on="$settings_frame 390 374 96,160,224"
 click_switch() { held_click 410 374; }
 # Alt+Enter with the pointer over the panel, away from the switch.
 alt_enter() {
-  window_geometry || return 1
+  await_window || return 1
   to_screen 300 300
   xdotool mousemove "$sx" "$sy"
   sleep 0.2
