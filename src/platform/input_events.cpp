@@ -6,6 +6,7 @@
 #include <array>
 #include <cstring>
 #include <deque>
+#include <iterator>
 
 #include "platform/backend.h"
 #include "platform/clock.h"
@@ -349,6 +350,22 @@ void ClearInputEvents() {
 
 namespace {
 
+bool IsRelease(const InputEvent& event) {
+  return event.kind == InputEventKind::kKeyUp || event.kind == InputEventKind::kMouseButtonUp;
+}
+
+// Opening the devices anew drops what was queued but the releases: the key
+// or button each lets go went down before, and would stay down for good.
+// An Alt let go with Alt+Enter waits for the next sampling, and the switch
+// opens the devices anew before that.
+void ClearInputEventsButReleases() {
+  std::deque<InputEvent> kept;
+  std::copy_if(g_state.deviceEvents.begin(), g_state.deviceEvents.end(), std::back_inserter(kept), IsRelease);
+  std::copy_if(g_state.nextSampling.begin(), g_state.nextSampling.end(), std::back_inserter(kept), IsRelease);
+  ClearInputEvents();
+  for (InputEvent& event : kept) PushInputEvent(std::move(event));
+}
+
 // The quit SDL sends after the close of its last window belongs to that
 // close: one press of the close box is one request.
 bool QuitFollowsClose(const SDL_Event& event) {
@@ -420,7 +437,7 @@ void PumpPlatformEvents() {
 }
 
 bool OpenInputDevices() {
-  ClearInputEvents();
+  ClearInputEventsButReleases();
   if (CurrentBackend() != BackendKind::kSdl) return true;
   if (g_state.sdlOpen) return true;
   SDL_SetHint(SDL_HINT_IME_SUPPORT_EXTENDED_TEXT, "1");
@@ -443,7 +460,7 @@ void CloseInputDevices() {
   g_state.nullTextInput = false;
   g_state.closeAwaitsQuit = false;
   g_state.bandPresses = 0;
-  ClearInputEvents();
+  ClearInputEventsButReleases();
 }
 
 uint32_t HeldMouseButtons(uint32_t believed) {
