@@ -638,7 +638,15 @@ bool ScreenHoldsGameWindow(int* screenWidth, int* screenHeight) {
   WindowState& s = State();
   *screenWidth = kScreenWidth;
   *screenHeight = kScreenHeight;
-  if (!UsesSdl() || !s.window) return true;
+  if (!UsesSdl()) {
+    // The null backend's desktop, once a test has set one, with its frame.
+    if (!s.nullDesktopSet) return true;
+    *screenWidth = s.nullDesktop.width;
+    *screenHeight = s.nullDesktop.height;
+    const ScreenRect& f = s.nullFrame;
+    return kScreenWidth + f.left + f.right <= *screenWidth && kScreenHeight + f.top + f.bottom <= *screenHeight;
+  }
+  if (!s.window) return true;
   SDL_Rect work{};
   const int display = std::max(SDL_GetWindowDisplayIndex(s.window), 0);
   if (SDL_GetDisplayUsableBounds(display, &work) != 0 || work.w <= 0 || work.h <= 0) return true;
@@ -684,7 +692,11 @@ bool CreateGameWindow(const WindowSettings& settings) {
     const int y = settings.centred ? static_cast<int>(SDL_WINDOWPOS_CENTERED) : settings.y;
     Uint32 flags = settings.visible ? SDL_WINDOW_SHOWN : SDL_WINDOW_HIDDEN;
     if (settings.fullScreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-    s.window = SDL_CreateWindow(s.caption.c_str(), x, y, kScreenWidth, kScreenHeight, flags);
+    // An OpenGL window from the start: the accelerated renderer of full
+    // screen needs one, and SDL would replace a window without it by a new
+    // X window at the first switch. Where there is no OpenGL, a plain one.
+    s.window = SDL_CreateWindow(s.caption.c_str(), x, y, kScreenWidth, kScreenHeight, flags | SDL_WINDOW_OPENGL);
+    if (!s.window) s.window = SDL_CreateWindow(s.caption.c_str(), x, y, kScreenWidth, kScreenHeight, flags);
     if (!s.window) {
       NoteDeviceError("window");
       return false;
@@ -732,7 +744,6 @@ void ShowGameWindow(bool show) {
   const bool shownAgain = show && !s.visible;
   if (shownAgain && s.focusAway) ShowWithoutFocus();
   if (s.window) show ? SDL_ShowWindow(s.window) : SDL_HideWindow(s.window);
-  if (shownAgain) s.shownAgainMs = SDL_GetTicks();
   s.visible = show;
   if (shownAgain && s.window) {
     SettleWindowManagerState();
@@ -740,6 +751,10 @@ void ShowGameWindow(bool show) {
     uint32_t buttons = 0;
     QueryWindowPointerButtons(&buttons);
   }
+  // From the end of the show: waiting for the window manager above takes
+  // up to two seconds on a busy machine, while the hide's loss is on its
+  // way.
+  if (shownAgain) s.shownAgainMs = SDL_GetTicks();
 }
 
 bool TakeFocusLossOfOwnHide() {
@@ -761,33 +776,44 @@ void NoteWindowFocusLost() { State().focusAway = true; }
 
 namespace {
 
-// Where no window manager runs, whether the X server has the keyboard
-// focus on our window now: SDL reports a change a while after it. Unknown
-// under a window manager, which gives the focus itself, or without X.
+// Whether the X server has the keyboard focus on our window now: SDL
+// reports a change a while after it, and none at all of a focus given
+// back while a grab is held (the window manager's, around a switch).
+// Held whenever the server says so; not held only where no window manager
+// runs (one may give the focus to a frame of its own); unknown without X.
 enum class OwnFocus { kUnknown, kHeld, kNotHeld };
 
-OwnFocus FocusWithoutWindowManager() {
+OwnFocus XInputFocus() {
   Display* display = nullptr;
   Window window = 0;
-  if (!X11Window(&display, &window) || !Xlib().getInputFocus || WindowManagerRunning(display)) {
-    return OwnFocus::kUnknown;
-  }
+  if (!X11Window(&display, &window) || !Xlib().getInputFocus) return OwnFocus::kUnknown;
   Window focus = 0;
   int revert = 0;
   Xlib().getInputFocus(display, &focus, &revert);
-  return focus == window ? OwnFocus::kHeld : OwnFocus::kNotHeld;
+  if (focus == window) return OwnFocus::kHeld;
+  return WindowManagerRunning(display) ? OwnFocus::kUnknown : OwnFocus::kNotHeld;
 }
 
 }  // namespace
 
 bool TakeFocusForClick() {
   WindowState& s = State();
-  if (!s.visible || FocusWithoutWindowManager() != OwnFocus::kNotHeld) return false;
+  if (!s.visible) return false;
+  const OwnFocus focus = XInputFocus();
+  // A click on the window that has the focus, while the game was last
+  // told it lost it: that loss is over, though no gain was reported.
+  if (focus == OwnFocus::kHeld) return s.focusAway;
+  if (focus != OwnFocus::kNotHeld) return false;
   SDL_SetWindowInputFocus(s.window);
   return true;
 }
 
-bool FocusLossOutdated() { return FocusWithoutWindowManager() == OwnFocus::kHeld; }
+bool FocusBackUnreported() {
+  const WindowState& s = State();
+  return s.visible && s.focusAway && XInputFocus() == OwnFocus::kHeld;
+}
+
+bool FocusLossOutdated() { return XInputFocus() == OwnFocus::kHeld; }
 
 bool GameWindowVisible() { return State().visible; }
 

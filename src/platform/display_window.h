@@ -53,15 +53,27 @@ void NoteWindowFocusGained();
 // taking the focus back.
 void NoteWindowFocusLost();
 // Without a window manager no click gives a window the focus: a click on
-// the window that has not the focus takes it. True when it was asked for.
+// the window that has not the focus takes it. And a click on the window
+// that has the focus, while the game was last told it lost it, ends that
+// loss (FocusBackUnreported). True when the game is to be told the window
+// is active.
 bool TakeFocusForClick();
-// Without a window manager, whether a focus loss SDL reports now is over
-// already: the window has the focus again (a click took it meanwhile).
+// Whether the X server has the focus on the window while the game was last
+// told it lost it: SDL reports no gain of a focus given back during a grab
+// (the window manager's, around a switch), nor one that came back before
+// its report of the loss was read. A key or click on the window then ends
+// that loss.
+bool FocusBackUnreported();
+// Whether a focus loss SDL reports now is over already: the X server has
+// the focus on the window again (a click took it meanwhile, or the window
+// manager gave it back).
 bool FocusLossOutdated();
 bool GameWindowVisible();
 // Whether the screen's work area shows the whole 800 x 600 window with the
 // frame the window manager gives it; the work area's size into the
-// pointers. Asked of the created window before it is first shown.
+// pointers. Asked of the created window before it is first shown. The null
+// backend answers for the desktop a test set (SetNullDesktopMode) and its
+// frame, and holds the window without one.
 bool ScreenHoldsGameWindow(int* screenWidth, int* screenHeight);
 bool SetGameWindowFullScreen(bool fullScreen);
 bool GameWindowFullScreen();

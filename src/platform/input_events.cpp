@@ -6,6 +6,7 @@
 #include <array>
 #include <cstring>
 #include <deque>
+#include <iterator>
 
 #include "platform/backend.h"
 #include "platform/clock.h"
@@ -191,10 +192,16 @@ void DeliverFocusGained() {
 // A click on the window that has not the focus, where no window manager
 // gives it one: the window takes the focus, and is active before the
 // click is read, so the click counts. SDL's own report of the loss may
-// still be on its way; it is outdated then.
+// still be on its way; it is outdated then. A click or a key on the window
+// that has the focus makes it active again where a loss was the last word.
 void TakeFocusOnClick(const SDL_MouseButtonEvent& button) {
   if (button.windowID == 0 || button.windowID != GameWindowId()) return;
   if (TakeFocusForClick()) DeliverFocusGained();
+}
+
+void TakeFocusOnKey(const SDL_KeyboardEvent& key) {
+  if (key.windowID == 0 || key.windowID != GameWindowId()) return;
+  if (FocusBackUnreported()) DeliverFocusGained();
 }
 
 // Returns false for an event that is not input.
@@ -209,6 +216,7 @@ bool TranslateInputEvent(const SDL_Event& e) {
       if (e.key.repeat != 0) return true;
       uint8_t code = KeyCodeFromSdlScancode(e.key.keysym.scancode);
       if (code == 0) return true;
+      if (e.type == SDL_KEYDOWN) TakeFocusOnKey(e.key);
       event.kind = e.type == SDL_KEYDOWN ? InputEventKind::kKeyDown : InputEventKind::kKeyUp;
       event.code = code;
       event.value = (e.key.keysym.mod & KMOD_NUM) ? 1 : 0;
@@ -342,6 +350,22 @@ void ClearInputEvents() {
 
 namespace {
 
+bool IsRelease(const InputEvent& event) {
+  return event.kind == InputEventKind::kKeyUp || event.kind == InputEventKind::kMouseButtonUp;
+}
+
+// Opening the devices anew drops what was queued but the releases: the key
+// or button each lets go went down before, and would stay down for good.
+// An Alt let go with Alt+Enter waits for the next sampling, and the switch
+// opens the devices anew before that.
+void ClearInputEventsButReleases() {
+  std::deque<InputEvent> kept;
+  std::copy_if(g_state.deviceEvents.begin(), g_state.deviceEvents.end(), std::back_inserter(kept), IsRelease);
+  std::copy_if(g_state.nextSampling.begin(), g_state.nextSampling.end(), std::back_inserter(kept), IsRelease);
+  ClearInputEvents();
+  for (InputEvent& event : kept) PushInputEvent(std::move(event));
+}
+
 // The quit SDL sends after the close of its last window belongs to that
 // close: one press of the close box is one request.
 bool QuitFollowsClose(const SDL_Event& event) {
@@ -413,7 +437,7 @@ void PumpPlatformEvents() {
 }
 
 bool OpenInputDevices() {
-  ClearInputEvents();
+  ClearInputEventsButReleases();
   if (CurrentBackend() != BackendKind::kSdl) return true;
   if (g_state.sdlOpen) return true;
   SDL_SetHint(SDL_HINT_IME_SUPPORT_EXTENDED_TEXT, "1");
@@ -436,7 +460,7 @@ void CloseInputDevices() {
   g_state.nullTextInput = false;
   g_state.closeAwaitsQuit = false;
   g_state.bandPresses = 0;
-  ClearInputEvents();
+  ClearInputEventsButReleases();
 }
 
 uint32_t HeldMouseButtons(uint32_t believed) {

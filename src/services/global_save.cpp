@@ -21,6 +21,8 @@ struct GlobalSaveState {
   std::array<int32_t, kGlobalValueCount> values{};
   int enabled = 0;
   int writes = 0;
+  // Flag 21 stands for a forced full screen, not for the player's choice.
+  bool fullScreenForced = false;
 };
 
 GlobalSaveState g_save;
@@ -98,12 +100,14 @@ int TestGlobalFlag(int n) { return IsFlag(n) && (FlagWord(n) & FlagBit(n)) ? 1 :
 void SetGlobalFlag(int n) {
   if (!IsFlag(n) || (FlagWord(n) & FlagBit(n))) return;
   FlagWord(n) |= FlagBit(n);
+  if (n == kFlagStartFullScreen) g_save.fullScreenForced = false;
   WriteGlobalSave();
 }
 
 void ClearGlobalFlag(int n) {
   if (!IsFlag(n) || !(FlagWord(n) & FlagBit(n))) return;
   FlagWord(n) &= ~FlagBit(n);
+  if (n == kFlagStartFullScreen) g_save.fullScreenForced = false;
   WriteGlobalSave();
 }
 
@@ -116,6 +120,20 @@ void SetGlobalValue(int n, int32_t value) {
 }
 
 std::span<uint32_t, kGlobalFlagWordCount> GlobalFlagWords() { return g_save.flags; }
+
+std::array<uint32_t, kGlobalFlagWordCount> GlobalFlagWordsToStore() {
+  std::array<uint32_t, kGlobalFlagWordCount> words = g_save.flags;
+  if (g_save.fullScreenForced) {
+    words[static_cast<size_t>(kFlagStartFullScreen / 32)] &= ~FlagBit(kFlagStartFullScreen);
+  }
+  return words;
+}
+
+void SetStartFullScreenForced() {
+  FlagWord(kFlagStartFullScreen) |= FlagBit(kFlagStartFullScreen);
+  g_save.fullScreenForced = true;
+}
+
 std::span<int32_t, kGlobalValueCount> GlobalValues() { return g_save.values; }
 
 int& GlobalSaveEnabled() { return g_save.enabled; }
@@ -138,6 +156,11 @@ int ReadGlobalSave() {
     platform::LogError("global save: default font %d is no font index (0 to %d): font %d kept",
                        static_cast<int>(stored), kFontIndexCount - 1, static_cast<int>(font));
     g_save.values[kValueDefaultFont] = font;
+  }
+  if (g_save.fullScreenForced) {
+    // A file that holds full screen holds it as the player's choice.
+    if (TestGlobalFlag(kFlagStartFullScreen)) g_save.fullScreenForced = false;
+    FlagWord(kFlagStartFullScreen) |= FlagBit(kFlagStartFullScreen);
   }
   return 1;
 }

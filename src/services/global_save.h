@@ -3,6 +3,7 @@
 // change rewrites that file while global saving is enabled.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <span>
 
@@ -32,6 +33,15 @@ void SetGlobalValue(int n, int32_t value);
 
 // Flag n is bit n AND 31 of word n / 32, as the file stores them.
 std::span<uint32_t, kGlobalFlagWordCount> GlobalFlagWords();
+// The flag words as a write of the file stores them (see below).
+std::array<uint32_t, kGlobalFlagWordCount> GlobalFlagWordsToStore();
+
+// A small screen's start in full screen is no choice of the player's: flag
+// 21 is set in the table, so that the settings show the mode in force, but
+// until the flag next changes the file keeps it clear, and a read of the
+// file leaves it set in the table.
+void SetStartFullScreenForced();
+
 std::span<int32_t, kGlobalValueCount> GlobalValues();
 
 // GlobalSaveEnabled: 0 at start; ISaveGbl and ILoadGbl set it.

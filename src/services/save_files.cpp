@@ -292,7 +292,7 @@ std::optional<std::vector<uint8_t>> EncodeGlobalSave(const SaveTime& time, const
     return std::nullopt;
   const auto read = ReadPageWords();
   for (size_t i = 0; i < read.size(); ++i) PutLe32(p + kGlobalReadBits + 4 * i, read[i]);
-  const auto flags = GlobalFlagWords();
+  const auto flags = GlobalFlagWordsToStore();
   for (size_t i = 0; i < flags.size(); ++i) PutLe32(p + kGlobalFlags + 4 * i, flags[i]);
   const auto values = GlobalValues();
   for (size_t i = 0; i < values.size(); ++i) PutLe32(p + kGlobalValues + 4 * i, static_cast<uint32_t>(values[i]));

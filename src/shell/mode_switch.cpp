@@ -8,6 +8,7 @@
 #include "platform/display_window.h"
 #include "platform/log.h"
 #include "services/cursor.h"
+#include "services/global_save.h"
 #include "shell/frame_step.h"
 #include "shell/shell_state.h"
 #include "shell/window_proc.h"
@@ -102,6 +103,8 @@ void StartFullScreenWhereWindowDoesNotFit() {
   int height = 0;
   if (platform::ScreenHoldsGameWindow(&width, &height)) return;
   Shell().fullScreenFlag = 1;
+  // The settings show the mode in force; the next start keeps the player's.
+  SetStartFullScreenForced();
   platform::LogError(
       "the screen (%dx%d) cannot show the whole %dx%d window with its frame: the game starts in full "
       "screen, scaled to fit; Alt+Enter switches to a window",

@@ -482,7 +482,8 @@ void CloseApplication() {
   s.appClosing = 1;
   if (s.fullScreenFlag) {
     SwitchToWindowed();
-    // So that the next start is in full screen again.
+    // So that the next start is in full screen again (a small screen's
+    // forced full screen, never chosen, stays out of the file).
     SetGlobalFlag(kFlagStartFullScreen);
   }
   SetScreenSaverHooks(1, 0);

@@ -5,7 +5,8 @@
 #   (0 at the left band, 799 at the right one, 0 and 599 at the top and
 #   bottom of the picture), and a click there is not taken;
 # - back in a window, the window stands exactly where it stood, under
-#   openbox and under icewm.
+#   openbox and under icewm;
+# - the window is the same X window throughout: no switch makes a new one.
 # The game paints its upper half in a colour that says %MouseX (blue and
 # green: x + 256) and its lower half one that says %MouseY, and counts the
 # left clicks in the red of both halves. Prints every row, fails when any
@@ -89,6 +90,20 @@ expect_size() {
 
 alt_enter() { xdotool key --clearmodifiers alt+Return; }
 
+# ROW ID: the program's shown window is still the X window ID, and it has
+# no other.
+expect_same_window() {
+  local ids
+  window_geometry
+  ids=$(xdotool search --pid "$pid" 2>/dev/null | sort -u | tr '\n' ' ')
+  if [ "$wid" = "$2" ] && [ "$ids" = "$2 " ]; then
+    echo "row $1: ok"
+  else
+    echo "row $1: FAILED: the window shown is ${wid:-none}, was $2 (the program's windows: $ids)"
+    failed=1
+  fi
+}
+
 # One window manager's run: the window's place is kept across full screen.
 run_under() {
   local wm=$1
@@ -104,11 +119,12 @@ run_under() {
   # Where the window manager put it, once it stays there.
   sleep 1
   window_geometry
-  local x=$wx y=$wy
+  local x=$wx y=$wy first=$wid
   xdotool mousemove $((x + 400)) $((y + 300))
   expect_game "$wm: the game reads the pointer" 400 300 0 $((x + 10)) $((y + 10)) $((x + 10)) $((y + 590))
   alt_enter
   expect_size "$wm: Alt+Enter fills the screen" 1280x720
+  expect_same_window "$wm: full screen is the same X window" "$first"
   if [ "$wm" = openbox ]; then
     # The picture spans 160..1119; its pixel n is screen 160 + n * 1.2.
     xdotool mousemove 40 360
@@ -134,6 +150,7 @@ run_under() {
     window_geometry && [ "$wx,$wy" = "$x,$y" ] && break
     sleep 0.25
   done
+  expect_same_window "$wm: back in a window, the same X window" "$first"
   if [ "$wx,$wy" = "$x,$y" ]; then
     echo "row $wm: back at $x,$y: ok"
   else

@@ -214,3 +214,132 @@ window_geometry() {
   wh=$(awk '/Height:/{print $2}' <<<"$info")
   [ -n "$ww" ] && [ -n "$wh" ]
 }
+
+# Screen point of a game point through the window as window_geometry last
+# found it, the picture scaled to fit the window and centred (1:1 in an
+# 800 x 600 window): sets sx, sy.
+to_screen() {
+  read -r sx sy < <(awk -v x="$1" -v y="$2" -v wx="$wx" -v wy="$wy" -v ww="$ww" -v wh="$wh" 'BEGIN {
+    s = ww / 800; if (wh / 600 < s) s = wh / 600
+    printf "%d %d\n", wx + (ww - 800 * s) / 2 + (x + 0.5) * s, wy + (wh - 600 * s) / 2 + (y + 0.5) * s }')
+}
+
+# The screen as raw bytes R, G, B, read a pixel at a time: quicker than
+# asking convert for each point.
+raw_shot() { import -window root -depth 8 "rgb:$screen_work/shot.rgb" 2>/dev/null; }
+pixel() {
+  od -An -tu1 -j $((($2 * ${SCREEN_SIZE%x*} + $1) * 3)) -N3 "$screen_work/shot.rgb" |
+    awk '{ printf "%s,%s,%s", $1, $2, $3 }'
+}
+
+# Whether the screen shows the game's "X Y R,G,B" points through the
+# window's present geometry, which must be WxH.
+shows_game() {
+  local size=$1 x y want
+  shift
+  window_geometry || { last_seen="no window shown"; return 1; }
+  [ "${ww}x$wh" = "$size" ] || { last_seen="window ${ww}x$wh at $wx,$wy"; return 1; }
+  raw_shot || return 1
+  while [ $# -ge 3 ]; do
+    x=$1 y=$2 want=$3
+    shift 3
+    to_screen "$x" "$y"
+    seen=$(pixel "$sx" "$sy")
+    [ "$seen" = "$want" ] || {
+      last_seen="game point ($x, $y) at ($sx, $sy) is $seen, expected $want (window ${ww}x$wh at $wx,$wy)"
+      return 1
+    }
+  done
+}
+
+# ROW SIZE POINTS...: waits up to 6 s (TRIES / 4 s) for them; reports the
+# row, and on failure sets failed and keeps the screen as failed-ROW.png.
+failed=0
+expect_row() {
+  local row=$1
+  shift
+  for _ in $(seq 1 "${TRIES:-24}"); do
+    if shows_game "$@"; then
+      echo "row $row: ok"
+      return 0
+    fi
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.25
+  done
+  echo "row $row: FAILED: $last_seen"
+  convert -size "$SCREEN_SIZE" -depth 8 "rgb:$screen_work/shot.rgb" "$screen_work/failed-$row.png" 2>/dev/null
+  failed=1
+  return 1
+}
+
+# The game's shown window, waited for up to 6 s: on a busy machine the
+# window manager may still be mapping it. Sets what window_geometry sets;
+# when there is none it says so and counts as a failed row, so that an
+# action never goes missing silently.
+await_window() {
+  for _ in $(seq 1 24); do
+    window_geometry && return 0
+    sleep 0.25
+  done
+  echo "FAILED: no window shown to act on"
+  failed=1
+  return 1
+}
+
+# A held click (press, a pause, release, as a player's hand makes it) on a
+# game point through the window as it stands.
+held_click() {
+  await_window || return 1
+  to_screen "$1" "$2"
+  xdotool mousemove "$sx" "$sy"
+  sleep 0.2
+  xdotool mousedown 1
+  sleep 0.15
+  xdotool mouseup 1
+}
+
+# Starts a window manager (openbox, icewm) and waits for its mark on the
+# screen; sets wm_pid.
+start_wm() {
+  "$1" >"$screen_work/$1.log" 2>&1 &
+  wm_pid=$!
+  for _ in $(seq 1 100); do
+    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
+    sleep 0.1
+  done
+}
+
+# The sample's settings panel (sample/Script/config.qbs) over a brown
+# screen, in a game of its own (part_game): the settings are read from the
+# global save first, as the sample's start does.
+settings_game() {
+  part_game "$1" config <<'GAME'
+ILoadGbl
+ExtCall "config", "apply"
+SMake 9, 800, 600, 0
+SFillR 9, 0, 0, 800, 600, 0xFF806040
+CMake 0, 9, 0, 0, 800, 600, 0, 0, 0, 0
+CShow 0, 1
+Wait 1
+RedrawWait
+ExtCall "config", "run"
+:idle
+Wait 1
+Jump "idle"
+GAME
+}
+# The panel's points: the brown screen's corners, its frame and close
+# button, and the full-screen switch's knob (off grey on the left, on
+# blue); a click on the switch.
+settings_frame="5 5 128,96,64 794 594 128,96,64 161 121 230,230,255 506 440 60,76,140"
+switch_off="$settings_frame 390 374 200,200,208"
+switch_on="$settings_frame 390 374 96,160,224"
+click_switch() { held_click 410 374; }
+# Alt+Enter with the pointer over the panel, away from the switch.
+alt_enter() {
+  await_window || return 1
+  to_screen 300 300
+  xdotool mousemove "$sx" "$sy"
+  sleep 0.2
+  xdotool key --clearmodifiers alt+Return
+}

@@ -4,20 +4,84 @@
 # scaled to fit, says so once on stderr, and Alt+Enter still gives the
 # 800 x 600 window. The game paints its four corners in colours of their
 # own, so the screen shows whether the whole picture is there.
+# That full screen is the mode in force, not the player's choice: the
+# sample's settings show its switch on and one click gives the window;
+# the game folder is then started again on a 1024 x 768 screen, where it
+# opens as the player left it: in a window after that click, in a window
+# when the player never touched the switch, in full screen when the player
+# clicked twice (a window, then full screen again).
 # Usage: small_screen_check.sh PROGRAM SAMPLE_DIR WORK_DIR. Exits 77
 # (skipped) when no X server or no openbox is here.
 set -u
 program=$1
 sample=$2
-work=$3
-if [ -z "${SCREEN_CHECK_INNER:-}" ] && ! command -v openbox >/dev/null 2>&1; then
-  echo "SKIPPED: openbox is missing"
-  exit 77
+base=$3
+if [ -z "${SCREEN_CHECK_INNER:-}" ] && [ -z "${SMALL_SCREEN_PHASE:-}" ]; then
+  if ! command -v openbox >/dev/null 2>&1; then
+    echo "SKIPPED: openbox is missing"
+    exit 77
+  fi
+  # Each start has a virtual screen of its own, of the size it needs; a
+  # start on the large screen plays the game folder its small one left.
+  rm -rf "$base" && mkdir -p "$base"
+  status=0
+  phase_status=0
+  for phase in corners untouched untouched-large switched switched-large chosen chosen-large; do
+    # A large start plays what its small one left, which must have passed.
+    [ "${phase%-large}" != "$phase" ] && [ $phase_status -ne 0 ] && continue
+    SMALL_SCREEN_PHASE=$phase "$0" "$@"
+    phase_status=$?
+    [ $phase_status -eq 77 ] && exit 77
+    [ $phase_status -eq 0 ] || status=1
+  done
+  [ $status -eq 0 ] && echo "seen: a small screen's full screen shown as on, and stored only as the player chose"
+  exit $status
 fi
-export SCREEN_SIZE=640x480
+work=$base/$SMALL_SCREEN_PHASE
+case $SMALL_SCREEN_PHASE in
+*-large) export SCREEN_SIZE=1024x768 ;;
+*) export SCREEN_SIZE=640x480 ;;
+esac
 source "$(dirname "$0")/screen_lib.sh"
 screen_enter "$work" "$@"
 export ASAN_OPTIONS=detect_leaks=0
+start_wm openbox
+
+if [ "$SMALL_SCREEN_PHASE" != corners ]; then
+  # The window does not fit on the small screen: only its upper left part
+  # is looked at there.
+  window_off="5 5 128,96,64 161 121 230,230,255 390 374 200,200,208"
+  case $SMALL_SCREEN_PHASE in
+  *-large)
+    game=$base/${SMALL_SCREEN_PHASE%-large}/game
+    screen_launch "$program" "$game"
+    if [ "$SMALL_SCREEN_PHASE" = chosen-large ]; then
+      TRIES=120 expect_row "the next start on a large screen opens in the full screen chosen" 1024x768 $switch_on
+    else
+      # Where the small screen put it: its left edge may lie off the screen.
+      TRIES=120 expect_row "the next start on a large screen opens in a window" 800x600 \
+        794 594 128,96,64 161 121 230,230,255 506 440 60,76,140 390 374 200,200,208
+    fi
+    ;;
+  *)
+    settings_game "$sample"
+    screen_launch "$program" "$game"
+    TRIES=120 expect_row "$SMALL_SCREEN_PHASE: full screen, the settings switch on" 640x480 $switch_on ||
+      screen_fail "no panel in full screen"
+    if [ "$SMALL_SCREEN_PHASE" != untouched ]; then
+      click_switch && expect_row "$SMALL_SCREEN_PHASE: one click gives the window" 800x600 $window_off
+    fi
+    if [ "$SMALL_SCREEN_PHASE" = chosen ]; then
+      click_switch && expect_row "chosen: a second click full screen again" 640x480 $switch_on
+    fi
+    ;;
+  esac
+  [ $failed -eq 0 ] || screen_fail "some rows failed"
+  screen_close_expect 32
+  kill "$wm_pid" 2>/dev/null
+  wait "$wm_pid" 2>/dev/null
+  exit 0
+fi
 
 part_game "$sample" <<'GAME'
 SMake 9, 800, 600, 0
@@ -33,12 +97,6 @@ Wait 1
 Jump "idle"
 GAME
 
-openbox >"$work/openbox.log" 2>&1 &
-openbox_pid=$!
-for _ in $(seq 1 100); do
-  xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
-  sleep 0.1
-done
 screen_launch "$program" "$game"
 
 # The size of the game's shown window, none while it has none: sets size.
@@ -71,8 +129,8 @@ done
 echo "seen: Alt+Enter gives the 800x600 window"
 screen_stop
 wait "$pid" 2>/dev/null
-kill "$openbox_pid" 2>/dev/null
-wait "$openbox_pid" 2>/dev/null
+kill "$wm_pid" 2>/dev/null
+wait "$wm_pid" 2>/dev/null
 said=$(grep -c 'starts in full screen' "$work/program.log")
 [ "$said" = 1 ] || screen_fail "the start in full screen said $said times"
 echo "seen: one line on stderr, a small screen's start in full screen"

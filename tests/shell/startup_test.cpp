@@ -6,12 +6,14 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <vector>
 
 #include "display/surface/surface_table.h"
 #include "files/file_access.h"
 #include "files/game_settings.h"
 #include "services/page_cycle.h"
 #include "shell/message_loop.h"
+#include "shell/window_proc.h"
 #include "shell_fixture.h"
 
 namespace emaki {
@@ -196,6 +198,58 @@ TEST_F(ShellTest, FlagTwentyOneStartsInFullScreenAndClosingKeepsIt) {
   DestroyMainWindow();
   EXPECT_EQ(Shell().fullScreenFlag, 0);
   EXPECT_EQ(TestGlobalFlag(21), 1);
+}
+
+// A 640 x 480 desktop cannot show the window: the game starts in full
+// screen, which flag 21 shows while the game runs (a settings screen reads
+// it) and a read of the global save leaves set; the file keeps the
+// player's own choice. Each Alt+Enter is the player's: after one the game
+// is in a window, after two in a full screen the player chose.
+TEST_F(ShellTest, SmallScreenFullScreenShowsInFlagTwentyOneButIsStoredOnlyAsChosen) {
+  struct Case {
+    int altEnters;
+    int running;  // flag 21 and the mode before the close
+    int stored;   // flag 21 in the global save after it
+  };
+  for (const Case c : {Case{0, 1, 0}, Case{1, 0, 0}, Case{2, 1, 1}}) {
+    SCOPED_TRACE(c.altEnters);
+    test::ResetEverything();
+    std::vector<std::filesystem::path> saves;
+    for (const auto& file : std::filesystem::recursive_directory_iterator(dir.path())) {
+      if (file.path().filename() == "KZ7V_gbl.dat") saves.push_back(file.path());
+    }
+    for (const auto& save : saves) std::filesystem::remove(save);
+    platform::SetNullDesktopMode({640, 480, 60, 32});
+    ASSERT_EQ(Start(":start\nILoadGbl\n:s\nWait 1\nJump \"s\"\n"), 0);
+    EXPECT_EQ(Shell().fullScreenFlag, 1);
+    EXPECT_EQ(TestGlobalFlag(21), 1);
+    for (int turn = 0; turn < 10000 && !GlobalSaveEnabled(); ++turn) {
+      RunLoopTurn();
+      platform::AdvanceManualClock(1);
+    }
+    ASSERT_EQ(GlobalSaveEnabled(), 1);
+    // A write while the forced full screen stands, and a read over it.
+    SetGlobalValue(100, 5);
+    ReadGlobalSave();
+    EXPECT_EQ(TestGlobalFlag(21), 1);
+    for (int n = 0; n < c.altEnters; ++n) {
+      GameWindowProc({WindowMessage::kSysKeyDown, kSysKeyReturn});
+      for (int turn = 0; turn < 10000 && Shell().modeSwitching; ++turn) {
+        RunLoopTurn();
+        platform::AdvanceManualClock(1);
+      }
+      ASSERT_EQ(Shell().modeSwitching, 0);
+    }
+    EXPECT_EQ(Shell().fullScreenFlag, c.running);
+    EXPECT_EQ(TestGlobalFlag(21), c.running);
+    DestroyMainWindow();
+    ResetGlobalSave();
+    ASSERT_EQ(ReadGlobalSave(), 1);
+    EXPECT_EQ(GetGlobalValue(100), 5);
+    EXPECT_EQ(TestGlobalFlag(21), c.stored);
+    UnmountAllPacks();
+    ReleaseSingleInstance();
+  }
 }
 
 TEST_F(ShellTest, MessageLoopEndsNormallyWhenTheScriptAsks) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "display/surface/surface_table.h"
+#include "input/input_codes.h"
 #include "platform/sound_device.h"
 #include "script/object_table.h"
 #include "shell/frame_step.h"
@@ -412,6 +413,42 @@ TEST_F(ShellTest, PaintPresentsWhileRunning) {
   Shell().appRunning = 0;
   GameWindowProc({WindowMessage::kPaint});
   EXPECT_EQ(platform::ShownScreenPresentCount(), before + 1);
+}
+
+// Alt+Enter switches in the tick that reads the chord, while the Alt let
+// go with it waits for the next sampling; the switch opens the input
+// devices anew. That release, and any other queued, still comes: Alt and
+// the mouse button are not held for good after the switch.
+TEST_F(ShellTest, ReleasesQueuedBeforeTheDevicesOpenAnewStillCome) {
+  InitInputDevices();
+  auto push = [](platform::InputEventKind kind, int code) {
+    platform::InputEvent event;
+    event.kind = kind;
+    event.code = code;
+    platform::PushInputEvent(event);
+  };
+  constexpr int kAlt = 0x38;
+  constexpr int kMouseLeft = 0;
+  push(platform::InputEventKind::kKeyDown, kAlt);
+  push(platform::InputEventKind::kMouseButtonDown, kMouseLeft);
+  RotateKeyState();
+  SampleInputDevices();
+  ASSERT_TRUE(GetKeyStateArray().current[kAlt]);
+  ASSERT_TRUE(GetKeyStateArray().current[kCodeMouseLeft]);
+  push(platform::InputEventKind::kKeyUp, kAlt);
+  push(platform::InputEventKind::kMouseButtonUp, kMouseLeft);
+  // A press queued meanwhile belongs to the devices as they were.
+  push(platform::InputEventKind::kKeyDown, 0x2C);
+  platform::SetNullHeldMouseButtons(1);  // the mouse, asked at once, still holds it
+  ReinitInputDevices();
+  platform::SetNullHeldMouseButtons(0);
+  RotateKeyState();
+  SampleInputDevices();
+  EXPECT_FALSE(GetKeyStateArray().current[kAlt]);
+  EXPECT_TRUE(GetKeyStateArray().released[kAlt]);
+  EXPECT_FALSE(GetKeyStateArray().current[kCodeMouseLeft]);
+  EXPECT_FALSE(GetKeyStateArray().pressed[0x2C]);
+  ReleaseInputDevices();
 }
 
 TEST_F(ShellTest, QuitComesAfterQueuedMessages) {
