@@ -56,7 +56,8 @@ struct ChordSettings {
   int serial = 0;     // the Ogg stream's serial number, fixed so each run writes the same bytes
 };
 
-// The chord as Vorbis quality 0.2 in Ogg; empty when the encoder refuses.
+// The chord as Vorbis quality 0.2 in Ogg; empty when the settings make no
+// loop or the encoder refuses them.
 Bytes Chord(const ChordSettings& settings);
 
 // The cursor sheet: two 32x32 cells on the cursor key green, a pointer
