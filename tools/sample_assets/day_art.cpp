@@ -1,22 +1,17 @@
 #include "day_art.h"
 
-#include <png.h>
-
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <functional>
-#include <string>
-#include <vector>
 
-#include "support/picture_fixtures.h"
+#include "../asset_writers/asset_writers.h"
 
 namespace sample_assets {
 namespace {
 
 namespace fs = std::filesystem;
-using Bytes = std::vector<uint8_t>;
+using asset_writers::Bytes;
 
 struct Rgb {
   int r, g, b;
@@ -140,28 +135,13 @@ std::function<Rgb(int, int)> Marker(const Place& p) {
 }
 
 Bytes Picture(uint32_t width, uint32_t height, const std::function<Rgb(int, int)>& pixel) {
-  emaki::test::PngLayout layout;
-  layout.width = width;
-  layout.height = height;
-  layout.colourType = PNG_COLOR_TYPE_RGB;
-  for (uint32_t y = 0; y < height; ++y) {
-    Bytes row;
-    for (uint32_t x = 0; x < width; ++x) {
-      const Rgb c = pixel(static_cast<int>(x), static_cast<int>(y));
-      row.insert(row.end(), {static_cast<uint8_t>(c.r), static_cast<uint8_t>(c.g), static_cast<uint8_t>(c.b)});
-    }
-    layout.rows.push_back(std::move(row));
-  }
-  return emaki::test::WritePng(layout);
+  return asset_writers::Png(width, height, false, [&pixel](int x, int y) {
+    const Rgb c = pixel(x, y);
+    return asset_writers::Rgba{static_cast<uint8_t>(c.r), static_cast<uint8_t>(c.g), static_cast<uint8_t>(c.b)};
+  });
 }
 
-bool Save(const fs::path& path, const Bytes& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  out.close();
-  if (!out) std::fprintf(stderr, "sample_assets: cannot write %s\n", path.c_str());
-  return static_cast<bool>(out);
-}
+bool Save(const fs::path& path, const Bytes& bytes) { return asset_writers::Save(path, bytes, "sample_assets"); }
 
 }  // namespace
 

@@ -3,77 +3,31 @@
 // same bytes (the Vorbis stream has a fixed serial number).
 //
 //   sample_assets OUTDIR
-#include <png.h>
-#include <vorbis/vorbisenc.h>
-
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <numbers>
-#include <string>
-#include <vector>
 
+#include "../asset_writers/asset_writers.h"
 #include "../tool_arguments.h"
 #include "day_art.h"
-#include "support/fbx_encoder.h"
-#include "support/picture_fixtures.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using Bytes = std::vector<uint8_t>;
+using asset_writers::Blip;
+using asset_writers::Bytes;
+using asset_writers::kRate;
+using asset_writers::PackedBmp;
+using asset_writers::Png;
+using asset_writers::PutLe;
+using asset_writers::Rgba;
+using asset_writers::Wav;
 
-struct Rgba {
-  uint8_t r, g, b, a = 255;
-};
-
-bool Save(const fs::path& path, const Bytes& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  out.close();
-  if (!out) std::fprintf(stderr, "sample_assets: cannot write %s\n", path.c_str());
-  return static_cast<bool>(out);
-}
-
-// An 8-bit RGB or RGBA picture with the colour of each pixel from `pixel`.
-Bytes Picture(uint32_t width, uint32_t height, bool alpha, const std::function<Rgba(int, int)>& pixel) {
-  emaki::test::PngLayout layout;
-  layout.width = width;
-  layout.height = height;
-  layout.colourType = alpha ? PNG_COLOR_TYPE_RGBA : PNG_COLOR_TYPE_RGB;
-  for (uint32_t y = 0; y < height; ++y) {
-    Bytes row;
-    for (uint32_t x = 0; x < width; ++x) {
-      const Rgba c = pixel(static_cast<int>(x), static_cast<int>(y));
-      row.insert(row.end(), {c.r, c.g, c.b});
-      if (alpha) row.push_back(c.a);
-    }
-    layout.rows.push_back(std::move(row));
-  }
-  return emaki::test::WritePng(layout);
-}
-
-// A packed (FBX) top-down BMP of 24 or 32 bits, each pixel from `pixel`.
-Bytes PackedBmp(int width, int height, bool alpha, const std::function<Rgba(int, int)>& pixel) {
-  emaki::test::BmpLayout layout;
-  layout.width = width;
-  layout.height = -height;  // top-down rows
-  layout.bitsPerPixel = alpha ? 32 : 24;
-  for (int y = 0; y < height; ++y) {
-    Bytes row;
-    for (int x = 0; x < width; ++x) {
-      const Rgba c = pixel(x, y);
-      row.insert(row.end(), {c.b, c.g, c.r});
-      if (alpha) row.push_back(c.a);
-    }
-    layout.rows.push_back(std::move(row));
-  }
-  return emaki::EncodeFbx(emaki::test::WriteBmp(layout), "BMP");
-}
+bool Save(const fs::path& path, const Bytes& bytes) { return asset_writers::Save(path, bytes, "sample_assets"); }
 
 Rgba Title(int x, int y) {
   if ((x - 400) * (x - 400) + (y - 300) * (y - 300) <= 100 * 100) return {255, 255, 255};
@@ -183,26 +137,6 @@ Rgba BacklogParts(int x, int y) {
   return mark ? Rgba{255, 255, 255} : bar;
 }
 
-// The cursor sheet: two 32x32 cells on the cursor key green, a pointer
-// arrow on the left and the page-wait mark (a downward triangle) on the
-// right, white with a black edge.
-bool InCursorShape(int x, int y) {
-  if (x < 0 || y < 0 || x >= 64 || y >= 32) return false;
-  if (x < 32) return x >= 2 && y >= 2 && x - 2 <= y - 2 && (y - 2) + (x - 2) / 2 <= 20;
-  const int u = x - 32;
-  return y >= 8 && y <= 22 && std::abs(2 * u - 31) <= (22 - y) * 2 + 1;
-}
-
-Bytes CursorSheet() {
-  return PackedBmp(64, 32, true, [](int x, int y) -> Rgba {
-    if (!InCursorShape(x, y)) return {0, 255, 0};
-    const bool edge =
-        !InCursorShape(x - 1, y) || !InCursorShape(x + 1, y) || !InCursorShape(x, y - 1) || !InCursorShape(x, y + 1);
-    const uint8_t v = edge ? 0 : 255;
-    return {v, v, v};
-  });
-}
-
 // Her faces, 96x96 cells side by side (face01.fbx): a framed portrait,
 // smiling (0) and surprised, her mouth open (1).
 Rgba Face(int x, int y) {
@@ -220,45 +154,6 @@ Rgba Face(int x, int y) {
 }
 
 Bytes FaceSheet() { return PackedBmp(192, 96, false, Face); }
-
-constexpr int kRate = 44100;
-
-void PutLe(Bytes& out, uint32_t value, int bytes) {
-  for (int i = 0; i < bytes; ++i) out.push_back(static_cast<uint8_t>(value >> (8 * i)));
-}
-
-// 16-bit mono PCM samples as a WAV file.
-Bytes Wav(const Bytes& samples) {
-  Bytes wav;
-  wav.insert(wav.end(), {'R', 'I', 'F', 'F'});
-  PutLe(wav, static_cast<uint32_t>(36 + samples.size()), 4);
-  wav.insert(wav.end(), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});
-  PutLe(wav, 16, 4);         // fmt body size
-  PutLe(wav, 1, 2);          // PCM
-  PutLe(wav, 1, 2);          // channels
-  PutLe(wav, kRate, 4);      // frames per second
-  PutLe(wav, kRate * 2, 4);  // bytes per second
-  PutLe(wav, 2, 2);          // bytes per frame
-  PutLe(wav, 16, 2);         // bits per sample
-  wav.insert(wav.end(), {'d', 'a', 't', 'a'});
-  PutLe(wav, static_cast<uint32_t>(samples.size()), 4);
-  wav.insert(wav.end(), samples.begin(), samples.end());
-  return wav;
-}
-
-// 0.12 s of a sine at `hz`, amplitude 8000, faded in and out over 5 ms,
-// as a 16-bit mono PCM WAV.
-Bytes Blip(double hz) {
-  const int frames = kRate * 12 / 100;
-  const int fade = kRate * 5 / 1000;
-  Bytes samples;
-  for (int i = 0; i < frames; ++i) {
-    const double ramp = std::min({1.0, static_cast<double>(i) / fade, static_cast<double>(frames - 1 - i) / fade});
-    const double value = 8000.0 * ramp * std::sin(2.0 * std::numbers::pi * hz * i / kRate);
-    PutLe(samples, static_cast<uint16_t>(static_cast<int16_t>(std::lround(value))), 2);
-  }
-  return Wav(samples);
-}
 
 // A spoken line's stand-in: `syllables` hums of 0.18 s each, a voice-like
 // pitch (from `hz`, falling a little in each) with two overtones, rising
@@ -279,83 +174,13 @@ Bytes Hum(double hz, int syllables) {
   return Wav(samples);
 }
 
-void AppendPage(Bytes& out, const ogg_page& page) {
-  out.insert(out.end(), page.header, page.header + page.header_len);
-  out.insert(out.end(), page.body, page.body + page.body_len);
-}
-
 // 4 s of a quiet C major chord in stereo, Vorbis quality 0.2. The game
 // loops it from its end back to 1 s in, so the last 3 s hold whole cycles
-// of every tone (C, E and G as 785, 989 and 1176 cycles in 3 s) and only
-// the first 0.1 s, played once, fades in: the loop has no seam.
+// of every tone (C, E and G as 785, 989 and 1176 cycles in 3 s).
 Bytes Chord() {
-  constexpr int kFrames = kRate * 4;
-  constexpr int kFade = kRate / 10;
-  constexpr int kLoopFrames = kRate * 3;
-  constexpr int kCycles[] = {785, 989, 1176};
-  vorbis_info info;
-  vorbis_info_init(&info);
-  if (vorbis_encode_init_vbr(&info, 2, kRate, 0.2f) != 0) {
-    vorbis_info_clear(&info);
-    return {};
-  }
-  vorbis_comment comment;
-  vorbis_comment_init(&comment);
-  vorbis_dsp_state dsp;
-  vorbis_analysis_init(&dsp, &info);
-  vorbis_block block;
-  vorbis_block_init(&dsp, &block);
-  ogg_stream_state stream;
-  ogg_stream_init(&stream, 0x656D616B);
-
-  Bytes out;
-  ogg_packet id, comments, books;
-  vorbis_analysis_headerout(&dsp, &comment, &id, &comments, &books);
-  ogg_stream_packetin(&stream, &id);
-  ogg_stream_packetin(&stream, &comments);
-  ogg_stream_packetin(&stream, &books);
-  ogg_page page;
-  // The audio starts on a page of its own.
-  while (ogg_stream_flush(&stream, &page) != 0) AppendPage(out, page);
-
-  int done = 0;
-  bool ended = false;
-  while (!ended) {
-    const int count = std::min(1024, kFrames - done);
-    if (count > 0) {
-      float** buffer = vorbis_analysis_buffer(&dsp, count);
-      for (int i = 0; i < count; ++i) {
-        const int n = done + i;
-        const double ramp = std::min(1.0, static_cast<double>(n) / kFade);
-        double value = 0;
-        for (int cycles : kCycles) value += std::sin(2.0 * std::numbers::pi * cycles * (n % kLoopFrames) / kLoopFrames);
-        buffer[0][i] = buffer[1][i] = static_cast<float>(0.1 * ramp * value);
-      }
-      vorbis_analysis_wrote(&dsp, count);
-      done += count;
-    } else {
-      vorbis_analysis_wrote(&dsp, 0);
-    }
-    while (vorbis_analysis_blockout(&dsp, &block) == 1) {
-      vorbis_analysis(&block, nullptr);
-      vorbis_bitrate_addblock(&block);
-      ogg_packet packet;
-      while (vorbis_bitrate_flushpacket(&dsp, &packet) != 0) {
-        ogg_stream_packetin(&stream, &packet);
-        while (ogg_stream_pageout(&stream, &page) != 0) {
-          AppendPage(out, page);
-          if (ogg_page_eos(&page)) ended = true;
-        }
-      }
-    }
-  }
-
-  ogg_stream_clear(&stream);
-  vorbis_block_clear(&block);
-  vorbis_dsp_clear(&dsp);
-  vorbis_comment_clear(&comment);
-  vorbis_info_clear(&info);
-  return out;
+  static constexpr int kCycles[] = {785, 989, 1176};
+  return asset_writers::Chord(
+      {.cyclesPerLoop = kCycles, .frames = kRate * 4, .loopStart = kRate, .level = 0.1, .serial = 0x656D616B});
 }
 
 constexpr char kUsage[] =
@@ -368,33 +193,27 @@ constexpr char kUsage[] =
 int main(int argc, char** argv) {
   if (const int status = tools::CheckFolderArgument(argc, argv, kUsage); status >= 0) return status;
   const fs::path dir(argv[1]);
-  std::error_code ec;
-  fs::create_directories(dir, ec);
-  if (ec) {
-    std::fprintf(stderr, "sample_assets: cannot make %s\n", dir.c_str());
-    return 1;
-  }
+  if (!asset_writers::MakeFolder(dir, "sample_assets")) return 1;
   const Bytes chord = Chord();
   if (chord.empty()) {
     std::fprintf(stderr, "sample_assets: the Vorbis encoder refused the settings\n");
     return 1;
   }
-  bool ok = Save(dir / "title.png", Picture(800, 600, false, Title));
-  ok = Save(dir / "room.png", Picture(800, 600, false, Room)) && ok;
-  ok = Save(dir / "chara.png", Picture(240, 480, true, Chara)) && ok;
-  ok = Save(dir / "ch01001.png", Picture(240, 480, true, CharaTurned)) && ok;
-  ok = Save(dir / "msgwin.png", Picture(760, 170, true, Framed(760, 170, 4, {230, 230, 255}, {20, 30, 60, 192}))) && ok;
-  ok = Save(dir / "plate.png", Picture(220, 44, true, Framed(220, 44, 2, {255, 255, 255}, {60, 40, 80, 224}))) && ok;
-  ok = Save(dir / "cur.fbx", CursorSheet()) && ok;
+  bool ok = Save(dir / "title.png", Png(800, 600, false, Title));
+  ok = Save(dir / "room.png", Png(800, 600, false, Room)) && ok;
+  ok = Save(dir / "chara.png", Png(240, 480, true, Chara)) && ok;
+  ok = Save(dir / "ch01001.png", Png(240, 480, true, CharaTurned)) && ok;
+  ok = Save(dir / "msgwin.png", Png(760, 170, true, Framed(760, 170, 4, {230, 230, 255}, {20, 30, 60, 192}))) && ok;
+  ok = Save(dir / "plate.png", Png(220, 44, true, Framed(220, 44, 2, {255, 255, 255}, {60, 40, 80, 224}))) && ok;
+  ok = Save(dir / "cur.fbx", asset_writers::CursorSheet(true)) && ok;
   ok = Save(dir / "face01.fbx", FaceSheet()) && ok;
-  ok = Save(dir / "mwbt.png", Picture(360, 120, true, WindowButtons)) && ok;
-  ok = Save(dir / "mwbthit.png", Picture(316, 24, false, WindowButtonHits)) && ok;
-  ok =
-      Save(dir / "blpanel.png", Picture(760, 330, true, Framed(760, 330, 3, {230, 230, 255}, {15, 20, 45, 235}))) && ok;
-  ok = Save(dir / "blparts.png", Picture(200, 420, false, BacklogParts)) && ok;
-  ok = Save(dir / "menu.png", Picture(200, 120, false, MenuFrame(120))) && ok;
-  ok = Save(dir / "menu4.png", Picture(200, 220, false, MenuFrame(220))) && ok;
-  ok = Save(dir / "menuitem.png", Picture(320, 160, false, MenuItems)) && ok;
+  ok = Save(dir / "mwbt.png", Png(360, 120, true, WindowButtons)) && ok;
+  ok = Save(dir / "mwbthit.png", Png(316, 24, false, WindowButtonHits)) && ok;
+  ok = Save(dir / "blpanel.png", Png(760, 330, true, Framed(760, 330, 3, {230, 230, 255}, {15, 20, 45, 235}))) && ok;
+  ok = Save(dir / "blparts.png", Png(200, 420, false, BacklogParts)) && ok;
+  ok = Save(dir / "menu.png", Png(200, 120, false, MenuFrame(120))) && ok;
+  ok = Save(dir / "menu4.png", Png(200, 220, false, MenuFrame(220))) && ok;
+  ok = Save(dir / "menuitem.png", Png(320, 160, false, MenuItems)) && ok;
   ok = Save(dir / "SEok.wav", Blip(880)) && ok;
   ok = Save(dir / "SEcancel.wav", Blip(440)) && ok;
   ok = Save(dir / "SEcmove.wav", Blip(660)) && ok;
