@@ -432,7 +432,7 @@ TEST(GuideRecipes, TheBacklogReplaysPastPagesDuringThePageWait) {
 }
 
 // Registered by its compiled name, the script's pages enter the history
-// but none can be replayed: the data log says why.
+// but none can be replayed: stderr says why, without any log asked for.
 TEST(GuideRecipes, ABacklogOfAScriptRegisteredByItsCompiledNameSaysWhy) {
   const std::vector<std::string> blocks = Blocks("## The backlog");
   ASSERT_EQ(blocks.size(), 2u);
@@ -445,12 +445,10 @@ TEST(GuideRecipes, ABacklogOfAScriptRegisteredByItsCompiledNameSaysWhy) {
   ASSERT_TRUE(game->RunUntil([] { return Waits(30); }, 300));
   game->ClickMouse(400, 300);
   ASSERT_TRUE(game->RunUntil([] { return Waits(30) && (MessagePage().currentPage & 0xFFFFFFF) == 2; }, 300));
-  platform::SetEnabledLogCategories(platform::kLogData);
   testing::internal::CaptureStderr();
   Push(platform::InputEventKind::kMouseWheel, 0, 1);
   game->RunTicks(4);
   const std::string err = testing::internal::GetCapturedStderr();
-  platform::SetEnabledLogCategories(0);
   EXPECT_EQ(GetRegister(180), 2) << "the history fills";
   EXPECT_EQ(InkPixels(*game, 12, 1440, 288), 0) << "nothing replayed";
   EXPECT_NE(err.find("IMsgDisp: page 2 is in no registered script (register the script by its source name, "
