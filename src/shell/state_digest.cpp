@@ -23,6 +23,7 @@
 #include "services/global_save.h"
 #include "services/history.h"
 #include "services/music_channel.h"
+#include "services/page_snapshot.h"
 #include "services/pcm_channels.h"
 #include "services/rewind_ring.h"
 #include "services/save_files.h"
@@ -236,6 +237,23 @@ void WriteSurfaces() {
   }
 }
 
+// What a restore leaves as the play before it left it, so that a twin can
+// tell a kept surface or object from a lost one. Which numbers are kept,
+// once each: a page run again after a restore sets its entries again.
+void WriteKeepLists() {
+  for (const auto& [field, list] :
+       {std::pair{"keep.surfaces", &KeepSurfaceList()}, std::pair{"keep.objects", &KeepObjectList()}}) {
+    std::array<int32_t, kSnapshotListSize> kept{};
+    size_t count = 0;
+    for (const int32_t entry : list->entries) {
+      if (entry > 0) kept[count++] = entry - 1;
+    }
+    std::sort(kept.begin(), kept.begin() + static_cast<ptrdiff_t>(count));
+    const auto end = std::unique(kept.begin(), kept.begin() + static_cast<ptrdiff_t>(count));
+    Line(field, Words(std::span<const int32_t>(kept.begin(), end)));
+  }
+}
+
 const char* QueuedLoadWord(QueuedLoad state) {
   switch (state) {
     case QueuedLoad::kNone: return "none";
@@ -374,6 +392,7 @@ void WriteRecord(const char* at) {
   WriteGlobals();
   WriteObjects();
   WriteSurfaces();
+  WriteKeepLists();
   WriteLoader();
   WriteSound();
   WriteWindowsAndMenus();

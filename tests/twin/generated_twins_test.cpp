@@ -64,8 +64,9 @@ bool WriteGame(const TempGameDir& game, int index) {
 
 TEST(GeneratedTwins, GamesOfTheSamplesStatementsPlayOnTheSame) {
   fuzz::LoadStatementDictionary(EMAKI_SOURCE_DIR);
-  // By default two that end by themselves and do not read the clock.
-  std::vector<int> games = {0, 4};
+  // By default three that end by themselves and do not read the clock;
+  // game 1 keeps a surface it loads after its first page start.
+  std::vector<int> games = {0, 1, 4};
   if (std::getenv("EMAKI_TWIN_GAMES") != nullptr) {
     games.clear();
     const int from = FromEnvironment("EMAKI_TWIN_FIRST", 0);

@@ -32,10 +32,11 @@ Digest ReadDigest(const std::string& path);
 
 // A field a kind of action does not bring back by design, with the reason.
 struct DigestException {
-  const char* prefix;  // the field name starts with it
+  std::string prefix;  // the field name starts with it
   const char* why;
   bool firstRecordOnly = false;  // only the page the restore enters
   bool exact = false;            // the whole name, not a prefix
+  int item = -1;                 // only this word of a record's words (prefix + number)
 };
 
 // What a switch between a window and full screen tells the game.
@@ -43,6 +44,11 @@ const std::vector<DigestException>& ModeSwitchExceptions();
 
 // What a restore (a load, a rewind) by design does not bring back.
 const std::vector<DigestException>& RestoreExceptions();
+
+// The surfaces and objects on the keep lists of `entered`, the record of
+// the page a restore enters: a restore leaves them as the play before it
+// left them, so they hold what that play put there after its page start.
+std::vector<DigestException> KeptByRestore(const DigestRecord& entered);
 
 // What a game played from its packs shows otherwise than from loose files.
 const std::vector<DigestException>& ShippedExceptions();
