@@ -65,7 +65,8 @@ bool WriteGame(const TempGameDir& game, int index) {
 TEST(GeneratedTwins, GamesOfTheSamplesStatementsPlayOnTheSame) {
   fuzz::LoadStatementDictionary(EMAKI_SOURCE_DIR);
   // By default three that end by themselves and do not read the clock;
-  // game 1 keeps a surface it loads after its first page start.
+  // game 1 keeps a surface it loads after its first page start and waits
+  // for a frame in the quiet period after the start.
   std::vector<int> games = {0, 1, 4};
   if (std::getenv("EMAKI_TWIN_GAMES") != nullptr) {
     games.clear();
@@ -97,6 +98,10 @@ TEST(GeneratedTwins, GamesOfTheSamplesStatementsPlayOnTheSame) {
       SCOPED_TRACE(beside);
       EXPECT_EQ(TwinOf(game.path(), beside), "");
     }
+    // The sample's sounds with no sound device at start: played on the
+    // game's clock into nothing, the records as with a device.
+    SCOPED_TRACE("no sound device at start");
+    EXPECT_EQ(TwinOf(game.path(), "", {{"SDL_AUDIODRIVER", "emaki-no-such-driver"}}), "");
   }
 }
 
