@@ -12,6 +12,7 @@
 
 #include "display/display.h"
 #include "display/picture_loader.h"
+#include "display/surface/surface_history.h"
 #include "display/surface/surface_table.h"
 #include "files/file_access.h"
 #include "platform/log.h"
@@ -237,21 +238,34 @@ void WriteSurfaces() {
   }
 }
 
-// What a restore leaves as the play before it left it, so that a twin can
-// tell a kept surface or object from a lost one. Which numbers are kept,
-// once each: a page run again after a restore sets its entries again.
-void WriteKeepLists() {
+// The numbers once each, sorted: a page run again after a restore sets
+// its entries again, and the lists do not look for duplicates.
+void WriteNumberSet(const char* field, std::array<int32_t, kSnapshotListSize> numbers, size_t count) {
+  std::sort(numbers.begin(), numbers.begin() + static_cast<ptrdiff_t>(count));
+  const auto end = std::unique(numbers.begin(), numbers.begin() + static_cast<ptrdiff_t>(count));
+  Line(field, Words(std::span<const int32_t>(numbers.begin(), end)));
+}
+
+// What a restore rebuilds and what it leaves as the play before it left
+// it, so that a twin can tell a surface or object a restore frees by
+// design from one it loses.
+void WriteSnapshotLists() {
   for (const auto& [field, list] :
-       {std::pair{"keep.surfaces", &KeepSurfaceList()}, std::pair{"keep.objects", &KeepObjectList()}}) {
-    std::array<int32_t, kSnapshotListSize> kept{};
+       {std::pair{"keep.surfaces", &KeepSurfaceList()}, std::pair{"keep.objects", &KeepObjectList()},
+        std::pair{"snap.objects", &SnapshotObjectList()}}) {
+    std::array<int32_t, kSnapshotListSize> numbers{};
     size_t count = 0;
     for (const int32_t entry : list->entries) {
-      if (entry > 0) kept[count++] = entry - 1;
+      if (entry > 0) numbers[count++] = entry - 1;
     }
-    std::sort(kept.begin(), kept.begin() + static_cast<ptrdiff_t>(count));
-    const auto end = std::unique(kept.begin(), kept.begin() + static_cast<ptrdiff_t>(count));
-    Line(field, Words(std::span<const int32_t>(kept.begin(), end)));
+    WriteNumberSet(field, numbers, count);
   }
+  std::array<int32_t, kSnapshotListSize> numbers{};
+  size_t count = 0;
+  for (const SurfaceHistoryEntry& entry : SurfaceHistoryList()) {
+    if (entry.surfacePlusOne > 0) numbers[count++] = entry.surfacePlusOne - 1;
+  }
+  WriteNumberSet("snap.surfaces", numbers, count);
 }
 
 const char* QueuedLoadWord(QueuedLoad state) {
@@ -392,7 +406,7 @@ void WriteRecord(const char* at) {
   WriteGlobals();
   WriteObjects();
   WriteSurfaces();
-  WriteKeepLists();
+  WriteSnapshotLists();
   WriteLoader();
   WriteSound();
   WriteWindowsAndMenus();

@@ -64,10 +64,11 @@ bool WriteGame(const TempGameDir& game, int index) {
 
 TEST(GeneratedTwins, GamesOfTheSamplesStatementsPlayOnTheSame) {
   fuzz::LoadStatementDictionary(EMAKI_SOURCE_DIR);
-  // By default three that end by themselves and do not read the clock;
+  // By default some that end by themselves and do not read the clock:
   // game 1 keeps a surface it loads after its first page start and waits
-  // for a frame in the quiet period after the start.
-  std::vector<int> games = {0, 1, 4};
+  // for a frame in the quiet period after the start; game 6 makes objects
+  // on no list between two page starts in one tick.
+  std::vector<int> games = {0, 1, 4, 6};
   if (std::getenv("EMAKI_TWIN_GAMES") != nullptr) {
     games.clear();
     const int from = FromEnvironment("EMAKI_TWIN_FIRST", 0);

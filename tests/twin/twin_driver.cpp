@@ -9,6 +9,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <set>
 #include <sstream>
 
 #include "script/object_table.h"
@@ -16,6 +17,10 @@
 namespace emaki::test {
 
 namespace {
+
+// The surfaces and objects a restore frees when no keep list names them.
+constexpr int kPictureSlotCount = 1000;
+constexpr int kRestoredObjectCount = 1500;
 
 // "page=3 tick=120 reg.5=7": the page, the tick and one field.
 bool ParseLine(const std::string& line, int* page, long long* tick, std::string* field, std::string* value) {
@@ -62,8 +67,10 @@ bool Names(const DigestException& e, const std::string& field, bool firstRecord)
   return e.exact ? field == e.prefix : field.rfind(e.prefix, 0) == 0;
 }
 
-bool Excepted(const std::string& field, const std::vector<DigestException>& exceptions, bool firstRecord) {
+bool Excepted(const std::string& field, const std::vector<DigestException>& exceptions, bool firstRecord,
+              bool absentInTwin) {
   for (const DigestException& e : exceptions) {
+    if (e.absentOnly && !absentInTwin) continue;
     if (e.item < 0 && Names(e, field, firstRecord)) return true;
   }
   return false;
@@ -105,9 +112,9 @@ std::string CompareRecords(const DigestRecord& s, const DigestRecord& t, const s
     if (!straight.count(field)) order.push_back(field);
   }
   for (const std::string& field : order) {
-    if (Excepted(field, exceptions, firstRecord)) continue;
     const auto a = straight.find(field);
     const auto b = twin.find(field);
+    if (Excepted(field, exceptions, firstRecord, b == twin.end())) continue;
     const std::string left =
         a == straight.end() ? "(none)" : WithoutExceptedItems(field, a->second, exceptions, firstRecord);
     const std::string right =
@@ -238,11 +245,16 @@ const std::vector<DigestException>& RestoreExceptions() {
 
 std::vector<DigestException> KeptByRestore(const DigestRecord& entered) {
   std::vector<DigestException> kept;
+  std::set<std::string> listedSurfaces;
+  std::set<std::string> listedObjects;
   for (const auto& [field, value] : entered.fields) {
-    const bool surfaces = field == "keep.surfaces";
-    if (!surfaces && field != "keep.objects") continue;
+    const bool surfaces = field == "keep.surfaces" || field == "snap.surfaces";
+    if (!surfaces && field != "keep.objects" && field != "snap.objects") continue;
+    const bool keep = field.rfind("keep.", 0) == 0;
     for (const std::string& number : Items(value)) {
       if (number.empty()) continue;
+      (surfaces ? listedSurfaces : listedObjects).insert(number);
+      if (!keep) continue;
       const char* why = "a restore leaves the surfaces and objects on the keep lists as they are";
       if (surfaces) {
         kept.push_back({"surf." + number + ".", why, true});
@@ -252,6 +264,19 @@ std::vector<DigestException> KeptByRestore(const DigestRecord& entered) {
         kept.push_back({"obj." + number + ".", why, true});
       }
     }
+  }
+  // What the play before made and put on no list is not in the snapshot:
+  // the restore frees it, and only the page's own statements make it again.
+  const char* why = "a restore frees the surfaces and objects on no list";
+  for (int n = 0; n < kPictureSlotCount; ++n) {
+    const std::string number = std::to_string(n);
+    if (!listedSurfaces.count(number)) kept.push_back({"surf." + number + ".", why, false, false, -1, true});
+  }
+  for (int n = 0; n < kRestoredObjectCount; ++n) {
+    const std::string number = std::to_string(n);
+    if (listedObjects.count(number)) continue;
+    kept.push_back({"obj." + number, why, false, true, -1, true});
+    kept.push_back({"obj." + number + ".", why, false, false, -1, true});
   }
   return kept;
 }

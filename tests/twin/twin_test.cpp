@@ -43,7 +43,8 @@ TEST(Twin, AGameThatDiffersIsToldApartByItsField) {
 
 // What the exceptions of a restore and a mode switch leave aside, and what
 // they still compare: the wait counter alone of an object's words, a kept
-// surface only on the page the restore enters.
+// surface only on the page the restore enters, an object on no list only
+// where the restore freed it.
 TEST(Twin, ExceptionsLeaveAsideOnlyWhatTheyName) {
   auto record = [](std::vector<std::pair<std::string, std::string>> fields) {
     DigestRecord r;
@@ -79,6 +80,14 @@ TEST(Twin, ExceptionsLeaveAsideOnlyWhatTheyName) {
        true,
        true,
        "page start 1 (page) of the straight play at tick 0, twin's page start 1 at tick 0: surf.12.name"},
+      // Made before the page and on no list: a restore frees it.
+      {{{"snap.objects", "1400"}, {"obj.848", waitA}}, {{"snap.objects", "1400"}}, true, false, ""},
+      {{{"snap.objects", "1400"}, {"obj.848", waitA}},
+       {{"snap.objects", "1400"}, {"obj.848", otherWord}},
+       true,
+       false,
+       "obj.848 (item 53"},
+      {{{"snap.objects", "1400"}, {"obj.1400", waitA}}, {{"snap.objects", "1400"}}, true, false, "obj.1400: straight"},
   };
   for (const Case& c : cases) {
     Digest straight;
