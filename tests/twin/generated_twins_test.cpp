@@ -67,7 +67,10 @@ TEST(GeneratedTwins, GamesOfTheSamplesStatementsPlayOnTheSame) {
   // By default some that end by themselves and do not read the clock:
   // game 1 keeps a surface it loads after its first page start and waits
   // for a frame in the quiet period after the start; game 6 makes objects
-  // on no list between two page starts in one tick.
+  // on no list between two page starts in one tick. Game 3 paces its loops
+  // by RedrawWait while a thread counts ticks to the end: the quiet period
+  // after Alt+Enter runs 124 ticks without a frame, and a rewind enters
+  // the page a tick late, so its loops stand elsewhere at the end.
   std::vector<int> games = {0, 1, 4, 6};
   if (std::getenv("EMAKI_TWIN_GAMES") != nullptr) {
     games.clear();
