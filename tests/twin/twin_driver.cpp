@@ -230,6 +230,7 @@ const std::vector<DigestException>& RestoreExceptions() {
       // The snapshot and keep lists are not in a page snapshot: a restore
       // leaves them as the play before it set them.
       {"keep.", "the keep lists are not in a page snapshot", true},
+      {"snap.", "the snapshot lists are not in a page snapshot", true},
       // A restore enters the page again in the tick it was asked in, one
       // tick after the page first began; a script waiting for a frame
       // (RedrawWait) goes on at the frame either way, which in the
