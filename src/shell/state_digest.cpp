@@ -12,6 +12,7 @@
 
 #include "display/display.h"
 #include "display/picture_loader.h"
+#include "display/surface/surface_history.h"
 #include "display/surface/surface_table.h"
 #include "files/file_access.h"
 #include "platform/log.h"
@@ -23,6 +24,7 @@
 #include "services/global_save.h"
 #include "services/history.h"
 #include "services/music_channel.h"
+#include "services/page_snapshot.h"
 #include "services/pcm_channels.h"
 #include "services/rewind_ring.h"
 #include "services/save_files.h"
@@ -236,6 +238,36 @@ void WriteSurfaces() {
   }
 }
 
+// The numbers once each, sorted: a page run again after a restore sets
+// its entries again, and the lists do not look for duplicates.
+void WriteNumberSet(const char* field, std::array<int32_t, kSnapshotListSize> numbers, size_t count) {
+  std::sort(numbers.begin(), numbers.begin() + static_cast<ptrdiff_t>(count));
+  const auto end = std::unique(numbers.begin(), numbers.begin() + static_cast<ptrdiff_t>(count));
+  Line(field, Words(std::span<const int32_t>(numbers.begin(), end)));
+}
+
+// What a restore rebuilds and what it leaves as the play before it left
+// it, so that a twin can tell a surface or object a restore frees by
+// design from one it loses.
+void WriteSnapshotLists() {
+  for (const auto& [field, list] :
+       {std::pair{"keep.surfaces", &KeepSurfaceList()}, std::pair{"keep.objects", &KeepObjectList()},
+        std::pair{"snap.objects", &SnapshotObjectList()}}) {
+    std::array<int32_t, kSnapshotListSize> numbers{};
+    size_t count = 0;
+    for (const int32_t entry : list->entries) {
+      if (entry > 0) numbers[count++] = entry - 1;
+    }
+    WriteNumberSet(field, numbers, count);
+  }
+  std::array<int32_t, kSnapshotListSize> numbers{};
+  size_t count = 0;
+  for (const SurfaceHistoryEntry& entry : SurfaceHistoryList()) {
+    if (entry.surfacePlusOne > 0) numbers[count++] = entry.surfacePlusOne - 1;
+  }
+  WriteNumberSet("snap.surfaces", numbers, count);
+}
+
 const char* QueuedLoadWord(QueuedLoad state) {
   switch (state) {
     case QueuedLoad::kNone: return "none";
@@ -374,6 +406,7 @@ void WriteRecord(const char* at) {
   WriteGlobals();
   WriteObjects();
   WriteSurfaces();
+  WriteSnapshotLists();
   WriteLoader();
   WriteSound();
   WriteWindowsAndMenus();

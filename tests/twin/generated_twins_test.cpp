@@ -64,8 +64,14 @@ bool WriteGame(const TempGameDir& game, int index) {
 
 TEST(GeneratedTwins, GamesOfTheSamplesStatementsPlayOnTheSame) {
   fuzz::LoadStatementDictionary(EMAKI_SOURCE_DIR);
-  // By default two that end by themselves and do not read the clock.
-  std::vector<int> games = {0, 4};
+  // By default some that end by themselves and do not read the clock:
+  // game 1 keeps a surface it loads after its first page start and waits
+  // for a frame in the quiet period after the start; game 6 makes objects
+  // on no list between two page starts in one tick. Game 3 paces its loops
+  // by RedrawWait while a thread counts ticks to the end: the quiet period
+  // after Alt+Enter runs 124 ticks without a frame, and a rewind enters
+  // the page a tick late, so its loops stand elsewhere at the end.
+  std::vector<int> games = {0, 1, 4, 6};
   if (std::getenv("EMAKI_TWIN_GAMES") != nullptr) {
     games.clear();
     const int from = FromEnvironment("EMAKI_TWIN_FIRST", 0);
@@ -96,6 +102,10 @@ TEST(GeneratedTwins, GamesOfTheSamplesStatementsPlayOnTheSame) {
       SCOPED_TRACE(beside);
       EXPECT_EQ(TwinOf(game.path(), beside), "");
     }
+    // The sample's sounds with no sound device at start: played on the
+    // game's clock into nothing, the records as with a device.
+    SCOPED_TRACE("no sound device at start");
+    EXPECT_EQ(TwinOf(game.path(), "", {{"SDL_AUDIODRIVER", "emaki-no-such-driver"}}), "");
   }
 }
 

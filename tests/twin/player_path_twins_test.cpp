@@ -105,6 +105,8 @@ TEST(PlayerPathTwins, AJinglePlayedAgainAfterItsEnd) {
              "@10 = 1\n"
              "Wait 100\n");
   ExpectTwins(game.path(), {"save:1@page:2", "ring@page:2"});
+  SCOPED_TRACE("no sound device at start");
+  EXPECT_EQ(TwinOf(game.path(), "", {{"SDL_AUDIODRIVER", "emaki-no-such-driver"}}), "");
 }
 
 }  // namespace

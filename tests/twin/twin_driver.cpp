@@ -9,11 +9,18 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <set>
 #include <sstream>
+
+#include "script/object_table.h"
 
 namespace emaki::test {
 
 namespace {
+
+// The surfaces and objects a restore frees when no keep list names them.
+constexpr int kPictureSlotCount = 1000;
+constexpr int kRestoredObjectCount = 1500;
 
 // "page=3 tick=120 reg.5=7": the page, the tick and one field.
 bool ParseLine(const std::string& line, int* page, long long* tick, std::string* field, std::string* value) {
@@ -55,12 +62,34 @@ std::string WordDifference(const std::string& left, const std::string& right) {
   return "";
 }
 
-bool Excepted(const std::string& field, const std::vector<DigestException>& exceptions, bool firstRecord) {
+bool Names(const DigestException& e, const std::string& field, bool firstRecord) {
+  if (e.firstRecordOnly && !firstRecord) return false;
+  return e.exact ? field == e.prefix : field.rfind(e.prefix, 0) == 0;
+}
+
+bool Excepted(const std::string& field, const std::vector<DigestException>& exceptions, bool firstRecord,
+              bool absentInTwin) {
   for (const DigestException& e : exceptions) {
-    if (e.firstRecordOnly && !firstRecord) continue;
-    if (e.exact ? field == e.prefix : field.rfind(e.prefix, 0) == 0) return true;
+    if (e.absentOnly && !absentInTwin) continue;
+    if (e.item < 0 && Names(e, field, firstRecord)) return true;
   }
   return false;
+}
+
+// The words the exceptions of single items leave aside, blanked.
+std::string WithoutExceptedItems(const std::string& field, const std::string& value,
+                                 const std::vector<DigestException>& exceptions, bool firstRecord) {
+  std::vector<std::string> items;
+  for (const DigestException& e : exceptions) {
+    // A whole record's words, not the lists named after it.
+    if (e.item < 0 || !Names(e, field, firstRecord) || field.find('.', e.prefix.size()) != std::string::npos) continue;
+    if (items.empty()) items = Items(value);
+    if (static_cast<size_t>(e.item) < items.size()) items[static_cast<size_t>(e.item)] = "*";
+  }
+  if (items.empty()) return value;
+  std::string out;
+  for (size_t i = 0; i < items.size(); ++i) out += (i ? "," : "") + items[i];
+  return out;
 }
 
 std::string Where(const DigestRecord& s, const DigestRecord& t) {
@@ -83,11 +112,13 @@ std::string CompareRecords(const DigestRecord& s, const DigestRecord& t, const s
     if (!straight.count(field)) order.push_back(field);
   }
   for (const std::string& field : order) {
-    if (Excepted(field, exceptions, firstRecord)) continue;
     const auto a = straight.find(field);
     const auto b = twin.find(field);
-    const std::string left = a == straight.end() ? "(none)" : a->second;
-    const std::string right = b == twin.end() ? "(none)" : b->second;
+    if (Excepted(field, exceptions, firstRecord, b == twin.end())) continue;
+    const std::string left =
+        a == straight.end() ? "(none)" : WithoutExceptedItems(field, a->second, exceptions, firstRecord);
+    const std::string right =
+        b == twin.end() ? "(none)" : WithoutExceptedItems(field, b->second, exceptions, firstRecord);
     if (left != right) {
       return Where(s, t) + ": " + field + WordDifference(left, right) + ": straight " + Cut(left) + ", twin " +
              Cut(right);
@@ -196,10 +227,59 @@ const std::vector<DigestException>& RestoreExceptions() {
       // The read state a page start still holds is the page before's: in a
       // new process that is the title's page, which the player read before.
       {"page.read", "read marks are the player's, kept in the global save", true},
+      // The snapshot and keep lists are not in a page snapshot: a restore
+      // leaves them as the play before it set them.
+      {"keep.", "the keep lists are not in a page snapshot", true},
+      {"snap.", "the snapshot lists are not in a page snapshot", true},
+      // A restore enters the page again in the tick it was asked in, one
+      // tick after the page first began; a script waiting for a frame
+      // (RedrawWait) goes on at the frame either way, which in the
+      // quiet period after the start comes at a fixed tick, so a thread
+      // restored with the page has counted down one tick less by then.
+      {"obj.", "a restore re-enters the page ticks later, frames come when they come", false, false,
+       static_cast<int>(kWaitCounter)},
       // A restore ends skip and auto mode.
       {"run.modes", "a restore ends skip and auto mode"},
   };
   return kExceptions;
+}
+
+std::vector<DigestException> KeptByRestore(const DigestRecord& entered) {
+  std::vector<DigestException> kept;
+  std::set<std::string> listedSurfaces;
+  std::set<std::string> listedObjects;
+  for (const auto& [field, value] : entered.fields) {
+    const bool surfaces = field == "keep.surfaces" || field == "snap.surfaces";
+    if (!surfaces && field != "keep.objects" && field != "snap.objects") continue;
+    const bool keep = field.rfind("keep.", 0) == 0;
+    for (const std::string& number : Items(value)) {
+      if (number.empty()) continue;
+      (surfaces ? listedSurfaces : listedObjects).insert(number);
+      if (!keep) continue;
+      const char* why = "a restore leaves the surfaces and objects on the keep lists as they are";
+      if (surfaces) {
+        kept.push_back({"surf." + number + ".", why, true});
+        kept.push_back({"loader." + number, why, true, true});
+      } else {
+        kept.push_back({"obj." + number, why, true, true});
+        kept.push_back({"obj." + number + ".", why, true});
+      }
+    }
+  }
+  // What the play before made and put on no list is not in the snapshot:
+  // the restore frees it, and only the page's own statements make it again.
+  const char* why = "a restore frees the surfaces and objects on no list";
+  for (int n = 0; n < kPictureSlotCount; ++n) {
+    const std::string number = std::to_string(n);
+    if (!listedSurfaces.count(number)) kept.push_back({"surf." + number + ".", why, false, false, -1, true});
+  }
+  for (int n = 0; n < kRestoredObjectCount; ++n) {
+    const std::string number = std::to_string(n);
+    if (listedObjects.count(number)) continue;
+    kept.push_back({"obj." + number, why, false, true, -1, true});
+    kept.push_back({"obj." + number + ".", why, false, false, -1, true});
+  }
+  return kept;
 }
 
 const std::vector<DigestException>& ModeSwitchExceptions() {
@@ -208,6 +288,12 @@ const std::vector<DigestException>& ModeSwitchExceptions() {
       // next start, and tells the script in register 31.
       {"gflag.fullscreen", "a finished mode switch stores the mode for the next start", false, true},
       {"reg.31", "a finished mode switch sets register 31", false, true},
+      // Each switch starts the input quiet period: 62 ticks run before the
+      // next frame is drawn, so a script waiting for a frame (RedrawWait)
+      // goes on ticks later than without the switch, and a wait that
+      // counts down beside it stands elsewhere when the next page starts.
+      {"obj.", "the quiet period after a mode switch runs ticks without a frame", false, false,
+       static_cast<int>(kWaitCounter)},
   };
   return kExceptions;
 }
@@ -294,6 +380,10 @@ std::string TwinOf(const std::string& game, const std::string& beside,
                                                                                 : kNone;
   std::vector<DigestException> exceptions = gameExceptions;
   exceptions.insert(exceptions.end(), byAction.begin(), byAction.end());
+  if ((slot >= 0 || Restores(beside)) && twinFrom < twin.digest.records.size()) {
+    const std::vector<DigestException> kept = KeptByRestore(twin.digest.records[twinFrom]);
+    exceptions.insert(exceptions.end(), kept.begin(), kept.end());
+  }
   if (twin.run.status != straight.run.status) {
     return "the twin ended with status " + std::to_string(twin.run.status) + ", the straight play with " +
            std::to_string(straight.run.status) + "; twin's errors: " + twin.run.errors +

@@ -32,10 +32,12 @@ Digest ReadDigest(const std::string& path);
 
 // A field a kind of action does not bring back by design, with the reason.
 struct DigestException {
-  const char* prefix;  // the field name starts with it
+  std::string prefix;  // the field name starts with it
   const char* why;
   bool firstRecordOnly = false;  // only the page the restore enters
   bool exact = false;            // the whole name, not a prefix
+  int item = -1;                 // only this word of a record's words (prefix + number)
+  bool absentOnly = false;       // only where the twin lacks the field
 };
 
 // What a switch between a window and full screen tells the game.
@@ -43,6 +45,12 @@ const std::vector<DigestException>& ModeSwitchExceptions();
 
 // What a restore (a load, a rewind) by design does not bring back.
 const std::vector<DigestException>& RestoreExceptions();
+
+// From `entered`, the record of the page a restore enters: the surfaces
+// and objects on its keep lists, which a restore leaves as the play before
+// it left them (holding what that play put there after its page start),
+// and the absence of those on no list, which a restore frees.
+std::vector<DigestException> KeptByRestore(const DigestRecord& entered);
 
 // What a game played from its packs shows otherwise than from loose files.
 const std::vector<DigestException>& ShippedExceptions();

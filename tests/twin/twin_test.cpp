@@ -41,6 +41,80 @@ TEST(Twin, AGameThatDiffersIsToldApartByItsField) {
   EXPECT_NE(difference.find("page start 2 "), std::string::npos) << difference;
 }
 
+// What the exceptions of a restore and a mode switch leave aside, and what
+// they still compare: the wait counter alone of an object's words, a kept
+// surface only on the page the restore enters, an object on no list only
+// where the restore freed it.
+TEST(Twin, ExceptionsLeaveAsideOnlyWhatTheyName) {
+  auto record = [](std::vector<std::pair<std::string, std::string>> fields) {
+    DigestRecord r;
+    r.page = 1;
+    r.at = "page";
+    r.fields = std::move(fields);
+    return r;
+  };
+  std::string words(52 * 2, '0');
+  for (size_t i = 1; i < words.size(); i += 2) words[i] = ',';
+  const std::string waitA = words + "944,7";
+  const std::string waitB = words + "896,7";
+  const std::string otherWord = words + "944,8";
+  struct Case {
+    std::vector<std::pair<std::string, std::string>> straight, twin;
+    bool restore;
+    bool twoRecords;
+    const char* expected;  // a part of the difference, or "" for none
+  };
+  const Case cases[] = {
+      {{{"obj.1400", waitA}}, {{"obj.1400", waitB}}, false, false, ""},
+      {{{"obj.1400", waitA}}, {{"obj.1400", otherWord}}, false, false, "obj.1400 (item 53: straight 7, twin 8)"},
+      {{{"obj.1400.locals", waitA}}, {{"obj.1400.locals", waitB}}, false, false, "obj.1400.locals (item 52"},
+      {{{"obj.1400", waitA}}, {{"obj.1400", waitB}}, true, false, ""},
+      {{{"keep.surfaces", ""}}, {{"keep.surfaces", "12"}, {"surf.12.name", "menu.png"}}, true, false, ""},
+      {{{"keep.surfaces", ""}, {"surf.13.name", "a.png"}},
+       {{"keep.surfaces", "12"}, {"surf.13.name", "b.png"}},
+       true,
+       false,
+       "surf.13.name: straight a.png, twin b.png"},
+      {{{"keep.surfaces", "12"}, {"surf.12.name", "a.png"}},
+       {{"keep.surfaces", "12"}, {"surf.12.name", "b.png"}},
+       true,
+       true,
+       "page start 1 (page) of the straight play at tick 0, twin's page start 1 at tick 0: surf.12.name"},
+      // Made before the page and on no list: a restore frees it.
+      {{{"snap.objects", "1400"}, {"obj.848", waitA}}, {{"snap.objects", "1400"}}, true, false, ""},
+      {{{"snap.objects", "1400"}, {"obj.848", waitA}},
+       {{"snap.objects", "1400"}, {"obj.848", otherWord}},
+       true,
+       false,
+       "obj.848 (item 53"},
+      {{{"snap.objects", "1400"}, {"obj.1400", waitA}}, {{"snap.objects", "1400"}}, true, false, "obj.1400: straight"},
+  };
+  for (const Case& c : cases) {
+    Digest straight;
+    Digest twin;
+    straight.records.push_back(record(c.straight));
+    twin.records.push_back(record(c.twin));
+    if (c.twoRecords) {
+      straight.records.push_back(record(c.straight));
+      twin.records.push_back(record(c.twin));
+      straight.records[0] = record({});
+      twin.records[0] = record({{"keep.surfaces", "12"}});
+    }
+    std::vector<DigestException> exceptions = c.restore ? RestoreExceptions() : ModeSwitchExceptions();
+    if (c.restore) {
+      const std::vector<DigestException> kept = KeptByRestore(twin.records[0]);
+      exceptions.insert(exceptions.end(), kept.begin(), kept.end());
+    }
+    const std::string difference = CompareDigests(straight, 0, twin, 0, exceptions);
+    SCOPED_TRACE("case " + std::to_string(&c - cases));
+    if (c.expected[0] == '\0') {
+      EXPECT_EQ(difference, "");
+    } else {
+      EXPECT_NE(difference.find(c.expected), std::string::npos) << difference;
+    }
+  }
+}
+
 // Each action beside the pages game, at its third page.
 TEST(Twin, ThePagesGamePlaysOnTheSameWhateverIsDoneBesideIt) {
   TempGameDir game;
