@@ -829,7 +829,12 @@ void MarkAllChanged() {
 
 // ---- the list commands ----
 
+// A page re-entered by a rewind runs its list commands again; a copy of a
+// number already there would only take room, and a full list drops
+// numbers without a word.
 void AddToList(SnapshotList& list, int32_t number) {
+  for (const int32_t entry : list.entries)
+    if (entry == number + 1) return;
   for (int32_t& entry : list.entries) {
     if (entry != 0) continue;
     entry = number + 1;

@@ -238,8 +238,8 @@ void WriteSurfaces() {
   }
 }
 
-// The numbers once each, sorted: a page run again after a restore sets
-// its entries again, and the lists do not look for duplicates.
+// The numbers once each, sorted: where a list holds a number follows when
+// the page set it, which a restore may change.
 void WriteNumberSet(const char* field, std::array<int32_t, kSnapshotListSize> numbers, size_t count) {
   std::sort(numbers.begin(), numbers.begin() + static_cast<ptrdiff_t>(count));
   const auto end = std::unique(numbers.begin(), numbers.begin() + static_cast<ptrdiff_t>(count));

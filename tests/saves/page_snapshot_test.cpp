@@ -123,6 +123,29 @@ TEST_F(SavesTest, KeepListsSurviveAndObjectsOnBothListsAreRebuilt) {
   EXPECT_EQ(SurfaceSlot(7), nullptr);
 }
 
+// A page that puts its numbers on the lists after its start does so again
+// each time a rewind re-enters it: a number already on a list takes no
+// second entry, so a long play never fills a list with copies.
+TEST_F(SavesTest, ANumberPutOnAListAgainTakesNoSecondEntry) {
+  std::string script;
+  for (int i = 0; i < kSnapshotListSize + 1; ++i) script += "ISSurfSet 6\nISChrSet 1\nIChrSet 2\n";
+  StartPage(script + "ISSurfSet 7\nISChrSet 3\nIChrSet 4\nIPageStart 5, 0");
+  runner.Tick();
+  struct Expected {
+    const char* list;
+    SnapshotList& entries;
+    int32_t first, last;
+  };
+  for (const Expected& e :
+       {Expected{"keep surfaces", KeepSurfaceList(), 6, 7}, Expected{"keep objects", KeepObjectList(), 1, 3},
+        Expected{"snapshot objects", SnapshotObjectList(), 2, 4}}) {
+    SCOPED_TRACE(e.list);
+    EXPECT_EQ(e.entries.count, 2);
+    EXPECT_EQ(e.entries.entries[0], e.first + 1);
+    EXPECT_EQ(e.entries.entries[1], e.last + 1);
+  }
+}
+
 TEST_F(SavesTest, RestoreOfAContinuationPageResumesAtTheFirstPageOfTheRun) {
   StartPage("IPageStart 5, 0\nIPageStart 6, 0\nWait 100000");
   const int32_t first = IPageStartOffset();
