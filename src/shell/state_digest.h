@@ -31,6 +31,19 @@ bool ConfigureBesideAction(const std::string& spec);
 // action that has come due.
 void StepBesideActions();
 
+// The player's actions of EMAKI_INPUT: a file of lines
+//   <page> <tick> key-down <code> | key-up <code> | move <x> <y>
+//                 | button-down <button> <x> <y> | button-up <button> <x> <y>
+// (key codes as keyboard_codes.h, buttons 0 left, 1 right, 2 middle; '#'
+// starts a comment). <page> counts the page starts (0 before the first),
+// <tick> the ticks since it; an action is queued as the platform queues a
+// device event, at the end of its tick, so the game sees it in the next.
+// A page start left before its actions came due drops them. A restore done
+// beside the game (load, ring) enters its page again: the count goes back
+// to that page and its actions play again from its start. False (and one
+// line on stderr per line not understood) for a file not read whole.
+bool ConfigureInputActions(const std::string& path);
+
 // Digest and action forgotten (tests and a second play in one process).
 void ResetStateDigest();
 
