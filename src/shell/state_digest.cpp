@@ -26,6 +26,7 @@
 #include "services/global_save.h"
 #include "services/history.h"
 #include "services/music_channel.h"
+#include "services/page_snapshot.h"
 #include "services/pcm_channels.h"
 #include "services/rewind_ring.h"
 #include "services/save_files.h"
@@ -95,6 +96,8 @@ struct BesideAction {
   int64_t when = 0;
   bool done = false;
   bool dueAtNextTick = false;
+  // What the game's own load screen asks with ILoadCall before its load.
+  LoadCallTarget loadCall;
 };
 BesideAction g_beside;
 int64_t g_ticks = 0;
@@ -438,11 +441,13 @@ void CarryOut(BesideAction& action) {
       break;
     case BesideKind::kLoad:
       ++g_besideRestores;
+      if (!action.loadCall.label.empty()) PendingLoadCall() = action.loadCall;
       ScriptRun().saveLoadRequest = static_cast<uint32_t>(action.operand) | kLoadRequestBit;
       break;
     case BesideKind::kRing:
       ++g_besideRestores;
       StoreRewindEntry();
+      if (!action.loadCall.label.empty()) PendingLoadCall() = action.loadCall;
       ScriptRun().saveLoadRequest = kRewindSlotBit | kLoadRequestBit;
       break;
     case BesideKind::kFullScreen: SwitchToFullScreen(); break;
@@ -578,7 +583,16 @@ void WriteEndDigest() {
 bool ConfigureBesideAction(const std::string& spec) {
   g_beside = BesideAction{};
   if (spec.empty()) return true;
-  const std::string_view text = spec;
+  std::string_view text = spec;
+  LoadCallTarget loadCall;
+  const size_t call = text.find("+call:");
+  if (call != std::string_view::npos) {
+    const std::string_view target = text.substr(call + 6);
+    const size_t colon = target.find(':');
+    if (colon != std::string_view::npos)
+      loadCall = {std::string(target.substr(0, colon)), std::string(target.substr(colon + 1))};
+    text = text.substr(0, call);
+  }
   const size_t at = text.find('@');
   const std::string_view what = text.substr(0, at);
   const size_t colon = what.find(':');
@@ -587,6 +601,7 @@ bool ConfigureBesideAction(const std::string& spec) {
   if (colon != std::string_view::npos && !ParseInt(what.substr(colon + 1), &operand)) operand = -1;
   BesideAction action;
   action.operand = static_cast<int32_t>(operand);
+  action.loadCall = loadCall;
   if (word == "save") action.kind = BesideKind::kSave;
   if (word == "load") action.kind = BesideKind::kLoad;
   if (word == "ring") action.kind = BesideKind::kRing;
@@ -597,6 +612,10 @@ bool ConfigureBesideAction(const std::string& spec) {
   if (word == "sound-gone") action.kind = BesideKind::kSoundGone;
   if (word == "slow-reads") action.kind = BesideKind::kSlowReads;
   bool good = action.kind != BesideKind::kNone && operand >= 0;
+  // Only a load or a rewind goes through a load screen.
+  if (call != std::string_view::npos &&
+      (loadCall.label.empty() || (action.kind != BesideKind::kLoad && action.kind != BesideKind::kRing)))
+    good = false;
   if (action.kind == BesideKind::kSlowReads) {
     good = good && at == std::string_view::npos;
     if (good) {

@@ -24,7 +24,9 @@ void WriteEndDigest();
 // "<action>@page:<n>" or "<action>@tick:<n>", where action is one of
 // save:<slot> (and the game ends, as a player who saves and quits),
 // load:<slot>, ring, fullscreen, alt-enter, display-lost, sound-lost,
-// sound-gone (lost for good); or slow-reads:<ms> alone. False (and one
+// sound-gone (lost for good); or slow-reads:<ms> alone. A load or ring may
+// end in "+call:<file>:<label>": the ILoadCall the game's own load screen
+// asks before its load, so that the game makes again what it makes there. False (and one
 // line on stderr) for anything else; empty: nothing.
 bool ConfigureBesideAction(const std::string& spec);
 // Once a tick before the scripts run: counts the tick and carries out an
