@@ -60,6 +60,10 @@ const std::vector<DigestException>& SampleExceptions() {
       // row's texts before the loaded page starts again, so there the main
       // script's last message window (word 51) is another.
       {"obj.1500", "the load's reload label writes in other windows before the page starts again", true, true},
+      // The title's picture is on neither snapshot list: a restore frees it,
+      // the straight play keeps it unused.
+      {"surf.1.", "a restore frees the title's surface, on neither snapshot list"},
+      {"surf.9.", "a restore frees the plain screen's surface, on neither snapshot list"},
       // The name field's caret blinks by ticks while its screen waits for frames.
       {"reg.64", "the caret's blink counts ticks of a screen that waits for frames", false, true},
   };
