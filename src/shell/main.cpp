@@ -28,9 +28,10 @@ bool IsFolder(const std::string& path) {
 int main(int argc, char** argv) {
   emaki::platform::ConfigureLogFromEnvironment();
   emaki::StartOptions options;
-  // Test seams (state_digest.h): both do nothing unless set.
+  // Test seams (state_digest.h): each does nothing unless set.
   for (const auto& [name, field] :
-       {std::pair{"EMAKI_DIGEST", &options.digestPath}, std::pair{"EMAKI_BESIDE", &options.besideAction}}) {
+       {std::pair{"EMAKI_DIGEST", &options.digestPath}, std::pair{"EMAKI_BESIDE", &options.besideAction},
+        std::pair{"EMAKI_INPUT", &options.inputActions}}) {
     const char* value = std::getenv(name);
     if (value != nullptr) *field = value;
   }

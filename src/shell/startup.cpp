@@ -500,6 +500,7 @@ int StartGame(const StartOptions& options) {
   if (!AcquireSingleInstance(lock)) return kStatusAnotherInstance;
   ConfigureStateDigest(options.digestPath);
   ConfigureBesideAction(options.besideAction);
+  ConfigureInputActions(options.inputActions);
   if (!CheckSystem(options.programDirectory)) return CommonExit(kStatusSystemSetupFailed);
   InitScrambleKeys();
   MountPacks();

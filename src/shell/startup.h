@@ -33,6 +33,7 @@ struct StartOptions {
   std::string lockPath;          // empty: the per-user default of the game folder
   std::string digestPath;        // EMAKI_DIGEST: where the state digest goes (state_digest.h)
   std::string besideAction;      // EMAKI_BESIDE: one action beside the game
+  std::string inputActions;      // EMAKI_INPUT: a file of the player's actions, by page start and tick
 };
 
 // WinMain: the 16-bit status; the process exits with its low byte. A play

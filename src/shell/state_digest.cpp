@@ -7,14 +7,17 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <span>
 #include <string_view>
+#include <vector>
 
 #include "display/display.h"
 #include "display/picture_loader.h"
 #include "display/surface/surface_history.h"
 #include "display/surface/surface_table.h"
 #include "files/file_access.h"
+#include "platform/input_events.h"
 #include "platform/log.h"
 #include "platform/sound_device.h"
 #include "script/interpreter.h"
@@ -31,6 +34,7 @@
 #include "shell/frame_step.h"
 #include "shell/mode_switch.h"
 #include "shell/shell_state.h"
+#include "shell/window_proc.h"
 #include "text/message_hooks.h"
 #include "text/message_window.h"
 #include "ui/control_windows.h"
@@ -93,11 +97,26 @@ struct BesideAction {
   int64_t when = 0;
   bool done = false;
   bool dueAtNextTick = false;
+  // What the game's own load screen asks with ILoadCall before its load.
+  LoadCallTarget loadCall;
 };
 BesideAction g_beside;
 int64_t g_ticks = 0;
 bool g_altEnterBack = false;
 int g_pagesSeen = 0;
+
+// The player's actions of EMAKI_INPUT, in the file's order, which is kept
+// sorted by page start and tick.
+struct InputAction {
+  int64_t page = 0;
+  int64_t tick = 0;
+  platform::InputEvent event;
+};
+std::vector<InputAction> g_input;
+size_t g_nextInput = 0;
+int64_t g_ticksSincePage = 0;
+// Restores done beside the game: each enters a page the play had reached.
+int g_besideRestores = 0;
 
 constexpr int kCursorSaveSlot = 999;
 constexpr int kObjectScriptNameWord = 39;
@@ -453,10 +472,14 @@ void CarryOut(BesideAction& action) {
       SetRegister(kRegisterQuitRequest, 1);
       break;
     case BesideKind::kLoad:
+      ++g_besideRestores;
+      if (!action.loadCall.label.empty()) PendingLoadCall() = action.loadCall;
       ScriptRun().saveLoadRequest = static_cast<uint32_t>(action.operand) | kLoadRequestBit;
       break;
     case BesideKind::kRing:
+      ++g_besideRestores;
       StoreRewindEntry();
+      if (!action.loadCall.label.empty()) PendingLoadCall() = action.loadCall;
       ScriptRun().saveLoadRequest = kRewindSlotBit | kLoadRequestBit;
       break;
     case BesideKind::kFullScreen: SwitchToFullScreen(); break;
@@ -496,8 +519,82 @@ void ConfigureStateDigest(const std::string& path) {
 
 bool StateDigestOn() { return g_digest.file != nullptr; }
 
+namespace {
+
+int64_t InputPage() { return g_pagesSeen - g_besideRestores; }
+
+// One line of the input file; false when it is not understood.
+bool ParseInputLine(std::string_view line, InputAction* out) {
+  std::array<std::string_view, 6> words;
+  size_t count = 0;
+  while (!line.empty()) {
+    const size_t start = line.find_first_not_of(" \t\r");
+    if (start == std::string_view::npos) break;
+    line.remove_prefix(start);
+    const size_t end = line.find_first_of(" \t\r");
+    if (count == words.size()) return false;
+    words[count++] = line.substr(0, end);
+    line.remove_prefix(end == std::string_view::npos ? line.size() : end);
+  }
+  if (count < 3) return false;
+  std::array<int64_t, 3> numbers{};
+  const std::string_view what = words[2];
+  const size_t wanted = what == "key-down" || what == "key-up"         ? 1
+                        : what == "move"                               ? 2
+                        : what == "button-down" || what == "button-up" ? 3
+                                                                       : 0;
+  if (wanted == 0 || count != 3 + wanted) return false;
+  if (!ParseInt(words[0], &out->page) || !ParseInt(words[1], &out->tick) || out->page < 0 || out->tick < 0)
+    return false;
+  for (size_t i = 0; i < wanted; ++i) {
+    if (!ParseInt(words[3 + i], &numbers[i]) || numbers[i] < -100000 || numbers[i] > 100000) return false;
+  }
+  platform::InputEvent& e = out->event;
+  if (what == "key-down" || what == "key-up") {
+    if (numbers[0] < 1 || numbers[0] > 255) return false;
+    e.kind = what == "key-down" ? platform::InputEventKind::kKeyDown : platform::InputEventKind::kKeyUp;
+    e.code = static_cast<int32_t>(numbers[0]);
+  } else if (what == "move") {
+    e.kind = platform::InputEventKind::kMouseMotion;
+    e.x = static_cast<int32_t>(numbers[0]);
+    e.y = static_cast<int32_t>(numbers[1]);
+  } else {
+    if (numbers[0] < 0 || numbers[0] > 4) return false;
+    e.kind =
+        what == "button-down" ? platform::InputEventKind::kMouseButtonDown : platform::InputEventKind::kMouseButtonUp;
+    e.code = static_cast<int32_t>(numbers[0]);
+    e.x = static_cast<int32_t>(numbers[1]);
+    e.y = static_cast<int32_t>(numbers[2]);
+  }
+  return true;
+}
+
+// The actions due by now, queued where the platform queues device events.
+void FeedInputActions() {
+  // The player's window has the focus, as the window system gives it to a
+  // window clicked; without it the game takes no input.
+  if (g_ticks == 1 && !g_input.empty()) {
+    PostWindowMessage({WindowMessage::kActivate, 1});
+    PostWindowMessage({WindowMessage::kActivateApp, 1});
+  }
+  const int64_t page = InputPage();
+  while (g_nextInput < g_input.size() && g_input[g_nextInput].page == page &&
+         g_input[g_nextInput].tick <= g_ticksSincePage) {
+    platform::PushInputEvent(g_input[g_nextInput].event);
+    ++g_nextInput;
+  }
+}
+
+}  // namespace
+
 void NotePageStartForDigest() {
   ++g_pagesSeen;
+  g_ticksSincePage = 0;
+  // A page entered again by a restore plays its actions again from its start.
+  const int64_t page = InputPage();
+  g_nextInput = static_cast<size_t>(std::lower_bound(g_input.begin(), g_input.end(), page,
+                                                     [](const InputAction& a, int64_t p) { return a.page < p; }) -
+                                    g_input.begin());
   if (g_digest.file) {
     g_digest.pageOrdinal = g_pagesSeen;
     WriteRecord("page");
@@ -518,7 +615,16 @@ void WriteEndDigest() {
 bool ConfigureBesideAction(const std::string& spec) {
   g_beside = BesideAction{};
   if (spec.empty()) return true;
-  const std::string_view text = spec;
+  std::string_view text = spec;
+  LoadCallTarget loadCall;
+  const size_t call = text.find("+call:");
+  if (call != std::string_view::npos) {
+    const std::string_view target = text.substr(call + 6);
+    const size_t colon = target.find(':');
+    if (colon != std::string_view::npos)
+      loadCall = {std::string(target.substr(0, colon)), std::string(target.substr(colon + 1))};
+    text = text.substr(0, call);
+  }
   const size_t at = text.find('@');
   const std::string_view what = text.substr(0, at);
   const size_t colon = what.find(':');
@@ -527,6 +633,7 @@ bool ConfigureBesideAction(const std::string& spec) {
   if (colon != std::string_view::npos && !ParseInt(what.substr(colon + 1), &operand)) operand = -1;
   BesideAction action;
   action.operand = static_cast<int32_t>(operand);
+  action.loadCall = loadCall;
   if (word == "save") action.kind = BesideKind::kSave;
   if (word == "load") action.kind = BesideKind::kLoad;
   if (word == "ring") action.kind = BesideKind::kRing;
@@ -537,6 +644,10 @@ bool ConfigureBesideAction(const std::string& spec) {
   if (word == "sound-gone") action.kind = BesideKind::kSoundGone;
   if (word == "slow-reads") action.kind = BesideKind::kSlowReads;
   bool good = action.kind != BesideKind::kNone && operand >= 0;
+  // Only a load or a rewind goes through a load screen.
+  if (call != std::string_view::npos &&
+      (loadCall.label.empty() || (action.kind != BesideKind::kLoad && action.kind != BesideKind::kRing)))
+    good = false;
   if (action.kind == BesideKind::kSlowReads) {
     good = good && at == std::string_view::npos;
     if (good) {
@@ -564,8 +675,41 @@ bool ConfigureBesideAction(const std::string& spec) {
   return true;
 }
 
+bool ConfigureInputActions(const std::string& path) {
+  g_input.clear();
+  g_nextInput = 0;
+  if (path.empty()) return true;
+  std::ifstream in(path);
+  if (!in) {
+    platform::LogError("EMAKI_INPUT: cannot read %s", path.c_str());
+    return false;
+  }
+  bool whole = true;
+  int lineNumber = 0;
+  for (std::string line; std::getline(in, line);) {
+    ++lineNumber;
+    const size_t hash = line.find('#');
+    if (hash != std::string::npos) line.erase(hash);
+    if (line.find_first_not_of(" \t\r") == std::string::npos) continue;
+    InputAction action;
+    if (!ParseInputLine(line, &action)) {
+      platform::LogError("EMAKI_INPUT: %s line %d is not an action: %s", path.c_str(), lineNumber, line.c_str());
+      whole = false;
+      continue;
+    }
+    g_input.push_back(std::move(action));
+  }
+  // Fed in order of page start and tick, the file's order kept within one tick.
+  std::stable_sort(g_input.begin(), g_input.end(), [](const InputAction& a, const InputAction& b) {
+    return a.page != b.page ? a.page < b.page : a.tick < b.tick;
+  });
+  return whole;
+}
+
 void StepBesideActions() {
   ++g_ticks;
+  ++g_ticksSincePage;
+  FeedInputActions();
   if (g_altEnterBack && !Shell().modeSwitching) {
     g_altEnterBack = false;
     SwitchToWindowed();
@@ -582,6 +726,10 @@ void ResetStateDigest() {
   g_ticks = 0;
   g_pagesSeen = 0;
   g_altEnterBack = false;
+  g_input.clear();
+  g_nextInput = 0;
+  g_ticksSincePage = 0;
+  g_besideRestores = 0;
   SetSlowFileReads(0);
 }
 

@@ -24,12 +24,27 @@ void WriteEndDigest();
 // "<action>@page:<n>" or "<action>@tick:<n>", where action is one of
 // save:<slot> (and the game ends, as a player who saves and quits),
 // load:<slot>, ring, fullscreen, alt-enter, display-lost, sound-lost,
-// sound-gone (lost for good); or slow-reads:<ms> alone. False (and one
+// sound-gone (lost for good); or slow-reads:<ms> alone. A load or ring may
+// end in "+call:<file>:<label>": the ILoadCall the game's own load screen
+// asks before its load, so that the game makes again what it makes there. False (and one
 // line on stderr) for anything else; empty: nothing.
 bool ConfigureBesideAction(const std::string& spec);
 // Once a tick before the scripts run: counts the tick and carries out an
 // action that has come due.
 void StepBesideActions();
+
+// The player's actions of EMAKI_INPUT: a file of lines
+//   <page> <tick> key-down <code> | key-up <code> | move <x> <y>
+//                 | button-down <button> <x> <y> | button-up <button> <x> <y>
+// (key codes as keyboard_codes.h, buttons 0 left, 1 right, 2 middle; '#'
+// starts a comment). <page> counts the page starts (0 before the first),
+// <tick> the ticks since it; an action is queued as the platform queues a
+// device event, at the end of its tick, so the game sees it in the next.
+// A page start left before its actions came due drops them. A restore done
+// beside the game (load, ring) enters its page again: the count goes back
+// to that page and its actions play again from its start. False (and one
+// line on stderr per line not understood) for a file not read whole.
+bool ConfigureInputActions(const std::string& path);
 
 // Digest and action forgotten (tests and a second play in one process).
 void ResetStateDigest();

@@ -347,14 +347,51 @@ std::string CompareDigests(const Digest& straight, size_t straightFrom, const Di
   return "";
 }
 
-std::string TwinOf(const std::string& game, const std::string& beside,
-                   std::vector<std::pair<std::string, const char*>> twinEnvironment,
-                   const std::vector<DigestException>& gameExceptions) {
+namespace {
+
+// The page a "save:<slot>@page:<n>" action saves at; 0 for any other.
+long long SavedPage(const std::string& beside) {
+  const size_t at = beside.find("@page:");
+  return at == std::string::npos ? 0 : std::stoll(beside.substr(at + 6));
+}
+
+// The player's actions written beside the game folder for EMAKI_INPUT.
+class InputFile {
+ public:
+  InputFile(const std::string& folder, const std::string& actions) {
+    if (actions.empty()) return;
+    path_ = folder + ".input";
+    std::ofstream(path_) << actions;
+  }
+  ~InputFile() {
+    if (!path_.empty()) std::remove(path_.c_str());
+  }
+  InputFile(const InputFile&) = delete;
+  InputFile& operator=(const InputFile&) = delete;
+  // `environment` with EMAKI_INPUT naming the file (unset without actions).
+  std::vector<std::pair<std::string, const char*>> With(
+      std::vector<std::pair<std::string, const char*>> environment) const {
+    environment.emplace_back("EMAKI_INPUT", path_.empty() ? nullptr : path_.c_str());
+    return environment;
+  }
+
+ private:
+  std::string path_;
+};
+
+std::string Twin(const std::string& game, const std::string& beside, const PlayerActions& actions,
+                 std::vector<std::pair<std::string, const char*>> twinEnvironment,
+                 const std::vector<DigestException>& gameExceptions) {
   GameCopy straightCopy(game);
-  const TwinPlay straight = PlayGame(straightCopy.path(), "");
+  const InputFile straightInput(straightCopy.path(), actions.text);
+  const TwinPlay straight = PlayGame(straightCopy.path(), "", straightInput.With({}));
   if (straight.digest.records.empty()) return "the straight play wrote no digest: " + straight.run.errors;
   GameCopy twinCopy(game);
-  TwinPlay twin = PlayGame(twinCopy.path(), beside, twinEnvironment);
+  const InputFile twinInput(twinCopy.path(), actions.text);
+  // A load or a rewind as the game's own load screen does it.
+  const std::string call = actions.loadCall.empty() ? "" : "+call:" + actions.loadCall;
+  const std::string done = Restores(beside) ? beside + call : beside;
+  TwinPlay twin = PlayGame(twinCopy.path(), done, twinInput.With(twinEnvironment));
   if (twin.digest.beside.empty() && !beside.empty()) {
     return "the twin's action " + beside + " was never done (status " + std::to_string(twin.run.status) +
            "): " + twin.run.errors;
@@ -363,9 +400,12 @@ std::string TwinOf(const std::string& game, const std::string& beside,
   size_t twinFrom = twin.digest.recordsBeforeBeside;
   const int slot = SavedSlot(beside);
   if (slot >= 0) {
-    // The player saved and quit; the next start loads the slot at its first page.
-    const std::string load = "load:" + std::to_string(slot) + "@page:1";
-    twin = PlayGame(twinCopy.path(), load, twinEnvironment);
+    // The player saved and quit; the next start loads the slot at its first
+    // page, reached by the same actions, and from the loaded page on plays
+    // the saved page's actions.
+    const std::string load = "load:" + std::to_string(slot) + "@page:1" + call;
+    const InputFile loadInput(twinCopy.path(), actions.AfterLoadOf(SavedPage(beside)));
+    twin = PlayGame(twinCopy.path(), load, loadInput.With(twinEnvironment));
     if (twin.digest.beside.empty()) return "the second process never loaded: " + twin.run.errors;
     // The loaded page starts again: compared with the page it was saved at.
     straightFrom -= 1;
@@ -390,6 +430,48 @@ std::string TwinOf(const std::string& game, const std::string& beside,
            "; digest: " + CompareDigests(straight.digest, straightFrom, twin.digest, twinFrom, exceptions);
   }
   return CompareDigests(straight.digest, straightFrom, twin.digest, twinFrom, exceptions);
+}
+
+}  // namespace
+
+std::string PlayerActions::AfterLoadOf(long long savedPage) const {
+  std::istringstream in(text);
+  std::ostringstream out;
+  for (std::string line; std::getline(in, line);) {
+    std::istringstream words(line);
+    long long page = 0;
+    std::string rest;
+    if (!(words >> page)) continue;
+    std::getline(words, rest);
+    // Before the first page the new process is played to the load as before.
+    if (page == 0) out << line << "\n";
+    if (savedPage > 0 && page >= savedPage) out << (page - savedPage + 1) << rest << "\n";
+  }
+  return out.str();
+}
+
+std::string TwinOf(const std::string& game, const std::string& beside,
+                   std::vector<std::pair<std::string, const char*>> twinEnvironment,
+                   const std::vector<DigestException>& gameExceptions) {
+  return Twin(game, beside, PlayerActions{}, std::move(twinEnvironment), gameExceptions);
+}
+
+std::string TwinOfPlayed(const std::string& game, const PlayerActions& actions, const std::string& beside,
+                         const std::vector<DigestException>& gameExceptions) {
+  return Twin(game, beside, actions, {}, gameExceptions);
+}
+
+std::string StraightTwinOfPlayed(const std::string& game, const PlayerActions& actions,
+                                 const std::vector<DigestException>& gameExceptions) {
+  GameCopy first(game);
+  const InputFile firstInput(first.path(), actions.text);
+  const TwinPlay a = PlayGame(first.path(), "", firstInput.With({}));
+  GameCopy second(game);
+  const InputFile secondInput(second.path(), actions.text);
+  const TwinPlay b = PlayGame(second.path(), "", secondInput.With({}));
+  if (a.digest.records.empty()) return "no digest written: " + a.run.errors;
+  if (a.run.status != b.run.status) return "the two plays ended with different statuses";
+  return CompareDigests(a.digest, 0, b.digest, 0, gameExceptions);
 }
 
 std::string StraightTwinOf(const std::string& game) {

@@ -94,6 +94,26 @@ std::string TwinOf(const std::string& game, const std::string& beside,
                    std::vector<std::pair<std::string, const char*>> twinEnvironment = {},
                    const std::vector<DigestException>& gameExceptions = {});
 
+// A player's actions for EMAKI_INPUT, one "<page> <tick> <action>" a line
+// (state_digest.h), the same for the straight play and the twin.
+struct PlayerActions {
+  std::string text;
+  // "<file>:<label>": what the game's own load screen asks with ILoadCall,
+  // asked by the twin's loads and rewinds as well; empty: none.
+  std::string loadCall;
+  // For the process that loads a save made at page start `savedPage`: the
+  // actions before the first page as they were (they reach the page the
+  // load is done at), then those from the saved page on, counted from the
+  // loaded page, which is the new process's first.
+  std::string AfterLoadOf(long long savedPage) const;
+};
+
+// TwinOf for a game a player plays by `actions`.
+std::string TwinOfPlayed(const std::string& game, const PlayerActions& actions, const std::string& beside,
+                         const std::vector<DigestException>& gameExceptions = {});
+std::string StraightTwinOfPlayed(const std::string& game, const PlayerActions& actions,
+                                 const std::vector<DigestException>& gameExceptions = {});
+
 // Two straight plays of a game agree with each other: the driver's control.
 std::string StraightTwinOf(const std::string& game);
 
