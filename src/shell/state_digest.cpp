@@ -401,9 +401,10 @@ void WriteScripts() {
     std::string value = std::to_string(calls.depth);
     for (int i = 0; i < calls.depth && i < kCallStackDepth; ++i) {
       const CallFrame& frame = calls.frames[static_cast<size_t>(i)];
-      value += ";" +
-               Text(std::string_view(frame.scriptName.data(), strnlen(frame.scriptName.data(), kCallFrameNameSize))) +
-               "+" + std::to_string(frame.returnOffset);
+      value.append(";")
+          .append(Text(std::string_view(frame.scriptName.data(), strnlen(frame.scriptName.data(), kCallFrameNameSize))))
+          .append("+")
+          .append(std::to_string(frame.returnOffset));
     }
     Line("calls." + std::to_string(stack), value);
   }

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <numbers>
+#include <string_view>
 
 #include "support/fbx_encoder.h"
 #include "support/picture_fixtures.h"
@@ -68,11 +69,17 @@ void PutLe(Bytes& out, uint32_t value, int bytes) {
   for (int i = 0; i < bytes; ++i) out.push_back(static_cast<uint8_t>(value >> (8 * i)));
 }
 
+// Byte by byte: GCC 12 at -O2 warns falsely of an overflow for an
+// initializer list inserted into a growing vector.
+void PutTag(Bytes& out, std::string_view tag) {
+  for (const char c : tag) out.push_back(static_cast<uint8_t>(c));
+}
+
 Bytes Wav(const Bytes& samples) {
   Bytes wav;
-  wav.insert(wav.end(), {'R', 'I', 'F', 'F'});
+  PutTag(wav, "RIFF");
   PutLe(wav, static_cast<uint32_t>(36 + samples.size()), 4);
-  wav.insert(wav.end(), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});
+  PutTag(wav, "WAVEfmt ");
   PutLe(wav, 16, 4);         // fmt body size
   PutLe(wav, 1, 2);          // PCM
   PutLe(wav, 1, 2);          // channels
@@ -80,7 +87,7 @@ Bytes Wav(const Bytes& samples) {
   PutLe(wav, kRate * 2, 4);  // bytes per second
   PutLe(wav, 2, 2);          // bytes per frame
   PutLe(wav, 16, 2);         // bits per sample
-  wav.insert(wav.end(), {'d', 'a', 't', 'a'});
+  PutTag(wav, "data");
   PutLe(wav, static_cast<uint32_t>(samples.size()), 4);
   wav.insert(wav.end(), samples.begin(), samples.end());
   return wav;
