@@ -20,24 +20,6 @@
 namespace emaki::test {
 namespace {
 
-Bytes SolidPng(uint8_t red) {
-  PngLayout layout;
-  layout.width = 8;
-  layout.height = 8;
-  Bytes row;
-  for (int x = 0; x < 8; ++x) row.insert(row.end(), {red, 0, 0});
-  layout.rows.assign(8, row);
-  return WritePng(layout);
-}
-
-int32_t SavedGlobalValue(const std::string& game, int index) {
-  std::ifstream in(game + "/KZ7V_gbl.dat", std::ios::binary);
-  in.seekg(3680 + 4 * index);
-  uint8_t b[4] = {};
-  in.read(reinterpret_cast<char*>(b), 4);
-  return static_cast<int32_t>(b[0] | b[1] << 8 | b[2] << 16 | static_cast<uint32_t>(b[3]) << 24);
-}
-
 // Every start grants ten loads at the title. The first start saves slot 1
 // on page 5 and the second loads it; each then queues slot 7 and waits for
 // it (600 ticks at most: a grant wiped by the load never serves it), and
@@ -78,7 +60,7 @@ constexpr char kTwoStarts[] =
 
 TEST(GrantAfterLoad, ASecondStartLoadingASaveStillServesThePagesQueuedPicture) {
   TempGameDir game;
-  ASSERT_TRUE(game.Write("Graph/p9.png", SolidPng(9)));
+  ASSERT_TRUE(game.Write("Graph/p9.png", SolidRgbPng(8, 8, 9)));
   ASSERT_TRUE(game.Write("Script/_system.qbs", std::string(kTwoStarts)));
   ProgramRun run = RunProgram(game.path(), {});
   ASSERT_EQ(run.status, 32) << run.errors;
@@ -120,7 +102,7 @@ TEST(GrantAfterLoad, TheRingAndASlotKeepAGrantMadeAheadOfTheQueue) {
   for (const auto& way : kWays) {
     SCOPED_TRACE(way.load);
     TempGameDir dir;
-    ASSERT_TRUE(dir.Write("Graph/p9.png", SolidPng(9)));
+    ASSERT_TRUE(dir.Write("Graph/p9.png", SolidRgbPng(8, 8, 9)));
     ASSERT_TRUE(dir.Write("Script/_system.qbs", OneRun(way.save, way.load)));
     GameSession session(dir.path());
     ASSERT_EQ(session.Start(), 0);

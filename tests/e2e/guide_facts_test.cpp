@@ -414,14 +414,6 @@ TEST(GuideFacts, TheMusicStepMultipliesTheChannelsOwnVolume) {
 }
 
 // Global value `index` of the global save in `game`'s folder.
-int32_t SavedGlobalValue(const std::string& game, int index) {
-  std::ifstream in(game + "/KZ7V_gbl.dat", std::ios::binary);
-  in.seekg(3680 + 4 * index);
-  uint8_t b[4] = {};
-  in.read(reinterpret_cast<char*>(b), 4);
-  return static_cast<int32_t>(b[0] | b[1] << 8 | b[2] << 16 | static_cast<uint32_t>(b[3]) << 24);
-}
-
 // The guide's scripts of a game told by days, run by the real program:
 // the first run saves slot 1 on day 1's page and slot 2 on day 2's. Each
 // edit is made as a game maker makes it (the source newer than its

@@ -23,16 +23,6 @@
 namespace emaki::test {
 namespace {
 
-Bytes SolidPng(uint8_t red) {
-  PngLayout layout;
-  layout.width = 8;
-  layout.height = 8;
-  Bytes row;
-  for (int x = 0; x < 8; ++x) row.insert(row.end(), {red, 0, 0});
-  layout.rows.assign(8, row);
-  return WritePng(layout);
-}
-
 // Surfaces 5 and 6 loaded directly, 8 and 9 queued, 10 blank; modes set.
 // Each time the test sets @21 the script first switches as @22 asks
 // (1 full screen, 2 a window, 0 nothing), waits two ticks and reads SChk
@@ -108,8 +98,8 @@ void PushKey(int code, bool down) {
 
 TEST(NamesAfterRecreation, SChkWithAFileAndTheModeWordAnswerAsBefore) {
   TempGameDir dir;
-  ASSERT_TRUE(dir.Write("Graph/sky.png", SolidPng(100)));
-  ASSERT_TRUE(dir.Write("Graph/chars/heroine_smiling_wide.png", SolidPng(200)));
+  ASSERT_TRUE(dir.Write("Graph/sky.png", SolidRgbPng(8, 8, 100)));
+  ASSERT_TRUE(dir.Write("Graph/chars/heroine_smiling_wide.png", SolidRgbPng(8, 8, 200)));
   ASSERT_TRUE(dir.Write("Script/_system.qbs", std::string(kGame)));
   GameSession session(dir.path());
   ASSERT_EQ(session.Start(), 0);

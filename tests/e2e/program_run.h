@@ -85,4 +85,14 @@ inline std::string PlaceOf(const std::string& script, const std::string& stateme
   return file + ":" + std::to_string(line) + ": ";
 }
 
+// Global value `index` as the game's last run stored it in its global save
+// (the values start at byte 3680).
+inline int32_t SavedGlobalValue(const std::string& game, int index) {
+  std::ifstream in(game + "/KZ7V_gbl.dat", std::ios::binary);
+  in.seekg(3680 + 4 * index);
+  uint8_t b[4] = {};
+  in.read(reinterpret_cast<char*>(b), 4);
+  return static_cast<int32_t>(b[0] | b[1] << 8 | b[2] << 16 | static_cast<uint32_t>(b[3]) << 24);
+}
+
 }  // namespace emaki::test

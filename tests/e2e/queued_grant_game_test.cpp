@@ -21,16 +21,6 @@
 namespace emaki::test {
 namespace {
 
-Bytes SolidPng(uint8_t red) {
-  PngLayout layout;
-  layout.width = 8;
-  layout.height = 8;
-  Bytes row;
-  for (int x = 0; x < 8; ++x) row.insert(row.end(), {red, 0, 0});
-  layout.rows.assign(8, row);
-  return WritePng(layout);
-}
-
 // Slots 4, 5 and 6 queued; once the test has paused the loader thread and
 // set @21, the script grants loads and changes a slot in the same turn,
 // then waits on SChk of 5 and queues slot 7. @41: the change is done; @42:
@@ -113,7 +103,8 @@ TEST(QueuedGrant, ADroppedRequestLeavesTheGrantToTheOtherSlots) {
         const After& want = slot == 6 ? g.dropped : g.control;
         TempGameDir game;
         for (const char* name : {"p4", "p5", "p6", "p7", "p9", "pc"}) {
-          ASSERT_TRUE(game.Write(std::string("Graph/") + name + ".png", SolidPng(static_cast<uint8_t>(name[1]))));
+          ASSERT_TRUE(
+              game.Write(std::string("Graph/") + name + ".png", SolidRgbPng(8, 8, static_cast<uint8_t>(name[1]))));
         }
         ASSERT_TRUE(game.Write("Script/_system.qbs", GrantScript(g.grant, change)));
         GameSession session(game.path());
@@ -154,8 +145,8 @@ TEST(QueuedGrant, ADroppedRequestLeavesTheGrantToTheOtherSlots) {
 // name answers 1, and with another name 0.
 TEST(QueuedGrant, SChkWithAFileAnswersAlikeAfterADirectAndAQueuedLoad) {
   TempGameDir game;
-  ASSERT_TRUE(game.Write("Graph/chars/heroine_smiling_wide.png", SolidPng(200)));
-  ASSERT_TRUE(game.Write("Graph/sky.png", SolidPng(100)));
+  ASSERT_TRUE(game.Write("Graph/chars/heroine_smiling_wide.png", SolidRgbPng(8, 8, 200)));
+  ASSERT_TRUE(game.Write("Graph/sky.png", SolidRgbPng(8, 8, 100)));
   ASSERT_TRUE(game.Write("Script/_system.qbs", std::string(":s\n"
                                                            "LoadPic 5, \"chars\\heroine_smiling_wide\"\n"
                                                            "LoadPic 6, \"chars\\heroine_smiling_wide\", 0x10000\n"
@@ -212,12 +203,12 @@ TEST(QueuedGrant, SChkWithALongFileNameAnswersAfterADirectAndAQueuedLoad) {
       {"chapter01\\backgrounds\\evening.png", "chapter01\\backgrounds\\evening2.png"},
   };
   TempGameDir game;
-  ASSERT_TRUE(game.Write("Graph/chapter01/background_evening_rain.png", SolidPng(10)));
-  ASSERT_TRUE(game.Write("Graph/chapter01/background_evening_rain2.png", SolidPng(11)));
-  ASSERT_TRUE(game.Write("Graph/" + platform::Cp932ToUtf8(sixteen) + ".png", SolidPng(20)));
-  ASSERT_TRUE(game.Write("Graph/" + platform::Cp932ToUtf8(sixteen) + "2.png", SolidPng(21)));
+  ASSERT_TRUE(game.Write("Graph/chapter01/background_evening_rain.png", SolidRgbPng(8, 8, 10)));
+  ASSERT_TRUE(game.Write("Graph/chapter01/background_evening_rain2.png", SolidRgbPng(8, 8, 11)));
+  ASSERT_TRUE(game.Write("Graph/" + platform::Cp932ToUtf8(sixteen) + ".png", SolidRgbPng(8, 8, 20)));
+  ASSERT_TRUE(game.Write("Graph/" + platform::Cp932ToUtf8(sixteen) + "2.png", SolidRgbPng(8, 8, 21)));
   PackWriter pack("Graph\\chapter01\\backgrounds\\");
-  pack.Add("evening.png", SolidPng(30)).Add("evening2.png", SolidPng(31));
+  pack.Add("evening.png", SolidRgbPng(8, 8, 30)).Add("evening2.png", SolidRgbPng(8, 8, 31));
   ASSERT_TRUE(game.Write("KZ7V_Grp.fpk", pack.Build()));
   std::string script = ":s\n";
   for (size_t i = 0; i < std::size(kRows); ++i) {

@@ -16,24 +16,6 @@
 namespace emaki::test {
 namespace {
 
-Bytes SolidPng(uint8_t red) {
-  PngLayout layout;
-  layout.width = 8;
-  layout.height = 8;
-  Bytes row;
-  for (int x = 0; x < 8; ++x) row.insert(row.end(), {red, 0, 0});
-  layout.rows.assign(8, row);
-  return WritePng(layout);
-}
-
-int32_t SavedGlobalValue(const std::string& game, int index) {
-  std::ifstream in(game + "/KZ7V_gbl.dat", std::ios::binary);
-  in.seekg(3680 + 4 * index);
-  uint8_t b[4] = {};
-  in.read(reinterpret_cast<char*>(b), 4);
-  return static_cast<int32_t>(b[0] | b[1] << 8 | b[2] << 16 | static_cast<uint32_t>(b[3]) << 24);
-}
-
 // The first start loads the pictures into listed surfaces and saves slot 1
 // on page 5; the second loads it, and SChk of each surface with its file
 // goes into global values 6 to 9 (all 0 before the load).
@@ -77,13 +59,13 @@ constexpr char kGame[] =
 
 TEST(RegisteredFolderPictures, ASecondStartLoadsThePicturesOfFoldersBack) {
   TempGameDir game;
-  ASSERT_TRUE(game.Write("Graph/chapter01/sub.png", SolidPng(1)));
-  ASSERT_TRUE(game.Write("Graph/bg.png", SolidPng(2)));
-  ASSERT_TRUE(game.Write("Graph/chapter01/night.png", SolidPng(3)));
-  ASSERT_TRUE(game.Write("Graph/chapter01/rain.png", SolidPng(4)));
+  ASSERT_TRUE(game.Write("Graph/chapter01/sub.png", SolidRgbPng(8, 8, 1)));
+  ASSERT_TRUE(game.Write("Graph/bg.png", SolidRgbPng(8, 8, 2)));
+  ASSERT_TRUE(game.Write("Graph/chapter01/night.png", SolidRgbPng(8, 8, 3)));
+  ASSERT_TRUE(game.Write("Graph/chapter01/rain.png", SolidRgbPng(8, 8, 4)));
   // A picture of the same name outside the folder, which a match of the
   // bare name would load instead.
-  ASSERT_TRUE(game.Write("Graph/sub.png", SolidPng(5)));
+  ASSERT_TRUE(game.Write("Graph/sub.png", SolidRgbPng(8, 8, 5)));
   ASSERT_TRUE(game.Write("Script/_system.qbs", std::string(kGame)));
   ProgramRun run = RunProgram(game.path(), {});
   ASSERT_EQ(run.status, 32) << run.errors;

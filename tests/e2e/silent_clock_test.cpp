@@ -140,14 +140,6 @@ TEST(SilentClock, AnOutputLostUnderAVoiceLetsItsWaitAndTheMoviesEnd) {
 }
 
 // The global value `index` of the global save in `game`'s folder.
-int32_t SavedGlobalValue(const std::string& game, int index) {
-  std::ifstream in(game + "/KZ7V_gbl.dat", std::ios::binary);
-  in.seekg(3680 + 4 * index);
-  uint8_t b[4] = {};
-  in.read(reinterpret_cast<char*>(b), 4);
-  return static_cast<int32_t>(b[0] | b[1] << 8 | b[2] << 16 | static_cast<uint32_t>(b[3]) << 24);
-}
-
 // The real program with no sound to be had: it says so once, and a voice
 // of 1.5 s (94 ticks) holds its wait; the counts go to global values 6
 // to 9 for the test to read.

@@ -19,14 +19,6 @@
 namespace emaki::test {
 namespace {
 
-int32_t SavedGlobalValue(const std::string& game, int index) {
-  std::ifstream in(game + "/KZ7V_gbl.dat", std::ios::binary);
-  in.seekg(3680 + 4 * index);
-  uint8_t b[4] = {};
-  in.read(reinterpret_cast<char*>(b), 4);
-  return static_cast<int32_t>(b[0] | b[1] << 8 | b[2] << 16 | static_cast<uint32_t>(b[3]) << 24);
-}
-
 // The title loads slot 1 when there is one (global value 6: its month).
 // Day 1 is reached by ExtCall and its page by a Call from below it, so
 // that an edit between the page and the Call moves the Call's return

@@ -81,4 +81,14 @@ Bytes WritePng(const PngLayout& layout) {
   return out;
 }
 
+Bytes SolidRgbPng(uint32_t width, uint32_t height, uint8_t r, uint8_t g, uint8_t b) {
+  PngLayout layout;
+  layout.width = width;
+  layout.height = height;
+  Bytes row;
+  for (uint32_t x = 0; x < width; ++x) row.insert(row.end(), {r, g, b});
+  layout.rows.assign(height, row);
+  return WritePng(layout);
+}
+
 }  // namespace emaki::test

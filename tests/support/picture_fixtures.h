@@ -35,6 +35,9 @@ struct PngLayout {
 };
 Bytes WritePng(const PngLayout& layout);
 
+// A truecolour PNG of one colour.
+Bytes SolidRgbPng(uint32_t width, uint32_t height, uint8_t r, uint8_t g = 0, uint8_t b = 0);
+
 // One 32-bit pixel from its bytes in memory order.
 constexpr uint32_t Bgra(uint8_t b, uint8_t g, uint8_t r, uint8_t a) {
   return uint32_t{b} | uint32_t{g} << 8 | uint32_t{r} << 16 | uint32_t{a} << 24;

@@ -46,7 +46,7 @@ std::string GrantAheadScript() {
 
 TEST(MendedTwins, AGrantMadeAheadOfTheQueueOutlivesALoadAndARewind) {
   TempGameDir game;
-  game.Write("Graph/p7.png", SolidPng(70));
+  game.Write("Graph/p7.png", SolidRgbPng(8, 8, 70));
   game.Write("Script/_system.qbs", GrantAheadScript());
   EXPECT_EQ(StraightTwinOf(game.path()), "");
   for (const char* beside : {"save:2@page:2", "ring@page:2"}) {
@@ -78,7 +78,7 @@ std::string NamedPictureScript() {
 
 TEST(MendedTwins, ADisplayReCreatedKeepsEachPicturesNamesAndMode) {
   TempGameDir game;
-  game.Write("Graph/chars/heroine_smiling_wide_long_name.png", SolidPng(150));
+  game.Write("Graph/chars/heroine_smiling_wide_long_name.png", SolidRgbPng(8, 8, 150));
   game.Write("Script/_system.qbs", NamedPictureScript());
   EXPECT_EQ(StraightTwinOf(game.path()), "");
   for (const char* beside : {"alt-enter@page:2", "fullscreen@page:2", "display-lost@page:2"}) {
@@ -108,7 +108,7 @@ std::string FolderPictureScript() {
 
 TEST(MendedTwins, APictureRegisteredWithItsFolderComesBackWithALoad) {
   TempGameDir game;
-  game.Write("Graph/chapter01/sub.png", SolidPng(90, 90));
+  game.Write("Graph/chapter01/sub.png", SolidRgbPng(8, 8, 90, 90));
   game.Write("Script/_system.qbs", FolderPictureScript());
   EXPECT_EQ(StraightTwinOf(game.path()), "");
   for (const char* beside : {"save:4@page:2", "ring@page:2"}) {

@@ -14,17 +14,6 @@ namespace emaki::test {
 
 inline constexpr int kEndedByScript = 32;
 
-// An 8 x 8 PNG of one colour whose red is `red`.
-inline Bytes SolidPng(uint8_t red, uint8_t green = 0) {
-  PngLayout layout;
-  layout.width = 8;
-  layout.height = 8;
-  Bytes row;
-  for (int x = 0; x < 8; ++x) row.insert(row.end(), {red, green, 0});
-  layout.rows.assign(8, row);
-  return WritePng(layout);
-}
-
 inline void PutLe(Bytes& out, uint32_t value, int bytes) {
   for (int i = 0; i < bytes; ++i) out.push_back(static_cast<uint8_t>(value >> (8 * i)));
 }
@@ -87,8 +76,8 @@ inline std::string PagesScript() {
 }
 
 inline void WritePagesGame(const TempGameDir& game, const std::string& script = PagesScript()) {
-  game.Write("Graph/room.png", SolidPng(200, 10));
-  game.Write("Graph/chara.png", SolidPng(20, 100));
+  game.Write("Graph/room.png", SolidRgbPng(8, 8, 200, 10));
+  game.Write("Graph/chara.png", SolidRgbPng(8, 8, 20, 100));
   game.Write("Script/_system.qbs", script);
 }
 

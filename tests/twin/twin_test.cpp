@@ -130,7 +130,8 @@ TEST(Twin, ThePagesGamePlaysOnTheSameWhateverIsDoneBesideIt) {
 // background loader is slow: the game waits for each, and sees the same.
 TEST(Twin, QueuedPicturesOnASlowDiskShowTheSame) {
   TempGameDir game;
-  for (const char* name : {"q1", "q2", "q3"}) game.Write(std::string("Graph/") + name + ".png", SolidPng(name[1]));
+  for (const char* name : {"q1", "q2", "q3"})
+    game.Write(std::string("Graph/") + name + ".png", SolidRgbPng(8, 8, name[1]));
   game.Write("Script/_system.qbs",
              ":s\n"
              "ILoadGbl\n"
