@@ -8,6 +8,7 @@
 #include <sstream>
 #include <string>
 
+#include "script/object_table.h"
 #include "twin/twin_driver.h"
 
 namespace emaki::test {
@@ -64,6 +65,11 @@ const std::vector<DigestException>& SampleExceptions() {
       // the straight play keeps it unused.
       {"surf.1.", "a restore frees the title's surface, on neither snapshot list"},
       {"surf.9.", "a restore frees the plain screen's surface, on neither snapshot list"},
+      // The sample's pages wait for frames (RedrawWait), which come as the
+      // machine draws them, so a wait counter stands elsewhere when a page
+      // starts; what the waits lead to is compared all the same.
+      {"obj.", "a wait counter counts ticks of pages that wait for frames", false, false,
+       static_cast<int>(kWaitCounter)},
       // The name field's caret blinks by ticks while its screen waits for frames.
       {"reg.64", "the caret's blink counts ticks of a screen that waits for frames", false, true},
   };
