@@ -30,10 +30,10 @@ inline std::string Program() {
 }
 
 // `environment`: variables set (a null value unsets one). `setUp` runs in the child before the program starts (false:
-// the test cannot be made here, status 77).
+// the test cannot be made here, status 77). After `seconds` SIGALRM ends the program.
 inline ProgramRun RunProgram(const std::string& game,
                              const std::vector<std::pair<std::string, const char*>>& environment,
-                             bool (*setUp)(const std::string& game) = nullptr) {
+                             bool (*setUp)(const std::string& game) = nullptr, unsigned seconds = 120) {
   const std::string errorsFile = game + ".stderr";
   const pid_t pid = fork();
   if (pid == 0) {
@@ -52,7 +52,7 @@ inline ProgramRun RunProgram(const std::string& game,
     const int fd = open(errorsFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     if (fd < 0 || dup2(fd, 2) < 0) _exit(126);
     // A game that never ends fails its test instead of hanging it.
-    alarm(120);
+    alarm(seconds);
     const std::string program = Program();
     execl(program.c_str(), program.c_str(), game.c_str(), static_cast<char*>(nullptr));
     _exit(127);

@@ -20,36 +20,10 @@ export SCREEN_SIZE=1024x768
 source "$(dirname "$0")/screen_lib.sh"
 screen_enter "$work" "$@"
 
-openbox >"$work/openbox.log" 2>&1 &
-openbox_pid=$!
-for _ in $(seq 1 100); do
-  xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
-  sleep 0.1
-done
+start_wm openbox
 screen_launch "$program" "$sample"
-trap 'screen_stop; kill $openbox_pid 2>/dev/null' EXIT
-
-# The screen position of the window's picture (its client area).
-left=0 top=0
-for _ in $(seq 1 120); do
-  for id in $(xdotool search --pid "$pid" 2>/dev/null); do
-    info=$(xwininfo -id "$id" 2>/dev/null)
-    echo "$info" | grep -q 'Width: 800' || continue
-    left=$(echo "$info" | awk '/Absolute upper-left X/ {print $4}')
-    top=$(echo "$info" | awk '/Absolute upper-left Y/ {print $4}')
-  done
-  [ "$left" != 0 ] || [ "$top" != 0 ] && break
-  sleep 0.25
-done
-echo "the picture at ($left, $top)"
-# "X Y COLOUR ..." in the picture's pixels, on the screen.
-at() {
-  while [ $# -ge 3 ]; do
-    printf '%s %s %s ' "$((left + $1))" "$((top + $2))" "$3"
-    shift 3
-  done
-}
-rest_pointer() { xdotool mousemove "$((left + 20))" "$((top + 20))"; }
+trap 'screen_stop; kill $wm_pid 2>/dev/null' EXIT
+picture_origin
 
 bar="60,70,130"
 lit="200,140,50"

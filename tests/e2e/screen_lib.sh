@@ -309,6 +309,33 @@ start_wm() {
   done
 }
 
+# The screen position of the launched game's picture (its client area,
+# 800 pixels wide), waited for up to 30 s: sets left and top, and says it.
+picture_origin() {
+  left=0 top=0
+  local id info
+  for _ in $(seq 1 120); do
+    for id in $(xdotool search --pid "$pid" 2>/dev/null); do
+      info=$(xwininfo -id "$id" 2>/dev/null)
+      echo "$info" | grep -q 'Width: 800' || continue
+      left=$(echo "$info" | awk '/Absolute upper-left X/ {print $4}')
+      top=$(echo "$info" | awk '/Absolute upper-left Y/ {print $4}')
+    done
+    [ "$left" != 0 ] || [ "$top" != 0 ] && break
+    sleep 0.25
+  done
+  echo "the picture at ($left, $top)"
+}
+
+# "X Y COLOUR ..." in the picture's pixels, on the screen (picture_origin).
+at() {
+  while [ $# -ge 3 ]; do
+    printf '%s %s %s ' "$((left + $1))" "$((top + $2))" "$3"
+    shift 3
+  done
+}
+rest_pointer() { xdotool mousemove "$((left + 20))" "$((top + 20))"; }
+
 # The sample's settings panel (sample/Script/config.qbs) over a brown
 # screen, in a game of its own (part_game): the settings are read from the
 # global save first, as the sample's start does.

@@ -1,9 +1,6 @@
 #include "twin/twin_driver.h"
 
-#include <fcntl.h>
 #include <stdlib.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <fstream>
@@ -140,40 +137,6 @@ int SavedSlot(const std::string& beside) {
 }
 
 bool Restores(const std::string& beside) { return beside.rfind("ring", 0) == 0 || beside.rfind("load:", 0) == 0; }
-
-// RunProgram's run with a limit of `seconds` (SIGALRM ends the program).
-ProgramRun RunWithin(const std::string& game, const std::vector<std::pair<std::string, const char*>>& environment,
-                     unsigned seconds) {
-  const std::string errorsFile = game + ".stderr";
-  const pid_t pid = fork();
-  if (pid == 0) {
-    setenv("SDL_VIDEODRIVER", "dummy", 1);
-    setenv("SDL_AUDIODRIVER", "dummy", 1);
-    setenv("XDG_RUNTIME_DIR", game.c_str(), 1);
-    unsetenv("EMAKI_LOG");
-    for (const auto& [name, value] : environment) {
-      if (value == nullptr) {
-        unsetenv(name.c_str());
-      } else {
-        setenv(name.c_str(), value, 1);
-      }
-    }
-    const int fd = open(errorsFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    if (fd < 0 || dup2(fd, 2) < 0) _exit(126);
-    alarm(seconds);
-    const std::string program = Program();
-    execl(program.c_str(), program.c_str(), game.c_str(), static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  ProgramRun run;
-  int status = 0;
-  if (pid < 0 || waitpid(pid, &status, 0) != pid) return run;
-  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -2;
-  std::ifstream in(errorsFile);
-  run.errors.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  std::remove(errorsFile.c_str());
-  return run;
-}
 
 }  // namespace
 
@@ -320,7 +283,7 @@ TwinPlay PlayGame(const std::string& folder, const std::string& beside,
   environment.emplace_back("EMAKI_DIGEST", digestPath.c_str());
   environment.emplace_back("EMAKI_BESIDE", beside.empty() ? nullptr : beside.c_str());
   TwinPlay play;
-  play.run = RunWithin(folder, environment, seconds);
+  play.run = RunProgram(folder, environment, nullptr, seconds);
   play.digest = ReadDigest(digestPath);
   std::remove(digestPath.c_str());
   return play;
