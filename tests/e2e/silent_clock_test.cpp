@@ -5,10 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -18,6 +14,7 @@
 #include "platform/sound_device.h"
 #include "program_run.h"
 #include "script/register_file.h"
+#include "support/damaged_movies.h"
 #include "support/temp_game_dir.h"
 
 namespace emaki::test {
@@ -53,26 +50,6 @@ std::string Script(const std::string& end) {
          end;
 }
 
-// 2 s of a tone under the test pattern, as an MPEG-1 system stream; empty
-// when ffmpeg failed.
-std::vector<uint8_t> TwoSecondMovie() {
-  std::string dir = (std::filesystem::temp_directory_path() / "emaki-silent-movie-XXXXXX").string();
-  if (!mkdtemp(dir.data())) return {};
-  const std::string out = dir + "/out.mpg";
-  const std::string command =
-      "ffmpeg -nostdin -hide_banner -loglevel error -y -f lavfi -i testsrc=size=160x120:rate=25:duration=2 "
-      "-f lavfi -i sine=frequency=440:sample_rate=44100:duration=2 -c:v mpeg1video -q:v 4 -c:a mp2 -b:a 64k -f mpeg " +
-      out;
-  std::vector<uint8_t> bytes;
-  if (std::system(command.c_str()) == 0) {
-    std::ifstream in(out, std::ios::binary);
-    bytes.assign(std::istreambuf_iterator<char>(in), {});
-  }
-  std::error_code ec;
-  std::filesystem::remove_all(dir, ec);
-  return bytes;
-}
-
 // A voice of `ms` of 22050 Hz mono, a steady tone.
 Bytes Voice(int ms) {
   std::vector<int16_t> samples(static_cast<size_t>(22050 * ms / 1000));
@@ -81,7 +58,7 @@ Bytes Voice(int ms) {
 }
 
 bool MakeGame(const TempGameDir& dir, int voiceMs, const std::string& end) {
-  const std::vector<uint8_t> movie = TwoSecondMovie();
+  const std::vector<uint8_t> movie = SmallMovie(160, 120, 2);
   return !movie.empty() && dir.Write("Movie/m2s.mpg", movie) && dir.Write("Sound/vo01.wav", Voice(voiceMs)) &&
          dir.Write("Script/_system.qbs", Script(end));
 }

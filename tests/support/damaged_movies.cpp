@@ -2,6 +2,7 @@
 
 #include <stdlib.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -10,15 +11,17 @@
 
 namespace emaki::test {
 
-std::vector<uint8_t> SmallMovie(int width, int height) {
+std::vector<uint8_t> SmallMovie(int width, int height, double seconds) {
   std::string dir = (std::filesystem::temp_directory_path() / "emaki-damaged-movie-XXXXXX").string();
   if (!mkdtemp(dir.data())) return {};
   const std::string out = dir + "/out.mpg";
   const std::string size = std::to_string(width) + "x" + std::to_string(height);
+  char duration[32];
+  std::snprintf(duration, sizeof duration, "%g", seconds);
   const std::string command = "ffmpeg -nostdin -hide_banner -loglevel error -y -f lavfi -i testsrc=size=" + size +
-                              ":rate=25:duration=0.4 -f lavfi -i sine=frequency=440:sample_rate=44100:duration=0.4 "
-                              "-c:v mpeg1video -q:v 4 -c:a mp2 -b:a 64k -f mpeg " +
-                              out;
+                              ":rate=25:duration=" + duration +
+                              " -f lavfi -i sine=frequency=440:sample_rate=44100:duration=" + duration +
+                              " -c:v mpeg1video -q:v 4 -c:a mp2 -b:a 64k -f mpeg " + out;
   std::vector<uint8_t> bytes;
   if (std::system(command.c_str()) == 0) {
     std::ifstream in(out, std::ios::binary);

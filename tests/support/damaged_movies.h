@@ -7,9 +7,9 @@
 
 namespace emaki::test {
 
-// A testsrc pattern of the given size with a tone, 0.4 s; empty when ffmpeg
-// failed.
-std::vector<uint8_t> SmallMovie(int width, int height);
+// A testsrc pattern of the given size with a 440 Hz tone, `seconds` long;
+// empty when ffmpeg failed.
+std::vector<uint8_t> SmallMovie(int width, int height, double seconds = 0.4);
 // 27 bytes: a pack header and one video packet holding only a sequence
 // header, so the stream has a picture size but no picture and no pixel
 // format.
