@@ -851,9 +851,12 @@ void RemoveFromList(SnapshotList& list, int32_t number) {
   }
 }
 
+// As AddToList: a surface listed again keeps its one entry and history.
 void ISurfSet(OperandCursor* cursor) {
   const int32_t surface = FetchIntOr(cursor, 0);
   if (ReplayGateClosed()) return;
+  for (const SurfaceHistoryEntry& e : SurfaceHistoryList())
+    if (e.surfacePlusOne == surface + 1) return;
   for (SurfaceHistoryEntry& e : SurfaceHistoryList()) {
     if (e.surfacePlusOne != 0) continue;
     e.surfacePlusOne = surface + 1;

@@ -128,8 +128,8 @@ TEST_F(SavesTest, KeepListsSurviveAndObjectsOnBothListsAreRebuilt) {
 // second entry, so a long play never fills a list with copies.
 TEST_F(SavesTest, ANumberPutOnAListAgainTakesNoSecondEntry) {
   std::string script;
-  for (int i = 0; i < kSnapshotListSize + 1; ++i) script += "ISSurfSet 6\nISChrSet 1\nIChrSet 2\n";
-  StartPage(script + "ISSurfSet 7\nISChrSet 3\nIChrSet 4\nIPageStart 5, 0");
+  for (int i = 0; i < kSnapshotListSize + 1; ++i) script += "ISSurfSet 6\nISChrSet 1\nIChrSet 2\nISurfSet 8\n";
+  StartPage(script + "ISSurfSet 7\nISChrSet 3\nIChrSet 4\nISurfSet 9\nIPageStart 5, 0");
   runner.Tick();
   struct Expected {
     const char* list;
@@ -144,6 +144,11 @@ TEST_F(SavesTest, ANumberPutOnAListAgainTakesNoSecondEntry) {
     EXPECT_EQ(e.entries.entries[0], e.first + 1);
     EXPECT_EQ(e.entries.entries[1], e.last + 1);
   }
+  // The snapshot surfaces' list, whose entries carry each surface's history.
+  const auto& history = SurfaceHistoryList();
+  EXPECT_EQ(history[0].surfacePlusOne, 8 + 1);
+  EXPECT_EQ(history[1].surfacePlusOne, 9 + 1);
+  EXPECT_EQ(history[2].surfacePlusOne, 0);
 }
 
 TEST_F(SavesTest, RestoreOfAContinuationPageResumesAtTheFirstPageOfTheRun) {

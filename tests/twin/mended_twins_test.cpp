@@ -117,6 +117,44 @@ TEST(MendedTwins, APictureRegisteredWithItsFolderComesBackWithALoad) {
   }
 }
 
+// Every page puts the first picture's surface on the snapshot list again,
+// as a maker may who names on each page what it shows; page 81 shows a
+// second picture. The repeats take no room, so the second surface is on
+// the list too and a rewind brings both back. (A load in a new process has
+// the lists its start-up set, without the second.)
+std::string SurfaceListedOnEachPageScript() {
+  return ":s\n"
+         "ILoadGbl\n"
+         "IFileSet 1, \"p5\"\n"
+         "IFileSet 2, \"p6\"\n"
+         "ISurfSet 5\n"
+         "LoadPic 5, \"p5\"\n"
+         "@100 = 0\n"
+         ":page\n"
+         "@100 = @100 + 1\n"
+         "IPageStart @100, 0\n"
+         "ISurfSet 5\n"
+         "If @100 != 81, \"shown\"\n"
+         "ISurfSet 6\n"
+         "LoadPic 6, \"p6\"\n"
+         ":shown\n"
+         "SChk 60, 6, \"p6\"\n"
+         "Wait 1\n"
+         "IPageEnd 0, 0\n"
+         "If @100 < 84, \"page\"\n"
+         "@10 = 1\n"
+         "Wait 100\n";
+}
+
+TEST(MendedTwins, ASurfaceListedOnEveryPageTakesNoRoomFromTheNext) {
+  TempGameDir game;
+  game.Write("Graph/p5.png", SolidRgbPng(8, 8, 40, 90));
+  game.Write("Graph/p6.png", SolidRgbPng(8, 8, 90, 40));
+  game.Write("Script/_system.qbs", SurfaceListedOnEachPageScript());
+  EXPECT_EQ(StraightTwinOf(game.path()), "");
+  EXPECT_EQ(TwinOf(game.path(), "ring@page:83"), "");
+}
+
 // Each page plays a short sound and waits for its end (its position back
 // at 0), for at most 900 ticks; a wait that never ended counts in @62.
 std::string SoundEndScript() {
