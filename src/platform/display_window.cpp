@@ -4,9 +4,12 @@
 #include <SDL_syswm.h>
 #include <X11/Xatom.h>
 
+#include <dirent.h>
+#include <unistd.h>
 #include <algorithm>
 #include <array>
 #include <atomic>
+
 #include <cstdlib>
 #include <cstring>
 
@@ -29,6 +32,12 @@ struct WindowState {
   SDL_Renderer* renderer = nullptr;
   SDL_Texture* texture = nullptr;
   int vsync = -1;  // what the renderer was last told; -1 not yet
+  // The window was made for OpenGL: where a GL of the graphics hardware
+  // answers, or where the video driver presents through GL alone.
+  bool glWindow = false;
+  // The video driver gives the window no surface of its own (Wayland):
+  // pictures reach it through a GL renderer or not at all.
+  bool glOnly = false;
   // Where the renderer puts the 800 x 600 picture, in window pixels:
   // scaled to fit the window's real size and centred.
   SDL_Rect picture{0, 0, kScreenWidth, kScreenHeight};
@@ -160,12 +169,21 @@ bool RendersInSoftwareBehindGl(SDL_Renderer* renderer) {
 
 bool OpenRenderer() {
   WindowState& s = State();
-  s.renderer = SDL_CreateRenderer(s.window, -1, 0);
-  if (s.renderer && RendersInSoftwareBehindGl(s.renderer)) {
-    SDL_DestroyRenderer(s.renderer);
-    s.renderer = nullptr;
+  if (s.glOnly) {
+    s.renderer = SDL_CreateRenderer(s.window, -1, 0);
+  } else if (!s.glWindow) {
+    // Asked for by name: an accelerated renderer on a window made without
+    // GL would load the software GL stack, and SDL would replace the X
+    // window by a new one for it.
+    s.renderer = SDL_CreateRenderer(s.window, -1, SDL_RENDERER_SOFTWARE);
+  } else {
+    s.renderer = SDL_CreateRenderer(s.window, -1, 0);
+    if (s.renderer && RendersInSoftwareBehindGl(s.renderer)) {
+      SDL_DestroyRenderer(s.renderer);
+      s.renderer = nullptr;
+    }
+    if (!s.renderer) s.renderer = SDL_CreateRenderer(s.window, -1, SDL_RENDERER_SOFTWARE);
   }
-  if (!s.renderer) s.renderer = SDL_CreateRenderer(s.window, -1, SDL_RENDERER_SOFTWARE);
   if (!s.renderer) {
     NoteDeviceError("renderer");
     return false;
@@ -417,23 +435,55 @@ bool TopLevelWindowExists(Display* display, Window id) {
   return found;
 }
 
+// The window a window's _NET_SUPPORTING_WM_CHECK names, or None.
+Window SupportingCheck(Display* display, Window window, Atom check) {
+  const XlibCalls& x = Xlib();
+  Atom type = None;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  const int status =
+      x.getWindowProperty(display, window, check, 0, 1, False, XA_WINDOW, &type, &format, &count, &after, &data);
+  const bool marked = status == Success && data && type == XA_WINDOW && count == 1;
+  const Window named = marked ? static_cast<Window>(*reinterpret_cast<const long*>(data)) : None;
+  if (data) x.free(data);
+  return named;
+}
+
 // The window manager's mark on the screen stays behind when it ends: its
-// own window must still be there.
+// own window must still be there, and name itself. The X server gives the
+// ended manager's ids to the next client, so a window of ours may carry
+// the id the stale mark names.
 bool WindowManagerRunning(Display* display) {
   const XlibCalls& x = Xlib();
   if (!x.internAtom || !x.getWindowProperty || !x.free) return false;
   const Atom check = x.internAtom(display, "_NET_SUPPORTING_WM_CHECK", True);
   if (check == None) return false;
-  Atom type = None;
-  int format = 0;
-  unsigned long count = 0, after = 0;
-  unsigned char* data = nullptr;
-  const int status = x.getWindowProperty(display, DefaultRootWindow(display), check, 0, 1, False, XA_WINDOW, &type,
-                                         &format, &count, &after, &data);
-  const bool marked = status == Success && data && type == XA_WINDOW && count == 1;
-  const Window own = marked ? static_cast<Window>(*reinterpret_cast<const long*>(data)) : 0;
-  if (data) x.free(data);
-  return marked && TopLevelWindowExists(display, own);
+  const Window own = SupportingCheck(display, DefaultRootWindow(display), check);
+  return own != None && TopLevelWindowExists(display, own) && SupportingCheck(display, own, check) == own;
+}
+
+// Whether an OpenGL of the graphics hardware can answer: a DRM render node
+// this user may open, or EMAKI_OPENGL=1 (EMAKI_OPENGL=0 refuses it). Without
+// one, GL is Mesa's software stack, whose LLVM and thread per core cost
+// some 50 MB and 30 threads for a picture SDL's software renderer scales
+// as well.
+bool HardwareGlAvailable() {
+  const char* asked = std::getenv("EMAKI_OPENGL");
+  if (asked != nullptr && asked[0] != '\0') return asked[0] != '0';
+  DIR* dri = opendir("/dev/dri");
+  if (!dri) return false;
+  bool found = false;
+  while (const dirent* entry = readdir(dri)) {
+    if (std::strncmp(entry->d_name, "renderD", 7) != 0) continue;
+    const std::string node = std::string("/dev/dri/") + entry->d_name;
+    if (access(node.c_str(), R_OK | W_OK) == 0) {
+      found = true;
+      break;
+    }
+  }
+  closedir(dri);
+  return found;
 }
 
 // Asks the window manager for full screen or a window, as SDL does; sent
@@ -692,11 +742,20 @@ bool CreateGameWindow(const WindowSettings& settings) {
     const int y = settings.centred ? static_cast<int>(SDL_WINDOWPOS_CENTERED) : settings.y;
     Uint32 flags = settings.visible ? SDL_WINDOW_SHOWN : SDL_WINDOW_HIDDEN;
     if (settings.fullScreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-    // An OpenGL window from the start: the accelerated renderer of full
-    // screen needs one, and SDL would replace a window without it by a new
-    // X window at the first switch. Where there is no OpenGL, a plain one.
-    s.window = SDL_CreateWindow(s.caption.c_str(), x, y, kScreenWidth, kScreenHeight, flags | SDL_WINDOW_OPENGL);
-    if (!s.window) s.window = SDL_CreateWindow(s.caption.c_str(), x, y, kScreenWidth, kScreenHeight, flags);
+    // With a hardware GL, an OpenGL window from the start: full screen's
+    // accelerated renderer needs one, and SDL would replace a window
+    // without it by a new X window at the first switch. Without, a plain
+    // window that full screen scales in software, on the same X window.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    s.glOnly = driver != nullptr && std::strcmp(driver, "wayland") == 0;
+    s.glWindow = s.glOnly || HardwareGlAvailable();
+    if (s.glWindow) {
+      s.window = SDL_CreateWindow(s.caption.c_str(), x, y, kScreenWidth, kScreenHeight, flags | SDL_WINDOW_OPENGL);
+    }
+    if (!s.window) {
+      s.glWindow = false;
+      s.window = SDL_CreateWindow(s.caption.c_str(), x, y, kScreenWidth, kScreenHeight, flags);
+    }
     if (!s.window) {
       NoteDeviceError("window");
       return false;
