@@ -10,7 +10,9 @@
 #include <array>
 #include <cmath>
 #include <map>
+#include <thread>
 #include <unordered_map>
+#include <utility>
 
 #include "platform/text_encoding.h"
 
@@ -38,11 +40,23 @@ struct FontSystem {
   std::map<FaceKey, FT_Face> faces;
   std::map<std::string, FaceKey> matches;
   std::map<FaceKey, std::vector<std::string>> familyNames;  // Shift-JIS
+  // The system configuration being read on a thread of its own, and what
+  // it read: the thread writes only `loaded`, read here after the join.
+  std::thread loader;
+  FcConfig* loaded = nullptr;
 
   FontSystem() { FT_Init_FreeType(&library); }
-  // The system configuration is loaded on first use and kept here, so a
-  // program that never asks for fonts never scans them.
+  // What the loading thread read, once it is done.
+  FcConfig* TakeLoaded() {
+    if (!loader.joinable()) return nullptr;
+    loader.join();
+    return std::exchange(loaded, nullptr);
+  }
+  // The system configuration is loaded on first use (or taken from the
+  // start's loading thread) and kept here, so a program that never asks for
+  // fonts never scans them.
   FcConfig* Config() {
+    if (!config) config = TakeLoaded();
     if (!config) config = FcInitLoadConfigAndFonts();
     return config;
   }
@@ -405,8 +419,15 @@ std::array<char32_t, 0x10000> BuildCp932Table() {
 
 }  // namespace
 
+void StartFontConfigLoad() {
+  FontSystem& sys = System();
+  if (sys.config || sys.loader.joinable()) return;
+  sys.loader = std::thread([&sys] { sys.loaded = FcInitLoadConfigAndFonts(); });
+}
+
 bool UseFontConfigFile(const std::string& path) {
   FontSystem& sys = System();
+  if (FcConfig* early = sys.TakeLoaded()) FcConfigDestroy(early);
   sys.matches.clear();
   if (path.empty()) {
     if (sys.config) FcConfigDestroy(sys.config);

@@ -13,6 +13,11 @@
 
 namespace emaki::platform {
 
+// Starts reading the system's font configuration on a thread, so that the
+// first text finds it ready (it takes some milliseconds); nothing when one
+// is already in use. The first use of fonts takes it over.
+void StartFontConfigLoad();
+
 // Uses only the fonts a fontconfig file lists (tests: a private
 // configuration that sees the IPA fonts alone). An empty path goes back to the
 // system configuration. False when the file cannot be loaded.

@@ -16,6 +16,7 @@ extern "C" {
 #include <atomic>
 #include <cstring>
 #include <deque>
+#include <thread>
 
 #include "platform/clock.h"
 #include "platform/log.h"
@@ -179,9 +180,25 @@ bool BindAll(const std::vector<void*>& handles, FfmpegCalls& calls) {
 
 std::atomic<const FfmpegCalls*> g_calls{nullptr};
 
+// The libraries opened ahead on a thread of its own. It shares nothing with
+// the main thread but the loader's own lock: the first movie opens them
+// again, found already loaded (or waits for the loader to finish them).
+struct Preload {
+  std::thread thread;
+  ~Preload() {
+    if (thread.joinable()) thread.join();
+  }
+};
+
+Preload& Preloader() {
+  static Preload preload;
+  return preload;
+}
+
 // The calls, or null when a library is missing (said once).
 const FfmpegCalls* LoadFfmpeg() {
   static const FfmpegCalls* loaded = []() -> const FfmpegCalls* {
+    if (Preloader().thread.joinable()) Preloader().thread.join();
     std::vector<void*> handles;
     for (const std::string& name : LibraryNames()) {
       void* handle = dlopen(name.c_str(), RTLD_NOW | RTLD_LOCAL);
@@ -585,6 +602,17 @@ struct MovieDecoder::Impl {
 };
 
 bool MovieLibrariesLoaded() { return g_calls.load() != nullptr; }
+
+void PreloadMovieLibraries() {
+  if (g_calls.load() != nullptr || Preloader().thread.joinable()) return;
+  // Its own copy of the names: a test may set others meanwhile.
+  Preloader().thread = std::thread([names = LibraryNames()] {
+    // Failures are the first movie's to say; a handle found stays open.
+    for (const std::string& name : names) {
+      if (!dlopen(name.c_str(), RTLD_NOW | RTLD_LOCAL)) break;
+    }
+  });
+}
 
 void SetMovieLibraryNames(std::vector<std::string> names) { LibraryNames() = std::move(names); }
 

@@ -16,6 +16,9 @@ namespace emaki::platform {
 
 // True once a movie has loaded the FFmpeg libraries.
 bool MovieLibrariesLoaded();
+// Opens the FFmpeg libraries on a thread, so that the first movie does not
+// wait for them (some 60 ms); that movie still checks them. Once a run.
+void PreloadMovieLibraries();
 // Tests: the libraries the first open loads, in place of the build's own.
 void SetMovieLibraryNames(std::vector<std::string> names);
 

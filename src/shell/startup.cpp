@@ -1,5 +1,9 @@
 #include "shell/startup.h"
 
+#include <filesystem>
+#include <string>
+#include <system_error>
+
 #include "audio/sound_table.h"
 #include "audio/stream_manager.h"
 #include "display/display.h"
@@ -9,6 +13,7 @@
 #include "files/file_access.h"
 #include "files/game_settings.h"
 #include "files/pack_archive.h"
+#include "files/path_names.h"
 #include "files/scrambler.h"
 #include "input/buttons.h"
 #include "input/ime.h"
@@ -21,9 +26,11 @@
 #include "platform/backend.h"
 #include "platform/clock.h"
 #include "platform/display_window.h"
+#include "platform/font.h"
 #include "platform/hook_table.h"
 #include "platform/log.h"
 #include "platform/message_box.h"
+#include "platform/movie_decoder.h"
 #include "platform/process.h"
 #include "render/render_table.h"
 #include "scene/chips.h"
@@ -343,6 +350,28 @@ void InstallPageSnapshotHooks() {
   SetHook(&PageSnapshotHooks::endPopupMenus, EndMenusForLoad);
 }
 
+namespace {
+
+// Whether the game has movies to play: a Movie folder beside it, or movie
+// files in its packs.
+bool GameHasMovies() {
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(ProgramDirectory(), error)) {
+    if (EqualsNoCase(entry.path().filename().string(), "Movie") && entry.is_directory(error)) return true;
+  }
+  for (int slot = 0;; ++slot) {
+    const PackSlot* pack = GetPackSlot(slot);
+    if (!pack) break;
+    for (const PackEntry& e : pack->directory) {
+      const std::string name = FoldedNoCase(pack->prefix + std::string(e.Name()));
+      if (name.starts_with("movie\\") || name.ends_with(".mpg") || name.ends_with(".mpeg")) return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
 int CommonExit(int status) {
   if ((status >> 8) & 0x20) UnmountAllPacks();
   // COM and the desktop repaint of the original have nothing to do here.
@@ -424,6 +453,12 @@ int InitGame(int skipScripts) {
   ResetKeyRepeat();
   RemoveAbandonedMovieCopies();
   MovieInit();
+  // FFmpeg's libraries take some 60 ms to open: opened now, beside the
+  // first frames, rather than in the first movie's. The window and the
+  // sound device are open by now, so nothing waits on the loader for them.
+  if (platform::CurrentBackend() == platform::BackendKind::kSdl && GameHasMovies()) {
+    platform::PreloadMovieLibraries();
+  }
   AttachIme();
   ClearImeWishes();
   // The mode word starts with its stop switches on; the marks the global
@@ -501,6 +536,8 @@ int StartGame(const StartOptions& options) {
   ConfigureStateDigest(options.digestPath);
   ConfigureBesideAction(options.besideAction);
   ConfigureInputActions(options.inputActions);
+  // Read while SDL opens the display: the first text needs it.
+  if (platform::CurrentBackend() == platform::BackendKind::kSdl) platform::StartFontConfigLoad();
   if (!CheckSystem(options.programDirectory)) return CommonExit(kStatusSystemSetupFailed);
   InitScrambleKeys();
   MountPacks();
