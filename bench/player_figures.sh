@@ -1,16 +1,22 @@
 #!/usr/bin/env bash
-# What a player's machine feels, for the real program on the sample game under
-# Xvfb, beside ONScripter (when installed) on an equivalent tiny game: launch
-# to the first frame on the screen, CPU while a page waits for a click with
-# music looping (SDL's dummy audio), and peak memory.
+# What a player's machine feels, for the real program under Xvfb on the
+# sample, the starter and a tiny game, beside ONScripter (when installed) on
+# the same tiny game and beside this machine's floor (bench/floor.c: a bare
+# SDL program with the same subsystems, window, one frame and a looping
+# tone): launch to the first frame on the screen, launch to the frame that
+# shows the page's picture (the title for the sample and the starter), CPU
+# while a page waits for a click with a sound looping (SDL's dummy audio),
+# peak memory and threads. The runs are interleaved, so that a change in the
+# machine's load falls on every program alike; each median is printed also
+# as a multiple of the floor's.
 #
 #   bench/player_figures.sh [BUILD_DIR] [RUNS]     (defaults: build/release 3)
 #
-# Needs Xvfb, xdotool, a C compiler with the X11 and Xdamage headers, sox and
-# oggenc (the tiny game's music), and for the peer ONScripter
-# (/usr/games/onscripter). Not part of
-# `make test`: the figures depend on the machine and its load, which is
-# printed with them.
+# Needs Xvfb, xdotool, a C compiler with the SDL2, X11 and Xdamage headers,
+# sox and oggenc (the tiny game's music), and for the peer ONScripter
+# (/usr/games/onscripter). Not part of `make test`: the times depend on the
+# machine and its load, which is printed with them (tests/e2e/cost_check.sh
+# holds memory and threads to a budget in the suite).
 set -euo pipefail
 
 build_dir=$(realpath "${1:-build/release}")
@@ -36,6 +42,8 @@ cleanup() {
 trap cleanup EXIT
 
 cc -O2 -o "$work/first_frame" "$here/first_frame.c" -lX11 -lXdamage
+# shellcheck disable=SC2046
+cc -O2 -o "$work/floor" "$here/floor.c" $(pkg-config --cflags --libs sdl2) -lm
 
 # A display of our own, so nothing else draws on it.
 Xvfb -displayfd 3 -noreset -screen 0 1024x768x24 -nolisten tcp 3> "$work/display" 2> /dev/null &
@@ -124,12 +132,22 @@ cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
 # time to the first frame is mostly waiting for a turn, this is the work.
 cpu_ms() { cat /proc/"$1"/task/*/schedstat 2> /dev/null | awk '{ ns += $1 } END { printf "%.0f", ns / 1e6 }'; }
 
-# One run: prints "first_ms idle_cpu_percent peak_mb threads first_cpu_ms".
+# The window stands centred on the 1024 x 768 screen: its pixel (x, y) is
+# the screen's (x + 112, y + 84).
+at() { echo "$(($1 + 112)),$(($2 + 84)),$3"; }
+# The tiny games' page at (100, 100), also the floor's one colour.
+tiny_page=$(at 100 100 40,60,126)
+# The sample's title at its full colour, and the starter's title bar.
+sample_title=$(at 100 450 31,191,160)
+starter_title=$(at 285 255 40,60,100)
+
+# One run: prints "first_ms picture_ms idle_cpu_percent peak_mb threads
+# first_cpu_ms".
 measure() {
-  local settle=$1 click=$2
-  shift 2
-  local pid ms first_cpu
-  read -r pid ms < <("$work/first_frame" "$@" 2>> "$work/log")
+  local picture=$1 settle=$2 click=$3
+  shift 3
+  local pid ms shown first_cpu
+  read -r pid ms shown < <("$work/first_frame" -p "$picture" "$@" 2>> "$work/log")
   first_cpu=$(cpu_ms "$pid")
   sleep "$settle"
   if [ "$click" = 1 ]; then
@@ -154,28 +172,58 @@ measure() {
   done
   [ -e "/proc/$pid" ] && kill -KILL "$pid" 2> /dev/null
   sleep 0.5
-  awk -v ms="$ms" -v d=$((t1 - t0)) -v hz="$hz" -v s="$idle_seconds" -v peak="$peak" -v th="$threads" \
-    -v fc="$first_cpu" 'BEGIN { printf "%s %.2f %s %s %s\n", ms, 100 * d / hz / s, peak, th, fc }'
+  awk -v ms="$ms" -v shown="$shown" -v d=$((t1 - t0)) -v hz="$hz" -v s="$idle_seconds" -v peak="$peak" \
+    -v th="$threads" -v fc="$first_cpu" 'BEGIN { printf "%s %s %.2f %s %s %s\n", ms, shown, 100 * d / hz / s, peak, th, fc }'
 }
 
-report() {
-  local label=$1
-  shift
-  for run in $(seq "$runs"); do
-    printf '%-34s run %d: ' "$label" "$run"
-    "$@" | awk '{ printf "first frame %6s ms (CPU %4s ms)  idle CPU %5s %%  peak %6s MB  threads %s\n", $1, $5, $2, $3, $4 }'
-  done
+mkdir -p "$work/figures"
+# LABEL, then measure's arguments: one run, printed and kept.
+run_one() {
+  local label=$1 run=$2
+  shift 2
+  local line
+  line=$(measure "$@")
+  echo "$line" >> "$work/figures/$label"
+  printf '%-30s run %d: ' "$label" "$run"
+  echo "$line" | awk '{ printf "first frame %6s ms (CPU %4s ms)  picture %6s ms  idle CPU %5s %%  peak %6s MB  threads %s\n", $1, $6, $2, $3, $4, $5 }'
 }
 
-echo "load before: $(cut -d' ' -f1-3 /proc/loadavg)   cores: $(nproc)"
-report "emaki, sample" measure 2.5 1 "$emaki" "$sample"
-report "emaki, sample, no sound device" measure 2.5 1 env -u SDL_AUDIODRIVER "$emaki" "$sample"
 make_peer_game
 make_emaki_game
-report "emaki, tiny game" measure 3 0 "$emaki" "$work/emaki-tiny"
-if [ -n "$peer" ]; then
-  report "ONScripter, tiny game" measure 3 0 "$peer" -r "$work/peer"
-else
-  echo "ONScripter is not installed (apt-get install onscripter): the peer is skipped."
-fi
+cp -r "$build_dir/starter-source" "$work/starter"
+subjects=(floor "emaki, tiny game" "emaki, sample" "emaki, sample, no sound" "emaki, starter")
+[ -n "$peer" ] && subjects+=("ONScripter, tiny game")
+
+echo "load before: $(cut -d' ' -f1-3 /proc/loadavg)   cores: $(nproc)"
+for run in $(seq "$runs"); do
+  for subject in "${subjects[@]}"; do
+    case $subject in
+      floor) run_one floor "$run" "$tiny_page" 3 0 "$work/floor" ;;
+      "emaki, tiny game") run_one tiny "$run" "$tiny_page" 3 0 "$emaki" "$work/emaki-tiny" ;;
+      "emaki, sample") run_one sample "$run" "$sample_title" 2.5 1 "$emaki" "$sample" ;;
+      "emaki, sample, no sound")
+        run_one sample-silent "$run" "$sample_title" 2.5 1 env -u SDL_AUDIODRIVER "$emaki" "$sample" ;;
+      "emaki, starter") run_one starter "$run" "$starter_title" 3 0 "$emaki" "$work/starter" ;;
+      "ONScripter, tiny game") run_one peer "$run" "$tiny_page" 3 0 "$peer" -r "$work/peer" ;;
+    esac
+  done
+done
+[ -n "$peer" ] || echo "ONScripter is not installed (apt-get install onscripter): the peer is skipped."
 echo "load after: $(cut -d' ' -f1-3 /proc/loadavg)"
+
+# Medians, and each as a multiple of the floor's.
+median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+column_median() { awk -v c="$2" '{ print $c }' "$work/figures/$1" | median; }
+echo
+printf '%-24s %16s %16s %14s %16s %12s\n' "medians (x floor)" "first frame ms" "picture ms" "idle CPU %" "peak MB" threads
+for file in floor tiny sample sample-silent starter peer; do
+  [ -f "$work/figures/$file" ] || continue
+  line=""
+  for column in 1 2 3 4 5; do
+    value=$(column_median "$file" $column)
+    base=$(column_median floor $column)
+    line+=$(awk -v v="$value" -v b="$base" 'BEGIN { printf "%9s (%4.1fx)", v, (b > 0) ? v / b : 0 }')
+    line+=" "
+  done
+  printf '%-24s %s\n' "$file" "$line"
+done
