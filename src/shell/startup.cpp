@@ -536,9 +536,12 @@ int StartGame(const StartOptions& options) {
   ConfigureStateDigest(options.digestPath);
   ConfigureBesideAction(options.besideAction);
   ConfigureInputActions(options.inputActions);
-  // Read while SDL opens the display: the first text needs it.
-  if (platform::CurrentBackend() == platform::BackendKind::kSdl) platform::StartFontConfigLoad();
   if (!CheckSystem(options.programDirectory)) return CommonExit(kStatusSystemSetupFailed);
+  // Read while SDL opens the window and the screen: the first text needs
+  // it. Not before SDL's video is up: its start may fork a D-Bus launcher,
+  // and a child forked while this thread holds a lock of the allocator
+  // waits for it for ever.
+  if (platform::CurrentBackend() == platform::BackendKind::kSdl) platform::StartFontConfigLoad();
   InitScrambleKeys();
   MountPacks();
   InitAppInfo();
