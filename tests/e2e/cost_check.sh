@@ -23,6 +23,8 @@ program=$(realpath "$1")
 sample=$2
 starter=$3
 work=$4
+# Room for a window a game's saved settings place away from the corner.
+export SCREEN_SIZE=1024x768
 source "$(dirname "$0")/screen_lib.sh"
 screen_enter "$work" "$@"
 export ASAN_OPTIONS="detect_leaks=0:quarantine_size_mb=0:thread_local_quarantine_size_kb=0:malloc_context_size=0"
@@ -66,6 +68,18 @@ counted_kb() {
     END { print total + 0 }' "/proc/$pid/smaps"
 }
 
+# Waits up to 60 s for the game's window to show the game points "X Y R,G,B".
+wait_title() {
+  local what=$1
+  shift
+  for _ in $(seq 1 240); do
+    shows_game 800x600 "$@" && { echo "seen: $what"; return 0; }
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.25
+  done
+  screen_fail "$what: $last_seen"
+}
+
 status_field() { awk -v f="$2:" '$1 == f { print $2 }' "/proc/$1/status"; }
 
 # NAME GAME_DIR BUDGET_MB MAX_THREADS, then the title's points to wait for.
@@ -75,7 +89,7 @@ measure() {
   rm -rf "$work/$name" && cp -r "$game" "$work/$name"
   "$program" "$work/$name" >"$work/program.log" 2>&1 &
   pid=$!
-  wait_shows "$name: the title" "$@"
+  wait_title "$name: the title" "$@"
   # What the title's first frames start (fonts, sound, a loader) is done
   # once the thread count has held for half a second.
   local threads last=-1 held=0
