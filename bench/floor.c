@@ -60,8 +60,7 @@ int main(int argc, char** argv) {
   while (SDL_WaitEvent(&event)) {
     if (event.type == SDL_MOUSEBUTTONDOWN || event.type == SDL_QUIT) break;
     /* Shown again after being covered: the frame drawn again. */
-    if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_EXPOSED)
-      SDL_UpdateWindowSurface(window);
+    if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_EXPOSED) SDL_UpdateWindowSurface(window);
   }
   if (device) SDL_CloseAudioDevice(device);
   SDL_DestroyWindow(window);
