@@ -10,6 +10,8 @@
 #include "files/game_settings.h"
 #include "platform/backend.h"
 #include "platform/log.h"
+#include "script/random.h"
+#include "shell/message_loop.h"
 #include "shell/startup.h"
 
 namespace {
@@ -34,6 +36,10 @@ int main(int argc, char** argv) {
         std::pair{"EMAKI_INPUT", &options.inputActions}}) {
     const char* value = std::getenv(name);
     if (value != nullptr) *field = value;
+  }
+  if (const char* clock = std::getenv("EMAKI_FRAME_CLOCK"); clock != nullptr && std::string_view(clock) == "1") {
+    emaki::UseFrameClock(true);
+    emaki::UseFixedClockSeed(true, 1);
   }
   if (argc >= 2) {
     const std::string_view arg = argv[1];
