@@ -141,6 +141,33 @@ TEST(CallsProgram, CallsTakeAScriptNameWithOrWithoutItsExtension) {
   }
 }
 
+// A script whose name holds a dot of its own ("day1.5", a day between two
+// others) is found by name alone, with ".qbs" in any case, and only a
+// name that already ends in ".qbs" is taken as it is.
+TEST(CallsProgram, CallsFindAScriptWhoseNameHoldsADot) {
+  const char* const names[] = {"day1.5", "day1.5.qbs", "day1.5.QBS"};
+  for (Layout layout : {Layout::kLoose, Layout::kPacked, Layout::kCompiledOnly}) {
+    for (const char* name : names) {
+      const std::string n = name;
+      const std::string day2 = "day2.5" + n.substr(std::string("day1.5").size());
+      const std::string statements[] = {
+          "ExtCall \"" + n + "\", \"go\"",
+          "ExtCallSub \"" + n + "\", \"sub\", 2100, 5",
+          "Connect \"" + day2 + "\"",
+          "GetExtLabel \"day1.5.qbs\", \"pushed\", 380\nCallPush \"" + n + "\", @380\nReturn",
+      };
+      for (const std::string& statement : statements) {
+        SCOPED_TRACE(std::string(LayoutName(layout)) + ": " + statement);
+        TempGameDir game;
+        ASSERT_TRUE(WriteGame(game, layout, {{"_system", CallerOf(statement)}, {"day1.5", kDay1}, {"day2.5", kDay2}}));
+        const ProgramRun run = RunProgram(game.path(), {});
+        EXPECT_EQ(run.status, kEnded) << run.errors;
+        EXPECT_EQ(run.errors, "");
+      }
+    }
+  }
+}
+
 // A call whose script or label is not there says so and takes back the
 // frame it pushed: the caller's own Return, later, is not answered twice.
 TEST(CallsProgram, ACallThatGoesNowhereTakesBackItsFrame) {
