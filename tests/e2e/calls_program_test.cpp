@@ -43,6 +43,7 @@ struct ReplayCase {
   std::string script;
   std::string other;  // a second script, never registered
   int page;
+  bool numberWorkedOut = false;  // IPageStart was given a computed number
 };
 
 TEST(CallsProgram, ReplaysOfAPageNoRegisteredScriptHoldsLeaveTheStackAsTheyFoundIt) {
@@ -54,7 +55,7 @@ TEST(CallsProgram, ReplaysOfAPageNoRegisteredScriptHoldsLeaveTheStackAsTheyFound
        ":p\nIPageStart 5\nIPageEnd 0\n", 5},
       // A computed page number is in no page of the table.
       {"a computed page number",
-       ReplayGame("IFileSet 0, \"_system.qbs\"\n", "@501 = 7\nIPageStart @501\nIHistGet 0, 300, 301\n"), "", 7},
+       ReplayGame("IFileSet 0, \"_system.qbs\"\n", "@501 = 7\nIPageStart @501\nIHistGet 0, 300, 301\n"), "", 7, true},
   };
   for (const ReplayCase& c : cases) {
     SCOPED_TRACE(c.what);
@@ -66,9 +67,12 @@ TEST(CallsProgram, ReplaysOfAPageNoRegisteredScriptHoldsLeaveTheStackAsTheyFound
     const ProgramRun run = RunProgram(game.path(), {});
     EXPECT_EQ(run.status, kEnded) << run.errors;
     // Said once for the page, though both contexts replayed it 40 times.
-    const std::string said = PlaceOf(c.script, "IMsgDisp") + "IMsgDisp: page " + std::to_string(c.page) +
-                             " is in no registered script (register the script by its source name, IFileSet id, "
-                             "\"NAME.qbs\", before IPageInit)\n";
+    const std::string why = c.numberWorkedOut
+                                ? " cannot be replayed: its number is worked out at run time, and only a page whose "
+                                  "IPageStart has its number written in the script can be\n"
+                                : " is in no registered script (register the script by its source name, IFileSet id, "
+                                  "\"NAME.qbs\", before IPageInit)\n";
+    const std::string said = PlaceOf(c.script, "IMsgDisp") + "IMsgDisp: page " + std::to_string(c.page) + why;
     EXPECT_EQ(run.errors, said);
   }
 }
