@@ -93,11 +93,16 @@ void RunPageStartHook(int32_t pageFlags) {
     StopScriptsForFault();
     return;
   }
-  // A missing hook shows its box; the frame stays and the page goes on.
+  // A missing hook shows its box and takes back its frame: it is called at
+  // every page, and the frames left would end the game at the 33rd.
   int slot = 0;
   const int32_t position = FindExtLabel(&slot, -1, g_state.hookFile, g_state.hookLabel.c_str(), true);
-  if (position == kNoPosition || slot == 0) return;
   ScriptRunState& run = ScriptRun();
+  if (position == kNoPosition || slot == 0) {
+    CallStack& stack = CallStackOf(run.objectIndex);
+    if (stack.depth > 0) --stack.depth;
+    return;
+  }
   run.scriptSlot = slot;
   StoreRunningScript(slot);
   run.scriptFile = g_state.hookFile.substr(0, kScriptFileNameSize - 1);

@@ -77,6 +77,34 @@ TEST(CallsProgram, ReplaysOfAPageNoRegisteredScriptHoldsLeaveTheStackAsTheyFound
   }
 }
 
+// ---- a page-start hook that goes nowhere ----
+
+// Every page calls the hook, which names a script or a label that is not
+// there: each page says nothing more than the first, and 40 pages, more
+// than a call stack holds, leave the stack as they found it.
+TEST(CallsProgram, APageStartHookThatGoesNowhereTakesBackItsFrame) {
+  const struct {
+    const char* file;
+    const char* label;
+    const char* said;
+  } hooks[] = {
+      {"hooks", "at_page", "ExtLabel file not found."},
+      {"_system", "no_such_label", "Label label not found."},
+  };
+  for (const auto& hook : hooks) {
+    SCOPED_TRACE(hook.file);
+    const std::string script = std::string(":s\nIQSaveCtrl 128, \"") + hook.file + "\", \"" + hook.label +
+                               "\"\nIGblPageMode 0x1000000\n@23 = 1\n@100 = 0\n:page\n@100 = @100 + 1\n"
+                               "IPageStart @100\nIPageEnd 0, 0\nIf @100 < 40, \"page\"\n" +
+                               kStackLeftAsFound;
+    TempGameDir game;
+    ASSERT_TRUE(game.Write("Script/_system.qbs", script));
+    const ProgramRun run = RunProgram(game.path(), {});
+    EXPECT_EQ(run.status, kEnded) << run.errors;
+    EXPECT_EQ(run.errors, PlaceOf(script, "IPageStart") + hook.said + "\n");
+  }
+}
+
 // ---- ExtCall, ExtCallSub, Connect and CallPush with either form of a name ----
 
 using Scripts = std::map<std::string, std::string>;  // base name to source
