@@ -10,10 +10,12 @@
 #include <array>
 #include <cmath>
 #include <map>
+#include <set>
 #include <thread>
 #include <unordered_map>
 #include <utility>
 
+#include "platform/log.h"
 #include "platform/text_encoding.h"
 
 namespace emaki::platform {
@@ -44,6 +46,7 @@ struct FontSystem {
   // it read: the thread writes only `loaded`, read here after the join.
   std::thread loader;
   FcConfig* loaded = nullptr;
+  std::set<FT_Face> toldMissing;                            // faces named for a character they lack
 
   FontSystem() { FT_Init_FreeType(&library); }
   // What the loading thread read, once it is done.
@@ -238,7 +241,46 @@ struct CachedGlyph {
   int32_t rows = 0;
   int32_t advance = 0;
   std::vector<uint8_t> mask;  // one byte a pixel, nonzero = ink
+  bool missing = false;       // the face has no glyph for it
 };
+
+std::string Utf8Of(char32_t ch) {
+  std::string out;
+  if (ch < 0x80) {
+    out.push_back(static_cast<char>(ch));
+  } else if (ch < 0x800) {
+    out.push_back(static_cast<char>(0xC0 | (ch >> 6)));
+    out.push_back(static_cast<char>(0x80 | (ch & 0x3F)));
+  } else if (ch < 0x10000) {
+    out.push_back(static_cast<char>(0xE0 | (ch >> 12)));
+    out.push_back(static_cast<char>(0x80 | ((ch >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (ch & 0x3F)));
+  } else {
+    out.push_back(static_cast<char>(0xF0 | (ch >> 18)));
+    out.push_back(static_cast<char>(0x80 | ((ch >> 12) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | ((ch >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (ch & 0x3F)));
+  }
+  return out;
+}
+
+// A machine without a Japanese face draws a Japanese game's text as empty
+// boxes; the player hears once for each face what to install.
+void TellMissingGlyph(FT_Face face, char32_t ch) {
+  if (!System().toldMissing.insert(face).second) return;
+  const char* name = face->family_name ? face->family_name : "?";
+  const std::string text = Utf8Of(ch);
+  if (FT_Get_Char_Index(face, U'\u3042') != 0) {
+    LogError("font: the face \"%s\" has no glyph for \"%s\" (U+%04X) and draws it as an empty box", name, text.c_str(),
+             static_cast<unsigned>(ch));
+    return;
+  }
+  LogError(
+      "font: the face \"%s\" has no glyph for \"%s\" (U+%04X) and draws it as an empty box; this game's text "
+      "needs a font with Japanese characters: install fonts-ipafont-gothic and fonts-ipafont-mincho (Debian, Ubuntu; "
+      "ipa-gothic-fonts on Fedora)",
+      name, text.c_str(), static_cast<unsigned>(ch));
+}
 
 class FreeTypeFont final : public Font {
  public:
@@ -250,6 +292,7 @@ class FreeTypeFont final : public Font {
   int32_t DrawChar(const PixelTarget& target, int32_t x, int32_t y, char32_t ch, uint32_t colour,
                    const uint32_t* background) override {
     const CachedGlyph& glyph = Glyph(ch);
+    if (glyph.missing) TellMissing(ch);
     if (background) Fill(target, x, y, glyph.advance, metrics_.cellHeight, *background & 0xFFFFFF);
     DrawMask(target, x, y, glyph, colour);
     return glyph.advance;
@@ -264,6 +307,7 @@ class FreeTypeFont final : public Font {
     }
     auto it = spread_.find(ch);
     if (it == spread_.end()) it = spread_.emplace(ch, Spread(Glyph(ch), offsets)).first;
+    if (it->second.missing) TellMissing(ch);
     DrawMask(target, x, y, it->second, colour);
     return it->second.advance;
   }
@@ -272,6 +316,12 @@ class FreeTypeFont final : public Font {
   const std::vector<std::string>& FamilyNames() const override { return familyNames_; }
 
  private:
+  void TellMissing(char32_t ch) {
+    if (toldMissing_) return;
+    toldMissing_ = true;
+    TellMissingGlyph(face_, ch);
+  }
+
   void DrawMask(const PixelTarget& target, int32_t x, int32_t y, const CachedGlyph& glyph, uint32_t colour) const {
     const uint32_t ink = colour & 0xFFFFFF;  // GDI leaves the alpha byte 0
     const int32_t originX = x + glyph.left;
@@ -293,6 +343,7 @@ class FreeTypeFont final : public Font {
   static CachedGlyph Spread(const CachedGlyph& glyph, std::span<const Offset> offsets) {
     CachedGlyph out;
     out.advance = glyph.advance;
+    out.missing = glyph.missing;
     if (offsets.empty() || glyph.rows == 0 || glyph.width == 0) return out;
     int32_t minX = offsets[0].dx, maxX = offsets[0].dx, minY = offsets[0].dy, maxY = offsets[0].dy;
     for (const Offset& o : offsets) {
@@ -332,6 +383,8 @@ class FreeTypeFont final : public Font {
     FT_Activate_Size(size_);
     FT_Matrix shear{0x10000, kItalicShear, 0, 0x10000};
     FT_Set_Transform(face_, request_.italic ? &shear : nullptr, nullptr);
+    // Control characters draw nothing in any face.
+    glyph.missing = ch >= 0x20 && FT_Get_Char_Index(face_, ch) == 0;
     if (FT_Load_Char(face_, ch, FT_LOAD_RENDER | FT_LOAD_TARGET_MONO | FT_LOAD_MONOCHROME) != 0) return glyph;
     const FT_GlyphSlot slot = face_->glyph;
     const FT_Bitmap& bitmap = slot->bitmap;
@@ -359,6 +412,7 @@ class FreeTypeFont final : public Font {
   FT_Size size_;
   bool embolden_;
   std::vector<std::string> familyNames_;
+  bool toldMissing_ = false;  // the face is named once anyway; this spares the lookup
   std::unordered_map<char32_t, CachedGlyph> glyphs_;
   // Outlines of the offset list last asked for.
   std::vector<Offset> spreadOffsets_;
