@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <unordered_map>
 #include <vector>
 
@@ -154,7 +155,7 @@ constexpr size_t kKeptResolutionLimit = 8192;
 // is packed, where fpkpack refuses it. Said once a name, with the place of
 // the statement that asked when it is at hand (not on the loader thread).
 std::mutex g_longNamesLock;
-std::vector<std::string> g_longNames;
+std::set<std::string> g_longNames;
 
 void TellNameNoPackHolds(const std::string& path) {
   const size_t cut = path.find_last_of("\\/:");
@@ -169,8 +170,7 @@ void TellNameNoPackHolds(const std::string& path) {
     std::string key = path;
     for (char& c : key)
       if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    if (std::find(g_longNames.begin(), g_longNames.end(), key) != g_longNames.end()) return;
-    g_longNames.push_back(std::move(key));
+    if (!g_longNames.insert(std::move(key)).second) return;
   }
   const auto placeOf = HookStorage<platform::MessageBoxHooks>().place;
   const std::string place = placeOf ? placeOf() : std::string();

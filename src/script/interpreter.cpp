@@ -109,12 +109,13 @@ void StopScriptsForFault() {
 bool ScriptsStoppedByFault() { return g_run.stoppedByFault; }
 
 std::string RunningStatementPlace() {
-  if (g_run.statement < 0 || g_script_thread.load() != std::this_thread::get_id()) return {};
+  // The thread first: the picture loader asks too, and must not read g_run.
+  if (g_script_thread.load() != std::this_thread::get_id() || g_run.statement < 0) return {};
   return StatementPlace(g_run.statementSlot, g_run.statement);
 }
 
 std::string RunningStatementCommand() {
-  if (g_run.statement < 0 || g_script_thread.load() != std::this_thread::get_id()) return {};
+  if (g_script_thread.load() != std::this_thread::get_id() || g_run.statement < 0) return {};
   const ScriptSlot* slot = GetScriptSlot(g_run.statementSlot);
   if (!slot || g_run.statement >= static_cast<int32_t>(slot->script.code.size())) return RunningStatementPlace();
   // The place counts the source's lines: a loop that queues a hundred

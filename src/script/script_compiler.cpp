@@ -720,8 +720,12 @@ class Compiler {
     result_.warnings.push_back(warning);
   }
 
+  // A name or character that cannot be an operand, on a line after the
+  // sequence's own: the sequence was left open there.
   void Error(std::string text) {
-    if (InList() && lineStart_ != sequenceLineStart_) {
+    const bool unreadable = text.starts_with("Script Compile Error:Undefined command or macro.") ||
+                            text.starts_with("Script Compile Error:Invalid char.");
+    if (unreadable && InList() && lineStart_ != sequenceLineStart_) {
       ErrorAt(sequenceLineStart_, UnclosedSequenceText());
       restartLine_ = true;
       return;

@@ -116,6 +116,9 @@ TEST_F(QbscMessages, AListOverTwoLinesStillCompiles) {
   std::string errors;
   EXPECT_EQ(Compile(":s\n{1 \\Face(1,\n 2)text}\nWait 1\n", &errors), 0);
   EXPECT_EQ(errors, "");
+  // Closed on the next line with an operand too many: that is the error.
+  EXPECT_EQ(Compile(":s\n{1 \\Face(1,\n 2, 3)text}\nWait 1\n", &errors), 1);
+  EXPECT_EQ(errors, "a.qbs:3: Script Compile Error:Invalid right param num.\n");
 }
 
 }  // namespace
