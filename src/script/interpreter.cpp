@@ -167,8 +167,10 @@ std::string UnmeantEndLine() {
   const ScriptSlot* slot = GetScriptSlot(g_run.endStatementSlot);
   if (!slot || g_run.endStatement >= static_cast<int32_t>(slot->script.code.size())) return {};
   std::string statement = StatementSourceLine(g_run.endStatementSlot, g_run.endStatement);
+  // Without the source at hand, the statement's command.
   if (statement.empty())
-    statement = platform::Cp932ToUtf8(CommandRow(slot->script.code[g_run.endStatement].index).name);
+    statement =
+        "a " + platform::Cp932ToUtf8(CommandRow(slot->script.code[g_run.endStatement].index).name) + " statement";
   return StatementPlace(g_run.endStatementSlot, g_run.endStatement) + ": the game ends: " + statement +
          " set register 10 to 1, and register 10 at 1 asks the engine to end the game; keep the game's own values "
          "out of the engine's registers";

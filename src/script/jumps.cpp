@@ -129,7 +129,10 @@ void Connect(OperandCursor* cursor) {
   FixPathSeparators(name);
   run.scriptFile = name;
   const int slot = LoadScript(-1, WithScriptExtension(name));
-  if (slot == 0) return;
+  if (slot == 0) {
+    TellJumpIntoRefusedScript();
+    return;
+  }
   const int32_t position = FindLabel(slot, nullptr, false);
   if (run.objectIndex == kMainContextObject) {
     JumpIntoScript(slot, position);

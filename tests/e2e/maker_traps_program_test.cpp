@@ -27,6 +27,7 @@ TEST(MakerTrapsProgram, AJumpIntoAScriptThatDidNotCompileSaysSoAtTheJump) {
   } cases[] = {
       {"ExtJump \"chapter1.qbs\", \"go\"", {}},
       {"ExtCall \"chapter1\", \"go\"", {"Script/_system.qbs:3: ExtLabel file not found."}},
+      {"Connect \"chapter1\"", {}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.statement);
