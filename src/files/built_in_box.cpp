@@ -1,10 +1,10 @@
 #include "files/built_in_box.h"
 
-#include "files/game_settings.h"
+#include "files/file_access.h"
 #include "platform/message_box.h"
 
 namespace emaki {
 
-void ShowBuiltInBox(std::string_view text) { platform::ShowMessageBox(text, kBuiltInTitle, platform::kBoxOk); }
+void ShowBuiltInBox(std::string_view text) { platform::ShowMessageBox(text, GameBoxCaption(), platform::kBoxOk); }
 
 }  // namespace emaki

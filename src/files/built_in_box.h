@@ -1,5 +1,5 @@
 // The program's own error boxes (a missing label, a broken call stack, a
-// page out of range): OK only, captioned with the built-in title.
+// page out of range): OK only, captioned as the game's window is.
 #pragma once
 
 #include <string_view>

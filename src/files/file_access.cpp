@@ -415,6 +415,11 @@ void SetFileOpenBoxCaption(std::string captionSjis) {
   g_open_box_caption = std::move(captionSjis);
 }
 
+std::string GameBoxCaption() {
+  std::lock_guard lock(g_settings_lock);
+  return g_open_box_caption;
+}
+
 std::optional<std::string> HostPathOf(std::string_view gamePath) { return ResolveHostPath(gamePath, false); }
 
 int OpenRegularFile(const std::string& host, uint64_t* outSize) {

@@ -85,6 +85,9 @@ int OpenRegularFile(const std::string& host, uint64_t* outSize);
 // Caption of the open-failure box: the current application title, which the
 // shell keeps here (the built-in title until it says otherwise).
 void SetFileOpenBoxCaption(std::string captionSjis);
+// That caption: the window's as the game set it. The engine's own boxes
+// carry it, so a player sees whose game asks.
+std::string GameBoxCaption();
 
 // Where the last open of this thread found its file.
 struct LastOpenResult {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <unordered_map>
 #include <vector>
 
@@ -10,6 +11,8 @@
 #include "files/folder_listing.h"
 #include "files/pack_archive.h"
 #include "files/path_names.h"
+#include "platform/log.h"
+#include "platform/message_box.h"
 #include "platform/text_encoding.h"
 
 namespace emaki {
@@ -148,6 +151,36 @@ struct KeptResolution {
 // Far more names than a game uses; reaching it starts the keeping afresh.
 constexpr size_t kKeptResolutionLimit = 8192;
 
+// A loose file whose name no pack entry can hold: it works until the game
+// is packed, where fpkpack refuses it. Said once a name, with the place of
+// the statement that asked when it is at hand (not on the loader thread).
+std::mutex g_longNamesLock;
+std::set<std::string> g_longNames;
+
+void TellNameNoPackHolds(const std::string& path) {
+  const size_t cut = path.find_last_of("\\/:");
+  const std::string_view name = std::string_view(path).substr(cut == std::string::npos ? 0 : cut + 1);
+  if (name.size() <= kPackEntryNameSize) return;
+  // Saves stay loose; they are the player's and never packed.
+  if (EqualsNoCase(std::string_view(path).substr(0, 5), "Save\\") ||
+      EqualsNoCase(std::string_view(path).substr(0, 5), "Save/"))
+    return;
+  {
+    std::lock_guard guard(g_longNamesLock);
+    std::string key = path;
+    for (char& c : key)
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    if (!g_longNames.insert(std::move(key)).second) return;
+  }
+  const auto placeOf = HookStorage<platform::MessageBoxHooks>().place;
+  const std::string place = placeOf ? placeOf() : std::string();
+  std::string line = place.empty() ? std::string() : place + ": ";
+  line += ShownGamePath(path, true) + ": a pack entry's name is at most " + std::to_string(kPackEntryNameSize) +
+          " characters, this one has " + std::to_string(name.size()) +
+          ": fpkpack will refuse it when the game is shipped, so give it a shorter name";
+  platform::LogErrorText(line);
+}
+
 std::mutex g_keptLock;
 std::unordered_map<std::string, std::shared_ptr<const KeptResolution>> g_kept;
 
@@ -246,7 +279,11 @@ bool ResolveResourcePath(std::string* outPath, size_t outSize, uint32_t* foundWh
   FolderListingPass pass;
   Search search(outPath, outSize, foundWhere, flags);
   const std::string key = KeptKey(request, kind, flags);
-  if (auto kept = FindKept(key)) return search.Replay(kept->path, kept->bits, kept->found);
+  if (auto kept = FindKept(key)) {
+    const bool found = search.Replay(kept->path, kept->bits, kept->found);
+    if (found && !(kept->bits & kFoundInPack)) TellNameNoPackHolds(kept->path);
+    return found;
+  }
 
   KeptResolution kept;
   kept.packGeneration = PackMountGeneration();
@@ -254,6 +291,7 @@ bool ResolveResourcePath(std::string* outPath, size_t outSize, uint32_t* foundWh
   pass.Note(&kept.folders);
   const bool found = Resolve(search, request, kind);
   pass.Unnote();
+  if (found && !(search.Bits() & kFoundInPack)) TellNameNoPackHolds(search.Last());
   if (!kept.folders.Keepable() || kept.packGeneration != PackMountGeneration()) return found;
   kept.found = found;
   kept.path = search.Last();

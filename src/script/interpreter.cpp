@@ -32,6 +32,8 @@ std::atomic<std::thread::id> g_script_thread;
 // close box and to SIGTERM: every so many statements the turn asks whether
 // an end is waiting and, if so, yields so that the close is handled.
 constexpr uint32_t kStatementsBetweenQuitChecks = 1 << 14;
+// At 1 the frame step ends the game.
+constexpr int32_t kEndRequestRegister = 10;
 // Far beyond any real tick (a few thousand statements): worth one line.
 constexpr uint64_t kStatementsOfALongTurn = uint64_t{1} << 26;
 
@@ -107,12 +109,13 @@ void StopScriptsForFault() {
 bool ScriptsStoppedByFault() { return g_run.stoppedByFault; }
 
 std::string RunningStatementPlace() {
-  if (g_run.statement < 0 || g_script_thread.load() != std::this_thread::get_id()) return {};
+  // The thread first: the picture loader asks too, and must not read g_run.
+  if (g_script_thread.load() != std::this_thread::get_id() || g_run.statement < 0) return {};
   return StatementPlace(g_run.statementSlot, g_run.statement);
 }
 
 std::string RunningStatementCommand() {
-  if (g_run.statement < 0 || g_script_thread.load() != std::this_thread::get_id()) return {};
+  if (g_script_thread.load() != std::this_thread::get_id() || g_run.statement < 0) return {};
   const ScriptSlot* slot = GetScriptSlot(g_run.statementSlot);
   if (!slot || g_run.statement >= static_cast<int32_t>(slot->script.code.size())) return RunningStatementPlace();
   // The place counts the source's lines: a loop that queues a hundred
@@ -133,6 +136,44 @@ std::string RunningStatementCommand() {
   }
   last = {at, slot->path, said};
   return said;
+}
+
+namespace {
+
+// `@10 = 1` and GameEnd end a game on purpose; anything else that leaves
+// register 10 at 1 is most likely the game's own value in it.
+bool MeansToEnd(const CompiledScript& script, int32_t at) {
+  const Instruction& command = script.code[static_cast<size_t>(at)];
+  const std::string_view name = CommandRow(command.index).name;
+  if (name == "GameEnd") return true;
+  if (name != "=" || at < 2) return false;
+  const Instruction& target = script.code[static_cast<size_t>(at - 2)];
+  const Instruction& value = script.code[static_cast<size_t>(at - 1)];
+  return target.index == kTagRegister && target.value == kEndRequestRegister && value.index == kTagInt &&
+         value.value == 1;
+}
+
+void NoteEndRequest(int slot, int32_t at) {
+  const ScriptSlot* s = GetScriptSlot(slot);
+  if (!s || at < 0 || at >= static_cast<int32_t>(s->script.code.size()) || MeansToEnd(s->script, at)) return;
+  g_run.endStatement = at;
+  g_run.endStatementSlot = slot;
+}
+
+}  // namespace
+
+std::string UnmeantEndLine() {
+  if (g_run.endStatement < 0 || GetRegister(kEndRequestRegister) != 1) return {};
+  const ScriptSlot* slot = GetScriptSlot(g_run.endStatementSlot);
+  if (!slot || g_run.endStatement >= static_cast<int32_t>(slot->script.code.size())) return {};
+  std::string statement = StatementSourceLine(g_run.endStatementSlot, g_run.endStatement);
+  // Without the source at hand, the statement's command.
+  if (statement.empty())
+    statement =
+        "a " + platform::Cp932ToUtf8(CommandRow(slot->script.code[g_run.endStatement].index).name) + " statement";
+  return StatementPlace(g_run.endStatementSlot, g_run.endStatement) + ": the game ends: " + statement +
+         " set register 10 to 1, and register 10 at 1 asks the engine to end the game; keep the game's own values "
+         "out of the engine's registers";
 }
 
 void JumpTo(int32_t position) {
@@ -185,6 +226,9 @@ int32_t RunScript(int32_t position, uint32_t* outFlags) {
   const int running = g_run.objectIndex;
   uint32_t record = ObjectRecordSerial(running);
   uint64_t statements = 0;
+  // Register 10 watched per statement: the one that sets it is named at the end.
+  bool endAsked = GetRegister(kEndRequestRegister) == 1;
+  if (!endAsked) g_run.endStatement = -1;
   for (;;) {
     if (!AppRunning()) {
       *outFlags = kResultStopAll;
@@ -225,6 +269,10 @@ int32_t RunScript(int32_t position, uint32_t* outFlags) {
       g_run.statementSlot = g_run.scriptSlot;
       handler(&cursor);
       g_run.statement = -1;
+      if (!endAsked && GetRegister(kEndRequestRegister) == 1) {
+        endAsked = true;
+        NoteEndRequest(g_run.statementSlot, position);
+      }
     }
     uint32_t flags = g_run.resultFlags;
     if (ObjectRecordSerial(running) != record) {

@@ -59,6 +59,10 @@ struct ScriptRunState {
   bool stoppedByFault = false;   // StopScriptsForFault ended the scripts
   bool mainEndReported = false;  // object 1500 ran past its script's end, said
   std::string startScript;       // base name of the script StartMainScript ran
+  // The statement that set register 10, the end request, to 1 (slot and
+  // instruction; -1 none), unless it plainly meant to end the game.
+  int32_t endStatement = -1;
+  int endStatementSlot = 0;
 };
 ScriptRunState& ScriptRun();
 
@@ -119,6 +123,10 @@ bool ScriptsStoppedByFault();
 std::string RunningStatementPlace();
 // The same with the statement's command: "Script/a.qbs:12: LoadPic".
 std::string RunningStatementCommand();
+// When register 10 reached 1 through a statement that does not plainly end
+// the game (a count, a copy; not @10 = 1 nor GameEnd): the line that says
+// so at the game's end, with that statement's place. Empty otherwise.
+std::string UnmeantEndLine();
 // Continue at an instruction index of the running script.
 void JumpTo(int32_t position);
 // The code of the running script (nullptr when its slot holds none).

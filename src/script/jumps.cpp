@@ -130,7 +130,10 @@ void Connect(OperandCursor* cursor) {
   FixPathSeparators(name);
   run.scriptFile = name;
   const int slot = LoadScript(-1, WithQbsExtension(name));
-  if (slot == 0) return;
+  if (slot == 0) {
+    TellJumpIntoRefusedScript();
+    return;
+  }
   const int32_t position = FindLabel(slot, nullptr, false);
   if (run.objectIndex == kMainContextObject) {
     JumpIntoScript(slot, position);
@@ -343,7 +346,10 @@ bool FireJump(int object, std::string_view script, const char* label) {
   ObjectRecord* r = GetObject(object);
   if (!r) return false;
   const int slot = LoadScript(-1, script);
-  if (slot == 0) return false;
+  if (slot == 0) {
+    TellJumpIntoRefusedScript();
+    return false;
+  }
   const int32_t position = FindLabel(slot, label, true);
   if (position == kNoPosition) return false;
   for (int w = kScriptFileName; w <= kLoopCount; ++w) (*r)[w] = 0;

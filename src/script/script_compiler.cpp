@@ -92,6 +92,7 @@ class Compiler {
       if (failed_) RecoverFromError();
       if (stopped_) break;
     }
+    if (InList()) ErrorAt(sequenceLineStart_, UnclosedSequenceText());
     return Finish();
   }
 
@@ -146,9 +147,56 @@ class Compiler {
       return;
     }
     if (IsDirective("incdef") || IsDirective("define")) return;
+    WarnUtf8Line();
     pos_ = 0;
     while (!failed_ && pos_ < line_.size()) Step();
+    // A sequence left open on an earlier line took this one as its
+    // operands: that was said at its line, and this line is read afresh.
+    if (failed_ && restartLine_) {
+      restartLine_ = false;
+      RecoverFromError();
+      pos_ = 0;
+      while (!failed_ && pos_ < line_.size()) Step();
+    }
     if (!failed_) EndOfLine();
+  }
+
+  // A line pasted from a UTF-8 text into a Shift-JIS script: as Shift-JIS
+  // its bytes are mostly half-width kana, second-level kanji and codes
+  // no text uses, where Japanese text is mostly kana and common kanji.
+  void WarnUtf8Line() {
+    std::string_view text = line_.substr(0, line_.find("//"));
+    int multiByte = 0;
+    for (size_t i = 0; i < text.size();) {
+      const size_t length = Utf8SequenceLength(text, i);
+      if (length == 0) return;
+      if (length > 1) ++multiByte;
+      i += length;
+    }
+    if (multiByte < 2) return;
+    int likely = 0;
+    int unlikely = 0;
+    for (size_t i = 0; i < text.size();) {
+      const uint8_t b = static_cast<uint8_t>(text[i]);
+      if (b < 0x80) {
+        ++i;
+        continue;
+      }
+      if (platform::IsCp932LeadByte(b) && i + 1 < text.size()) {
+        const uint8_t t = static_cast<uint8_t>(text[i + 1]);
+        const bool trail = (t >= 0x40 && t <= 0x7E) || (t >= 0x80 && t <= 0xFC);
+        const bool common = b <= 0x84 || (b >= 0x88 && (b < 0x98 || (b == 0x98 && t < 0x73)));
+        ++(trail && common ? likely : unlikely);
+        i += 2;
+        continue;
+      }
+      ++unlikely;  // half-width kana, or a byte no character starts with
+      ++i;
+    }
+    if (unlikely > likely)
+      Warn(
+          "warning: this line reads as UTF-8, not Shift-JIS (CP932), and shows as other characters: save the script "
+          "as Shift-JIS\n");
   }
 
   void EndOfLine() {
@@ -175,7 +223,8 @@ class Compiler {
   // ---- tokens by state ----
 
   uint8_t At(size_t k) const { return k < line_.size() ? static_cast<uint8_t>(line_[k]) : uint8_t{0}; }
-  bool AtComment() const { return At(pos_) == '/' && At(pos_ + 1) == '/'; }
+  bool AtComment() const { return AtCommentAt(pos_); }
+  bool AtCommentAt(size_t k) const { return At(k) == '/' && At(k + 1) == '/'; }
 
   void Step() {
     switch (state_) {
@@ -328,7 +377,10 @@ class Compiler {
       ++pos_;
       Instruction v{kInstrPoolText, 0, kTagString, static_cast<int32_t>(out_.pool.size()), nullptr};
       while (pos_ < line_.size() && At(pos_) != '"') CopyCharToPool();
-      if (pos_ < line_.size()) ++pos_;
+      if (pos_ < line_.size())
+        ++pos_;
+      else if (InList())
+        quoteLeftOpen_ = true;
       out_.pool.push_back('\0');
       EmitValue(v);
     } else {
@@ -393,10 +445,15 @@ class Compiler {
         CloseTextRun();
         if (failed_) return;
         ParseCommand(row);
-        if (Settings(row).binding == kBindNoList)
+        if (Settings(row).binding == kBindNoList) {
           state_ = kStateTextStart;
-        else
+        } else {
           state_ = Settings(row).maxOperands > 0 ? kStateListOperand : kStateListAfterOperand;
+          sequenceRow_ = row;
+          sequenceLineStart_ = lineStart_;
+          sequenceLine_ = line_;
+          quoteLeftOpen_ = false;
+        }
         return;
       }
       ++pos_;  // an escape: the next character is text, whatever it is
@@ -406,9 +463,25 @@ class Compiler {
     StartTextRun();
     if (failed_) return;
     // '#' and the character after it name one custom glyph.
-    if (!escaped && At(pos_) == '#' && pos_ + 1 < line_.size()) out_.pool.push_back(line_[pos_++]);
+    if (!escaped && At(pos_) == '#') {
+      WarnHashTakes();
+      if (pos_ + 1 < line_.size()) out_.pool.push_back(line_[pos_++]);
+    }
     CopyCharToPool();
     state_ = kStateText;
+  }
+
+  // A '#' takes the character after it as one custom glyph: said where
+  // that is plainly not what the maker meant.
+  void WarnHashTakes() {
+    const char* what = nullptr;
+    if (pos_ + 1 >= line_.size() || AtCommentAt(pos_ + 1))
+      what = "# at the end of a line is read as one character with the first character of the next line";
+    else if (At(pos_ + 1) == '}')
+      what = "#} is read as one character, \"}\", so the message does not end there";
+    else if (At(pos_ + 1) == '\\')
+      what = "#\\ is read as one character, \"\\\", so what follows it is text, not a control sequence";
+    if (what) Warn(std::string("warning: ") + what + ": write ## for a # in message text\n");
   }
 
   // The lookup ignores case, so `\eA` is `\ea` and `\eHe` is `\eh` and
@@ -647,9 +720,38 @@ class Compiler {
     result_.warnings.push_back(warning);
   }
 
+  // A name or character that cannot be an operand, on a line after the
+  // sequence's own: the sequence was left open there.
   void Error(std::string text) {
-    result_.errors.push_back(CompileMessage{LineNumber(), std::move(text)});
+    const bool unreadable = text.starts_with("Script Compile Error:Undefined command or macro.") ||
+                            text.starts_with("Script Compile Error:Invalid char.");
+    if (unreadable && InList() && lineStart_ != sequenceLineStart_) {
+      ErrorAt(sequenceLineStart_, UnclosedSequenceText());
+      restartLine_ = true;
+      return;
+    }
+    ErrorAt(lineStart_, std::move(text));
+  }
+
+  void ErrorAt(size_t lineStart, std::string text) {
+    const int line = 1 + static_cast<int>(std::count(src_.begin(), src_.begin() + lineStart, '\n'));
+    result_.errors.push_back(CompileMessage{line, std::move(text)});
     failed_ = true;
+  }
+
+  bool InList() const { return state_ == kStateListOperand || state_ == kStateListAfterOperand; }
+
+  std::string UnclosedSequenceText() const {
+    const std::string name = CommandRow(sequenceRow_).name;
+    std::string text = "Script Compile Error:";
+    if (quoteLeftOpen_)
+      text += "a text in quotes is not closed on its line, so " + name + " is not closed either.\n";
+    else
+      text += name + " is not closed on its line: the ) after its operands is missing.\n";
+    text += '[';
+    text.append(sequenceLine_);
+    text += "]\n";
+    return text;
   }
 
   CompileResult Finish() {
@@ -665,6 +767,12 @@ class Compiler {
   size_t pos_ = 0;
   size_t sequenceStart_ = 0;  // the last control sequence's name in the line
   size_t sequenceEnd_ = 0;
+  // The control sequence whose operand list is open, and its line.
+  int sequenceRow_ = 0;
+  size_t sequenceLineStart_ = 0;
+  std::string_view sequenceLine_;
+  bool quoteLeftOpen_ = false;  // a text in quotes in that list ran to the line's end
+  bool restartLine_ = false;
 
   uint32_t state_ = kStateStatement;
   bool pendingParen_ = false;  // the ')' after the window number of '{'

@@ -9,6 +9,7 @@
 #include "files/resource_resolver.h"
 #include "platform/log.h"
 #include "platform/text_encoding.h"
+#include "script/interpreter.h"
 #include "script/script_compiler.h"
 #include "script/script_threads.h"
 
@@ -23,6 +24,11 @@ struct SlotTable {
   ScriptLoadFailure lastFailure = ScriptLoadFailure::kNone;
   std::vector<std::string> reported;   // path@time of files already printed
   std::vector<std::string> longNames;  // names already refused as too long
+  // The file the last refused load came from, and whether it was a source
+  // that did not compile; the jumps into it already told.
+  std::string refusedFile;
+  bool refusedSource = false;
+  std::vector<std::string> toldJumps;
 };
 SlotTable g_slots;
 
@@ -166,7 +172,11 @@ Outcome CompileFromSource(ScriptSlot& slot, std::string_view name) {
   const bool said = (!compiled.ok() || !compiled.warnings.empty()) && FirstReport(path);
   if (said)
     for (const std::string& line : CompileReport(ShownPath(path, where), compiled)) platform::LogErrorText(line);
-  if (!compiled.ok()) return Outcome::kRefused;
+  if (!compiled.ok()) {
+    g_slots.refusedFile = ShownPath(path, where);
+    g_slots.refusedSource = true;
+    return Outcome::kRefused;
+  }
   const std::vector<uint8_t> bytes = EncodeCompiledScript(compiled.script);
   CompiledScript script;
   const ScriptFileError error = DecodeCompiledScript(bytes, &script);
@@ -196,6 +206,8 @@ ScriptLoadFailure LoadInto(ScriptSlot& slot, std::string_view name) {
   if (compiled == Outcome::kMissing) return ScriptLoadFailure::kNotFound;
   // Refused with nothing to compile in its place.
   if (FirstReport(refusal.path)) platform::LogErrorText(refusal.line);
+  g_slots.refusedFile = ShownPath(refusal.path, 0);
+  g_slots.refusedSource = false;
   return ScriptLoadFailure::kRefused;
 }
 
@@ -238,6 +250,7 @@ int FindScriptSlot(int hint, std::string_view name) {
 
 int LoadScript(int hint, std::string_view name) {
   g_slots.lastFailure = ScriptLoadFailure::kNone;
+  g_slots.refusedFile.clear();
   if (!NameFits(name)) {
     g_slots.lastFailure = ScriptLoadFailure::kRefused;
     return 0;
@@ -295,7 +308,8 @@ int32_t FindLabel(int number, const char* name, bool showErrors) {
   const std::string file = slot->shownFile.empty() ? platform::Cp932ToUtf8(slot->path) : slot->shownFile;
   platform::DebugLog(platform::kLogData, "Label not found:[%s] in [%s]\n", platform::Cp932ToUtf8(name).c_str(),
                      file.c_str());
-  ShowBuiltInBox("Label label not found.\n");
+  // Named with the label and the file to look in, box and stderr alike.
+  ShowBuiltInBox("Label " + std::string(name) + " not found in " + platform::Utf8ToCp932(file) + ".\n");
   return kNoPosition;
 }
 
@@ -319,10 +333,29 @@ std::string StatementPlace(int number, int32_t instruction) {
   return slot->shownFile + ", source byte " + std::to_string(at.value);
 }
 
+std::string StatementSourceLine(int number, int32_t instruction) {
+  const ScriptSlot* slot = GetScriptSlot(number);
+  if (!slot || instruction < 0 || instruction >= static_cast<int32_t>(slot->script.code.size())) return {};
+  const Instruction& at = slot->script.code[static_cast<size_t>(instruction)];
+  if (!(at.flags & kInstrSourceLine) || at.value < 0) return {};
+  std::string source;
+  uint32_t where = 0;
+  if (!ResolveResourcePath(&source, kSlotNameSize, &where, Request(slot->path, ".qbs"), "Script", kSearchAll))
+    return {};
+  const std::optional<FileBuffer> text = ReadGameFile(source, true, true, false);
+  if (!text || static_cast<size_t>(at.value) >= text->size()) return {};
+  const std::string_view all(reinterpret_cast<const char*>(text->data()), text->size());
+  std::string_view line = all.substr(static_cast<size_t>(at.value));
+  line = line.substr(0, line.find_first_of("\r\n"));
+  while (!line.empty() && (line.back() == ' ' || line.back() == '\t')) line.remove_suffix(1);
+  return platform::Cp932ToUtf8(line);
+}
+
 int32_t FindExtLabel(int* outSlot, int hint, std::string_view scriptName, const char* label, bool showErrors) {
   const int number = LoadScript(hint, scriptName);
   if (number == 0) {
     if (!showErrors) return kNoPosition;
+    TellJumpIntoRefusedScript();
     if (LastScriptLoadFailure() == ScriptLoadFailure::kNotFound)
       platform::DebugLog(platform::kLogData, "Script not found:[%s]\n", platform::Cp932ToUtf8(scriptName).c_str());
     ShowBuiltInBox("ExtLabel file not found.\n");
@@ -331,6 +364,19 @@ int32_t FindExtLabel(int* outSlot, int hint, std::string_view scriptName, const 
   const int32_t code = FindLabel(number, label, showErrors);
   if (code != kNoPosition && outSlot) *outSlot = number;
   return code;
+}
+
+void TellJumpIntoRefusedScript() {
+  if (g_slots.lastFailure != ScriptLoadFailure::kRefused || g_slots.refusedFile.empty()) return;
+  std::string line = RunningStatementCommand();
+  if (line.empty()) line = "a jump";
+  line += ": " + g_slots.refusedFile;
+  line += g_slots.refusedSource ? " did not compile (its errors are said above)" : " cannot be used (said above)";
+  line += ", so the jump is not made";
+  // A game that tries again and again is told once a place.
+  if (std::find(g_slots.toldJumps.begin(), g_slots.toldJumps.end(), line) != g_slots.toldJumps.end()) return;
+  g_slots.toldJumps.push_back(line);
+  platform::LogErrorText(line);
 }
 
 std::span<const int> CacheOrder() { return g_slots.cacheOrder; }

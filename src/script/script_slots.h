@@ -43,6 +43,10 @@ bool ResolveCompiledScript(std::string_view name, std::string* path, uint32_t* w
 // file nor a source was found, or one was found and refused (already printed).
 enum class ScriptLoadFailure { kNone, kNotFound, kRefused };
 ScriptLoadFailure LastScriptLoadFailure();
+// After a LoadScript for a jump gave 0 because the script was refused (it
+// did not compile, or its compiled file is unusable): one stderr line at
+// the running statement's place saying so; nothing for any other failure.
+void TellJumpIntoRefusedScript();
 int FindScriptSlot(int hint, std::string_view name);
 // Returns the slot, or 0 for a number that names no slot.
 int FreeScriptSlot(int slot);
@@ -58,6 +62,10 @@ int32_t FindExtLabel(int* outSlot, int hint, std::string_view scriptName, const 
 // else the file it came from with the statement's source byte. Empty for a
 // slot that holds nothing.
 std::string StatementPlace(int slot, int32_t instruction);
+
+// The source line of that statement as UTF-8, without its line end;
+// empty when the source is not at hand.
+std::string StatementSourceLine(int slot, int32_t instruction);
 
 // Cached slot numbers n (for slot -n), most recently used first, 0 after the last.
 std::span<const int> CacheOrder();

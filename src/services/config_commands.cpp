@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "files/file_access.h"
 #include "files/game_settings.h"
 #include "platform/message_box.h"
 #include "platform/text_encoding.h"
@@ -190,7 +191,7 @@ void GameEnd(OperandCursor* cursor) {
   if (GetRegister(kRegQuitRequest) == 0) {
     if (ask != 0) {
       const int answer =
-          platform::ShowMessageBox(kQuitQuestion, kBuiltInTitle, platform::kBoxOkCancel | platform::kBoxIconWarning);
+          platform::ShowMessageBox(kQuitQuestion, GameBoxCaption(), platform::kBoxOkCancel | platform::kBoxIconWarning);
       if (answer != platform::kButtonOk) {
         RestartFrameClock();
         return;
@@ -239,7 +240,7 @@ void MsgBox(OperandCursor* cursor) {
   const int32_t textReg = FetchIntOr(cursor, -1);
   const int32_t resultReg = FetchIntOr(cursor, -1);
   const std::string text = UnescapeBoxText(RegisterText(textReg));
-  const int answer = platform::ShowMessageBox(text, kBuiltInTitle, BoxType(style));
+  const int answer = platform::ShowMessageBox(text, GameBoxCaption(), BoxType(style));
   SetRegister(resultReg, BoxAnswerWord(answer));
   RestartFrameClock();
 }

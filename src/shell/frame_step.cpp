@@ -4,6 +4,7 @@
 #include "display/picture_loader.h"
 #include "input/buttons.h"
 #include "input/ime.h"
+#include "platform/log.h"
 #include "platform/sound_device.h"
 #include "scene/chips.h"
 #include "scene/compose_frame.h"
@@ -80,6 +81,8 @@ int StepFrame(int ticks) {
   while (ticksLeft > 0) {
     --ticksLeft;
     if (GetRegister(kRegisterQuitRequest) == 1) {
+      // A game's own count that reached 1 there ends it too: say which.
+      if (const std::string line = UnmeantEndLine(); !line.empty()) platform::LogErrorText(line);
       Shell().appClosing = 1;
       DestroyMainWindow();
       return 1;

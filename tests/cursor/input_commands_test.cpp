@@ -116,7 +116,7 @@ TEST_F(InputCommands, KeyJumpToAMissingLabelGoesOn) {
   UpdateInput();
   RunScript("KeyJump 16, 0, \"nowhere\"\n@1 = 7");
   EXPECT_EQ(Reg(1), 7);
-  EXPECT_EQ(runner().boxes, std::vector<std::string>{"Label label not found.\n"});
+  EXPECT_EQ(runner().boxes, std::vector<std::string>{"Label nowhere not found in Script/s0.qbs.\n"});
 }
 
 // The held word cleared by the script stays cleared until the next tick's

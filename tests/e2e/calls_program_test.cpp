@@ -209,11 +209,11 @@ TEST(CallsProgram, ACallThatGoesNowhereTakesBackItsFrame) {
   };
   const Case cases[] = {
       {"ExtCall \"nowhere.qbs\", \"go\"", "ExtLabel file not found."},
-      {"ExtCall \"day1\", \"no_such_label\"", "Label label not found."},
+      {"ExtCall \"day1\", \"no_such_label\"", "Label no_such_label not found in Script/day1.qbs."},
       {"ExtCallSub \"nowhere\", \"sub\", 2100, 5", "ExtLabel file not found."},
-      {"ExtCallSub \"day1.qbs\", \"no_such_label\", 2100, 5", "Label label not found."},
-      {"Call \"no_such_label\"", "Label label not found."},
-      {"CallSub \"no_such_label\", 2100, 5", "Label label not found."},
+      {"ExtCallSub \"day1.qbs\", \"no_such_label\", 2100, 5", "Label no_such_label not found in Script/day1.qbs."},
+      {"Call \"no_such_label\"", "Label no_such_label not found in Script/_system.qbs."},
+      {"CallSub \"no_such_label\", 2100, 5", "Label no_such_label not found in Script/_system.qbs."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.statement);

@@ -52,7 +52,7 @@ TEST(MessageBoxProgram, ABoxNoOneCanSeeIsAnsweredWithoutStartingAnotherProgram) 
                                                     // A display named loads D-Bus, which keeps a block at exit.
                                                     {"ASAN_OPTIONS", "detect_leaks=0"}});
     EXPECT_EQ(run.status, 32) << run.errors;
-    EXPECT_EQ(run.errors, "Script/_system.qbs:2: Label label not found.\n");
+    EXPECT_EQ(run.errors, "Script/_system.qbs:2: Label nowhere not found in Script/_system.qbs.\n");
     std::ifstream started(bin + "/started");
     EXPECT_FALSE(started.is_open()) << "a dialog program was started";
   }

@@ -17,7 +17,7 @@ TEST(Jumps, JumpAndAMissingLabelGoesOn) {
   EXPECT_EQ(r.Reg(1), 0);
   EXPECT_EQ(r.Reg(2), 2);
   EXPECT_EQ(r.Reg(3), 3);  // after the message the next statement runs
-  EXPECT_EQ(r.boxes, std::vector<std::string>{"Label label not found.\n"});
+  EXPECT_EQ(r.boxes, std::vector<std::string>{"Label gone not found in Script/main.qbs.\n"});
 }
 
 TEST(Jumps, ExtJumpMovesIntoAnotherScript) {

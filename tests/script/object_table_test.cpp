@@ -112,7 +112,7 @@ TEST(ObjectCommands, CAnimeSetsTheThreadAndMissingLabelsAttachNothing) {
   EXPECT_EQ(Threads().objects[0], 8);
   EXPECT_EQ(r.Object(8)->ScriptName(), "main");
   EXPECT_EQ((*r.Object(8))[kScriptSlot], -1);
-  EXPECT_EQ(r.boxes, std::vector<std::string>{"Label label not found.\n"});
+  EXPECT_EQ(r.boxes, std::vector<std::string>{"Label nolabel not found in Script/main.qbs.\n"});
 }
 
 TEST(ObjectCommands, CExtAnimeLoadsAnotherScriptSilently) {

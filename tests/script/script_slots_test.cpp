@@ -231,7 +231,7 @@ TEST_F(ScriptSlots, LookupFailuresShowTheirBoxes) {
   EXPECT_EQ(FindExtLabel(&slot, -1, "nowhere", "here", true), kNoPosition);
   EXPECT_EQ(FindExtLabel(&slot, -1, "a.qbs", "here", true), 0);
   EXPECT_EQ(slot, -1);
-  EXPECT_EQ(boxes_, (std::vector<std::string>{"Label src_buf not found.\n", "Label label not found.\n",
+  EXPECT_EQ(boxes_, (std::vector<std::string>{"Label src_buf not found.\n", "Label there not found in ScrBin/a.qbx.\n",
                                               "ExtLabel file not found.\n"}));
   EXPECT_EQ(FindLabel(99, "here", false), kNoPosition);
   EXPECT_EQ(boxes_.size(), 3u);
@@ -321,7 +321,8 @@ TEST_F(ScriptSlots, AMissingLabelOrScriptIsADataLine) {
   EXPECT_EQ(DataLines(), (std::vector<std::string>{"Label not found:[there] in [ScrBin/a.qbx]\n",
                                                    "Script not found:[nowhere.qbs]\n"}));
   // The boxes' own lines; no statement runs here to give them a place.
-  EXPECT_EQ(Errors(), (std::vector<std::string>{"Label label not found.\n", "ExtLabel file not found.\n"}));
+  EXPECT_EQ(Errors(),
+            (std::vector<std::string>{"Label there not found in ScrBin/a.qbx.\n", "ExtLabel file not found.\n"}));
 }
 
 // The line names the file the script came from as it is on disk, whatever
