@@ -19,12 +19,13 @@
 //   700 to 759  the shell's screens: 700 the title's answer, 701 a slot
 //               number, 702 to 707 IFileChk (it writes six), 710 the
 //               in-game menu's answer, 711 the cursor-hide word, 712 to
-//               716 the backlog, 719 to 729 the settings, 730 to 740 the
+//               716 the backlog, 719 to 729 the settings, 730 to 742 the
 //               slots (733 to 738 IFileChk), 750 to 752 the name field
 //   2000 to 2047 the slots' words (text, scratch)
 //   2048        the map's copy of the cursor-hide word (scratch)
+//   2050 to 2057 a slot's file name (text, scratch)
 //   free: 216 to 299, 304 to 399, 402 to 699, 760 to
-//   1499, 1503 to 1999 (saved); 2049 to 2099 (scratch); the engine's own
+//   1499, 1503 to 1999 (saved); 2049, 2058 to 2099 (scratch); the engine's own
 //   below 200 are listed in the guide
 //
 // Global save (KZ7V_gbl.dat)
@@ -236,6 +237,11 @@ Jump "title_new"
 :title_any_save
 IFileChk @701, 702
 If @703, "title_load"
+// A slot the game refuses since an edit is still a save the player made:
+// the slots open and show it as from an older version.
+@742 = @701
+Call "slot_file"
+If @741, "title_load"
 @701 = @701 + 1
 If @701 <= 8, "title_any_save"
 {604 \w\v 12 234;No saved game yet.}
@@ -501,8 +507,17 @@ IFileChk @731, 733
 If @734, "slot_used"
 SFillR 640, @732 + 10, @740 + 10, 120, 90, 0xFF3C3C46
 RegPrintf 2000, 8, "Slot %d", @731
+@742 = @731
+Call "slot_file"
+If @741, "slot_refused"
 RegSetStr 2016, 8, "- empty -"
 RegSetStr 2032, 8, ""
+Jump "slot_words"
+// A slot file that IFileChk refuses (an edit moved its page or a place
+// it returns to): not empty, and saving over it is still allowed.
+:slot_refused
+RegSetStr 2016, 8, "- older version -"
+RegSetStr 2032, 8, "(the game changed)"
 Jump "slot_words"
 :slot_used
 ILoadReg 739, @731, 400, 1
@@ -536,6 +551,12 @@ Return
 Return
 :slot_words_8
 {641 \w\v 525 414;\$ 2000;\v 525 450;\$ 2016;\v 525 486;\$ 2032;}
+Return
+// Whether slot @742's file is there, into @741 (1 or 0), whatever
+// IFileChk makes of it.
+:slot_file
+RegPrintf 2050, 8, "Save/KZ7V_s%02d.dat", @742
+FileExist 741, 0, "", 2050
 Return
 // A chapter's line on the slots, from its number in @739 into @2016 on
 // (at most 31 bytes): one line for each chapter the game has.

@@ -40,14 +40,16 @@ CAlpha 103, 120
 // The places' names, typed once on a text object of their own over the
 // map. Two objects of the same priority are drawn in the order of their
 // numbers, the higher on top: 104 lies over the lit looks 101 to 103,
-// all four at priority 101.
+// all four at priority 101. Their dark grey is colour 3: a colour number
+// is the game's, not the window's, so setting colour 1 here would turn
+// the message window's text dark too.
 SMake 104, 1600, 800, 0
 CMake 104, 104, 0, 0, 1600, 800, 0, 0, 0, 101
 CCKey 104, 0xFF00FF00
 CExtDraw 104, 17
 CShow 104, 1
 TSet 104, 18, 0, 0, 0, 1, 0, 0
-{104 \FontCol(1, 0xFF202020, 0xFF202020, 0xFF202020, 0xFF202020, 0xFF202020, 0xFF202020, 0xFF202020)\md 1 18 24 36 24 36;\e\w\v 244 68;Bakery\v 238 278;Harbour\v 558 178;Library}
+{104 \FontCol(3, 0xFF202020, 0xFF202020, 0xFF202020, 0xFF202020, 0xFF202020, 0xFF202020, 0xFF202020)\md 3 18 24 36 24 36;\e\w\v 244 68;Bakery\v 238 278;Harbour\v 558 178;Library}
 // The thumbnail again, now that the map shows its places, so a save made
 // here shows them; not once the in-game menu is up, which would be in
 // the picture. Then the page's words.

@@ -51,6 +51,9 @@ Point TitleItem(int i) { return {400, 272 + 56 * i}; }
 Point MenuItem(int i) { return {400, 195 + 50 * i}; }
 // Slot 1's box lies over the bakery on the map.
 constexpr Point kSlot1{300, 100};
+constexpr Point kSlot8{585, 485};
+// What a slot that the game refuses reads.
+constexpr char kOlderVersion[] = "- older version -";
 constexpr Point kBakery{280, 80}, kHarbour{280, 290}, kLibrary{600, 190};
 
 bool Shown(int object) {
@@ -95,7 +98,7 @@ bool ToTheNameField(GameSession& game) {
     if (!game.RunUntil([page] { return WaitsOn(page); }, 600)) return false;
     game.ClickMouse(400, 300);
   }
-  return game.RunUntil([] { return GetObject(670) != nullptr; }, 100) && game.RunTicks(3);
+  return game.RunUntil([] { return GetObject(670) != nullptr; }, 300) && game.RunTicks(3);
 }
 
 // On to the map with the name offered, each page passed by a click.
@@ -144,7 +147,7 @@ TEST(Starter, TheTitleByKeysStartsTheStoryWithFacesPlatesAndTheTypedName) {
   EXPECT_GT(PlateGold(game, 10), 50) << "her name on the plate";
   EXPECT_EQ(InkIn(game, 10, 0, 72, 224, 300), 0) << "her lines start right of the face";
   game.ClickMouse(400, 300);
-  ASSERT_TRUE(game.RunUntil([] { return GetObject(670) != nullptr; }, 100));
+  ASSERT_TRUE(game.RunUntil([] { return GetObject(670) != nullptr; }, 300));
   ASSERT_TRUE(game.RunTicks(3));
   for (int i = 0; i < 3; ++i) Key(game, kBackspace);
   for (const char* letter : {"A", "l", "e", "x"}) {
@@ -406,6 +409,100 @@ TEST(Starter, TheCopyShippedByTheGuidesLinesPlaysFromItsPacksAlone) {
   EXPECT_GT(PlateGold(game, 661), 50) << "the backlog replays page 102 from the pack";
   for (const char* folder : {"Script", "ScrBin", "Graph", "Sound", "Dat", "Movie"})
     EXPECT_FALSE(fs::exists(game.path() + "/" + folder)) << folder;
+}
+
+// The page-wait mark stands on the page as its triangle alone: no pixel
+// of the sheet's key green reaches the screen around it.
+TEST(Starter, ThePageWaitMarkShowsNoKeyGreen) {
+  GameSession game(EMAKI_STARTER_SOURCE_DIR);
+  ASSERT_EQ(game.Start(), 0);
+  ASSERT_TRUE(AtTheTitle(game));
+  game.ClickMouse(TitleItem(0).x, TitleItem(0).y);
+  ASSERT_TRUE(game.RunUntil([] { return WaitsOn(100); }, 600));
+  ASSERT_TRUE(game.RunTicks(30));
+  int green = 0, white = 0;
+  for (int y = 430; y < 590; ++y)
+    for (int x = 20; x < 780; ++x) {
+      const uint32_t rgb = game.ShownPixel(x, y) & 0xFFFFFF;
+      green += rgb == 0x00FF00 ? 1 : 0;
+      white += rgb == 0xFFFFFF ? 1 : 0;
+    }
+  EXPECT_EQ(green, 0) << "key green around the mark";
+  EXPECT_GT(white, 0) << "the page's text and mark";
+}
+
+// On the map the window's words are typed in the window's white, and the
+// places' dark labels leave the window's colour as it was on the pages
+// after the map.
+TEST(Starter, TheMapsWordsAreWhiteAndItsLabelsLeaveTheWindowsColour) {
+  GameSession game(EMAKI_STARTER_SOURCE_DIR);
+  ASSERT_EQ(game.Start(), 0);
+  ASSERT_TRUE(ToTheMap(game));
+  ASSERT_TRUE(game.RunTicks(60));
+  EXPECT_GT(CountOf(game, 10, 0xFFFFFFFF, 0, 0, 1480, 300), 200) << "the map's instructions in white";
+  EXPECT_EQ(CountOf(game, 10, 0xFF202020, 0, 0, 1480, 300), 0) << "not in the labels' grey";
+  EXPECT_GT(CountOf(game, 104, 0xFF202020, 0, 0, 1600, 800), 100) << "the labels keep their grey";
+  game.ClickMouse(kBakery.x, kBakery.y);
+  ASSERT_TRUE(game.RunUntil([] { return WaitsOn(202); }, 600));
+  EXPECT_GT(CountOf(game, 10, 0xFFFFFFFF, 224, 72, 1480, 300), 200) << "the next page in white";
+  EXPECT_EQ(CountOf(game, 10, 0xFF202020, 0, 0, 1480, 300), 0);
+}
+
+// The name field opens empty: the letters typed are the name, and Return
+// alone takes the one offered.
+TEST(Starter, ATypedNameReplacesTheOneOfferedWhichStaysWhenNothingIsTyped) {
+  for (const bool typing : {true, false}) {
+    GameSession game(EMAKI_STARTER_SOURCE_DIR);
+    ASSERT_EQ(game.Start(), 0);
+    ASSERT_TRUE(ToTheNameField(game));
+    if (typing)
+      for (const char* letter : {"L", "e", "e"}) {
+        platform::PushInputEvent({.kind = platform::InputEventKind::kTextInput, .code = 0, .text = letter});
+        ASSERT_TRUE(game.RunTicks(2));
+      }
+    Key(game, kKeyReturn);
+    ASSERT_TRUE(game.RunUntil([] { return WaitsOn(102); }, 600));
+    EXPECT_STREQ(RegisterText(300), typing ? "Lee" : "Sam");
+  }
+}
+
+// A save that an edit of its chapter refuses is still there: Continue
+// opens the slots, and the slot says it is from an older version of the
+// game instead of reading empty.
+TEST(Starter, ASaveAnEditRefusesShowsAsFromAnOlderVersion) {
+  TempGameDir dir;
+  fs::copy(EMAKI_STARTER_SOURCE_DIR, dir.path(), fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+  TempGameDir kept;
+  {
+    GameSession game(dir.path());
+    ASSERT_EQ(game.Start(), 0);
+    ASSERT_TRUE(ToTheNameField(game));
+    Key(game, kKeyReturn);
+    ASSERT_TRUE(game.RunUntil([] { return WaitsOn(102); }, 600));
+    ASSERT_TRUE(OpenTheMenu(game));
+    game.ClickMouse(MenuItem(0).x, MenuItem(0).y);
+    ASSERT_TRUE(game.RunUntil([] { return Shown(640); }, 20));
+    ASSERT_TRUE(game.RunTicks(2));
+    game.ClickMouse(kSlot8.x, kSlot8.y);
+    ASSERT_TRUE(game.RunTicks(5));
+    KeepFolder(game, kept);
+  }
+  ASSERT_TRUE(fs::exists(kept.path() + "/Save/KZ7V_s08.dat"));
+  std::ifstream in(kept.path() + "/Script/chapter1.qbs", std::ios::binary);
+  const std::string chapter((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  in.close();
+  // A statement before every page moves them all.
+  ASSERT_TRUE(kept.Write("Script/chapter1.qbs", "@2099 = 0\r\n" + chapter));
+  GameSession next(kept.path());
+  ASSERT_EQ(next.Start(), 0);
+  ASSERT_TRUE(AtTheTitle(next));
+  next.ClickMouse(TitleItem(1).x, TitleItem(1).y);
+  ASSERT_TRUE(next.RunUntil([] { return Shown(640); }, 60)) << "Continue opens the slots";
+  ASSERT_TRUE(next.RunTicks(2));
+  EXPECT_STREQ(RegisterText(2016), kOlderVersion) << "slot 8, the last one written";
+  next.ClickMouse(kSlot8.x, kSlot8.y);
+  ASSERT_TRUE(next.RunTicks(10));
+  EXPECT_TRUE(Shown(640)) << "nothing loaded: the slots stay";
 }
 
 // The packed build of the starter plays the same.

@@ -52,8 +52,8 @@ wait_shows "New game lit by the arrow key" 285 255 "$title_lit" 285 311 "$title_
 xdotool key Return
 wait_white "the first page's narration" 740x150+30+436 -gt 100
 click_until "Mara's face" 35 475 "220,220,240"
-# The name field comes with her face hidden: "Sam" offered, replaced by
-# the player's own.
+# The name field comes with her face hidden, empty (Return alone would
+# take "Sam"); the letters typed are the whole name.
 for _ in $(seq 1 60); do
   shows 35 475 "220,220,240" || break
   xdotool mousemove 770 420 mousedown 1 sleep 0.1 mouseup 1
@@ -62,9 +62,16 @@ done
 shows 35 475 "220,220,240" && screen_fail "no name field after Mara's page"
 echo "seen: the name field"
 sleep 1
-for _ in 1 2 3; do xdotool key BackSpace; sleep 0.2; done
+# The field at (160, 520), 480 x 48; its caret at its left edge.
+screen_shot
+[ "$(white_pixels 470x48+166+520)" -eq 0 ] || screen_fail "the name field opens holding text"
 xdotool type --delay 150 "Alex"
-sleep 0.5
+wait_white "the typed name in the field" 60x48+160+520 -gt 60
+sleep 1
+screen_shot
+# Four letters of 12 pixels and the caret after them: nothing further right.
+[ "$(white_pixels 420x48+220+520)" -eq 0 ] || screen_fail "more than the typed name in the field"
+echo "seen: the typed name alone"
 xdotool key Return
 click_until "the town map" 300 200 "$grass" 60 300 "$water"
 sleep 1

@@ -182,7 +182,9 @@ int main(int argc, char** argv) {
   ok = Save(dir / "street.png", Png(800, 600, Street)) && ok;
   ok = Save(dir / "map.png", Png(800, 600, Map)) && ok;
   ok = Save(dir / "quit.png", Png(300, 220, QuitSheet)) && ok;
-  ok = Save(dir / "cur.fbx", asset_writers::CursorSheet(false)) && ok;
+  // With its alpha written opaque: the mark's key is the opaque green, which a
+  // sheet without alpha never matches, so its green would show round the mark.
+  ok = Save(dir / "cur.fbx", asset_writers::CursorSheet(true)) && ok;
   ok = Save(dir / "face01.fbx", PackedBmp(192, 96, FaceSheet({150, 60, 40}, {90, 40, 60}))) && ok;
   ok = Save(dir / "face02.fbx", PackedBmp(192, 96, FaceSheet({60, 60, 66}, {50, 60, 50}))) && ok;
   ok = Save(dir / "SEok.wav", asset_writers::Blip(880)) && ok;
