@@ -114,7 +114,7 @@ void DrawRubyText(MessageWindow& w, const NameDraw& d) {
       readingWidth = scale * plateWidth;
     }
   }
-  RubyPlacement p = LayOutRuby(scale, nameWidth, n, w.sizes[kPitch], readingWidth, m, w.rubySizes[kPitch]);
+  RubyPlacement p = LayOutRuby(scale, nameWidth, n, w.sizes[kPitch], readingWidth, m, w.rubySizes[kPitch], t, q);
   if (d.mode & kPlateCentre) {
     const int32_t grow = (scale * plateWidth - nameWidth) / 2;
     p.baseOffset += grow;
@@ -131,7 +131,7 @@ void DrawRubyText(MessageWindow& w, const NameDraw& d) {
     r.font = w.rubyFont;
     r.sizes = {w.rubySizes[kSecondPitch], w.rubySizes[kSecondLineHeight], p.rubyPitch, w.rubySizes[kLineHeight]};
     r.colours = w.rubyColours;
-    DrawWindowText(r, escapedReading);
+    DrawReading(r, w, escapedReading);
   }
   w.penX = penX + p.baseOffset;
   w.sizes[kPitch] = p.basePitch;

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <set>
 #include <string>
 #include <string_view>
 
@@ -13,6 +14,25 @@
 namespace emaki {
 
 struct OperandCursor;
+
+// What has been said on stderr about the game's text, so each is said once.
+struct MessageTextNotes {
+  bool noRubyFont = false;
+  bool readingOutside = false;
+  std::set<std::string> pastEdge;  // statements' places
+};
+MessageTextNotes& MessageNotes();
+
+// Where the running statement stands, for a line on stderr.
+std::string PlaceOrScript();
+
+// The part of a window's text object that reaches the screen, in pen
+// pixels (a half-size object shows the top-left quarter of its source at
+// scale 1 and all of it at scale 2). False without a text object.
+struct TextArea {
+  int32_t left, top, right, bottom;
+};
+bool WindowTextArea(const MessageWindow& window, TextArea* area);
 
 // Replaying: the replay bit with the running object the replayed one.
 bool MessageReplaying();
@@ -54,8 +74,13 @@ struct RubyPlacement {
   int32_t rubyOffset;
   int32_t rubyPitch;
 };
+// The last units tell one character (units equal to them) from several.
 RubyPlacement LayOutRuby(int32_t scale, int32_t baseWidth, int32_t baseUnits, int32_t pitch, int32_t rubyWidth,
-                         int32_t rubyUnits, int32_t rubyPitch);
+                         int32_t rubyUnits, int32_t rubyPitch, int32_t baseLastUnits = 2, int32_t rubyLastUnits = 2);
+// A reading drawn with `reading`'s fonts and colours on the background of
+// `base`; says once when there is no ruby font to draw it with, and once
+// when it falls outside its window's text object.
+void DrawReading(MessageWindow& reading, const MessageWindow& base, std::string_view text);
 // \R( at the window's pen.
 void DrawRuby(MessageWindow& window, std::string_view base, std::string_view ruby);
 

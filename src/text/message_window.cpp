@@ -1,6 +1,12 @@
 #include "text/message_window.h"
 
+#include <algorithm>
+#include <set>
+#include <string>
+
 #include "input/input_hooks.h"
+#include "platform/log.h"
+#include "render/fx_half_size.h"
 #include "script/command_table.h"
 #include "script/handler_support.h"
 #include "script/interpreter.h"
@@ -32,6 +38,7 @@ struct WindowState {
   LastVoiceRecord lastVoice{};
   MessagePageWords page{};
   MessageHooks hooks{};
+  MessageTextNotes notes{};
 };
 
 WindowState& State() {
@@ -154,10 +161,47 @@ void TakeLinePen(MessageWindow& w, const TextWindow& v) {
   w.lineChars = v.lineChars;
 }
 
-void DrawWindowText(MessageWindow& w, std::string_view text) {
+MessageTextNotes& MessageNotes() { return State().notes; }
+
+std::string PlaceOrScript() {
+  std::string place = RunningStatementPlace();
+  return place.empty() ? "a script" : place;
+}
+
+bool WindowTextArea(const MessageWindow& w, TextArea* area) {
+  const ObjectRecord* o = w.textObject != 0 ? GetObject(w.textObject) : nullptr;
+  if (!o) return false;
+  const int32_t scale = WindowScale(w);
+  const bool half = (*o)[kEffectKind] == kHalfSizeEffectKind;
+  const int32_t width = half ? (*o)[kSrcRectWidth] * scale / 2 : (*o)[kSrcRectWidth];
+  const int32_t height = half ? (*o)[kSrcRectHeight] * scale / 2 : (*o)[kSrcRectHeight];
+  *area = {(*o)[kSrcRectX], (*o)[kSrcRectY], (*o)[kSrcRectX] + width, (*o)[kSrcRectY] + height};
+  return true;
+}
+
+void DrawWindowText(MessageWindow& w, std::string_view text, bool edgeCheck) {
   TextWindow v = LineView(w);
   DrawTextLine(v, text);
   TakeLinePen(w, v);
+  if (edgeCheck && !text.empty()) NoteLinePastEdge(w);
+}
+
+void NoteLinePastEdge(const MessageWindow& w) {
+  // Lines do not wrap: what runs past the edge is lost, so the maker hears
+  // of it once for each statement that does it.
+  TextArea area;
+  if (MessageReplaying() || !WindowTextArea(w, &area) || w.penX <= area.right) return;
+  std::string place = PlaceOrScript();
+  if (!State().notes.pastEdge.insert(place).second) return;
+  const int32_t scale = WindowScale(w);
+  const int32_t column = scale * ((w.sizes[kPitch] + 1) / 2);
+  if (column <= 0) return;
+  const int32_t holds = std::max(0, (area.right - w.lineStartX) / column);
+  platform::LogError(
+      "%s: a line runs past the right edge of its window's text area at column %d: the window holds %d half-width "
+      "or %d full-width characters from the line's start, and the rest is not shown; lines do not wrap, break them "
+      "with \\n",
+      place.c_str(), holds + 1, holds, holds / 2);
 }
 
 int32_t WindowScale(const MessageWindow& w) { return DrawingScale(LineView(w)); }

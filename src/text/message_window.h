@@ -115,8 +115,10 @@ MessageWindow* SelectCurrentWindow();
 // The line drawing's view of a window, and the pen it moved taken back.
 TextWindow LineView(const MessageWindow& window);
 void TakeLinePen(MessageWindow& window, const TextWindow& view);
-// DrawTextLine on a window.
-void DrawWindowText(MessageWindow& window, std::string_view text);
+// DrawTextLine on a window; with `edgeCheck` a line that runs past the
+// window's text area is named once for its statement.
+void DrawWindowText(MessageWindow& window, std::string_view text, bool edgeCheck = true);
+void NoteLinePastEdge(const MessageWindow& window);
 int32_t WindowScale(const MessageWindow& window);
 // The text object's changed mark.
 void MarkTextObjectChanged(const MessageWindow& window);

@@ -2,6 +2,7 @@
 // to the other's width; and the mark drawn above every character.
 #include <algorithm>
 
+#include "platform/log.h"
 #include "platform/text_encoding.h"
 #include "script/command_table.h"
 #include "script/handler_support.h"
@@ -13,10 +14,18 @@ namespace {
 
 // One text over the other's width: a single character is centred, longer
 // texts get the pitch that makes their last character end with the other.
-void Spread(int32_t scale, int32_t wider, int32_t units, int32_t pitch, int32_t* offset, int32_t* spreadPitch) {
-  if (units < 3) {
+// A single character is one character (one byte or one double-byte pair):
+// "10" is two, each at a place of its own.
+void Spread(int32_t scale, int32_t wider, int32_t units, int32_t lastUnits, int32_t pitch, int32_t* offset,
+            int32_t* spreadPitch) {
+  if (units == lastUnits) {
     *offset = (wider - scale * pitch) / 2;
     *spreadPitch = 0;
+  } else if (units < 3) {
+    // Two half-width characters: the first advances so that the second
+    // ends where the other text does.
+    *offset = 0;
+    *spreadPitch = 2 * (wider / scale - (pitch + 1) / 2);
   } else {
     *offset = 0;
     *spreadPitch = ((wider / scale - pitch) * 2) / (units - 2);
@@ -60,22 +69,55 @@ int32_t MeasureText(std::string_view text, int32_t pitch, int32_t scale, int32_t
 }
 
 RubyPlacement LayOutRuby(int32_t scale, int32_t baseWidth, int32_t baseUnits, int32_t pitch, int32_t rubyWidth,
-                         int32_t rubyUnits, int32_t rubyPitch) {
+                         int32_t rubyUnits, int32_t rubyPitch, int32_t baseLastUnits, int32_t rubyLastUnits) {
   RubyPlacement p{0, pitch, 0, rubyPitch};
   if (baseWidth < rubyWidth) {
-    Spread(scale, rubyWidth, baseUnits, pitch, &p.baseOffset, &p.basePitch);
+    Spread(scale, rubyWidth, baseUnits, baseLastUnits, pitch, &p.baseOffset, &p.basePitch);
   } else {
-    Spread(scale, baseWidth, rubyUnits, rubyPitch, &p.rubyOffset, &p.rubyPitch);
+    Spread(scale, baseWidth, rubyUnits, rubyLastUnits, rubyPitch, &p.rubyOffset, &p.rubyPitch);
   }
   return p;
 }
 
+void DrawReading(MessageWindow& reading, const MessageWindow& base, std::string_view text) {
+  // On the base text's background: the reading's own word is never set by
+  // TSet, and its 0 would be an opaque box of colour 0 around every reading.
+  reading.colours[kBackgroundColourWord] = base.colours[kBackgroundColourWord];
+  const int32_t scale = WindowScale(reading);
+  const FontPair* pair = FontPairOf(reading.font);
+  const bool hasFont = pair && (scale == 2 ? pair->doubled : pair->normal);
+  if (!hasFont && !text.empty() && !MessageNotes().noRubyFont) {
+    MessageNotes().noRubyFont = true;
+    platform::LogError(
+        "%s: the reading \"%s\" is not drawn: the window has no ruby font (font index %d names none); set one in "
+        "the window's defaults with \\mdr, e.g. \\mdr 1 9 12 12 12 12;",
+        PlaceOrScript().c_str(), platform::Cp932ToUtf8(text).c_str(), reading.font);
+  }
+  TextArea area;
+  if (hasFont && !MessageReplaying() && !MessageNotes().readingOutside && WindowTextArea(reading, &area)) {
+    const int32_t top = reading.penY;
+    const int32_t bottom = reading.penY + scale * reading.sizes[kLineHeight];
+    if (top < area.top || bottom > area.bottom) {
+      MessageNotes().readingOutside = true;
+      const bool above = top < area.top;
+      const char* where = above ? "above" : "below";
+      const int32_t by = above ? area.top - top : bottom - area.bottom;
+      platform::LogError(
+          "%s: the reading \"%s\" lies %d pixels %s its window's text area and is cut off there; leave it room "
+          "(for a reading on the first line, a text origin that far down: \\xp, or the face layout's origin)",
+          PlaceOrScript().c_str(), platform::Cp932ToUtf8(text).c_str(), by / scale, where);
+    }
+  }
+  DrawWindowText(reading, text, false);
+}
+
 void DrawRuby(MessageWindow& w, std::string_view base, std::string_view ruby) {
   const int32_t scale = WindowScale(w);
-  int32_t n = 0, m = 0, last = 0;
-  const int32_t baseWidth = MeasureText(base, w.sizes[kPitch], scale, &n, &last);
-  const int32_t rubyWidth = MeasureText(ruby, w.rubySizes[kPitch], scale, &m, &last);
-  const RubyPlacement p = LayOutRuby(scale, baseWidth, n, w.sizes[kPitch], rubyWidth, m, w.rubySizes[kPitch]);
+  int32_t n = 0, m = 0, baseLast = 0, rubyLast = 0;
+  const int32_t baseWidth = MeasureText(base, w.sizes[kPitch], scale, &n, &baseLast);
+  const int32_t rubyWidth = MeasureText(ruby, w.rubySizes[kPitch], scale, &m, &rubyLast);
+  const RubyPlacement p =
+      LayOutRuby(scale, baseWidth, n, w.sizes[kPitch], rubyWidth, m, w.rubySizes[kPitch], baseLast, rubyLast);
   const MessageWindow kept = w;
   int32_t rubyRaise = 0;
   int32_t pitch = 0;
@@ -85,16 +127,17 @@ void DrawRuby(MessageWindow& w, std::string_view base, std::string_view ruby) {
   w.font = w.rubyFont;
   w.sizes = {w.rubySizes[kSecondPitch], w.rubySizes[kSecondLineHeight], p.rubyPitch, w.rubySizes[kLineHeight]};
   w.colours = w.rubyColours;
-  DrawWindowText(w, ruby);
+  DrawReading(w, kept, ruby);
   w.penX = kept.penX + p.baseOffset;
   w.penY = kept.penY;
   w.font = kept.font;
   w.sizes = kept.sizes;
   w.sizes[kPitch] = p.basePitch;
   w.colours = kept.colours;
-  DrawWindowText(w, base);
+  DrawWindowText(w, base, false);
   w.penX = kept.penX + std::max(baseWidth, rubyWidth);
   w.sizes[kPitch] = kept.sizes[kPitch];
+  NoteLinePastEdge(w);
   MarkTextObjectChanged(w);
 }
 

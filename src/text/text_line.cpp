@@ -223,7 +223,9 @@ void DrawLine(TextWindow& w, Text text) {
     p.hasInk = TextColour(w.colours[kOutlineColourWord], &p.ink);
     p.hasBackground = TextColour(w.colours[kBackgroundColourWord], &p.background);
     p.hasMarkInk = TextColour(w.rubyColours[kOutlineColourWord], &p.markInk);
-    p.hasMarkBackground = TextColour(w.rubyColours[kBackgroundColourWord], &p.markBackground);
+    // The mark stands on the text's own background, as readings do.
+    p.hasMarkBackground = p.hasBackground;
+    p.markBackground = p.background;
     const int32_t first = w.colours[kOutlineFirstWord];
     const int32_t last = std::min(w.colours[kOutlineLastWord], kOutlineOffsetCount - 1);
     const bool spread = first <= last && CanSpreadOutline(p, text);
@@ -252,7 +254,8 @@ void DrawLine(TextWindow& w, Text text) {
   p.hasInk = TextColour(w.colours[kTextColourWord], &p.ink);
   p.hasBackground = !outlined && TextColour(w.colours[kBackgroundColourWord], &p.background);
   p.hasMarkInk = TextColour(w.rubyColours[kTextColourWord], &p.markInk);
-  p.hasMarkBackground = TextColour(w.rubyColours[kBackgroundColourWord], &p.markBackground);
+  p.hasMarkBackground = p.hasBackground;
+  p.markBackground = p.background;
   RunPass(p, w, text);
   TakeEnd(WindowTextExtent(), w.penX / scale, y + w.lineHeight);
   TakeEnd(BoxTextExtent(), w.penX / scale, y + w.lineHeight);
