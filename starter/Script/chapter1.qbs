@@ -13,6 +13,8 @@
 //                                 for narration without either; given
 //                                 again after \e for the backlog, whose
 //                                 replayed \e erases the plate too
+//   \Voice(0, c, n, 100)          character c's voice line n
+//                                 (Sound/cc_nnnnn) on voice channel 0
 //   IPageEnd 30
 // Lines do not wrap: with a face a line holds 52 columns, without one
 // 61. Each \n below breaks a line by hand before it runs past the edge.
@@ -30,7 +32,7 @@ IPageEnd 30
 ISkipSet 0x20000 * @18, 1
 IPageStart 101
 CShow 28, 1
-{30 \Face(1, 0)\e\Face(1, 0)"You must be the new partner. I'm Mara. I keep the\nbooks, the keys and the inspector's temper.\nAnd your name is...?"}
+{30 \Face(1, 0)\e\Face(1, 0)\Voice(0, 1, 1, 100)"You must be the new partner. I'm Mara. I keep the\nbooks, the keys and the inspector's temper.\nAnd your name is...?"}
 IPageEnd 30
 
 // The name: typed into field 0 (object 670 over the window), which opens

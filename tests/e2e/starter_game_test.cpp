@@ -29,6 +29,7 @@
 #include "script/object_table.h"
 #include "script/register_file.h"
 #include "services/global_save.h"
+#include "services/pcm_channels.h"
 #include "services/sound_config.h"
 #include "support/temp_game_dir.h"
 #include "text/message_hooks.h"
@@ -52,8 +53,23 @@ Point MenuItem(int i) { return {400, 195 + 50 * i}; }
 // Slot 1's box lies over the bakery on the map.
 constexpr Point kSlot1{300, 100};
 constexpr Point kSlot8{585, 485};
-// What a slot that the game refuses reads.
-constexpr char kOlderVersion[] = "- older version -";
+
+// The two starters share their shell; what differs is their words.
+struct Starter {
+  const char* language;
+  const char* source;   // the folder a maker copies
+  const char* packed;   // the same game finished
+  const char* scripts;  // its chapters in the repository
+  const char* defaultName;
+  const char* olderVersion;  // what a slot that the game refuses reads
+};
+// The Japanese words are Shift-JIS, as the scripts hold them.
+const Starter kStarters[] = {
+    {"English", EMAKI_STARTER_SOURCE_DIR, EMAKI_STARTER_DIR, EMAKI_STARTER_SCRIPTS, "Sam", "- older version -"},
+    {"Japanese", EMAKI_STARTER_JA_SOURCE_DIR, EMAKI_STARTER_JA_DIR, EMAKI_STARTER_JA_SCRIPTS, "\x83\x86\x83\x45",
+     "\x8c\xc3\x82\xa2\x94\xc5\x82\xcc\x83\x5a\x81\x5b\x83\x75"},
+};
+class Starters : public ::testing::TestWithParam<Starter> {};
 constexpr Point kBakery{280, 80}, kHarbour{280, 290}, kLibrary{600, 190};
 
 bool Shown(int object) {
@@ -131,8 +147,8 @@ int32_t StepPercent(int step) {
 
 // The arrows and Return pick New game; narration shows neither face nor
 // plate, Mara's line both; the name typed is the one the next page says.
-TEST(Starter, TheTitleByKeysStartsTheStoryWithFacesPlatesAndTheTypedName) {
-  GameSession game(EMAKI_STARTER_SOURCE_DIR);
+TEST_P(Starters, TheTitleByKeysStartsTheStoryWithFacesPlatesAndTheTypedName) {
+  GameSession game(GetParam().source);
   ASSERT_EQ(game.Start(), 0);
   ASSERT_TRUE(AtTheTitle(game));
   Key(game, kDown);
@@ -164,10 +180,10 @@ TEST(Starter, TheTitleByKeysStartsTheStoryWithFacesPlatesAndTheTypedName) {
 // slot 1, which lies over the bakery, saves and chooses nothing; the map
 // waits on after the menu closes. The next run's Continue loads slot 1:
 // the map again, with the menu's thread, and a click chooses the library.
-TEST(Starter, TheMapTakesNoClickMeantForTheMenuAndASaveOnItLoadsInTheNextRun) {
+TEST_P(Starters, TheMapTakesNoClickMeantForTheMenuAndASaveOnItLoadsInTheNextRun) {
   TempGameDir kept;
   {
-    GameSession game(EMAKI_STARTER_SOURCE_DIR);
+    GameSession game(GetParam().source);
     ASSERT_EQ(game.Start(), 0);
     ASSERT_TRUE(ToTheMap(game));
     ASSERT_TRUE(OpenTheMenu(game));
@@ -211,7 +227,7 @@ TEST(Starter, TheMapTakesNoClickMeantForTheMenuAndASaveOnItLoadsInTheNextRun) {
 // row to the voices, Left twice (100 to 90), Up to the text speed, Right
 // (50 to 55); a right click closes. They are in effect at once and again
 // in the next run.
-TEST(Starter, SettingsByTheArrowKeysTakeEffectAndComeBackInTheNextRun) {
+TEST_P(Starters, SettingsByTheArrowKeysTakeEffectAndComeBackInTheNextRun) {
   const auto expectInEffect = [] {
     EXPECT_EQ(GetRegister(721), 55);
     EXPECT_EQ(GetRegister(725), 90);
@@ -221,7 +237,7 @@ TEST(Starter, SettingsByTheArrowKeysTakeEffectAndComeBackInTheNextRun) {
   };
   TempGameDir kept;
   {
-    GameSession game(EMAKI_STARTER_SOURCE_DIR);
+    GameSession game(GetParam().source);
     ASSERT_EQ(game.Start(), 0);
     ASSERT_TRUE(AtTheTitle(game));
     game.ClickMouse(TitleItem(2).x, TitleItem(2).y);
@@ -242,8 +258,8 @@ TEST(Starter, SettingsByTheArrowKeysTakeEffectAndComeBackInTheNextRun) {
 
 // The backlog from the menu on Mara's page: her name on the plate above
 // her lines; one turn of the wheel back, the narration page without one.
-TEST(Starter, TheBacklogShowsTheSpeakersName) {
-  GameSession game(EMAKI_STARTER_SOURCE_DIR);
+TEST_P(Starters, TheBacklogShowsTheSpeakersName) {
+  GameSession game(GetParam().source);
   ASSERT_EQ(game.Start(), 0);
   ASSERT_TRUE(ToTheNameField(game));
   Key(game, kKeyReturn);
@@ -265,10 +281,10 @@ TEST(Starter, TheBacklogShowsTheSpeakersName) {
 
 // Held Ctrl passes the page it starts on and every read page, and stops
 // at the first unread one, where it stays while Ctrl is still held.
-TEST(Starter, SkipPassesReadPagesAndStopsAtTheFirstUnreadOne) {
+TEST_P(Starters, SkipPassesReadPagesAndStopsAtTheFirstUnreadOne) {
   TempGameDir kept;
   {
-    GameSession game(EMAKI_STARTER_SOURCE_DIR);
+    GameSession game(GetParam().source);
     ASSERT_EQ(game.Start(), 0);
     ASSERT_TRUE(ToTheNameField(game));
     Key(game, kKeyReturn);
@@ -308,12 +324,12 @@ TEST(Starter, SkipPassesReadPagesAndStopsAtTheFirstUnreadOne) {
 // Every line a message block of the starter types fits its window: 52
 // columns with a face, 61 without, a name typed by \$ 300; counted as the
 // field's 12.
-TEST(Starter, EveryLineFitsTheColumnsOfItsLayout) {
+TEST_P(Starters, EveryLineFitsTheColumnsOfItsLayout) {
   const std::regex block(R"(^\{30 (.*)\}\s*$)");
   const std::regex face(R"(\\Face\((\d+),[^)]*\))");
   int lines = 0;
   for (const char* script : {"chapter1.qbs", "chapter2.qbs"}) {
-    std::ifstream in(std::string(EMAKI_STARTER_SCRIPTS) + "/" + script);
+    std::ifstream in(std::string(GetParam().scripts) + "/" + script, std::ios::binary);
     ASSERT_TRUE(in) << script;
     int number = 0;
     for (std::string line; std::getline(in, line);) {
@@ -325,6 +341,9 @@ TEST(Starter, EveryLineFitsTheColumnsOfItsLayout) {
       const bool withFace = std::regex_search(text, f, face) && f[1] != "0";
       const size_t columns = withFace ? 52 : 61;
       text = std::regex_replace(text, face, "");
+      // A reading stands over its base and takes no columns; a voice none.
+      text = std::regex_replace(text, std::regex(R"re(\\R\("([^"]*)", "[^"]*"\))re"), "$1");
+      text = std::regex_replace(text, std::regex(R"re(\\Voice\([^)]*\))re"), "");
       if (text.rfind("\\e", 0) == 0) text.erase(0, 2);
       for (size_t at; (at = text.find("\\$ 300;")) != std::string::npos;) text.replace(at, 7, std::string(12, 'N'));
       for (size_t at; (at = text.find("\\ ")) != std::string::npos;) text.erase(at, 1);
@@ -354,9 +373,9 @@ TEST(Starter, TheGuidesPageIsTheStartersOwn) {
 // In the starter's window a line of 61 letters reaches its last column
 // without a face, and one of 52 with the face layout; the letters past
 // them are cut at the edge, and nothing runs on into the next line.
-TEST(Starter, TheColumnsAreWhatTheWindowHolds) {
+TEST_P(Starters, TheColumnsAreWhatTheWindowHolds) {
   TempGameDir dir;
-  fs::copy(EMAKI_STARTER_SOURCE_DIR, dir.path(), fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+  fs::copy(GetParam().source, dir.path(), fs::copy_options::recursive | fs::copy_options::overwrite_existing);
   ASSERT_TRUE(dir.Write("Script/chapter1.qbs", ":chapter1\nIPageStart 100\n{30 \\Face(0, 0)\\e" + std::string(62, 'M') +
                                                    "}\nIPageEnd 30\nIPageStart 101\nCShow 28, 1\n{30 \\Face(1, 0)\\e" +
                                                    std::string(53, 'M') + "}\nIPageEnd 30\n"));
@@ -381,14 +400,14 @@ TEST(Starter, TheColumnsAreWhatTheWindowHolds) {
 // build's tools): three packs and nothing else, played from them: the
 // title, the first pages and the backlog's page table from the compiled
 // scripts in the pack.
-TEST(Starter, TheCopyShippedByTheGuidesLinesPlaysFromItsPacksAlone) {
+TEST_P(Starters, TheCopyShippedByTheGuidesLinesPlaysFromItsPacksAlone) {
   const std::vector<std::string> shipping = Blocks("#### Shipping a finished game");
   ASSERT_EQ(shipping.size(), 1u);
   std::string lines = shipping[0];
   const std::string tools = "build/release/tools/";
   for (size_t at; (at = lines.find(tools)) != std::string::npos;) lines.replace(at, tools.size(), EMAKI_TOOLS_DIR "/");
   TempGameDir source;
-  fs::copy(EMAKI_STARTER_SOURCE_DIR, source.path(), fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+  fs::copy(GetParam().source, source.path(), fs::copy_options::recursive | fs::copy_options::overwrite_existing);
   ASSERT_TRUE(source.Write("ship.sh", "set -e\n" + lines));
   ASSERT_EQ(std::system(("cd '" + source.path() + "' && sh ship.sh 2>ship.err").c_str()), 0) << lines;
   std::vector<std::string> shipped;
@@ -413,8 +432,8 @@ TEST(Starter, TheCopyShippedByTheGuidesLinesPlaysFromItsPacksAlone) {
 
 // The page-wait mark stands on the page as its triangle alone: no pixel
 // of the sheet's key green reaches the screen around it.
-TEST(Starter, ThePageWaitMarkShowsNoKeyGreen) {
-  GameSession game(EMAKI_STARTER_SOURCE_DIR);
+TEST_P(Starters, ThePageWaitMarkShowsNoKeyGreen) {
+  GameSession game(GetParam().source);
   ASSERT_EQ(game.Start(), 0);
   ASSERT_TRUE(AtTheTitle(game));
   game.ClickMouse(TitleItem(0).x, TitleItem(0).y);
@@ -434,8 +453,8 @@ TEST(Starter, ThePageWaitMarkShowsNoKeyGreen) {
 // On the map the window's words are typed in the window's white, and the
 // places' dark labels leave the window's colour as it was on the pages
 // after the map.
-TEST(Starter, TheMapsWordsAreWhiteAndItsLabelsLeaveTheWindowsColour) {
-  GameSession game(EMAKI_STARTER_SOURCE_DIR);
+TEST_P(Starters, TheMapsWordsAreWhiteAndItsLabelsLeaveTheWindowsColour) {
+  GameSession game(GetParam().source);
   ASSERT_EQ(game.Start(), 0);
   ASSERT_TRUE(ToTheMap(game));
   ASSERT_TRUE(game.RunTicks(60));
@@ -450,9 +469,9 @@ TEST(Starter, TheMapsWordsAreWhiteAndItsLabelsLeaveTheWindowsColour) {
 
 // The name field opens empty: the letters typed are the name, and Return
 // alone takes the one offered.
-TEST(Starter, ATypedNameReplacesTheOneOfferedWhichStaysWhenNothingIsTyped) {
+TEST_P(Starters, ATypedNameReplacesTheOneOfferedWhichStaysWhenNothingIsTyped) {
   for (const bool typing : {true, false}) {
-    GameSession game(EMAKI_STARTER_SOURCE_DIR);
+    GameSession game(GetParam().source);
     ASSERT_EQ(game.Start(), 0);
     ASSERT_TRUE(ToTheNameField(game));
     if (typing)
@@ -462,16 +481,16 @@ TEST(Starter, ATypedNameReplacesTheOneOfferedWhichStaysWhenNothingIsTyped) {
       }
     Key(game, kKeyReturn);
     ASSERT_TRUE(game.RunUntil([] { return WaitsOn(102); }, 600));
-    EXPECT_STREQ(RegisterText(300), typing ? "Lee" : "Sam");
+    EXPECT_STREQ(RegisterText(300), typing ? "Lee" : GetParam().defaultName);
   }
 }
 
 // A save that an edit of its chapter refuses is still there: Continue
 // opens the slots, and the slot says it is from an older version of the
 // game instead of reading empty.
-TEST(Starter, ASaveAnEditRefusesShowsAsFromAnOlderVersion) {
+TEST_P(Starters, ASaveAnEditRefusesShowsAsFromAnOlderVersion) {
   TempGameDir dir;
-  fs::copy(EMAKI_STARTER_SOURCE_DIR, dir.path(), fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+  fs::copy(GetParam().source, dir.path(), fs::copy_options::recursive | fs::copy_options::overwrite_existing);
   TempGameDir kept;
   {
     GameSession game(dir.path());
@@ -499,19 +518,59 @@ TEST(Starter, ASaveAnEditRefusesShowsAsFromAnOlderVersion) {
   next.ClickMouse(TitleItem(1).x, TitleItem(1).y);
   ASSERT_TRUE(next.RunUntil([] { return Shown(640); }, 60)) << "Continue opens the slots";
   ASSERT_TRUE(next.RunTicks(2));
-  EXPECT_STREQ(RegisterText(2016), kOlderVersion) << "slot 8, the last one written";
+  EXPECT_STREQ(RegisterText(2016), GetParam().olderVersion) << "slot 8, the last one written";
   next.ClickMouse(kSlot8.x, kSlot8.y);
   ASSERT_TRUE(next.RunTicks(10));
   EXPECT_TRUE(Shown(640)) << "nothing loaded: the slots stay";
 }
 
+// Mara's first line plays her voice line 1, Sound/01_00001, on voice
+// channel 0: her voice flag is on and the file is there.
+TEST_P(Starters, MarasFirstLinePlaysHerVoice) {
+  GameSession game(GetParam().source);
+  ASSERT_EQ(game.Start(), 0);
+  ASSERT_TRUE(AtTheTitle(game));
+  game.ClickMouse(TitleItem(0).x, TitleItem(0).y);
+  ASSERT_TRUE(game.RunUntil([] { return WaitsOn(100); }, 600));
+  const PcmChannel* voice = PcmChannelRecord(0);
+  ASSERT_NE(voice, nullptr);
+  EXPECT_EQ(voice->name.find("01_00001"), std::string::npos) << "no voice on narration";
+  game.ClickMouse(400, 300);
+  ASSERT_TRUE(game.RunUntil([] { return Page() == 101; }, 600));
+  ASSERT_TRUE(game.RunTicks(2));
+  EXPECT_NE(voice->name.find("01_00001"), std::string::npos) << voice->name;
+  EXPECT_NE(voice->format, 0) << "it sounds";
+}
+
+// The Japanese starter's first page has a reading over its first line: it
+// is drawn in the room above the line, over its base's two characters,
+// and nowhere else there.
+TEST(StarterJa, AReadingOnTheFirstLineStandsInTheRoomAboveIt) {
+  GameSession game(EMAKI_STARTER_JA_SOURCE_DIR);
+  ASSERT_EQ(game.Start(), 0);
+  ASSERT_TRUE(AtTheTitle(game));
+  game.ClickMouse(TitleItem(0).x, TitleItem(0).y);
+  ASSERT_TRUE(game.RunUntil([] { return WaitsOn(100); }, 600));
+  // Doubled pixels: the room is the top 24 rows, a full-width character 48
+  // wide; the base is the fourth and fifth characters.
+  EXPECT_GT(InkIn(game, 10, 3 * 48 - 24, 0, 5 * 48 + 24, 24), 20) << "the reading over its base";
+  EXPECT_EQ(InkIn(game, 10, 5 * 48 + 24, 0, 1480, 24), 0) << "nothing else in the room";
+  EXPECT_EQ(InkIn(game, 10, 0, 0, 3 * 48 - 24, 24), 0);
+  EXPECT_GT(InkIn(game, 10, 0, 24, 1480, 96), 500) << "the line under it";
+}
+
 // The packed build of the starter plays the same.
-TEST(Starter, ThePackedBuildPlays) {
-  GameSession game(EMAKI_STARTER_DIR);
+TEST_P(Starters, ThePackedBuildPlays) {
+  GameSession game(GetParam().packed);
   ASSERT_EQ(game.Start(), 0);
   ASSERT_TRUE(ToTheNameField(game));
   EXPECT_FALSE(fs::exists(game.path() + "/Script"));
 }
+
+INSTANTIATE_TEST_SUITE_P(Both, Starters, ::testing::ValuesIn(kStarters),
+                         [](const ::testing::TestParamInfo<Starter>& info) {
+                           return std::string(info.param.language);
+                         });
 
 }  // namespace
 }  // namespace emaki::test
