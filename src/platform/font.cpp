@@ -10,8 +10,10 @@
 #include <array>
 #include <cmath>
 #include <map>
+#include <set>
 #include <unordered_map>
 
+#include "platform/log.h"
 #include "platform/text_encoding.h"
 
 namespace emaki::platform {
@@ -38,6 +40,7 @@ struct FontSystem {
   std::map<FaceKey, FT_Face> faces;
   std::map<std::string, FaceKey> matches;
   std::map<FaceKey, std::vector<std::string>> familyNames;  // Shift-JIS
+  std::set<FT_Face> toldMissing;                            // faces named for a character they lack
 
   FontSystem() { FT_Init_FreeType(&library); }
   // The system configuration is loaded on first use and kept here, so a
@@ -224,7 +227,46 @@ struct CachedGlyph {
   int32_t rows = 0;
   int32_t advance = 0;
   std::vector<uint8_t> mask;  // one byte a pixel, nonzero = ink
+  bool missing = false;       // the face has no glyph for it
 };
+
+std::string Utf8Of(char32_t ch) {
+  std::string out;
+  if (ch < 0x80) {
+    out.push_back(static_cast<char>(ch));
+  } else if (ch < 0x800) {
+    out.push_back(static_cast<char>(0xC0 | (ch >> 6)));
+    out.push_back(static_cast<char>(0x80 | (ch & 0x3F)));
+  } else if (ch < 0x10000) {
+    out.push_back(static_cast<char>(0xE0 | (ch >> 12)));
+    out.push_back(static_cast<char>(0x80 | ((ch >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (ch & 0x3F)));
+  } else {
+    out.push_back(static_cast<char>(0xF0 | (ch >> 18)));
+    out.push_back(static_cast<char>(0x80 | ((ch >> 12) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | ((ch >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (ch & 0x3F)));
+  }
+  return out;
+}
+
+// A machine without a Japanese face draws a Japanese game's text as empty
+// boxes; the player hears once for each face what to install.
+void TellMissingGlyph(FT_Face face, char32_t ch) {
+  if (!System().toldMissing.insert(face).second) return;
+  const char* name = face->family_name ? face->family_name : "?";
+  const std::string text = Utf8Of(ch);
+  if (FT_Get_Char_Index(face, U'\u3042') != 0) {
+    LogError("font: the face \"%s\" has no glyph for \"%s\" (U+%04X) and draws it as an empty box", name,
+             text.c_str(), static_cast<unsigned>(ch));
+    return;
+  }
+  LogError(
+      "font: the face \"%s\" has no glyph for \"%s\" (U+%04X) and draws it as an empty box; this game's text "
+      "needs a font with Japanese characters: install fonts-ipafont-gothic and fonts-ipafont-mincho (Debian, Ubuntu; "
+      "ipa-gothic-fonts on Fedora)",
+      name, text.c_str(), static_cast<unsigned>(ch));
+}
 
 class FreeTypeFont final : public Font {
  public:
@@ -236,6 +278,7 @@ class FreeTypeFont final : public Font {
   int32_t DrawChar(const PixelTarget& target, int32_t x, int32_t y, char32_t ch, uint32_t colour,
                    const uint32_t* background) override {
     const CachedGlyph& glyph = Glyph(ch);
+    if (glyph.missing) TellMissingGlyph(face_, ch);
     if (background) Fill(target, x, y, glyph.advance, metrics_.cellHeight, *background & 0xFFFFFF);
     DrawMask(target, x, y, glyph, colour);
     return glyph.advance;
@@ -250,6 +293,7 @@ class FreeTypeFont final : public Font {
     }
     auto it = spread_.find(ch);
     if (it == spread_.end()) it = spread_.emplace(ch, Spread(Glyph(ch), offsets)).first;
+    if (it->second.missing) TellMissingGlyph(face_, ch);
     DrawMask(target, x, y, it->second, colour);
     return it->second.advance;
   }
@@ -279,6 +323,7 @@ class FreeTypeFont final : public Font {
   static CachedGlyph Spread(const CachedGlyph& glyph, std::span<const Offset> offsets) {
     CachedGlyph out;
     out.advance = glyph.advance;
+    out.missing = glyph.missing;
     if (offsets.empty() || glyph.rows == 0 || glyph.width == 0) return out;
     int32_t minX = offsets[0].dx, maxX = offsets[0].dx, minY = offsets[0].dy, maxY = offsets[0].dy;
     for (const Offset& o : offsets) {
@@ -318,6 +363,8 @@ class FreeTypeFont final : public Font {
     FT_Activate_Size(size_);
     FT_Matrix shear{0x10000, kItalicShear, 0, 0x10000};
     FT_Set_Transform(face_, request_.italic ? &shear : nullptr, nullptr);
+    // Control characters draw nothing in any face.
+    glyph.missing = ch >= 0x20 && FT_Get_Char_Index(face_, ch) == 0;
     if (FT_Load_Char(face_, ch, FT_LOAD_RENDER | FT_LOAD_TARGET_MONO | FT_LOAD_MONOCHROME) != 0) return glyph;
     const FT_GlyphSlot slot = face_->glyph;
     const FT_Bitmap& bitmap = slot->bitmap;

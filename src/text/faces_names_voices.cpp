@@ -207,7 +207,9 @@ bool ShowFace(MessageWindow& w, int32_t c, int32_t n, bool* shown) {
   if (c != w.Layout(withFace, kLayoutLoadedCharacter)) {
     char name[32];
     std::snprintf(name, sizeof name, "face%02d.FBX", c);
-    DXGLloadSurf(sheet, name, 0, kFaceCacheHint);
+    // A sheet that does not load (the loader names it) leaves no picture
+    // behind: the last character's face must not stand for this one.
+    if (DXGLloadSurf(sheet, name, 0, kFaceCacheHint) == 0) FreeSurfaceSlot(sheet);
     w.Layout(withFace, kLayoutLoadedCharacter) = c;
   }
   const int32_t cw = w.Layout(withFace, kLayoutCellWidth);
@@ -223,6 +225,11 @@ bool ShowFace(MessageWindow& w, int32_t c, int32_t n, bool* shown) {
   (*face)[kChanged] = 1;
   w.Layout(withFace, kLayoutShownFace) = n;
   const SurfaceRecord* s = SurfaceSlot(sheet);
+  if (!IsSurfaceValid(sheet)) {
+    // No sheet to show: no face, the layout and the plate as with one.
+    *shown = true;
+    return true;
+  }
   const bool inside = s && sx >= 0 && sy >= 0 && sx + cw <= s->width && sy + ch <= s->height;
   if (inside) {
     *shown = true;

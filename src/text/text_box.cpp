@@ -371,8 +371,9 @@ void DrawBox(const TextBoxLayout& box, std::basic_string_view<Char> text) {
     const TextExtent& e = BoxTextExtent();
     if (box.drawMode != 0) {
       if (ObjectRecord* r = object.record()) {
-        (*r)[kSrcRectWidth] = (e[kExtentBottomLineX] - e[kExtentTopLineX]) * m;
-        (*r)[kSrcRectHeight] = (e[kExtentBottomLineBottom] - e[kExtentTopLineY]) * m;
+        // The whole extent: a first line longer than the last is kept.
+        (*r)[kSrcRectWidth] = (e[kExtentRight] - e[kExtentLeft]) * m;
+        (*r)[kSrcRectHeight] = (e[kExtentBottom] - e[kExtentTop]) * m;
         if (g_hooks.drawObject) {
           g_hooks.drawObject(box.destSurface, objectIndex);
         } else {
@@ -380,8 +381,7 @@ void DrawBox(const TextBoxLayout& box, std::basic_string_view<Char> text) {
         }
       }
     } else {
-      const Rect source{e[kExtentTopLineX] * m, e[kExtentTopLineY] * m, e[kExtentBottomLineX] * m,
-                        e[kExtentBottomLineBottom] * m};
+      const Rect source{e[kExtentLeft] * m, e[kExtentTop] * m, e[kExtentRight] * m, e[kExtentBottom] * m};
       const Rect dest{box.destX * m, box.destY * m, box.destX * m + (source.right - source.left),
                       box.destY * m + (source.bottom - source.top)};
       CopySurfaceRect(kBoxSurface, source, box.destSurface, dest, kNoColourKey);
