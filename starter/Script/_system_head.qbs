@@ -24,9 +24,10 @@
 //               slots (733 to 738 IFileChk), 750 to 752 the name field
 //   2000 to 2047 the slots' words (text, scratch)
 //   2048        the map's copy of the cursor-hide word (scratch)
+//   2049        the map's IHistChk (scratch)
 //   2050 to 2057 a slot's file name (text, scratch)
 //   free: 216 to 299, 304 to 399, 402 to 699, 760 to
-//   1499, 1503 to 1999 (saved); 2049, 2058 to 2099 (scratch); the engine's own
+//   1499, 1503 to 1999 (saved); 2058 to 2099 (scratch); the engine's own
 //   below 200 are listed in the guide
 //
 // Global save (KZ7V_gbl.dat)

@@ -68,6 +68,10 @@ MenuCSet 104
 // Skip and auto stop here when @22 says so (a skip key clears the stop).
 ISkipSet 0x200000 * @22, 1
 ISelect 0, 0
+// A backlog replay of this page runs no time and its loop would never
+// end: asked whether it is a replay (IHistChk), the page goes past it.
+IHistChk 2049
+If @2049, "map_page_end"
 :map_wait
 CurHideGet 2048
 If @2048 & 0xFF0000, "map_rest"
@@ -84,6 +88,7 @@ CErase 103
 CErase 104
 SErase 100
 SErase 104
+:map_page_end
 IPageEnd 30, 0
 LoadPic 2, "street"
 CShow 1, 1

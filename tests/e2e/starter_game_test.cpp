@@ -24,6 +24,7 @@
 #include "guide_blocks.h"
 #include "input/input_codes.h"
 #include "platform/input_events.h"
+#include "platform/log.h"
 #include "sample_model.h"
 #include "script/interpreter.h"
 #include "script/object_table.h"
@@ -557,6 +558,32 @@ TEST(StarterJa, AReadingOnTheFirstLineStandsInTheRoomAboveIt) {
   EXPECT_EQ(InkIn(game, 10, 5 * 48 + 24, 0, 1480, 24), 0) << "nothing else in the room";
   EXPECT_EQ(InkIn(game, 10, 0, 0, 3 * 48 - 24, 24), 0);
   EXPECT_GT(InkIn(game, 10, 0, 24, 1480, 96), 500) << "the line under it";
+}
+
+// The backlog opened on the map replays the map's page while its loop
+// waits: the page asks whether it is being replayed and goes past the
+// loop, so its words show and the program need not end the replay.
+TEST_P(Starters, TheBacklogReplaysTheMapsPageWithoutWaitingInItsLoop) {
+  GameSession game(GetParam().source);
+  ASSERT_EQ(game.Start(), 0);
+  ASSERT_TRUE(ToTheMap(game));
+  ASSERT_TRUE(game.RunTicks(30));
+  ASSERT_TRUE(OpenTheMenu(game));
+  std::string said;
+  platform::SetLogCapture([&said](uint32_t, const std::string& line) { said += line; });
+  game.ClickMouse(MenuItem(3).x, MenuItem(3).y);
+  const bool opened = game.RunUntil([] { return Shown(661); }, 20) && game.RunTicks(3);
+  platform::SetLogCapture(nullptr);
+  ASSERT_TRUE(opened);
+  EXPECT_EQ(GetRegister(714), 201) << "the map's page";
+  EXPECT_EQ(PlateGold(game, 661), 0) << "narration";
+  EXPECT_GT(InkIn(game, 661, 0, 0, 1440, 288), 500) << "the map's words";
+  EXPECT_EQ(said.find("waits in a loop"), std::string::npos) << said;
+  ASSERT_TRUE(RightClick(game, 760, 560, 10));
+  EXPECT_FALSE(Shown(661)) << "the backlog closed";
+  ASSERT_TRUE(RightClick(game, 760, 560, 10));
+  game.ClickMouse(kLibrary.x, kLibrary.y);
+  ASSERT_TRUE(game.RunUntil([] { return WaitsOn(204); }, 600)) << "the map still chooses";
 }
 
 // The packed build of the starter plays the same.

@@ -67,6 +67,10 @@ MenuCSet 104
 // @22 のとおりスキップとオートはここで止まる（スキップのキーは止めを消す）。
 ISkipSet 0x200000 * @22, 1
 ISelect 0, 0
+// バックログの再生ではこのページに時間が流れず、ループが終わらない：
+// 再生かどうかを IHistChk で問い、再生ならループを飛ばす。
+IHistChk 2049
+If @2049, "map_page_end"
 :map_wait
 CurHideGet 2048
 If @2048 & 0xFF0000, "map_rest"
@@ -83,6 +87,7 @@ CErase 103
 CErase 104
 SErase 100
 SErase 104
+:map_page_end
 IPageEnd 30, 0
 LoadPic 2, "street"
 CShow 1, 1
