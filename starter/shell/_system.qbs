@@ -481,7 +481,7 @@ Return
 // Whether slot @742's file is there, into @741 (1 or 0), whatever
 // IFileChk makes of it.
 :slot_file
-RegPrintf 2050, 8, "Save/KZ7V_s%02d.dat", @742
+RegPrintf 2050, 8, "Save/KZ7V_s%02X.dat", @742
 FileExist 741, 0, "", 2050
 Return
 // Settings: five sliders, 0 to 100 at 2 pixels a step (text speed: 100 -

@@ -586,6 +586,29 @@ TEST_P(Starters, TheBacklogReplaysTheMapsPageWithoutWaitingInItsLoop) {
   ASSERT_TRUE(game.RunUntil([] { return WaitsOn(204); }, 600)) << "the map still chooses";
 }
 
+// The guide's recipe for a slot an edit refused, as printed: with slot
+// 1's file there but refused by IFileChk, it goes to its label; with no
+// file, or with a save that loads, it does not.
+TEST(StarterGuide, TheRecipeTellsARefusedSlotFromAnEmptyOne) {
+  const std::vector<std::string> blocks = Blocks("#### A slot an edit refused");
+  ASSERT_EQ(blocks.size(), 1u);
+  const std::string game =
+      ":start\nIPageInit\n" + blocks[0] + "\n@800 = 2\nWait 100000\n:slot_older\n@800 = 1\nWait 100000\n";
+  for (const bool file : {true, false}) {
+    TempGameDir dir;
+    ASSERT_TRUE(dir.Write("Script/_system.qbs", game));
+    if (file) {
+      ASSERT_TRUE(dir.Write("Save/KZ7V_s01.dat", std::string(64, 'x')));
+    }
+    GameSession session(dir.path());
+    ASSERT_EQ(session.Start(), 0);
+    ASSERT_TRUE(session.RunUntil([] { return GetRegister(800) != 0; }, 60));
+    EXPECT_EQ(GetRegister(734), 0) << "IFileChk: no save it can load";
+    EXPECT_EQ(GetRegister(741), file ? 1 : 0);
+    EXPECT_EQ(GetRegister(800), file ? 1 : 2) << (file ? "refused" : "empty");
+  }
+}
+
 // The packed build of the starter plays the same.
 TEST_P(Starters, ThePackedBuildPlays) {
   GameSession game(GetParam().packed);
