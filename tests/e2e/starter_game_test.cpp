@@ -609,6 +609,26 @@ TEST(StarterGuide, TheRecipeTellsARefusedSlotFromAnEmptyOne) {
   }
 }
 
+// The guide's voice recipe, as printed, in the guide's small game with the
+// starter's voice file: Mara's line plays it on voice channel 0; without
+// the line that turns her voice flag on, nothing plays.
+TEST(StarterGuide, TheVoiceRecipePlaysOnlyWithTheVoiceFlagOn) {
+  const std::vector<std::string> blocks = Blocks("### Voices");
+  ASSERT_EQ(blocks.size(), 1u);
+  const std::string flagOn = "IGblFlgSet 351, 1\n";
+  ASSERT_EQ(blocks[0].rfind(flagOn, 0), 0u) << blocks[0];
+  for (const bool on : {true, false}) {
+    TempGameDir dir;
+    fs::create_directories(dir.path() + "/Sound");
+    fs::copy_file(std::string(EMAKI_STARTER_SOURCE_DIR) + "/Sound/01_00001.wav", dir.path() + "/Sound/01_00001.wav");
+    const std::unique_ptr<GameSession> game = Play(dir, on ? blocks[0] : blocks[0].substr(flagOn.size()));
+    ASSERT_TRUE(game->RunUntil([] { return Waits(30); }, 600));
+    const PcmChannel* voice = PcmChannelRecord(0);
+    ASSERT_NE(voice, nullptr);
+    EXPECT_EQ(voice->name.find("01_00001") != std::string::npos, on) << voice->name;
+  }
+}
+
 // The packed build of the starter plays the same.
 TEST_P(Starters, ThePackedBuildPlays) {
   GameSession game(GetParam().packed);
