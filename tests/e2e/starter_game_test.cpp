@@ -25,6 +25,7 @@
 #include "input/input_codes.h"
 #include "platform/input_events.h"
 #include "platform/log.h"
+#include "platform/text_encoding.h"
 #include "sample_model.h"
 #include "script/interpreter.h"
 #include "script/object_table.h"
@@ -627,6 +628,104 @@ TEST(StarterGuide, TheVoiceRecipePlaysOnlyWithTheVoiceFlagOn) {
     ASSERT_NE(voice, nullptr);
     EXPECT_EQ(voice->name.find("01_00001") != std::string::npos, on) << voice->name;
   }
+}
+
+// The fenced blocks under `heading` in the Japanese quick start, in
+// Shift-JIS as a script holds them.
+std::vector<std::string> QuickStartBlocks(const std::string& heading) {
+  std::ifstream in(EMAKI_DOCS_DIR "/scripting-ja.md");
+  const std::string guide((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::vector<std::string> blocks;
+  size_t at = guide.find("\n" + heading + "\n");
+  if (at == std::string::npos) return blocks;
+  const size_t end = guide.find("\n#", at + 1);
+  for (;;) {
+    const size_t open = guide.find("\n```\n", at);
+    if (open == std::string::npos || open > end) break;
+    const size_t close = guide.find("\n```", open + 4);
+    if (close == std::string::npos) break;
+    blocks.push_back(platform::Utf8ToCp932(guide.substr(open + 5, close - open - 4)));
+    at = close + 4;
+  }
+  return blocks;
+}
+
+// The quick start's two pages, as printed, as the Japanese starter's first
+// chapter: Mara's page (the starter's own) with her plate, her voice and a
+// reading over her first line, then narration whose characters end in the
+// backslash's byte; neither names a fault.
+TEST(StarterJaGuide, ThePagesArePlayedAsPrinted) {
+  const std::vector<std::string> pages = QuickStartBlocks("## ページを書く");
+  ASSERT_EQ(pages.size(), 2u);
+  std::ifstream in(std::string(EMAKI_STARTER_JA_SCRIPTS) + "/chapter1.qbs", std::ios::binary);
+  const std::string chapter((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_NE(chapter.find(pages[0]), std::string::npos) << "the starter's own page";
+  TempGameDir dir;
+  fs::copy(EMAKI_STARTER_JA_SOURCE_DIR, dir.path(), fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+  ASSERT_TRUE(
+      dir.Write("Script/chapter1.qbs", ":chapter1\n" + pages[0] + pages[1] + "ExtJump \"_system.qbs\", \"title\"\n"));
+  std::string said;
+  platform::SetLogCapture([&said](uint32_t, const std::string& line) { said += line; });
+  GameSession game(dir.path());
+  ASSERT_EQ(game.Start(), 0);
+  ASSERT_TRUE(AtTheTitle(game));
+  game.ClickMouse(TitleItem(0).x, TitleItem(0).y);
+  const bool first = game.RunUntil([] { return WaitsOn(101); }, 600);
+  const PcmChannel* voice = PcmChannelRecord(0);
+  const std::string voiceName = voice ? voice->name : "";
+  const int plate = PlateGold(game, 10);
+  // Doubled: the lines start 88 down, the reading in the 24 rows above.
+  const int reading = InkIn(game, 10, 224, 64, 1480, 88);
+  game.ClickMouse(400, 300);
+  const bool second = game.RunUntil([] { return WaitsOn(106); }, 600);
+  const int narration = InkIn(game, 10, 0, 24, 1480, 168);
+  platform::SetLogCapture(nullptr);
+  ASSERT_TRUE(first);
+  EXPECT_GT(plate, 50) << "Mara's plate";
+  EXPECT_NE(voiceName.find("01_00001"), std::string::npos) << voiceName;
+  EXPECT_GT(reading, 20) << "the reading over her first line";
+  ASSERT_TRUE(second);
+  EXPECT_EQ(PlateGold(game, 10), 0);
+  EXPECT_GT(narration, 1000) << "both lines of the narration";
+  EXPECT_EQ(said.find("chapter1.qbs"), std::string::npos) << said;
+}
+
+// The quick start's lines to copy the starter and to ship it, as printed
+// (with this build's folders): the copy compiles and plays from its
+// sources, the three packs from themselves.
+TEST(StarterJaGuide, TheCopyAndShippingLinesWorkAsPrinted) {
+  const std::vector<std::string> copying = QuickStartBlocks("## コピーして名前を変える");
+  const std::vector<std::string> shipping = QuickStartBlocks("## 配布する");
+  ASSERT_EQ(copying.size(), 1u);
+  ASSERT_EQ(shipping.size(), 1u);
+  const std::string build = fs::path(EMAKI_STARTER_JA_SOURCE_DIR).parent_path().string() + "/";
+  const auto here = [&build](std::string lines) {
+    for (size_t at; (at = lines.find("build/release/")) != std::string::npos;) lines.replace(at, 14, build);
+    return lines;
+  };
+  const std::string copy = here(copying[0].substr(0, copying[0].find('\n')));
+  ASSERT_EQ(copy.rfind("cp -r ", 0), 0u) << copy;
+  TempGameDir work;
+  ASSERT_EQ(std::system(("cd '" + work.path() + "' && " + copy).c_str()), 0) << copy;
+  const std::string mygame = work.path() + "/mygame";
+  {
+    GameSession game(mygame);
+    ASSERT_EQ(game.Start(), 0);
+    ASSERT_TRUE(AtTheTitle(game));
+  }
+  ASSERT_TRUE(work.Write("mygame/ship.sh", "set -e\n" + here(shipping[0])));
+  ASSERT_EQ(std::system(("cd '" + mygame + "' && sh ship.sh 2>ship.err").c_str()), 0) << shipping[0];
+  std::vector<std::string> shipped;
+  for (const fs::directory_entry& e : fs::directory_iterator(mygame + "/ship"))
+    shipped.push_back(e.path().filename().string());
+  std::sort(shipped.begin(), shipped.end());
+  EXPECT_EQ(shipped, (std::vector<std::string>{"KZ7V_Grp.fpk", "KZ7V_Snd.fpk", "KZ7V_Sys.fpk"}));
+  GameSession game(mygame + "/ship");
+  ASSERT_EQ(game.Start(), 0);
+  ASSERT_TRUE(ToTheNameField(game));
+  Key(game, kKeyReturn);
+  ASSERT_TRUE(game.RunUntil([] { return WaitsOn(102); }, 600));
+  EXPECT_STREQ(RegisterText(300), "\x83\x86\x83\x45") << "the name offered";
 }
 
 // The packed build of the starter plays the same.
