@@ -51,6 +51,13 @@ xdotool key Down
 wait_shows "New game lit by the arrow key" 285 255 "$title_lit" 285 311 "$title_bar"
 xdotool key Return
 wait_white "the first page's narration" 740x150+30+436 -gt 100
+# The page-wait mark stands on the page without its sheet's key green.
+sleep 1
+screen_shot
+green=$(convert "$screen_work/shot.png" -crop 760x160+20+430 +repage -fill black +opaque "rgb(0,255,0)" \
+  -fill white -opaque "rgb(0,255,0)" -format "%[fx:int(mean*w*h)]" info:)
+[ "$green" -eq 0 ] || screen_fail "$green pixels of key green round the page-wait mark"
+echo "seen: the page-wait mark without green"
 click_until "Mara's face" 35 475 "220,220,240"
 # The name field comes with her face hidden, empty (Return alone would
 # take "Sam"); the letters typed are the whole name.
