@@ -51,8 +51,10 @@ xdotool key Down
 wait_shows "New game lit by the arrow key" 285 255 "$title_lit" 285 311 "$title_bar"
 xdotool key Return
 wait_white "the first page's narration" 740x150+30+436 -gt 100
-# The page-wait mark stands on the page without its sheet's key green.
-sleep 1
+# The page-wait mark stands on the page without its sheet's key green: a
+# click hurries the page's text to its end, where the mark shows.
+xdotool mousemove 770 420 mousedown 1 sleep 0.1 mouseup 1
+sleep 1.5
 screen_shot
 green=$(convert "$screen_work/shot.png" -crop 760x160+20+430 +repage -fill black +opaque "rgb(0,255,0)" \
   -fill white -opaque "rgb(0,255,0)" -format "%[fx:int(mean*w*h)]" info:)
