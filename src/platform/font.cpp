@@ -257,8 +257,8 @@ void TellMissingGlyph(FT_Face face, char32_t ch) {
   const char* name = face->family_name ? face->family_name : "?";
   const std::string text = Utf8Of(ch);
   if (FT_Get_Char_Index(face, U'\u3042') != 0) {
-    LogError("font: the face \"%s\" has no glyph for \"%s\" (U+%04X) and draws it as an empty box", name,
-             text.c_str(), static_cast<unsigned>(ch));
+    LogError("font: the face \"%s\" has no glyph for \"%s\" (U+%04X) and draws it as an empty box", name, text.c_str(),
+             static_cast<unsigned>(ch));
     return;
   }
   LogError(
@@ -278,7 +278,7 @@ class FreeTypeFont final : public Font {
   int32_t DrawChar(const PixelTarget& target, int32_t x, int32_t y, char32_t ch, uint32_t colour,
                    const uint32_t* background) override {
     const CachedGlyph& glyph = Glyph(ch);
-    if (glyph.missing) TellMissingGlyph(face_, ch);
+    if (glyph.missing) TellMissing(ch);
     if (background) Fill(target, x, y, glyph.advance, metrics_.cellHeight, *background & 0xFFFFFF);
     DrawMask(target, x, y, glyph, colour);
     return glyph.advance;
@@ -293,7 +293,7 @@ class FreeTypeFont final : public Font {
     }
     auto it = spread_.find(ch);
     if (it == spread_.end()) it = spread_.emplace(ch, Spread(Glyph(ch), offsets)).first;
-    if (it->second.missing) TellMissingGlyph(face_, ch);
+    if (it->second.missing) TellMissing(ch);
     DrawMask(target, x, y, it->second, colour);
     return it->second.advance;
   }
@@ -302,6 +302,12 @@ class FreeTypeFont final : public Font {
   const std::vector<std::string>& FamilyNames() const override { return familyNames_; }
 
  private:
+  void TellMissing(char32_t ch) {
+    if (toldMissing_) return;
+    toldMissing_ = true;
+    TellMissingGlyph(face_, ch);
+  }
+
   void DrawMask(const PixelTarget& target, int32_t x, int32_t y, const CachedGlyph& glyph, uint32_t colour) const {
     const uint32_t ink = colour & 0xFFFFFF;  // GDI leaves the alpha byte 0
     const int32_t originX = x + glyph.left;
@@ -392,6 +398,7 @@ class FreeTypeFont final : public Font {
   FT_Size size_;
   bool embolden_;
   std::vector<std::string> familyNames_;
+  bool toldMissing_ = false;  // the face is named once anyway; this spares the lookup
   std::unordered_map<char32_t, CachedGlyph> glyphs_;
   // Outlines of the offset list last asked for.
   std::vector<Offset> spreadOffsets_;
