@@ -47,7 +47,12 @@ PageCycleHooks g_hooks;
 std::array<ReplayStepRecord, kReplayStepRecordCount> g_records;
 std::array<int32_t, 8> g_pens{};
 
-bool Replaying() { return ReplayGateClosed(); }
+// Not the gate itself: a page end is where a replay ends, never a command
+// it goes past (the gate's count could end it there a second time).
+bool Replaying() {
+  const ScriptRunState& run = ScriptRun();
+  return (run.runModeFlags & kRunModeReplay) && run.objectIndex == run.replayObject;
+}
 
 int32_t TableFlags(int32_t page) { return PageFlags(page & kHistoryPageMask); }
 
@@ -401,8 +406,7 @@ int32_t* StepVoiceRecord(int32_t record) {
 }
 
 void EndLoopingReplay() {
-  const ScriptRunState& run = ScriptRun();
-  if (!(run.runModeFlags & kRunModeReplay) || run.objectIndex != run.replayObject) return;
+  if (!Replaying()) return;
   int index = 0;
   RecordReplayStep(WindowOf(MessagePage().replayWindowObject, &index));
   SayReplayEndedInLoop();
