@@ -13,6 +13,8 @@
 //                                 for narration without either; given
 //                                 again after \e for the backlog, whose
 //                                 replayed \e erases the plate too
+//   \Voice(0, c, n, 100)          character c's voice line n
+//                                 (Sound/cc_nnnnn) on voice channel 0
 //   IPageEnd 30
 // Lines do not wrap: with a face a line holds 52 columns, without one
 // 61. Each \n below breaks a line by hand before it runs past the edge.
@@ -30,11 +32,12 @@ IPageEnd 30
 ISkipSet 0x20000 * @18, 1
 IPageStart 101
 CShow 28, 1
-{30 \Face(1, 0)\e\Face(1, 0)"You must be the new partner. I'm Mara. I keep the\nbooks, the keys and the inspector's temper.\nAnd your name is...?"}
+{30 \Face(1, 0)\e\Face(1, 0)\Voice(0, 1, 1, 100)"You must be the new partner. I'm Mara. I keep the\nbooks, the keys and the inspector's temper.\nAnd your name is...?"}
 IPageEnd 30
 
-// The name: typed into field 0 (object 670 over the window), with "Sam"
-// ready; Return ends. It goes into @300 as text, which a message block
+// The name: typed into field 0 (object 670 over the window), which opens
+// empty, so the letters typed are the whole name; Return ends, and Return
+// alone takes "Sam". It goes into @300 as text, which a message block
 // types with \$ 300; (a space right after it needs its backslash). The
 // field takes at most 12 bytes, so every line that types the name leaves
 // 12 columns for it.
@@ -66,7 +69,7 @@ ExtJump "chapter2.qbs", "chapter2"
 
 :name_entry
 CShow 28, 0
-{30 \Face(0, 0)\eType your name and press Return.}
+{30 \Face(0, 0)\eType your name and press Return (Return alone: Sam).}
 SMake 670, 480, 48, 0
 CMake 670, 670, 0, 0, 480, 48, 160, 520, 0, 36
 CCKey 670, 0xFF00FF00
@@ -82,7 +85,6 @@ IMMCtrl -1, 129, 0, 0, 2, -1, -1, 0, -1
 IMMCtrl -1, 129, 0, 1, 1, 0, 7, 2, -1
 IMMCtrl -1, 129, 0, 2, 1, 0, 7, 2, -1
 IMMCtrl -1, 129, 0, 4, 2, -1, -1, 0, -1
-IMMCtrl -1, 144, 0, "Sam"
 IMMCtrl -1, 17, 1
 IMMCtrl -1, 49, 1
 IMMCtrl -1, 145, 0

@@ -40,14 +40,16 @@ CAlpha 103, 120
 // The places' names, typed once on a text object of their own over the
 // map. Two objects of the same priority are drawn in the order of their
 // numbers, the higher on top: 104 lies over the lit looks 101 to 103,
-// all four at priority 101.
+// all four at priority 101. Their dark grey is colour 3: a colour number
+// is the game's, not the window's, so setting colour 1 here would turn
+// the message window's text dark too.
 SMake 104, 1600, 800, 0
 CMake 104, 104, 0, 0, 1600, 800, 0, 0, 0, 101
 CCKey 104, 0xFF00FF00
 CExtDraw 104, 17
 CShow 104, 1
 TSet 104, 18, 0, 0, 0, 1, 0, 0
-{104 \FontCol(1, 0xFF202020, 0xFF202020, 0xFF202020, 0xFF202020, 0xFF202020, 0xFF202020, 0xFF202020)\md 1 18 24 36 24 36;\e\w\v 244 68;Bakery\v 238 278;Harbour\v 558 178;Library}
+{104 \FontCol(3, 0xFF202020, 0xFF202020, 0xFF202020, 0xFF202020, 0xFF202020, 0xFF202020, 0xFF202020)\md 3 18 24 36 24 36;\e\w\v 244 68;Bakery\v 238 278;Harbour\v 558 178;Library}
 // The thumbnail again, now that the map shows its places, so a save made
 // here shows them; not once the in-game menu is up, which would be in
 // the picture. Then the page's words.
@@ -66,6 +68,10 @@ MenuCSet 104
 // Skip and auto stop here when @22 says so (a skip key clears the stop).
 ISkipSet 0x200000 * @22, 1
 ISelect 0, 0
+// A backlog replay of this page runs no time and its loop would never
+// end: asked whether it is a replay (IHistChk), the page goes past it.
+IHistChk 2049
+If @2049, "map_page_end"
 :map_wait
 CurHideGet 2048
 If @2048 & 0xFF0000, "map_rest"
@@ -82,6 +88,7 @@ CErase 103
 CErase 104
 SErase 100
 SErase 104
+:map_page_end
 IPageEnd 30, 0
 LoadPic 2, "street"
 CShow 1, 1

@@ -24,11 +24,14 @@
 #include "guide_blocks.h"
 #include "input/input_codes.h"
 #include "platform/input_events.h"
+#include "platform/log.h"
+#include "platform/text_encoding.h"
 #include "sample_model.h"
 #include "script/interpreter.h"
 #include "script/object_table.h"
 #include "script/register_file.h"
 #include "services/global_save.h"
+#include "services/pcm_channels.h"
 #include "services/sound_config.h"
 #include "support/temp_game_dir.h"
 #include "text/message_hooks.h"
@@ -51,6 +54,24 @@ Point TitleItem(int i) { return {400, 272 + 56 * i}; }
 Point MenuItem(int i) { return {400, 195 + 50 * i}; }
 // Slot 1's box lies over the bakery on the map.
 constexpr Point kSlot1{300, 100};
+constexpr Point kSlot8{585, 485};
+
+// The two starters share their shell; what differs is their words.
+struct Starter {
+  const char* language;
+  const char* source;   // the folder a maker copies
+  const char* packed;   // the same game finished
+  const char* scripts;  // its chapters in the repository
+  const char* defaultName;
+  const char* olderVersion;  // what a slot that the game refuses reads
+};
+// The Japanese words are Shift-JIS, as the scripts hold them.
+const Starter kStarters[] = {
+    {"English", EMAKI_STARTER_SOURCE_DIR, EMAKI_STARTER_DIR, EMAKI_STARTER_SCRIPTS, "Sam", "- older version -"},
+    {"Japanese", EMAKI_STARTER_JA_SOURCE_DIR, EMAKI_STARTER_JA_DIR, EMAKI_STARTER_JA_SCRIPTS, "\x83\x86\x83\x45",
+     "\x8c\xc3\x82\xa2\x94\xc5\x82\xcc\x83\x5a\x81\x5b\x83\x75"},
+};
+class Starters : public ::testing::TestWithParam<Starter> {};
 constexpr Point kBakery{280, 80}, kHarbour{280, 290}, kLibrary{600, 190};
 
 bool Shown(int object) {
@@ -95,7 +116,7 @@ bool ToTheNameField(GameSession& game) {
     if (!game.RunUntil([page] { return WaitsOn(page); }, 600)) return false;
     game.ClickMouse(400, 300);
   }
-  return game.RunUntil([] { return GetObject(670) != nullptr; }, 100) && game.RunTicks(3);
+  return game.RunUntil([] { return GetObject(670) != nullptr; }, 300) && game.RunTicks(3);
 }
 
 // On to the map with the name offered, each page passed by a click.
@@ -128,8 +149,8 @@ int32_t StepPercent(int step) {
 
 // The arrows and Return pick New game; narration shows neither face nor
 // plate, Mara's line both; the name typed is the one the next page says.
-TEST(Starter, TheTitleByKeysStartsTheStoryWithFacesPlatesAndTheTypedName) {
-  GameSession game(EMAKI_STARTER_SOURCE_DIR);
+TEST_P(Starters, TheTitleByKeysStartsTheStoryWithFacesPlatesAndTheTypedName) {
+  GameSession game(GetParam().source);
   ASSERT_EQ(game.Start(), 0);
   ASSERT_TRUE(AtTheTitle(game));
   Key(game, kDown);
@@ -144,7 +165,7 @@ TEST(Starter, TheTitleByKeysStartsTheStoryWithFacesPlatesAndTheTypedName) {
   EXPECT_GT(PlateGold(game, 10), 50) << "her name on the plate";
   EXPECT_EQ(InkIn(game, 10, 0, 72, 224, 300), 0) << "her lines start right of the face";
   game.ClickMouse(400, 300);
-  ASSERT_TRUE(game.RunUntil([] { return GetObject(670) != nullptr; }, 100));
+  ASSERT_TRUE(game.RunUntil([] { return GetObject(670) != nullptr; }, 300));
   ASSERT_TRUE(game.RunTicks(3));
   for (int i = 0; i < 3; ++i) Key(game, kBackspace);
   for (const char* letter : {"A", "l", "e", "x"}) {
@@ -161,10 +182,10 @@ TEST(Starter, TheTitleByKeysStartsTheStoryWithFacesPlatesAndTheTypedName) {
 // slot 1, which lies over the bakery, saves and chooses nothing; the map
 // waits on after the menu closes. The next run's Continue loads slot 1:
 // the map again, with the menu's thread, and a click chooses the library.
-TEST(Starter, TheMapTakesNoClickMeantForTheMenuAndASaveOnItLoadsInTheNextRun) {
+TEST_P(Starters, TheMapTakesNoClickMeantForTheMenuAndASaveOnItLoadsInTheNextRun) {
   TempGameDir kept;
   {
-    GameSession game(EMAKI_STARTER_SOURCE_DIR);
+    GameSession game(GetParam().source);
     ASSERT_EQ(game.Start(), 0);
     ASSERT_TRUE(ToTheMap(game));
     ASSERT_TRUE(OpenTheMenu(game));
@@ -208,7 +229,7 @@ TEST(Starter, TheMapTakesNoClickMeantForTheMenuAndASaveOnItLoadsInTheNextRun) {
 // row to the voices, Left twice (100 to 90), Up to the text speed, Right
 // (50 to 55); a right click closes. They are in effect at once and again
 // in the next run.
-TEST(Starter, SettingsByTheArrowKeysTakeEffectAndComeBackInTheNextRun) {
+TEST_P(Starters, SettingsByTheArrowKeysTakeEffectAndComeBackInTheNextRun) {
   const auto expectInEffect = [] {
     EXPECT_EQ(GetRegister(721), 55);
     EXPECT_EQ(GetRegister(725), 90);
@@ -218,7 +239,7 @@ TEST(Starter, SettingsByTheArrowKeysTakeEffectAndComeBackInTheNextRun) {
   };
   TempGameDir kept;
   {
-    GameSession game(EMAKI_STARTER_SOURCE_DIR);
+    GameSession game(GetParam().source);
     ASSERT_EQ(game.Start(), 0);
     ASSERT_TRUE(AtTheTitle(game));
     game.ClickMouse(TitleItem(2).x, TitleItem(2).y);
@@ -239,8 +260,8 @@ TEST(Starter, SettingsByTheArrowKeysTakeEffectAndComeBackInTheNextRun) {
 
 // The backlog from the menu on Mara's page: her name on the plate above
 // her lines; one turn of the wheel back, the narration page without one.
-TEST(Starter, TheBacklogShowsTheSpeakersName) {
-  GameSession game(EMAKI_STARTER_SOURCE_DIR);
+TEST_P(Starters, TheBacklogShowsTheSpeakersName) {
+  GameSession game(GetParam().source);
   ASSERT_EQ(game.Start(), 0);
   ASSERT_TRUE(ToTheNameField(game));
   Key(game, kKeyReturn);
@@ -262,10 +283,10 @@ TEST(Starter, TheBacklogShowsTheSpeakersName) {
 
 // Held Ctrl passes the page it starts on and every read page, and stops
 // at the first unread one, where it stays while Ctrl is still held.
-TEST(Starter, SkipPassesReadPagesAndStopsAtTheFirstUnreadOne) {
+TEST_P(Starters, SkipPassesReadPagesAndStopsAtTheFirstUnreadOne) {
   TempGameDir kept;
   {
-    GameSession game(EMAKI_STARTER_SOURCE_DIR);
+    GameSession game(GetParam().source);
     ASSERT_EQ(game.Start(), 0);
     ASSERT_TRUE(ToTheNameField(game));
     Key(game, kKeyReturn);
@@ -305,12 +326,12 @@ TEST(Starter, SkipPassesReadPagesAndStopsAtTheFirstUnreadOne) {
 // Every line a message block of the starter types fits its window: 52
 // columns with a face, 61 without, a name typed by \$ 300; counted as the
 // field's 12.
-TEST(Starter, EveryLineFitsTheColumnsOfItsLayout) {
+TEST_P(Starters, EveryLineFitsTheColumnsOfItsLayout) {
   const std::regex block(R"(^\{30 (.*)\}\s*$)");
   const std::regex face(R"(\\Face\((\d+),[^)]*\))");
   int lines = 0;
   for (const char* script : {"chapter1.qbs", "chapter2.qbs"}) {
-    std::ifstream in(std::string(EMAKI_STARTER_SCRIPTS) + "/" + script);
+    std::ifstream in(std::string(GetParam().scripts) + "/" + script, std::ios::binary);
     ASSERT_TRUE(in) << script;
     int number = 0;
     for (std::string line; std::getline(in, line);) {
@@ -322,6 +343,9 @@ TEST(Starter, EveryLineFitsTheColumnsOfItsLayout) {
       const bool withFace = std::regex_search(text, f, face) && f[1] != "0";
       const size_t columns = withFace ? 52 : 61;
       text = std::regex_replace(text, face, "");
+      // A reading stands over its base and takes no columns; a voice none.
+      text = std::regex_replace(text, std::regex(R"re(\\R\("([^"]*)", "[^"]*"\))re"), "$1");
+      text = std::regex_replace(text, std::regex(R"re(\\Voice\([^)]*\))re"), "");
       if (text.rfind("\\e", 0) == 0) text.erase(0, 2);
       for (size_t at; (at = text.find("\\$ 300;")) != std::string::npos;) text.replace(at, 7, std::string(12, 'N'));
       for (size_t at; (at = text.find("\\ ")) != std::string::npos;) text.erase(at, 1);
@@ -351,9 +375,9 @@ TEST(Starter, TheGuidesPageIsTheStartersOwn) {
 // In the starter's window a line of 61 letters reaches its last column
 // without a face, and one of 52 with the face layout; the letters past
 // them are cut at the edge, and nothing runs on into the next line.
-TEST(Starter, TheColumnsAreWhatTheWindowHolds) {
+TEST_P(Starters, TheColumnsAreWhatTheWindowHolds) {
   TempGameDir dir;
-  fs::copy(EMAKI_STARTER_SOURCE_DIR, dir.path(), fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+  fs::copy(GetParam().source, dir.path(), fs::copy_options::recursive | fs::copy_options::overwrite_existing);
   ASSERT_TRUE(dir.Write("Script/chapter1.qbs", ":chapter1\nIPageStart 100\n{30 \\Face(0, 0)\\e" + std::string(62, 'M') +
                                                    "}\nIPageEnd 30\nIPageStart 101\nCShow 28, 1\n{30 \\Face(1, 0)\\e" +
                                                    std::string(53, 'M') + "}\nIPageEnd 30\n"));
@@ -378,14 +402,14 @@ TEST(Starter, TheColumnsAreWhatTheWindowHolds) {
 // build's tools): three packs and nothing else, played from them: the
 // title, the first pages and the backlog's page table from the compiled
 // scripts in the pack.
-TEST(Starter, TheCopyShippedByTheGuidesLinesPlaysFromItsPacksAlone) {
+TEST_P(Starters, TheCopyShippedByTheGuidesLinesPlaysFromItsPacksAlone) {
   const std::vector<std::string> shipping = Blocks("#### Shipping a finished game");
   ASSERT_EQ(shipping.size(), 1u);
   std::string lines = shipping[0];
   const std::string tools = "build/release/tools/";
   for (size_t at; (at = lines.find(tools)) != std::string::npos;) lines.replace(at, tools.size(), EMAKI_TOOLS_DIR "/");
   TempGameDir source;
-  fs::copy(EMAKI_STARTER_SOURCE_DIR, source.path(), fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+  fs::copy(GetParam().source, source.path(), fs::copy_options::recursive | fs::copy_options::overwrite_existing);
   ASSERT_TRUE(source.Write("ship.sh", "set -e\n" + lines));
   ASSERT_EQ(std::system(("cd '" + source.path() + "' && sh ship.sh 2>ship.err").c_str()), 0) << lines;
   std::vector<std::string> shipped;
@@ -408,13 +432,314 @@ TEST(Starter, TheCopyShippedByTheGuidesLinesPlaysFromItsPacksAlone) {
     EXPECT_FALSE(fs::exists(game.path() + "/" + folder)) << folder;
 }
 
+// The page-wait mark stands on the page as its triangle alone: no pixel
+// of the sheet's key green reaches the screen around it.
+TEST_P(Starters, ThePageWaitMarkShowsNoKeyGreen) {
+  GameSession game(GetParam().source);
+  ASSERT_EQ(game.Start(), 0);
+  ASSERT_TRUE(AtTheTitle(game));
+  game.ClickMouse(TitleItem(0).x, TitleItem(0).y);
+  ASSERT_TRUE(game.RunUntil([] { return WaitsOn(100); }, 600));
+  ASSERT_TRUE(game.RunTicks(30));
+  int green = 0, white = 0;
+  for (int y = 430; y < 590; ++y)
+    for (int x = 20; x < 780; ++x) {
+      const uint32_t rgb = game.ShownPixel(x, y) & 0xFFFFFF;
+      green += rgb == 0x00FF00 ? 1 : 0;
+      white += rgb == 0xFFFFFF ? 1 : 0;
+    }
+  EXPECT_EQ(green, 0) << "key green around the mark";
+  EXPECT_GT(white, 0) << "the page's text and mark";
+}
+
+// On the map the window's words are typed in the window's white, and the
+// places' dark labels leave the window's colour as it was on the pages
+// after the map.
+TEST_P(Starters, TheMapsWordsAreWhiteAndItsLabelsLeaveTheWindowsColour) {
+  GameSession game(GetParam().source);
+  ASSERT_EQ(game.Start(), 0);
+  ASSERT_TRUE(ToTheMap(game));
+  ASSERT_TRUE(game.RunTicks(60));
+  EXPECT_GT(CountOf(game, 10, 0xFFFFFFFF, 0, 0, 1480, 300), 200) << "the map's instructions in white";
+  EXPECT_EQ(CountOf(game, 10, 0xFF202020, 0, 0, 1480, 300), 0) << "not in the labels' grey";
+  EXPECT_GT(CountOf(game, 104, 0xFF202020, 0, 0, 1600, 800), 100) << "the labels keep their grey";
+  game.ClickMouse(kBakery.x, kBakery.y);
+  ASSERT_TRUE(game.RunUntil([] { return WaitsOn(202); }, 600));
+  EXPECT_GT(CountOf(game, 10, 0xFFFFFFFF, 224, 72, 1480, 300), 200) << "the next page in white";
+  EXPECT_EQ(CountOf(game, 10, 0xFF202020, 0, 0, 1480, 300), 0);
+}
+
+// The name field opens empty: the letters typed are the name, and Return
+// alone takes the one offered.
+TEST_P(Starters, ATypedNameReplacesTheOneOfferedWhichStaysWhenNothingIsTyped) {
+  for (const bool typing : {true, false}) {
+    GameSession game(GetParam().source);
+    ASSERT_EQ(game.Start(), 0);
+    ASSERT_TRUE(ToTheNameField(game));
+    if (typing)
+      for (const char* letter : {"L", "e", "e"}) {
+        platform::PushInputEvent({.kind = platform::InputEventKind::kTextInput, .code = 0, .text = letter});
+        ASSERT_TRUE(game.RunTicks(2));
+      }
+    Key(game, kKeyReturn);
+    ASSERT_TRUE(game.RunUntil([] { return WaitsOn(102); }, 600));
+    EXPECT_STREQ(RegisterText(300), typing ? "Lee" : GetParam().defaultName);
+  }
+}
+
+// A save that an edit of its chapter refuses is still there: Continue
+// opens the slots, and the slot says it is from an older version of the
+// game instead of reading empty.
+TEST_P(Starters, ASaveAnEditRefusesShowsAsFromAnOlderVersion) {
+  TempGameDir dir;
+  fs::copy(GetParam().source, dir.path(), fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+  TempGameDir kept;
+  {
+    GameSession game(dir.path());
+    ASSERT_EQ(game.Start(), 0);
+    ASSERT_TRUE(ToTheNameField(game));
+    Key(game, kKeyReturn);
+    ASSERT_TRUE(game.RunUntil([] { return WaitsOn(102); }, 600));
+    ASSERT_TRUE(OpenTheMenu(game));
+    game.ClickMouse(MenuItem(0).x, MenuItem(0).y);
+    ASSERT_TRUE(game.RunUntil([] { return Shown(640); }, 20));
+    ASSERT_TRUE(game.RunTicks(2));
+    game.ClickMouse(kSlot8.x, kSlot8.y);
+    ASSERT_TRUE(game.RunTicks(5));
+    KeepFolder(game, kept);
+  }
+  ASSERT_TRUE(fs::exists(kept.path() + "/Save/KZ7V_s08.dat"));
+  std::ifstream in(kept.path() + "/Script/chapter1.qbs", std::ios::binary);
+  const std::string chapter((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  in.close();
+  // A statement before every page moves them all.
+  ASSERT_TRUE(kept.Write("Script/chapter1.qbs", "@2099 = 0\r\n" + chapter));
+  GameSession next(kept.path());
+  ASSERT_EQ(next.Start(), 0);
+  ASSERT_TRUE(AtTheTitle(next));
+  next.ClickMouse(TitleItem(1).x, TitleItem(1).y);
+  ASSERT_TRUE(next.RunUntil([] { return Shown(640); }, 60)) << "Continue opens the slots";
+  ASSERT_TRUE(next.RunTicks(2));
+  EXPECT_STREQ(RegisterText(2016), GetParam().olderVersion) << "slot 8, the last one written";
+  next.ClickMouse(kSlot8.x, kSlot8.y);
+  ASSERT_TRUE(next.RunTicks(10));
+  EXPECT_TRUE(Shown(640)) << "nothing loaded: the slots stay";
+}
+
+// Mara's first line plays her voice line 1, Sound/01_00001, on voice
+// channel 0: her voice flag is on and the file is there.
+TEST_P(Starters, MarasFirstLinePlaysHerVoice) {
+  GameSession game(GetParam().source);
+  ASSERT_EQ(game.Start(), 0);
+  ASSERT_TRUE(AtTheTitle(game));
+  game.ClickMouse(TitleItem(0).x, TitleItem(0).y);
+  ASSERT_TRUE(game.RunUntil([] { return WaitsOn(100); }, 600));
+  const PcmChannel* voice = PcmChannelRecord(0);
+  ASSERT_NE(voice, nullptr);
+  EXPECT_EQ(voice->name.find("01_00001"), std::string::npos) << "no voice on narration";
+  game.ClickMouse(400, 300);
+  ASSERT_TRUE(game.RunUntil([] { return Page() == 101; }, 600));
+  ASSERT_TRUE(game.RunTicks(2));
+  EXPECT_NE(voice->name.find("01_00001"), std::string::npos) << voice->name;
+  EXPECT_NE(voice->format, 0) << "it sounds";
+}
+
+// The Japanese starter's first page has a reading over its first line: it
+// is drawn in the room above the line, over its base's two characters,
+// and nowhere else there.
+TEST(StarterJa, AReadingOnTheFirstLineStandsInTheRoomAboveIt) {
+  GameSession game(EMAKI_STARTER_JA_SOURCE_DIR);
+  ASSERT_EQ(game.Start(), 0);
+  ASSERT_TRUE(AtTheTitle(game));
+  game.ClickMouse(TitleItem(0).x, TitleItem(0).y);
+  ASSERT_TRUE(game.RunUntil([] { return WaitsOn(100); }, 600));
+  // Doubled pixels: the room is the top 24 rows, a full-width character 48
+  // wide; the base is the fourth and fifth characters.
+  EXPECT_GT(InkIn(game, 10, 3 * 48 - 24, 0, 5 * 48 + 24, 24), 20) << "the reading over its base";
+  EXPECT_EQ(InkIn(game, 10, 5 * 48 + 24, 0, 1480, 24), 0) << "nothing else in the room";
+  EXPECT_EQ(InkIn(game, 10, 0, 0, 3 * 48 - 24, 24), 0);
+  EXPECT_GT(InkIn(game, 10, 0, 24, 1480, 96), 500) << "the line under it";
+}
+
+// The backlog opened on the map replays the map's page while its loop
+// waits: the page asks whether it is being replayed and goes past the
+// loop, so its words show and the program need not end the replay.
+TEST_P(Starters, TheBacklogReplaysTheMapsPageWithoutWaitingInItsLoop) {
+  GameSession game(GetParam().source);
+  ASSERT_EQ(game.Start(), 0);
+  ASSERT_TRUE(ToTheMap(game));
+  ASSERT_TRUE(game.RunTicks(30));
+  ASSERT_TRUE(OpenTheMenu(game));
+  std::string said;
+  platform::SetLogCapture([&said](uint32_t, const std::string& line) { said += line; });
+  game.ClickMouse(MenuItem(3).x, MenuItem(3).y);
+  const bool opened = game.RunUntil([] { return Shown(661); }, 20) && game.RunTicks(3);
+  platform::SetLogCapture(nullptr);
+  ASSERT_TRUE(opened);
+  EXPECT_EQ(GetRegister(714), 201) << "the map's page";
+  EXPECT_EQ(PlateGold(game, 661), 0) << "narration";
+  EXPECT_GT(InkIn(game, 661, 0, 0, 1440, 288), 500) << "the map's words";
+  EXPECT_EQ(said.find("waits in a loop"), std::string::npos) << said;
+  ASSERT_TRUE(RightClick(game, 760, 560, 10));
+  EXPECT_FALSE(Shown(661)) << "the backlog closed";
+  ASSERT_TRUE(RightClick(game, 760, 560, 10));
+  game.ClickMouse(kLibrary.x, kLibrary.y);
+  ASSERT_TRUE(game.RunUntil([] { return WaitsOn(204); }, 600)) << "the map still chooses";
+}
+
+// The guide's recipe for a slot an edit refused, as printed: with slot
+// 1's file there but refused by IFileChk, it goes to its label; with no
+// file, or with a save that loads, it does not.
+TEST(StarterGuide, TheRecipeTellsARefusedSlotFromAnEmptyOne) {
+  const std::vector<std::string> blocks = Blocks("#### A slot an edit refused");
+  ASSERT_EQ(blocks.size(), 1u);
+  const std::string game =
+      ":start\nIPageInit\n" + blocks[0] + "\n@800 = 2\nWait 100000\n:slot_older\n@800 = 1\nWait 100000\n";
+  for (const bool file : {true, false}) {
+    TempGameDir dir;
+    ASSERT_TRUE(dir.Write("Script/_system.qbs", game));
+    if (file) {
+      ASSERT_TRUE(dir.Write("Save/KZ7V_s01.dat", std::string(64, 'x')));
+    }
+    GameSession session(dir.path());
+    ASSERT_EQ(session.Start(), 0);
+    ASSERT_TRUE(session.RunUntil([] { return GetRegister(800) != 0; }, 60));
+    EXPECT_EQ(GetRegister(734), 0) << "IFileChk: no save it can load";
+    EXPECT_EQ(GetRegister(741), file ? 1 : 0);
+    EXPECT_EQ(GetRegister(800), file ? 1 : 2) << (file ? "refused" : "empty");
+  }
+}
+
+// The guide's voice recipe, as printed, in the guide's small game with the
+// starter's voice file: Mara's line plays it on voice channel 0; without
+// the line that turns her voice flag on, nothing plays.
+TEST(StarterGuide, TheVoiceRecipePlaysOnlyWithTheVoiceFlagOn) {
+  const std::vector<std::string> blocks = Blocks("### Voices");
+  ASSERT_EQ(blocks.size(), 1u);
+  const std::string flagOn = "IGblFlgSet 351, 1\n";
+  ASSERT_EQ(blocks[0].rfind(flagOn, 0), 0u) << blocks[0];
+  for (const bool on : {true, false}) {
+    TempGameDir dir;
+    fs::create_directories(dir.path() + "/Sound");
+    fs::copy_file(std::string(EMAKI_STARTER_SOURCE_DIR) + "/Sound/01_00001.wav", dir.path() + "/Sound/01_00001.wav");
+    const std::unique_ptr<GameSession> game = Play(dir, on ? blocks[0] : blocks[0].substr(flagOn.size()));
+    ASSERT_TRUE(game->RunUntil([] { return Waits(30); }, 600));
+    const PcmChannel* voice = PcmChannelRecord(0);
+    ASSERT_NE(voice, nullptr);
+    EXPECT_EQ(voice->name.find("01_00001") != std::string::npos, on) << voice->name;
+  }
+}
+
+// The fenced blocks under `heading` in the Japanese quick start, in
+// Shift-JIS as a script holds them.
+std::vector<std::string> QuickStartBlocks(const std::string& heading) {
+  std::ifstream in(EMAKI_DOCS_DIR "/scripting-ja.md");
+  const std::string guide((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::vector<std::string> blocks;
+  size_t at = guide.find("\n" + heading + "\n");
+  if (at == std::string::npos) return blocks;
+  const size_t end = guide.find("\n#", at + 1);
+  for (;;) {
+    const size_t open = guide.find("\n```\n", at);
+    if (open == std::string::npos || open > end) break;
+    const size_t close = guide.find("\n```", open + 4);
+    if (close == std::string::npos) break;
+    blocks.push_back(platform::Utf8ToCp932(guide.substr(open + 5, close - open - 4)));
+    at = close + 4;
+  }
+  return blocks;
+}
+
+// The quick start's two pages, as printed, as the Japanese starter's first
+// chapter: Mara's page (the starter's own) with her plate, her voice and a
+// reading over her first line, then narration whose characters end in the
+// backslash's byte; neither names a fault.
+TEST(StarterJaGuide, ThePagesArePlayedAsPrinted) {
+  const std::vector<std::string> pages = QuickStartBlocks("## ページを書く");
+  ASSERT_EQ(pages.size(), 2u);
+  std::ifstream in(std::string(EMAKI_STARTER_JA_SCRIPTS) + "/chapter1.qbs", std::ios::binary);
+  const std::string chapter((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_NE(chapter.find(pages[0]), std::string::npos) << "the starter's own page";
+  TempGameDir dir;
+  fs::copy(EMAKI_STARTER_JA_SOURCE_DIR, dir.path(), fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+  ASSERT_TRUE(
+      dir.Write("Script/chapter1.qbs", ":chapter1\n" + pages[0] + pages[1] + "ExtJump \"_system.qbs\", \"title\"\n"));
+  std::string said;
+  platform::SetLogCapture([&said](uint32_t, const std::string& line) { said += line; });
+  GameSession game(dir.path());
+  ASSERT_EQ(game.Start(), 0);
+  ASSERT_TRUE(AtTheTitle(game));
+  game.ClickMouse(TitleItem(0).x, TitleItem(0).y);
+  const bool first = game.RunUntil([] { return WaitsOn(101); }, 600);
+  const PcmChannel* voice = PcmChannelRecord(0);
+  const std::string voiceName = voice ? voice->name : "";
+  const int plate = PlateGold(game, 10);
+  // Doubled: the lines start 88 down, the reading in the 24 rows above.
+  const int reading = InkIn(game, 10, 224, 64, 1480, 88);
+  game.ClickMouse(400, 300);
+  const bool second = game.RunUntil([] { return WaitsOn(106); }, 600);
+  const int narration = InkIn(game, 10, 0, 24, 1480, 168);
+  platform::SetLogCapture(nullptr);
+  ASSERT_TRUE(first);
+  EXPECT_GT(plate, 50) << "Mara's plate";
+  EXPECT_NE(voiceName.find("01_00001"), std::string::npos) << voiceName;
+  EXPECT_GT(reading, 20) << "the reading over her first line";
+  ASSERT_TRUE(second);
+  EXPECT_EQ(PlateGold(game, 10), 0);
+  EXPECT_GT(narration, 1000) << "both lines of the narration";
+  EXPECT_EQ(said.find("chapter1.qbs"), std::string::npos) << said;
+}
+
+// The quick start's lines to copy the starter and to ship it, as printed
+// (with this build's folders): the copy compiles and plays from its
+// sources, the three packs from themselves.
+TEST(StarterJaGuide, TheCopyAndShippingLinesWorkAsPrinted) {
+  const std::vector<std::string> copying = QuickStartBlocks("## コピーして名前を変える");
+  const std::vector<std::string> shipping = QuickStartBlocks("## 配布する");
+  ASSERT_EQ(copying.size(), 1u);
+  ASSERT_EQ(shipping.size(), 1u);
+  const std::string build = fs::path(EMAKI_STARTER_JA_SOURCE_DIR).parent_path().string() + "/";
+  const auto here = [&build](std::string lines) {
+    for (size_t at; (at = lines.find("build/release/")) != std::string::npos;) lines.replace(at, 14, build);
+    return lines;
+  };
+  const std::string copy = here(copying[0].substr(0, copying[0].find('\n')));
+  ASSERT_EQ(copy.rfind("cp -r ", 0), 0u) << copy;
+  TempGameDir work;
+  ASSERT_EQ(std::system(("cd '" + work.path() + "' && " + copy).c_str()), 0) << copy;
+  const std::string mygame = work.path() + "/mygame";
+  {
+    GameSession game(mygame);
+    ASSERT_EQ(game.Start(), 0);
+    ASSERT_TRUE(AtTheTitle(game));
+  }
+  ASSERT_TRUE(work.Write("mygame/ship.sh", "set -e\n" + here(shipping[0])));
+  ASSERT_EQ(std::system(("cd '" + mygame + "' && sh ship.sh 2>ship.err").c_str()), 0) << shipping[0];
+  std::vector<std::string> shipped;
+  for (const fs::directory_entry& e : fs::directory_iterator(mygame + "/ship"))
+    shipped.push_back(e.path().filename().string());
+  std::sort(shipped.begin(), shipped.end());
+  EXPECT_EQ(shipped, (std::vector<std::string>{"KZ7V_Grp.fpk", "KZ7V_Snd.fpk", "KZ7V_Sys.fpk"}));
+  GameSession game(mygame + "/ship");
+  ASSERT_EQ(game.Start(), 0);
+  ASSERT_TRUE(ToTheNameField(game));
+  Key(game, kKeyReturn);
+  ASSERT_TRUE(game.RunUntil([] { return WaitsOn(102); }, 600));
+  EXPECT_STREQ(RegisterText(300), "\x83\x86\x83\x45") << "the name offered";
+}
+
 // The packed build of the starter plays the same.
-TEST(Starter, ThePackedBuildPlays) {
-  GameSession game(EMAKI_STARTER_DIR);
+TEST_P(Starters, ThePackedBuildPlays) {
+  GameSession game(GetParam().packed);
   ASSERT_EQ(game.Start(), 0);
   ASSERT_TRUE(ToTheNameField(game));
   EXPECT_FALSE(fs::exists(game.path() + "/Script"));
 }
+
+INSTANTIATE_TEST_SUITE_P(Both, Starters, ::testing::ValuesIn(kStarters),
+                         [](const ::testing::TestParamInfo<Starter>& info) {
+                           return std::string(info.param.language);
+                         });
 
 }  // namespace
 }  // namespace emaki::test

@@ -51,9 +51,18 @@ xdotool key Down
 wait_shows "New game lit by the arrow key" 285 255 "$title_lit" 285 311 "$title_bar"
 xdotool key Return
 wait_white "the first page's narration" 740x150+30+436 -gt 100
+# The page-wait mark stands on the page without its sheet's key green: a
+# click hurries the page's text to its end, where the mark shows.
+xdotool mousemove 770 420 mousedown 1 sleep 0.1 mouseup 1
+sleep 1.5
+screen_shot
+green=$(convert "$screen_work/shot.png" -crop 760x160+20+430 +repage -fill black +opaque "rgb(0,255,0)" \
+  -fill white -opaque "rgb(0,255,0)" -format "%[fx:int(mean*w*h)]" info:)
+[ "$green" -eq 0 ] || screen_fail "$green pixels of key green round the page-wait mark"
+echo "seen: the page-wait mark without green"
 click_until "Mara's face" 35 475 "220,220,240"
-# The name field comes with her face hidden: "Sam" offered, replaced by
-# the player's own.
+# The name field comes with her face hidden, empty (Return alone would
+# take "Sam"); the letters typed are the whole name.
 for _ in $(seq 1 60); do
   shows 35 475 "220,220,240" || break
   xdotool mousemove 770 420 mousedown 1 sleep 0.1 mouseup 1
@@ -62,9 +71,16 @@ done
 shows 35 475 "220,220,240" && screen_fail "no name field after Mara's page"
 echo "seen: the name field"
 sleep 1
-for _ in 1 2 3; do xdotool key BackSpace; sleep 0.2; done
+# The field at (160, 520), 480 x 48; its caret at its left edge.
+screen_shot
+[ "$(white_pixels 470x48+166+520)" -eq 0 ] || screen_fail "the name field opens holding text"
 xdotool type --delay 150 "Alex"
-sleep 0.5
+wait_white "the typed name in the field" 60x48+160+520 -gt 60
+sleep 1
+screen_shot
+# Four letters of 12 pixels and the caret after them: nothing further right.
+[ "$(white_pixels 420x48+220+520)" -eq 0 ] || screen_fail "more than the typed name in the field"
+echo "seen: the typed name alone"
 xdotool key Return
 click_until "the town map" 300 200 "$grass" 60 300 "$water"
 sleep 1

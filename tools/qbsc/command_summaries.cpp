@@ -68,7 +68,7 @@ const char* const kCommandSummaries[emaki::kCommandCount] = {
     "Draws a character's name from its name slot.",                                                     // 60
     "Draws a name with its reading as ruby.",                                                           // 61
     "Copies a character's name into registers.",                                                        // 62
-    "Plays a character's voice line on a voice channel (0 to 3) at a volume, when its voice is on.",    // 63
+    "Plays a character's voice line, the sound Sound/CC_NNNNN (character and number in 2 and 5 digits, as 01_00001.wav), on a voice channel (0 to 3) at a volume, only while the character's voice flag (a global flag, VoiceChrSet) is on.",    // 63
     "No effect beyond the message prologue (kept for older games).",                                    // 64
     "No effect beyond the message prologue.",                                                           // 65
     "Sets the current text and ruby colour indices (below 0: the window's defaults).",                  // 66

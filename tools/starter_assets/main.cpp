@@ -4,21 +4,29 @@
 // The same run always writes the same bytes (the Vorbis stream has a fixed
 // serial number).
 //
-//   starter_assets OUTDIR
+//   starter_assets OUTDIR [en|ja]
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <memory>
+#include <numbers>
+#include <string_view>
+#include <vector>
 
 #include "../asset_writers/asset_writers.h"
 #include "../tool_arguments.h"
+#include "platform/font.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using asset_writers::Bytes;
 using asset_writers::kRate;
+using asset_writers::PutLe;
 using asset_writers::Rgba;
 
 bool Save(const fs::path& path, const Bytes& bytes) { return asset_writers::Save(path, bytes, "starter_assets"); }
@@ -151,6 +159,66 @@ Rgba QuitSheet(int x, int y) {
   return lit ? Rgba{200, 140, 50} : Rgba{60, 70, 130};
 }
 
+// The Japanese quit sheet: the same layout, its words typed with the
+// engine's own font code in IPA Gothic, the face the game's text uses.
+class JapaneseSheet {
+ public:
+  JapaneseSheet() : ink_(300 * 220, 0) {
+    emaki::platform::FontRequest request;
+    request.height = 24;
+    request.faceName = "IPAGothic";
+    font_ = emaki::platform::Font::Create(request);
+    if (!font_) return;
+    Type(U"ゲームを終了しますか？", 18, 56);
+    for (int top : {140, 180}) {
+      Type(U"はい", 31, top + 8);
+      Type(U"いいえ", 129, top + 8);
+    }
+  }
+  bool ok() const { return font_ != nullptr; }
+  Rgba operator()(int x, int y) const {
+    const bool ink = (ink_[static_cast<size_t>(y * 300 + x)] & 0xFFFFFF) != 0;
+    if (y < 140) {
+      if (x < 3 || x >= 297 || y < 3 || y >= 137) return {230, 230, 255};
+      return ink ? Rgba{255, 255, 255} : Rgba{20, 30, 60};
+    }
+    if (x >= 220) return {0, 255, 0};
+    if (ink) return {255, 255, 255};
+    return y >= 180 ? Rgba{200, 140, 50} : Rgba{60, 70, 130};
+  }
+
+ private:
+  void Type(std::u32string_view text, int x, int y) {
+    const emaki::platform::PixelTarget target{reinterpret_cast<uint8_t*>(ink_.data()), 300, 220, 300 * 4};
+    for (const char32_t c : text) x += font_->DrawChar(target, x, y, c, 0xFFFFFF, nullptr);
+  }
+  std::vector<uint32_t> ink_;
+  std::unique_ptr<emaki::platform::Font> font_;
+};
+
+// Mara's first voice line (character 1, line 1: Sound/01_00001.wav): 0.8 s
+// of a voiced vowel, a rising pitch whose harmonics are weighted round two
+// formants, so it is heard as speech-like and not as one of the beeps.
+Bytes VoiceLine() {
+  const int frames = kRate * 8 / 10;
+  Bytes samples;
+  for (int i = 0; i < frames; ++i) {
+    const double t = static_cast<double>(i) / kRate;
+    const double pitch = 210.0 + 40.0 * t;
+    const double phase = 2.0 * std::numbers::pi * (210.0 * t + 20.0 * t * t);
+    double value = 0;
+    for (int h = 1; h <= 12; ++h) {
+      const double f = pitch * h;
+      const double weight =
+          std::exp(-std::pow((f - 800.0) / 300.0, 2)) + 0.6 * std::exp(-std::pow((f - 1250.0) / 300.0, 2));
+      value += (weight + 0.05) * std::sin(phase * h);
+    }
+    const double envelope = std::min({1.0, t / 0.04, (0.8 - t) / 0.1});
+    PutLe(samples, static_cast<uint16_t>(static_cast<int16_t>(std::lround(5000.0 * envelope * value))), 2);
+  }
+  return asset_writers::Wav(samples);
+}
+
 // 4 s of a quiet A minor chord in stereo, Vorbis quality 0.2, made to loop
 // from its end back to 1 s in: the last 3 s hold whole cycles of each tone
 // (A, C and E as 660, 785 and 989 cycles in 3 s). It is quiet in the file,
@@ -162,14 +230,17 @@ Bytes Chord() {
 }
 
 constexpr char kUsage[] =
-    "usage: starter_assets OUTDIR\n"
+    "usage: starter_assets OUTDIR [en|ja]\n"
     "  draws and synthesises the starter game's pictures and sounds into OUTDIR, made when\n"
-    "  missing (the build packs them with the starter's scripts)\n";
+    "  missing (the build packs them with the starter's scripts); ja writes the Japanese\n"
+    "  starter's quit sheet\n";
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (const int status = tools::CheckFolderArgument(argc, argv, kUsage); status >= 0) return status;
+  const std::string_view language = argc == 3 ? argv[2] : "en";
+  if (language != "en" && language != "ja") return tools::UsageError(kUsage);
+  if (const int status = tools::CheckFolderArgument(std::min(argc, 2), argv, kUsage); status >= 0) return status;
   const fs::path dir(argv[1]);
   if (!asset_writers::MakeFolder(dir, "starter_assets")) return 1;
   const Bytes chord = Chord();
@@ -181,13 +252,25 @@ int main(int argc, char** argv) {
   ok = Save(dir / "office.png", Png(800, 600, Office)) && ok;
   ok = Save(dir / "street.png", Png(800, 600, Street)) && ok;
   ok = Save(dir / "map.png", Png(800, 600, Map)) && ok;
-  ok = Save(dir / "quit.png", Png(300, 220, QuitSheet)) && ok;
-  ok = Save(dir / "cur.fbx", asset_writers::CursorSheet(false)) && ok;
+  if (language == "ja") {
+    const JapaneseSheet sheet;
+    if (!sheet.ok()) {
+      std::fprintf(stderr, "starter_assets: no IPA Gothic font for the Japanese quit sheet (install fonts-ipafont)\n");
+      return 1;
+    }
+    ok = Save(dir / "quit.png", Png(300, 220, [&sheet](int x, int y) { return sheet(x, y); })) && ok;
+  } else {
+    ok = Save(dir / "quit.png", Png(300, 220, QuitSheet)) && ok;
+  }
+  // With its alpha written opaque: the mark's key is the opaque green, which a
+  // sheet without alpha never matches, so its green would show round the mark.
+  ok = Save(dir / "cur.fbx", asset_writers::CursorSheet(true)) && ok;
   ok = Save(dir / "face01.fbx", PackedBmp(192, 96, FaceSheet({150, 60, 40}, {90, 40, 60}))) && ok;
   ok = Save(dir / "face02.fbx", PackedBmp(192, 96, FaceSheet({60, 60, 66}, {50, 60, 50}))) && ok;
   ok = Save(dir / "SEok.wav", asset_writers::Blip(880)) && ok;
   ok = Save(dir / "SEcancel.wav", asset_writers::Blip(440)) && ok;
   ok = Save(dir / "SEcmove.wav", asset_writers::Blip(660)) && ok;
   ok = Save(dir / "bgm01.ogg", chord) && ok;
+  ok = Save(dir / "01_00001.wav", VoiceLine()) && ok;
   return ok ? 0 : 1;
 }

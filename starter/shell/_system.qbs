@@ -1,83 +1,20 @@
-// Lantern Street: the starter game. A whole game shell in English to copy,
-// rename and fill: the start-up, the quit question, the title, the
-// in-game menu, the backlog, eight save slots and the settings live in
-// this file; the story is one script per chapter (chapter1.qbs,
-// chapter2.qbs), each reached by ExtJump, so an edit of one chapter
-// refuses only the saves of that chapter's pages after the edit.
-//
-// What the game uses, and what it leaves free for the maker:
-//
-// Registers (0 to 1999 are saved with each page, 2000 to 4999 are not)
-//   1 to 3      the engine's volume steps (CfgCtrl 0xFF00, 32 to 34)
-//   15 to 22    the engine's text, auto and skip settings; @18 = 1 (skip
-//               stops at unread pages) and @22 = 1 (skip and auto stop at
-//               choices) are set at start
-//   200 to 215  the window's caption (text)
-//   300 to 303  the player's name (text, up to 12 bytes)
-//   400         the chapter, shown on the save slots
-//   401         the place chosen on the map (chapter 2)
-//   700 to 759  the shell's screens: 700 the title's answer, 701 a slot
-//               number, 702 to 707 IFileChk (it writes six), 710 the
-//               in-game menu's answer, 711 the cursor-hide word, 712 to
-//               716 the backlog, 719 to 729 the settings, 730 to 740 the
-//               slots (733 to 738 IFileChk), 750 to 752 the name field
-//   2000 to 2047 the slots' words (text, scratch)
-//   2048        the map's copy of the cursor-hide word (scratch)
-//   free: 216 to 299, 304 to 399, 402 to 699, 760 to
-//   1499, 1503 to 1999 (saved); 2049 to 2099 (scratch); the engine's own
-//   below 200 are listed in the guide
-//
-// Global save (KZ7V_gbl.dat)
-//   global values 70 to 75  the settings: 70 is 1 once they were stored,
-//                           71 text speed, 72 auto wait, 73 to 75 the
-//                           music, effect and voice steps
-//   global flag 21          full screen (the engine keeps it)
-//   free: every other global value and flag
-//
-// Files registered (IFileSet id, in this order at every start)
-//   0 _system.qbs, 1 chapter1.qbs, 2 chapter2.qbs (by their source names,
-//   for the backlog's page table), 10 title.png, 11 office.png,
-//   12 street.png, 13 map.png, 14 face01.fbx, 15 face02.fbx, 16 bgm01.ogg
-//   free: 3 to 9 (more chapters), 17 on; add new files at the end
-//
-// Surfaces and objects
-//   2 / 1       the background picture (in every snapshot)
-//   19 / 28     the face sheet and the face (in every snapshot)
-//   10 / 30     the message window's text (kept across loads)
-//   11 / 29     the message window's box (kept across loads)
-//   12          the quit question's sheet (kept); objects 810 to 812 are
-//               the engine's while it asks
-//   100 to 109  the map's items and labels (chapter 2)
-//   600 to 699  the shell: 600 to 605 the title, 620 to 626 the in-game
-//               menu and 690 its thread, 640 to 649 the slots, 650 to 658
-//               the settings, 660 to 663 the backlog (kept), 670 and 671
-//               the name field
-//   free: 0, 3 to 9, 13 to 18, 20 to 27, 31 to 99, 110 to 599, 700 to
-//   809 and 813 to 996 (objects also 997 to 1499, and surface 1): the
-//   engine's own surfaces are 997 to 999 and 1001
-//
-// Pages (IPageStart numbers: a page is read once, wherever it is)
-//   100 to 199  chapter 1, 200 to 299 chapter 2
-//   free: 1 to 99, 300 to 25999 (chapter n: n * 100 to n * 100 + 99)
-//
-// Music on channel 5 at channel volume 100, so the volume steps sound
-// even; sounds SEok, SEcancel, SEcmove on channels 29 to 31.
-//
-// Lines do not wrap: the window types each line as written. With a face
-// a line holds 52 columns, without one 61 (a letter, digit or space is
-// one column, a Japanese character two); break longer lines with \n.
 :start
 ILoadGbl
-RegSetStr 200, 16, "Lantern Street"
+// The caption and the characters are the language's (the words at the
+// end of this file).
+Call "words_start"
 SetAppInfo 0, 200
 // Fonts: slot 0 is IPA Gothic, whose Latin letters are 12 pixels, one
-// cell each. Index 18 the text (24 high), 7 the name plates (20, bold).
+// cell each. Index 18 the text (24 high), 7 the name plates (20, bold),
+// 6 the readings over the text (\R(, 12 high).
 FontCtrl 0, 273, 0, 1
 FontCtrl 0, 274, 0, "IPAGothic"
 FontCtrl 0, 289, 0, 24, 12, 400
 FontCtrl 0, 289, 1, 20, 10, 700
+FontCtrl 0, 289, 2, 12, 6, 400
 FontCtrl 0, 305, 18, 0, 0
 FontCtrl 0, 305, 7, 0, 1
+FontCtrl 0, 305, 6, 0, 2
 FontCtrl 0, 0
 // The page-wait mark: the cursor sheet's triangle, bobbing.
 CurCtrl 0, 259, 1, 0, 32, 0, 32, 32, 16, 0, 20, 0
@@ -91,9 +28,10 @@ CurCtrl 0, 515, 1, 1
 @21 = 0
 @22 = 1
 Call "settings_apply"
-// The characters: 1 Mara, 2 Inspector Hale, each with a name plate.
-VoiceChrSet 1, 351, 0x80, -1, -1, -1, -1, "Mara", "", "", "", "", "", "", ""
-VoiceChrSet 2, 352, 0x80, -1, -1, -1, -1, "Inspector Hale", "", "", "", "", "", "", ""
+// The characters' voices are on: \Voice( plays a character's line only
+// while its voice flag (351 and 352, global flags) is set.
+IGblFlgSet 351, 1
+IGblFlgSet 352, 1
 // Registered files: the scripts by their source names, then every file a
 // page's snapshot may name, in this order at every start.
 IFileSet 0, "_system.qbs"
@@ -147,12 +85,13 @@ CCKey 30, 0xFF00FF00
 CExtDraw 30, 17
 TSet 30, 18, 0, 0, 0, 1, 0, 0
 // Two layouts: with a face (the face at the left, the speaker's name on
-// a plate at the top, the lines 112 pixels in and 36 down: 52 columns,
-// three lines) and without (narration from the corner: 61 columns, four
-// lines, no plate).
+// a plate at the top, the lines 112 pixels in and 44 down: 52 columns,
+// three lines) and without (narration from the left edge, 12 down: 61
+// columns, four lines, no plate). The 12 pixels over a first line are the
+// room its readings (\R() stand in; the ruby font is set by \mdr.
 LoadPic 19, "face01"
 CMake 28, 19, 0, 0, 96, 96, 34, 474, 0, 31
-{30 \FontCol(1, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF)\FontCol(2, 0xFFFFC040, 0xFFFFC040, 0xFFFFC040, 0xFFFFC040, 0xFFFFC040, 0xFFFFC040, 0xFFFFC040)\md 1 18 24 36 24 36;\WaitPos(0x0101, 8, 0)\FaceInit(1, 19, 28, 96, 96, 2, 0, 0, 112, 36, 1, 18, -1, -1, -1, -1, -1, -100, -1, -1, -1, -1, 0x80, 0, 0, 300, 32, 2, 7, 20, 32, 20, 32, 0)\FaceInit(0, -1, -1, 0, 0, 0, 0, 0, 0, 0, 1, 18, -1, -1, -1, -1, 1, -100, -1, -1, -1, -1, 0, 0, 0, 0, 0, -1, -100, -1, -1, -1, -1, 0)\e}
+{30 \FontCol(1, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF)\FontCol(2, 0xFFFFC040, 0xFFFFC040, 0xFFFFC040, 0xFFFFC040, 0xFFFFC040, 0xFFFFC040, 0xFFFFC040)\md 1 18 24 36 24 36;\mdr 1 6 12 12 12 12;\WaitPos(0x0101, 8, 0)\FaceInit(1, 19, 28, 96, 96, 2, 0, 0, 112, 44, 1, 18, -1, -1, -1, -1, -1, -100, -1, -1, -1, -1, 0x80, 0, 0, 300, 32, 2, 7, 20, 32, 20, 32, 0)\FaceInit(0, -1, -1, 0, 0, 0, 0, 0, 0, 12, 1, 18, -1, -1, -1, -1, 1, -100, -1, -1, -1, -1, 0, 0, 0, 0, 0, -1, -100, -1, -1, -1, -1, 0)\e}
 
 // The backlog's window, panel and scroll buttons, made once and kept.
 // Its window replays a page with the speaker's name on a plate above the
@@ -165,7 +104,7 @@ CMake 661, 661, 0, 0, 1440, 288, 40, 100, 0, 661
 CCKey 661, 0xFF00FF00
 CExtDraw 661, 17
 TSet 661, 18, 0, 0, 0, 1, 0, 0
-{661 \FontCol(1, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF)\FontCol(2, 0xFFFFC040, 0xFFFFC040, 0xFFFFC040, 0xFFFFC040, 0xFFFFC040, 0xFFFFC040, 0xFFFFC040)\md 1 18 24 36 24 36;\FaceInit(1, -1, -1, 0, 0, 0, 0, 0, 0, 36, 1, 18, -1, -1, -1, -1, -1, -100, -1, -1, -1, -1, 0x80, 0, 0, 300, 32, 2, 7, 20, 32, 20, 32, 0)\FaceInit(0, -1, -1, 0, 0, 0, 0, 0, 0, 0, 1, 18, -1, -1, -1, -1, 1, -100, -1, -1, -1, -1, 0, 0, 0, 0, 0, -1, -100, -1, -1, -1, -1, 0)\e}
+{661 \FontCol(1, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF)\FontCol(2, 0xFFFFC040, 0xFFFFC040, 0xFFFFC040, 0xFFFFC040, 0xFFFFC040, 0xFFFFC040, 0xFFFFC040)\md 1 18 24 36 24 36;\mdr 1 6 12 12 12 12;\FaceInit(1, -1, -1, 0, 0, 0, 0, 0, 0, 44, 1, 18, -1, -1, -1, -1, -1, -100, -1, -1, -1, -1, 0x80, 0, 0, 300, 32, 2, 7, 20, 32, 20, 32, 0)\FaceInit(0, -1, -1, 0, 0, 0, 0, 0, 0, 12, 1, 18, -1, -1, -1, -1, 1, -100, -1, -1, -1, -1, 0, 0, 0, 0, 0, -1, -100, -1, -1, -1, -1, 0)\e}
 SMake 662, 24, 48, 0
 SFillR 662, 0, 0, 24, 48, 0xFF8090A0
 CMake 662, 662, 0, 0, 24, 24, 748, 102, 0, 662
@@ -215,7 +154,8 @@ CCKey 604, 0xFF00FF00
 CExtDraw 604, 17
 CShow 604, 1
 TSet 604, 18, 0, 0, 0, 1, 0, 0
-{604 \FontCol(1, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF)\md 1 18 24 36 24 36;\e\w\v 72 10;New game\v 72 66;Continue\v 72 122;Settings\v 96 178;Quit}
+{604 \FontCol(1, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF)\md 1 18 24 36 24 36;\e}
+Call "words_title"
 Wait 1
 RedrawWait
 :title_menu
@@ -236,9 +176,14 @@ Jump "title_new"
 :title_any_save
 IFileChk @701, 702
 If @703, "title_load"
+// A slot the game refuses since an edit is still a save the player made:
+// the slots open and show it as from an older version.
+@742 = @701
+Call "slot_file"
+If @741, "title_load"
 @701 = @701 + 1
 If @701 <= 8, "title_any_save"
-{604 \w\v 12 234;No saved game yet.}
+Call "words_no_save"
 Jump "title_menu"
 :title_load
 Call "slots_load"
@@ -310,7 +255,8 @@ CCKey 625, 0xFF00FF00
 CExtDraw 625, 17
 CShow 625, 1
 TSet 625, 18, 0, 0, 0, 1, 0, 0
-{625 \FontCol(1, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF)\md 1 18 24 36 24 36;\e\w\v 76 16;Save\v 76 66;Load\v 52 116;Settings\v 58 166;Backlog\v 76 216;Back}
+{625 \FontCol(1, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF)\md 1 18 24 36 24 36;\e}
+Call "words_menu"
 :ingame_menu
 Wait 1
 KeyJump 0x20, 1, "ingame_menu"
@@ -427,11 +373,7 @@ CExtDraw 641, 17
 CShow 641, 1
 TSet 641, 18, 0, 0, 0, 1, 0, 0
 {641 \FontCol(1, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF)\md 1 18 24 36 24 36;\e}
-If @730 == 1, "slots_load_words"
-{641 \w\v 20 12;Save to which slot?\v 540 12;Right click: back}
-Jump "slots_fill"
-:slots_load_words
-{641 \w\v 20 12;Load which slot?\v 540 12;Right click: back}
+Call "words_slots"
 :slots_fill
 @731 = 1
 :slots_boxes
@@ -500,15 +442,14 @@ SFillR 641, (@732 + 130) * 2, @740 * 2, 460, 220, 0xFF00FF00
 IFileChk @731, 733
 If @734, "slot_used"
 SFillR 640, @732 + 10, @740 + 10, 120, 90, 0xFF3C3C46
-RegPrintf 2000, 8, "Slot %d", @731
-RegSetStr 2016, 8, "- empty -"
-RegSetStr 2032, 8, ""
+@742 = @731
+Call "slot_file"
+Call "words_slot_free"
 Jump "slot_words"
 :slot_used
 ILoadReg 739, @731, 400, 1
 ScrSnap 33, 640, @732 + 10, @740 + 10
-RegPrintf 2000, 8, "%d: Chapter %d", @731, @739
-Call "chapter_title"
+Call "words_slot_used"
 RegPrintf 2032, 8, "%04d/%02d/%02d %02d:%02d", @733, @734, @735, @736, @737
 :slot_words
 On @731 - 1, "slot_words_1", "slot_words_2", "slot_words_3", "slot_words_4", "slot_words_5", "slot_words_6", "slot_words_7", "slot_words_8"
@@ -537,20 +478,12 @@ Return
 :slot_words_8
 {641 \w\v 525 414;\$ 2000;\v 525 450;\$ 2016;\v 525 486;\$ 2032;}
 Return
-// A chapter's line on the slots, from its number in @739 into @2016 on
-// (at most 31 bytes): one line for each chapter the game has.
-:chapter_title
-RegSetStr 2016, 8, ""
-If @739 == 1, "chapter_title_1"
-If @739 == 2, "chapter_title_2"
+// Whether slot @742's file is there, into @741 (1 or 0), whatever
+// IFileChk makes of it.
+:slot_file
+RegPrintf 2050, 8, "Save/KZ7V_s%02X.dat", @742
+FileExist 741, 0, "", 2050
 Return
-:chapter_title_1
-RegSetStr 2016, 8, "The Letter"
-Return
-:chapter_title_2
-RegSetStr 2016, 8, "Lantern Street"
-Return
-
 // Settings: five sliders, 0 to 100 at 2 pixels a step (text speed: 100 -
 // speed ms a character; the auto wait, 0.5 s to 3.5 s; the music, effect
 // and voice volumes), the full-screen switch and Back. The left button
@@ -607,7 +540,8 @@ CCKey 656, 0xFF00FF00
 CExtDraw 656, 17
 CShow 656, 1
 TSet 656, 18, 0, 0, 0, 1, 0, 0
-{656 \FontCol(1, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF)\md 1 18 24 36 24 36;\e\w\v 24 38;Text speed\v 24 88;Auto wait\v 24 138;Music\v 24 188;Effects\v 24 238;Voices\v 24 288;Full screen\v 24 338;Back}
+{656 \FontCol(1, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF)\md 1 18 24 36 24 36;\e}
+Call "words_settings"
 :settings_let_go
 Wait 1
 KeyJump 0x10, 1, "settings_let_go"
@@ -737,3 +671,6 @@ Wait 1
 KeyJump 0x30, 1, "settings_gone"
 Wait 1
 Return
+
+// The words of the screens above, in the game's language, follow from
+// here on (each label types its screen's words or sets its registers).
