@@ -89,7 +89,7 @@ TEST(CallsProgram, APageStartHookThatGoesNowhereTakesBackItsFrame) {
     const char* said;
   } hooks[] = {
       {"hooks", "at_page", "ExtLabel file not found."},
-      {"_system", "no_such_label", "Label label not found."},
+      {"_system", "no_such_label", "Label no_such_label not found in Script/_system.qbs."},
   };
   for (const auto& hook : hooks) {
     SCOPED_TRACE(hook.file);
