@@ -40,17 +40,18 @@ ScriptSlot* SlotOf(int slot) {
 
 bool InUse(int slot) { return g_slots.inUse && g_slots.inUse(slot); }
 
-// The name without the extension of its file-name part.
+// The name without its script extension (".qbs" or ".qbx", in any case).
+// Any other dot belongs to the name: "day1.5" is not "day1", and must not
+// share day1's slot, compiled file or saved script name.
 std::string_view WithoutExtension(std::string_view name) {
   const size_t ext = FindExtension(name);
-  if (ext < name.size() && ext > 0 && name[ext - 1] == '.') return name.substr(0, ext - 1);
-  return name;
+  if (ext >= name.size() || ext == 0 || name[ext - 1] != '.') return name;
+  const std::string_view extension = name.substr(ext);
+  if (!EqualsNoCase(extension, "qbs") && !EqualsNoCase(extension, "qbx")) return name;
+  return name.substr(0, ext - 1);
 }
 
-std::string BaseNameOf(std::string_view name) {
-  std::string_view base = name.substr(FindFileName(name));
-  return std::string(base.substr(0, base.find('.')));
-}
+std::string BaseNameOf(std::string_view name) { return std::string(WithoutExtension(name.substr(FindFileName(name)))); }
 
 void RemoveFromCacheOrder(int n) {
   auto& order = g_slots.cacheOrder;

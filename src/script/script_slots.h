@@ -22,7 +22,7 @@ inline constexpr size_t kSlotNameSize = kPathBytes;
 
 struct ScriptSlot {
   bool loaded = false;
-  std::string baseName;   // last path component cut at its first '.'
+  std::string baseName;   // last path component without its .qbs or .qbx
   std::string path;       // the name exactly as it was loaded (call frames keep this)
   std::string shownFile;  // the file it came from, as messages name it (UTF-8, '/')
   CompiledScript script;

@@ -76,6 +76,22 @@ TEST_F(Qbsc, OutputFileAndFolder) {
   EXPECT_EQ(Read("out/b.qbx"), EncodeCompiledScript(CompileScript("Wait 2\n").script));
 }
 
+// The compiled file is named as the engine looks for it: only a .qbs (in
+// any case) is replaced, and a dot of the name's own stays ("day1.5").
+TEST_F(Qbsc, KeepsADotOfTheNameInTheCompiledFileName) {
+  Write("day1.5.qbs", "Wait 4\n");
+  Write("day2.5", "Wait 5\n");
+  Write("day3.QBS", "Wait 6\n");
+  ASSERT_EQ(Run("-o " + (dir_ / "out").string() + " " + (dir_ / "day1.5.qbs").string() + " " +
+                (dir_ / "day2.5").string() + " " + (dir_ / "day3.QBS").string()),
+            0)
+      << Errors();
+  EXPECT_EQ(Read("out/day1.5.qbx"), EncodeCompiledScript(CompileScript("Wait 4\n").script));
+  EXPECT_EQ(Read("out/day2.5.qbx"), EncodeCompiledScript(CompileScript("Wait 5\n").script));
+  EXPECT_EQ(Read("out/day3.qbx"), EncodeCompiledScript(CompileScript("Wait 6\n").script));
+  EXPECT_FALSE(fs::exists(dir_ / "out/day2.qbx"));
+}
+
 TEST_F(Qbsc, OutputFolderNamedWithASeparatorIsMade) {
   Write("a.qbs", "Wait 3\n");
   ASSERT_EQ(Run("-o " + (dir_ / "ScrBin").string() + "/ " + (dir_ / "a.qbs").string()), 0) << Errors();

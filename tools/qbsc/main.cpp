@@ -35,6 +35,17 @@ constexpr char kUsage[] =
 
 int Usage() { return tools::UsageError(kUsage); }
 
+// Named as the engine looks for it: only a script extension is replaced,
+// so "day1.5" compiles to day1.5.qbx, not day1.qbx.
+fs::path CompiledName(const fs::path& source) {
+  std::string extension = source.extension().string();
+  for (char& c : extension)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  fs::path target = source;
+  if (extension == ".qbs" || extension == ".qbx") return target.replace_extension(".qbx");
+  return target += ".qbx";
+}
+
 bool ReadWhole(const fs::path& path, std::string* out) {
   std::ifstream in(path, std::ios::binary);
   if (!in) return false;
@@ -124,8 +135,7 @@ int main(int argc, char** argv) {
   }
   bool ok = true;
   for (const fs::path& source : sources) {
-    fs::path target = source;
-    target.replace_extension(".qbx");
+    fs::path target = CompiledName(source);
     if (outIsFolder)
       target = out / target.filename();
     else if (!out.empty())
