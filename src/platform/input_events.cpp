@@ -420,6 +420,8 @@ void SetCloseQuestionHook(bool (*open)()) { g_state.closeQuestionOpen = open; }
 void PumpPlatformEvents() {
   // The system plays animated cursors by itself, as the events come.
   AdvancePointerAnimation(NowMs());
+  // One a pump: a second signal taken in the same pump would find the
+  // first one's question not yet asked.
   if (TakeQuitSignal() && g_state.windowHook != nullptr) {
     WindowEvent quit;
     quit.kind = WindowEventKind::kQuitRequest;
