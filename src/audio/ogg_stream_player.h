@@ -67,6 +67,16 @@ class OggStreamPlayer : public StreamPlayerInterface {
   int SetLoopStart(int sample) override;
   int SetLoopEnd(int sample) override;
   int DecodeAll(int entry) override;
+  // DecodeAll of only the first `headFrames` sample frames into an entry of
+  // the whole sound's size: 2 when the rest is still to come (the entry's
+  // bytes from the head's end to `*wholeBytes`), 1 when the head held the
+  // whole sound, 0 on failure.
+  int DecodeHead(int entry, uint32_t headFrames, uint32_t* wholeBytes);
+  // The file bytes the player holds open.
+  const FileBuffer& Image() const { return image_; }
+  // The samples of a file image from its start, at most `most` bytes, by a
+  // decoder of its own (any thread). False when it does not open.
+  static bool DecodeImage(FileBuffer image, uint32_t most, std::vector<uint8_t>* out);
 
   // Opens from bytes already in memory (what Open does after reading the file).
   int OpenMemory(FileBuffer image);

@@ -1,6 +1,14 @@
 #include "services/pcm_channels.h"
 
 #include <algorithm>
+#include <chrono>
+#include <future>
+#include <memory>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+#include "audio/ogg_stream_player.h"
 
 #include "audio/sound_table.h"
 #include "audio/stream_manager.h"
@@ -25,11 +33,101 @@ bool ValidChannel(int channel) { return channel >= 0 && channel < kPcmChannelCou
 
 PcmChannel& Channel(int channel) { return g_channels[static_cast<size_t>(channel)]; }
 
+// --- the rest of an Ogg sound, decoded off the main thread ---
+
+// An Ogg sound starts from its first second, decoded here; a thread decodes
+// the file again, whole, from its own copy, and the tick writes the rest
+// into the entry. A change of the channel since (another sound, a stop, a
+// reset) leaves the result unused.
+constexpr uint32_t kHeadFrames = 44100;
+// Once this close to the head's end the tick waits for the rest.
+constexpr int32_t kWaitFrames = 33075;
+
+struct TailDecode {
+  int channel = 0;
+  uint64_t request = 0;
+  int buffer = -1;          // the entry's buffer, which a direct change replaces
+  uint32_t headBytes = 0;   // on the entry already
+  uint32_t wholeBytes = 0;  // the entry's size
+  uint32_t frameBytes = 1;
+  std::future<std::vector<uint8_t>> rest;
+  std::thread thread;
+
+  TailDecode() = default;
+  TailDecode(const TailDecode&) = delete;
+  TailDecode& operator=(const TailDecode&) = delete;
+  ~TailDecode() {
+    if (thread.joinable()) thread.join();
+  }
+};
+
+std::array<uint64_t, kPcmChannelCount> g_requests{};
+std::vector<std::unique_ptr<TailDecode>> g_tails;
+
+// A new request or a direct change of the channel: what is pending for it
+// is not written.
+void ForgetPendingTail(int channel) { ++g_requests[static_cast<size_t>(channel)]; }
+
+bool TailStillWanted(const TailDecode& tail) {
+  if (tail.request != g_requests[static_cast<size_t>(tail.channel)]) return false;
+  const SoundEntry& e = SoundTableEntry(tail.channel);
+  return e.buffer == tail.buffer && e.dataSize == tail.wholeBytes;
+}
+
+void StartTailDecode(int channel, const OggStreamPlayer& player, uint32_t headBytes, uint32_t wholeBytes) {
+  auto tail = std::make_unique<TailDecode>();
+  tail->channel = channel;
+  tail->request = g_requests[static_cast<size_t>(channel)];
+  tail->buffer = SoundTableEntry(channel).buffer;
+  tail->headBytes = headBytes;
+  tail->wholeBytes = wholeBytes;
+  tail->frameBytes = std::max<uint32_t>(SoundTableEntry(channel).format.blockAlign, 1);
+  std::packaged_task<std::vector<uint8_t>(FileBuffer, uint32_t)> task([](FileBuffer image, uint32_t most) {
+    std::vector<uint8_t> samples;
+    if (!OggStreamPlayer::DecodeImage(std::move(image), most, &samples)) samples.clear();
+    return samples;
+  });
+  tail->rest = task.get_future();
+  try {
+    tail->thread = std::thread(std::move(task), player.Image(), wholeBytes);
+  } catch (const std::system_error&) {
+    // No thread to be had: the rest is decoded here.
+    std::vector<uint8_t> samples;
+    if (!OggStreamPlayer::DecodeImage(player.Image(), wholeBytes, &samples)) samples.clear();
+    std::promise<std::vector<uint8_t>> done;
+    done.set_value(std::move(samples));
+    tail->rest = done.get_future();
+  }
+  g_tails.push_back(std::move(tail));
+}
+
+void WriteTail(const TailDecode& tail, const std::vector<uint8_t>& samples) {
+  const uint32_t end = std::min<uint32_t>(tail.wholeBytes, static_cast<uint32_t>(samples.size()));
+  uint32_t offset = tail.headBytes;
+  while (offset < end) {
+    const uint32_t written = WriteSoundBuffer(tail.channel, offset, samples.data() + offset, end - offset);
+    if (written == 0) break;
+    offset += written;
+  }
+  // A stream that holds fewer samples than its header claimed: what it
+  // holds plays, silence after it.
+  if (end < tail.wholeBytes) SoundTableEntry(tail.channel).wrapLength = static_cast<int32_t>(end / tail.frameBytes);
+}
+
+// Whether the sound has played so far into its head that the rest must be
+// there by the next look.
+bool HeadNearlyPlayed(const TailDecode& tail) {
+  const int32_t at = DSLgetPos(tail.channel);
+  if (at < 0) return false;
+  return static_cast<int64_t>(at) + kWaitFrames >= static_cast<int64_t>(tail.headBytes / tail.frameBytes);
+}
+
 enum class StageMode { kPlay, kLoad, kPlayLoaded };
 
 // The lookup, the format stages from Ogg down to CD audio, and the record.
 int RunStages(StageMode mode, std::string_view name, int channel, int loopStart, int loopEnd, int left, int right) {
   if (!ValidChannel(channel)) return 0;
+  ForgetPendingTail(channel);
   const SoundClass soundClass = PcmSoundClass(name);
   const int level = FormatLevels()[soundClass];
   std::string path;
@@ -44,7 +142,19 @@ int RunStages(StageMode mode, std::string_view name, int channel, int loopStart,
   // An Ogg sound is decoded whole into the entry and recorded as a buffer.
   stages.ogg = [&](const std::string& oggPath) {
     StopPcm(channel);
-    bool ok = OpenStream(channel, oggPath) && DecodeStreamStatic(channel) > 0;
+    bool ok = OpenStream(channel, oggPath);
+    OggStreamPlayer* player = ok ? StreamChannelPlayer(channel) : nullptr;
+    if (ok && mode == StageMode::kPlay && player != nullptr) {
+      uint32_t whole = 0;
+      const int decoded = player->DecodeHead(channel, kHeadFrames, &whole);
+      if (decoded == 2) {
+        const uint32_t head = kHeadFrames * std::max<uint32_t>(SoundTableEntry(channel).format.blockAlign, 1);
+        StartTailDecode(channel, *player, head, whole);
+      }
+      ok = decoded > 0;
+    } else {
+      ok = ok && DecodeStreamStatic(channel) > 0;
+    }
     CloseStream(channel);
     if (ok && plays) {
       ApplyBufferVolume(channel, volume);
@@ -127,6 +237,7 @@ void PcmGetPosCommand(OperandCursor* cursor) {
 // The channel records stay; the sound entries behind them are emptied.
 void SndInitCommand(OperandCursor* /*cursor*/) {
   if (ReplayGateClosed()) return;
+  DropPendingPcmDecodes();
   MovieShutdown();
   ShutdownStreamPlayers();
   DSLrelease();
@@ -140,6 +251,7 @@ void SndInitCommand(OperandCursor* /*cursor*/) {
 const PcmChannel* PcmChannelRecord(int channel) { return ValidChannel(channel) ? &Channel(channel) : nullptr; }
 
 void ResetPcmChannels() {
+  FinishPcmDecodes();
   g_channels = {};
   ResetMissingSoundReports();
 }
@@ -156,6 +268,7 @@ int PlayLoadedPcm(std::string_view name, int channel, int loopStart, int loopEnd
 
 int StopPcm(int channel) {
   if (!ValidChannel(channel)) return 0;
+  ForgetPendingTail(channel);
   PcmChannel& record = Channel(channel);
   const int old = record.format;
   if (old == kFormatOgg) StopStream(channel);
@@ -165,6 +278,34 @@ int StopPcm(int channel) {
   record.format = kFormatNone;
   record.params[sounding ? static_cast<size_t>(old) : 0] = PcmParams{};
   return sounding ? old : 0;
+}
+
+void HandOverDecodedPcm() {
+  for (size_t i = 0; i < g_tails.size();) {
+    TailDecode& tail = *g_tails[i];
+    const bool wanted = TailStillWanted(tail);
+    const bool ready = tail.rest.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+    if (!ready && !(wanted && HeadNearlyPlayed(tail))) {
+      ++i;
+      continue;
+    }
+    const std::vector<uint8_t> samples = tail.rest.get();
+    if (tail.thread.joinable()) tail.thread.join();
+    if (wanted) WriteTail(tail, samples);
+    g_tails.erase(g_tails.begin() + static_cast<std::ptrdiff_t>(i));
+  }
+}
+
+// Their threads end by themselves; the next hand-over takes them in.
+void DropPendingPcmDecodes() {
+  for (uint64_t& request : g_requests) ++request;
+}
+
+int PendingPcmDecodes() { return static_cast<int>(g_tails.size()); }
+
+void FinishPcmDecodes() {
+  DropPendingPcmDecodes();
+  g_tails.clear();
 }
 
 int SetPcmVolume(int channel, int32_t left, int32_t right, uint32_t flags, SoundClass masters) {
