@@ -209,7 +209,10 @@ int ShowMessageBox(std::string_view text, std::string_view caption, unsigned typ
     responder = g_responder;
   }
   if (responder) return responder(request);
-  if (CurrentBackend() == BackendKind::kSdl && BoxCanBeSeen()) return ShowSdlMessageBox(request);
+  if (CurrentBackend() == BackendKind::kSdl && BoxCanBeSeen()) {
+    if (g_hooks.beforeHold) g_hooks.beforeHold();
+    return ShowSdlMessageBox(request);
+  }
   return AnswerWithoutDisplay(type);
 }
 

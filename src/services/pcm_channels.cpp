@@ -280,12 +280,12 @@ int StopPcm(int channel) {
   return sounding ? old : 0;
 }
 
-void HandOverDecodedPcm() {
+void HandOverDecodedPcm(bool waitForAll) {
   for (size_t i = 0; i < g_tails.size();) {
     TailDecode& tail = *g_tails[i];
     const bool wanted = TailStillWanted(tail);
     const bool ready = tail.rest.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
-    if (!ready && !(wanted && HeadNearlyPlayed(tail))) {
+    if (!ready && !(wanted && (waitForAll || HeadNearlyPlayed(tail)))) {
       ++i;
       continue;
     }

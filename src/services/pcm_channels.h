@@ -52,8 +52,9 @@ int StopPcm(int channel);
 // An Ogg sound that PlayPcm starts plays from its head while the rest is
 // decoded off the main thread; each tick writes what has come into the
 // entries still holding their sound, and waits for a rest whose sound is
-// about to need it.
-void HandOverDecodedPcm();
+// about to need it; `waitForAll` waits for every rest still wanted (before
+// something holds the ticks, as a message box does).
+void HandOverDecodedPcm(bool waitForAll = false);
 // Rests not written yet (handed over or dropped at the next tick).
 int PendingPcmDecodes();
 // A restore or a new sound system: no pending rest is written.

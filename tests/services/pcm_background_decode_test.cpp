@@ -121,6 +121,16 @@ TEST_F(PcmBackgroundDecode, AStopMeanwhileStaysAStopAndAReplayIsHeardWhole) {
   EXPECT_EQ(Differences(mixed, 0), 0u);
 }
 
+TEST_F(PcmBackgroundDecode, BeforeTheTicksAreHeldEveryRestIsWritten) {
+  RunScript("PcmPlay 5, \"SElong\", -1, -1, 100, 100\n");
+  ASSERT_EQ(PendingPcmDecodes(), 1);
+  // As a message box is about to hold the program.
+  HandOverDecodedPcm(true);
+  EXPECT_EQ(PendingPcmDecodes(), 0);
+  const std::vector<int16_t> mixed = Mix(kLongFrames);
+  EXPECT_EQ(Differences(mixed, 0), 0u);
+}
+
 TEST_F(PcmBackgroundDecode, ARestoreDropsWhatIsPending) {
   RunScript("PcmPlay 5, \"SElong\", -1, -1, 100, 100\n");
   ASSERT_EQ(PendingPcmDecodes(), 1);
