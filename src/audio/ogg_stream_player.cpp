@@ -560,9 +560,12 @@ int OggStreamPlayer::DecodeHead(int entry, uint32_t headFrames, uint32_t* wholeB
   const uint64_t declared = static_cast<uint64_t>(totalSamples_) * static_cast<uint64_t>(channels_) * 2;
   const auto most = static_cast<uint32_t>(std::min<uint64_t>(declared, platform::kMaxSoundBufferBytes));
   const uint32_t frameBytes = static_cast<uint32_t>(channels_) * 2;
-  // A sound too long to be held whole is decoded whole here, to be refused.
+  // A sound too long to be held whole is decoded whole here, to be refused,
+  // and so is one whose header claims far more than its file could hold:
+  // its buffer is sized by what really decodes.
+  constexpr uint64_t kMostPlausibleRatio = 64;
   const uint64_t headBytes = uint64_t{headFrames} * frameBytes;
-  const bool headOnly = declared <= most && headBytes < most;
+  const bool headOnly = declared <= most && headBytes < most && declared <= image_.size() * kMostPlausibleRatio;
   const uint32_t first = headOnly ? static_cast<uint32_t>(headBytes) : most;
   std::vector<uint8_t> samples;
   if (!DecodeWhole(first, &samples)) {
@@ -610,10 +613,33 @@ int OggStreamPlayer::DecodeHead(int entry, uint32_t headFrames, uint32_t* wholeB
   return whole ? 1 : 2;
 }
 
-bool OggStreamPlayer::DecodeImage(FileBuffer image, uint32_t most, std::vector<uint8_t>* out) {
+bool OggStreamPlayer::DecodeImage(FileBuffer image, uint32_t skip, uint32_t most, std::vector<uint8_t>* out) {
   OggStreamPlayer decoder;
-  if (!decoder.OpenMemory(std::move(image))) return false;
-  return decoder.DecodeWhole(most, out);
+  if (!decoder.OpenMemory(std::move(image)) || skip > most) return false;
+  decoder.readPosition_ = decoder.restartPosition_;
+  ov_pcm_seek(&decoder.decoder_, 0);
+  try {
+    out->reserve(most - skip);
+    std::vector<uint8_t>& piece = decoder.pcm_;
+    uint32_t at = 0;
+    while (at < most) {
+      int bitstream = 0;
+      const auto want = static_cast<int>(std::min<size_t>({kStreamChunkBytes, piece.size(), size_t{most - at}}));
+      const long got = ov_read(&decoder.decoder_, reinterpret_cast<char*>(piece.data()), want, 0, 2, 1, &bitstream);
+      if (got == OV_HOLE) continue;
+      if (got <= 0 || bitstream >= decoder.playableLinks_) break;
+      const auto n = static_cast<uint32_t>(got);
+      // Only what lies past the skipped head is kept.
+      if (at + n > skip) {
+        const uint32_t from = at >= skip ? 0 : skip - at;
+        out->insert(out->end(), piece.begin() + from, piece.begin() + n);
+      }
+      at += n;
+    }
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  return true;
 }
 
 // --- the pool ---

@@ -74,9 +74,10 @@ class OggStreamPlayer : public StreamPlayerInterface {
   int DecodeHead(int entry, uint32_t headFrames, uint32_t* wholeBytes);
   // The file bytes the player holds open.
   const FileBuffer& Image() const { return image_; }
-  // The samples of a file image from its start, at most `most` bytes, by a
-  // decoder of its own (any thread). False when it does not open.
-  static bool DecodeImage(FileBuffer image, uint32_t most, std::vector<uint8_t>* out);
+  // The samples of a file image past its first `skip` bytes of samples, to
+  // at most `most` bytes from the start, by a decoder of its own (any
+  // thread). False when it does not open.
+  static bool DecodeImage(FileBuffer image, uint32_t skip, uint32_t most, std::vector<uint8_t>* out);
 
   // Opens from bytes already in memory (what Open does after reading the file).
   int OpenMemory(FileBuffer image);

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <future>
 #include <memory>
+#include <new>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -82,18 +83,27 @@ void StartTailDecode(int channel, const OggStreamPlayer& player, uint32_t headBy
   tail->headBytes = headBytes;
   tail->wholeBytes = wholeBytes;
   tail->frameBytes = std::max<uint32_t>(SoundTableEntry(channel).format.blockAlign, 1);
-  std::packaged_task<std::vector<uint8_t>(FileBuffer, uint32_t)> task([](FileBuffer image, uint32_t most) {
-    std::vector<uint8_t> samples;
-    if (!OggStreamPlayer::DecodeImage(std::move(image), most, &samples)) samples.clear();
-    return samples;
-  });
+  // The rest's memory is taken here, once: the thread only fills it, and
+  // the main thread, which frees it, gets it back for what comes next.
+  std::vector<uint8_t> rest;
+  try {
+    rest.reserve(wholeBytes - headBytes);
+  } catch (const std::bad_alloc&) {
+    platform::LogError("out of memory decoding a sound of %u bytes", wholeBytes);
+    return;
+  }
+  std::packaged_task<std::vector<uint8_t>(FileBuffer, uint32_t, uint32_t, std::vector<uint8_t>)> task(
+      [](FileBuffer image, uint32_t skip, uint32_t most, std::vector<uint8_t> samples) {
+        if (!OggStreamPlayer::DecodeImage(std::move(image), skip, most, &samples)) samples.clear();
+        return samples;
+      });
   tail->rest = task.get_future();
   try {
-    tail->thread = std::thread(std::move(task), player.Image(), wholeBytes);
+    tail->thread = std::thread(std::move(task), player.Image(), headBytes, wholeBytes, std::move(rest));
   } catch (const std::system_error&) {
     // No thread to be had: the rest is decoded here.
     std::vector<uint8_t> samples;
-    if (!OggStreamPlayer::DecodeImage(player.Image(), wholeBytes, &samples)) samples.clear();
+    if (!OggStreamPlayer::DecodeImage(player.Image(), headBytes, wholeBytes, &samples)) samples.clear();
     std::promise<std::vector<uint8_t>> done;
     done.set_value(std::move(samples));
     tail->rest = done.get_future();
@@ -101,11 +111,13 @@ void StartTailDecode(int channel, const OggStreamPlayer& player, uint32_t headBy
   g_tails.push_back(std::move(tail));
 }
 
-void WriteTail(const TailDecode& tail, const std::vector<uint8_t>& samples) {
-  const uint32_t end = std::min<uint32_t>(tail.wholeBytes, static_cast<uint32_t>(samples.size()));
+// `rest` holds the samples from the head's end on.
+void WriteTail(const TailDecode& tail, const std::vector<uint8_t>& rest) {
+  const uint32_t end = std::min<uint32_t>(tail.wholeBytes, tail.headBytes + static_cast<uint32_t>(rest.size()));
   uint32_t offset = tail.headBytes;
   while (offset < end) {
-    const uint32_t written = WriteSoundBuffer(tail.channel, offset, samples.data() + offset, end - offset);
+    const uint32_t written =
+        WriteSoundBuffer(tail.channel, offset, rest.data() + (offset - tail.headBytes), end - offset);
     if (written == 0) break;
     offset += written;
   }
