@@ -613,29 +613,37 @@ int OggStreamPlayer::DecodeHead(int entry, uint32_t headFrames, uint32_t* wholeB
   return whole ? 1 : 2;
 }
 
-bool OggStreamPlayer::DecodeImage(FileBuffer image, uint32_t skip, uint32_t most, std::vector<uint8_t>* out) {
+bool OggStreamPlayer::DecodeImagePieces(FileBuffer image, uint32_t skip, uint32_t most, uint32_t pieceBytes,
+                                        const std::function<bool(std::vector<uint8_t>&&)>& take) {
   OggStreamPlayer decoder;
   if (!decoder.OpenMemory(std::move(image)) || skip > most) return false;
   decoder.readPosition_ = decoder.restartPosition_;
   ov_pcm_seek(&decoder.decoder_, 0);
   try {
-    out->reserve(most - skip);
-    std::vector<uint8_t>& piece = decoder.pcm_;
+    std::vector<uint8_t>& chunk = decoder.pcm_;
+    std::vector<uint8_t> piece;
     uint32_t at = 0;
     while (at < most) {
       int bitstream = 0;
-      const auto want = static_cast<int>(std::min<size_t>({kStreamChunkBytes, piece.size(), size_t{most - at}}));
-      const long got = ov_read(&decoder.decoder_, reinterpret_cast<char*>(piece.data()), want, 0, 2, 1, &bitstream);
+      const auto want = static_cast<int>(std::min<size_t>({kStreamChunkBytes, chunk.size(), size_t{most - at}}));
+      const long got = ov_read(&decoder.decoder_, reinterpret_cast<char*>(chunk.data()), want, 0, 2, 1, &bitstream);
       if (got == OV_HOLE) continue;
       if (got <= 0 || bitstream >= decoder.playableLinks_) break;
       const auto n = static_cast<uint32_t>(got);
       // Only what lies past the skipped head is kept.
       if (at + n > skip) {
         const uint32_t from = at >= skip ? 0 : skip - at;
-        out->insert(out->end(), piece.begin() + from, piece.begin() + n);
+        if (piece.empty()) piece.reserve(pieceBytes + kStreamChunkBytes);
+        piece.insert(piece.end(), chunk.begin() + from, chunk.begin() + n);
       }
       at += n;
+      if (piece.size() >= pieceBytes) {
+        const bool more = take(std::move(piece));
+        piece = std::vector<uint8_t>();
+        if (!more) return true;
+      }
     }
+    if (!piece.empty()) take(std::move(piece));
   } catch (const std::bad_alloc&) {
     return false;
   }

@@ -11,6 +11,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -76,8 +77,10 @@ class OggStreamPlayer : public StreamPlayerInterface {
   const FileBuffer& Image() const { return image_; }
   // The samples of a file image past its first `skip` bytes of samples, to
   // at most `most` bytes from the start, by a decoder of its own (any
-  // thread). False when it does not open.
-  static bool DecodeImage(FileBuffer image, uint32_t skip, uint32_t most, std::vector<uint8_t>* out);
+  // thread), given to `take` in pieces of about `pieceBytes` until it
+  // returns false. False when it does not open.
+  static bool DecodeImagePieces(FileBuffer image, uint32_t skip, uint32_t most, uint32_t pieceBytes,
+                                const std::function<bool(std::vector<uint8_t>&&)>& take);
 
   // Opens from bytes already in memory (what Open does after reading the file).
   int OpenMemory(FileBuffer image);

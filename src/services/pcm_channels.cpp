@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <chrono>
-#include <future>
+#include <condition_variable>
+#include <deque>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <system_error>
 #include <thread>
@@ -37,28 +39,63 @@ PcmChannel& Channel(int channel) { return g_channels[static_cast<size_t>(channel
 // --- the rest of an Ogg sound, decoded off the main thread ---
 
 // An Ogg sound starts from its first second, decoded here; a thread decodes
-// the file again, whole, from its own copy, and the tick writes the rest
-// into the entry. A change of the channel since (another sound, a stop, a
-// reset) leaves the result unused.
+// the file again from its own copy and hands the rest over in pieces, which
+// the tick writes into the entry. A change of the channel since (another
+// sound, a stop, a reset) stops the thread and leaves the rest unwritten.
 constexpr uint32_t kHeadFrames = 44100;
-// Once this close to the head's end the tick waits for the rest.
+// The thread keeps at most two pieces waiting, so a sound's rest is never
+// held twice over.
+constexpr uint32_t kPieceBytes = 256u << 10;
+constexpr size_t kMostWaitingPieces = 2;
+// Once the sound plays this close to the end of what is written, the tick
+// waits for more.
 constexpr int32_t kWaitFrames = 33075;
 
 struct TailDecode {
   int channel = 0;
   uint64_t request = 0;
   int buffer = -1;          // the entry's buffer, which a direct change replaces
-  uint32_t headBytes = 0;   // on the entry already
   uint32_t wholeBytes = 0;  // the entry's size
   uint32_t frameBytes = 1;
-  std::future<std::vector<uint8_t>> rest;
+  uint32_t written = 0;  // of the entry, head included; main thread only
+  // Shared with the thread.
+  std::mutex lock;
+  std::condition_variable changed;
+  std::deque<std::vector<uint8_t>> pieces;
+  bool finished = false;
+  bool cancelled = false;
   std::thread thread;
 
   TailDecode() = default;
   TailDecode(const TailDecode&) = delete;
   TailDecode& operator=(const TailDecode&) = delete;
   ~TailDecode() {
+    Cancel();
     if (thread.joinable()) thread.join();
+  }
+  void Cancel() {
+    {
+      std::lock_guard guard(lock);
+      cancelled = true;
+    }
+    changed.notify_all();
+  }
+  // The thread's side: false once the piece is not wanted any more.
+  bool Give(std::vector<uint8_t>&& piece) {
+    std::unique_lock guard(lock);
+    changed.wait(guard, [this] { return cancelled || pieces.size() < kMostWaitingPieces; });
+    if (cancelled) return false;
+    pieces.push_back(std::move(piece));
+    guard.unlock();
+    changed.notify_all();
+    return true;
+  }
+  void Finish() {
+    {
+      std::lock_guard guard(lock);
+      finished = true;
+    }
+    changed.notify_all();
   }
 };
 
@@ -80,58 +117,75 @@ void StartTailDecode(int channel, const OggStreamPlayer& player, uint32_t headBy
   tail->channel = channel;
   tail->request = g_requests[static_cast<size_t>(channel)];
   tail->buffer = SoundTableEntry(channel).buffer;
-  tail->headBytes = headBytes;
   tail->wholeBytes = wholeBytes;
+  tail->written = headBytes;
   tail->frameBytes = std::max<uint32_t>(SoundTableEntry(channel).format.blockAlign, 1);
-  // The rest's memory is taken here, once: the thread only fills it, and
-  // the main thread, which frees it, gets it back for what comes next.
-  std::vector<uint8_t> rest;
+  TailDecode* shared = tail.get();
   try {
-    rest.reserve(wholeBytes - headBytes);
-  } catch (const std::bad_alloc&) {
-    platform::LogError("out of memory decoding a sound of %u bytes", wholeBytes);
-    return;
-  }
-  std::packaged_task<std::vector<uint8_t>(FileBuffer, uint32_t, uint32_t, std::vector<uint8_t>)> task(
-      [](FileBuffer image, uint32_t skip, uint32_t most, std::vector<uint8_t> samples) {
-        if (!OggStreamPlayer::DecodeImage(std::move(image), skip, most, &samples)) samples.clear();
-        return samples;
-      });
-  tail->rest = task.get_future();
-  try {
-    tail->thread = std::thread(std::move(task), player.Image(), headBytes, wholeBytes, std::move(rest));
+    tail->thread = std::thread(
+        [shared](FileBuffer image, uint32_t skip, uint32_t most) {
+          OggStreamPlayer::DecodeImagePieces(
+              std::move(image), skip, most, kPieceBytes,
+              [shared](std::vector<uint8_t>&& piece) { return shared->Give(std::move(piece)); });
+          shared->Finish();
+        },
+        player.Image(), headBytes, wholeBytes);
   } catch (const std::system_error&) {
-    // No thread to be had: the rest is decoded here.
-    std::vector<uint8_t> samples;
-    if (!OggStreamPlayer::DecodeImage(player.Image(), headBytes, wholeBytes, &samples)) samples.clear();
-    std::promise<std::vector<uint8_t>> done;
-    done.set_value(std::move(samples));
-    tail->rest = done.get_future();
+    // No thread to be had: the rest is decoded here, whole.
+    OggStreamPlayer::DecodeImagePieces(player.Image(), headBytes, wholeBytes, wholeBytes,
+                                       [shared](std::vector<uint8_t>&& piece) {
+                                         shared->pieces.push_back(std::move(piece));
+                                         return true;
+                                       });
+    shared->finished = true;
   }
   g_tails.push_back(std::move(tail));
 }
 
-// `rest` holds the samples from the head's end on.
-void WriteTail(const TailDecode& tail, const std::vector<uint8_t>& rest) {
-  const uint32_t end = std::min<uint32_t>(tail.wholeBytes, tail.headBytes + static_cast<uint32_t>(rest.size()));
-  uint32_t offset = tail.headBytes;
-  while (offset < end) {
-    const uint32_t written =
-        WriteSoundBuffer(tail.channel, offset, rest.data() + (offset - tail.headBytes), end - offset);
-    if (written == 0) break;
-    offset += written;
+void WritePiece(TailDecode& tail, const std::vector<uint8_t>& piece) {
+  const uint32_t end = std::min<uint32_t>(tail.wholeBytes, tail.written + static_cast<uint32_t>(piece.size()));
+  const uint32_t start = tail.written;
+  while (tail.written < end) {
+    const uint32_t n =
+        WriteSoundBuffer(tail.channel, tail.written, piece.data() + (tail.written - start), end - tail.written);
+    if (n == 0) break;
+    tail.written += n;
   }
-  // A stream that holds fewer samples than its header claimed: what it
-  // holds plays, silence after it.
-  if (end < tail.wholeBytes) SoundTableEntry(tail.channel).wrapLength = static_cast<int32_t>(end / tail.frameBytes);
+  tail.written = end;
 }
 
-// Whether the sound has played so far into its head that the rest must be
-// there by the next look.
-bool HeadNearlyPlayed(const TailDecode& tail) {
+// Whether the sound plays so close to the end of what is written that the
+// next piece must be there by the next look.
+bool NearlyPlayedOut(const TailDecode& tail) {
   const int32_t at = DSLgetPos(tail.channel);
   if (at < 0) return false;
-  return static_cast<int64_t>(at) + kWaitFrames >= static_cast<int64_t>(tail.headBytes / tail.frameBytes);
+  return static_cast<int64_t>(at) + kWaitFrames >= static_cast<int64_t>(tail.written / tail.frameBytes);
+}
+
+// Writes what has come; true once the whole rest is written.
+bool TakePieces(TailDecode& tail, bool waitForAll) {
+  for (;;) {
+    std::deque<std::vector<uint8_t>> came;
+    bool finished = false;
+    {
+      std::unique_lock guard(tail.lock);
+      const bool mustWait = waitForAll || NearlyPlayedOut(tail);
+      if (mustWait) tail.changed.wait(guard, [&tail] { return tail.finished || !tail.pieces.empty(); });
+      came.swap(tail.pieces);
+      finished = tail.finished;
+    }
+    tail.changed.notify_all();
+    for (const std::vector<uint8_t>& piece : came) WritePiece(tail, piece);
+    if (finished) {
+      // A stream that holds fewer samples than its header claimed: what it
+      // holds plays, silence after it.
+      if (tail.written < tail.wholeBytes) {
+        SoundTableEntry(tail.channel).wrapLength = static_cast<int32_t>(tail.written / tail.frameBytes);
+      }
+      return true;
+    }
+    if (came.empty() || !(waitForAll || NearlyPlayedOut(tail))) return false;
+  }
 }
 
 enum class StageMode { kPlay, kLoad, kPlayLoaded };
@@ -295,16 +349,19 @@ int StopPcm(int channel) {
 void HandOverDecodedPcm(bool waitForAll) {
   for (size_t i = 0; i < g_tails.size();) {
     TailDecode& tail = *g_tails[i];
-    const bool wanted = TailStillWanted(tail);
-    const bool ready = tail.rest.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
-    if (!ready && !(wanted && (waitForAll || HeadNearlyPlayed(tail)))) {
-      ++i;
-      continue;
+    bool done = false;
+    if (TailStillWanted(tail)) {
+      done = TakePieces(tail, waitForAll);
+    } else {
+      tail.Cancel();
+      std::lock_guard guard(tail.lock);
+      done = tail.finished;
     }
-    const std::vector<uint8_t> samples = tail.rest.get();
-    if (tail.thread.joinable()) tail.thread.join();
-    if (wanted) WriteTail(tail, samples);
-    g_tails.erase(g_tails.begin() + static_cast<std::ptrdiff_t>(i));
+    if (done) {
+      g_tails.erase(g_tails.begin() + static_cast<std::ptrdiff_t>(i));
+    } else {
+      ++i;
+    }
   }
 }
 

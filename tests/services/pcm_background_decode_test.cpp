@@ -85,9 +85,12 @@ TEST_F(PcmBackgroundDecode, ATickWaitsForTheRestWhenTheHeadIsNearlyPlayed) {
   const std::vector<int16_t> head = Mix(kRate - 5000);
   EXPECT_EQ(Differences(head, 0), 0u);
   HandOverDecodedPcm();
-  EXPECT_EQ(PendingPcmDecodes(), 0) << "one tick took the rest in";
-  const std::vector<int16_t> rest = Mix(kLongFrames - (kRate - 5000));
-  EXPECT_EQ(Differences(rest, 2 * (kRate - 5000)), 0u);
+  // The next second is there without another tick.
+  const std::vector<int16_t> next = Mix(kRate);
+  EXPECT_EQ(Differences(next, 2 * (kRate - 5000)), 0u);
+  ASSERT_TRUE(AllHandedOver());
+  const std::vector<int16_t> rest = Mix(kLongFrames - (2 * kRate - 5000));
+  EXPECT_EQ(Differences(rest, 2 * (2 * kRate - 5000)), 0u);
   // Played once, it ends.
   Mix(100);
   EXPECT_FALSE(Playing(5));
