@@ -4,6 +4,7 @@
 #include <array>
 #include <charconv>
 #include <cinttypes>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -24,6 +25,7 @@
 #include "script/object_table.h"
 #include "script/register_file.h"
 #include "script/script_threads.h"
+#include "services/file_registry.h"
 #include "services/global_save.h"
 #include "services/history.h"
 #include "services/music_channel.h"
@@ -31,6 +33,7 @@
 #include "services/pcm_channels.h"
 #include "services/rewind_ring.h"
 #include "services/save_files.h"
+#include "services/sound_config.h"
 #include "shell/frame_step.h"
 #include "shell/mode_switch.h"
 #include "shell/shell_state.h"
@@ -233,18 +236,45 @@ void WriteObjects() {
   }
 }
 
+// Four lanes of eight bytes a step: a record hashes every surface's pixels,
+// and bytes one at a time made that the slowest part of a page start.
+uint64_t Mix(uint64_t lane, uint64_t v) {
+  lane ^= v * 0x9E3779B97F4A7C15ull;
+  lane = (lane << 31) | (lane >> 33);
+  return lane * 0xC2B2AE3D27D4EB4Full;
+}
+
+uint64_t RowHash(const uint8_t* row, size_t bytes, uint64_t hash) {
+  std::array<uint64_t, 4> lanes = {hash, hash ^ 0x1, hash ^ 0x2, hash ^ 0x3};
+  size_t i = 0;
+  for (; i + 32 <= bytes; i += 32) {
+    for (size_t k = 0; k < 4; ++k) {
+      uint64_t v;
+      std::memcpy(&v, row + i + 8 * k, 8);
+      lanes[k] = Mix(lanes[k], v);
+    }
+  }
+  for (; i + 8 <= bytes; i += 8) {
+    uint64_t v;
+    std::memcpy(&v, row + i, 8);
+    lanes[0] = Mix(lanes[0], v);
+  }
+  for (; i < bytes; ++i) lanes[1] = Mix(lanes[1], row[i]);
+  return Mix(Mix(Mix(lanes[0], lanes[1]), lanes[2]), lanes[3]);
+}
+
 uint64_t PixelHash(const SurfaceRecord& record) {
   uint64_t hash = 1469598103934665603ull;
   if (!record.pixels || record.width <= 0 || record.height <= 0 || record.bytesPerPixel <= 0) return 0;
   const size_t row = static_cast<size_t>(record.width) * static_cast<size_t>(record.bytesPerPixel);
   for (int32_t y = 0; y < record.height; ++y) {
-    hash = Fnv(std::span(record.pixels + static_cast<ptrdiff_t>(y) * record.pitch, row), hash);
+    hash = RowHash(record.pixels + static_cast<ptrdiff_t>(y) * record.pitch, row, hash);
   }
   return hash;
 }
 
 void WriteSurfaces() {
-  for (int slot = 0; slot < kPictureSlots; ++slot) {
+  for (int slot = 0; slot < kSurfaceSlotCount; ++slot) {
     const SurfaceRecord* record = SurfaceSlot(slot);
     if (!record) continue;
     const std::string at = "surf." + std::to_string(slot);
@@ -285,6 +315,185 @@ void WriteSnapshotLists() {
     if (entry.surfacePlusOne > 0) numbers[count++] = entry.surfacePlusOne - 1;
   }
   WriteNumberSet("snap.surfaces", numbers, count);
+}
+
+void WriteMessageWindow(const std::string& name, size_t index, const MessageWindow& window);
+
+// ---- the page snapshot, block by block ----
+
+// The snapshot the page start has just recorded, read back as the image
+// lays it out: what a save carries and what a restore rebuilds from. File
+// ids are written as the names they stand for, list positions as the
+// numbers they hold (where a list holds a number follows when the page set
+// it), and the object records themselves are the object table's lines.
+int32_t ImageWord(const uint8_t* image, size_t offset) {
+  uint32_t v = 0;
+  std::memcpy(&v, image + offset, 4);
+  return static_cast<int32_t>(v);
+}
+
+std::string ImageWords(const uint8_t* image, size_t offset, size_t count) {
+  std::string out;
+  for (size_t i = 0; i < count; ++i) {
+    if (i) out += ',';
+    out += std::to_string(ImageWord(image, offset + 4 * i));
+  }
+  return out;
+}
+
+bool ImageZero(const uint8_t* image, size_t offset, size_t bytes) {
+  return std::all_of(image + offset, image + offset + bytes, [](uint8_t b) { return b == 0; });
+}
+
+std::string ImageName(const uint8_t* image, size_t offset, size_t size) {
+  return FileName(std::string_view(reinterpret_cast<const char*>(image + offset),
+                                   strnlen(reinterpret_cast<const char*>(image + offset), size)));
+}
+
+// A registry id word by the name it stands for (0 and below as numbers).
+std::string RegisteredName(int32_t id) {
+  if (id <= 0) return std::to_string(id);
+  const char* name = FindRegisteredFileName(id);
+  return name ? FileName(name) : "unregistered:" + std::to_string(id);
+}
+
+constexpr size_t kImageListSize = static_cast<size_t>(kSnapshotListSize);
+constexpr size_t kImagePartCount = 4;
+constexpr size_t kImageObjectRecordBytes = static_cast<size_t>(kObjectWordCount) * 4;
+constexpr size_t kImageMessageWindowBytes = static_cast<size_t>(kMessageWindowWords) * 4;
+constexpr int kImageCallStackCount = 51;
+constexpr size_t kImageCallDepth = 32;
+constexpr size_t kImageMotionSlots = 20;
+constexpr size_t kImageMotionSlotBytes = 140;
+constexpr size_t kImageMotionTargetBytes = 8;
+constexpr size_t kImageMotionDefBytes = 68;
+constexpr size_t kImageScheduleRows = 5;
+constexpr size_t kImageMapSprites = 64;
+constexpr size_t kImageMapSpriteBytes = 44;
+constexpr size_t kImageThumbnailBytes = 120 * 90 * 3;
+
+void WriteImageSurfaces(const uint8_t* p) {
+  for (size_t i = 0; i < kImageListSize; ++i) {
+    const SurfaceHistoryEntry& entry = SurfaceHistoryList()[i];
+    const int32_t count = ImageWord(p, kSnapshotPartCounts + 4 * i);
+    if (entry.surfacePlusOne <= 0 && count == 0) continue;
+    const std::string at = "image.surf." + std::to_string(entry.surfacePlusOne - 1);
+    Line(at + ".parts", std::to_string(count));
+    for (size_t k = 0; k < kImagePartCount; ++k) {
+      const int32_t id = ImageWord(p, kSnapshotFileIds + 16 * i + 4 * k);
+      const size_t record = kSnapshotLoadRecords + 96 * i + 24 * k;
+      if (id == 0 && ImageZero(p, record, 24)) continue;
+      Line(at + ".part." + std::to_string(k), RegisteredName(id) + ";" + ImageWords(p, record, 6));
+    }
+  }
+}
+
+void WriteImageObjects(const uint8_t* p) {
+  for (size_t i = 0; i < kImageListSize; ++i) {
+    const int32_t object = SnapshotObjectList().entries[i] - 1;
+    if (object < 0) continue;
+    const uint8_t* block = p + kSnapshotObjects + i * kSnapshotObjectBlockSize;
+    const std::string at = "image.obj." + std::to_string(object);
+    // Where its thread resumes (relative to its script's code, -1 without
+    // one), whether it has one, and its effect parameters.
+    Line(at + ".place", std::to_string(ImageWord(block, 4 * kInstructionPosition)) + "," +
+                            std::to_string(ImageWord(block, 4 * kScriptSlot) != 0 ? 1 : 0));
+    Line(at + ".source", std::to_string(ImageWord(block, 4 * kSourceSurface)));
+    Line(at + ".params", ImageWords(block, kImageObjectRecordBytes, 20));
+  }
+}
+
+void WriteImageMessageBlocks(const uint8_t* p) {
+  Line("image.page", ImageWords(p, kSnapshotStatementOffset, 3));
+  Line("image.history.count", std::to_string(ImageWord(p, kSnapshotHistoryCount)));
+  for (size_t i = 0; i < static_cast<size_t>(kMessageWindowCount); ++i) {
+    const size_t at = kSnapshotWindows + i * kImageMessageWindowBytes;
+    if (ImageZero(p, at, kImageMessageWindowBytes)) continue;
+    MessageWindow window{};
+    std::memcpy(&window, p + at, sizeof window);
+    WriteMessageWindow("image.msgwin.", i, window);
+  }
+  Line("image.hide.group", ImageWords(p, kSnapshotHideGroup, 2 * kHideListSize));
+  Line("image.hide.words", ImageWords(p, kSnapshotHideWords, 5));
+  Line("image.plates", ImageWords(p, kSnapshotPlateWords, 12));
+  Line("image.menu.items", ImageWords(p, kSnapshotMenu, 32));
+  Line("image.menu.enabled", ImageWords(p, kSnapshotMenu + 128, 32));
+  Line("image.menu.companions", ImageWords(p, kSnapshotMenu + 256, 32));
+  Line("image.menu.companionCount", std::to_string(ImageWord(p, kSnapshotMenu + 384)));
+  Line("image.menu.states", ImageWords(p, kSnapshotMenu + 388, 32));
+  Line("image.menu.rect", ImageWords(p, kSnapshotMenu + 516, 4));
+  Line("image.cursor.file", ImageName(p, kSnapshotCursorName, 32));
+  Line("image.cursor.shown", std::to_string(ImageWord(p, kSnapshotCursorShown)));
+  Line("image.cursor.forced", std::to_string(ImageWord(p, kSnapshotCursorForced)));
+  Line("image.overlayOff", std::to_string(ImageWord(p, kSnapshotOverlayOff)));
+  Line("image.fast", std::to_string(ImageWord(p, kSnapshotFastFlag)));
+}
+
+void WriteImageCallStacks(const uint8_t* p) {
+  for (int stack = 0; stack < kImageCallStackCount; ++stack) {
+    const int32_t depth = ImageWord(p, kSnapshotCallDepths + 4 * static_cast<size_t>(stack));
+    if (depth == 0) continue;
+    std::string value = std::to_string(depth);
+    for (size_t f = 0; f < static_cast<size_t>(std::clamp(depth, 0, 32)) && f < kImageCallDepth; ++f) {
+      const size_t at =
+          kSnapshotCallStacks + (static_cast<size_t>(stack) * kImageCallDepth + f) * kSnapshotCallFrameSize;
+      value.append(";")
+          .append(ImageName(p, at, kSnapshotCallFrameSize - 4))
+          .append("+")
+          .append(std::to_string(ImageWord(p, at + kSnapshotCallFrameSize - 4)));
+    }
+    Line("image.calls." + std::to_string(stack), value);
+  }
+}
+
+void WriteImageMotionAndSchedule(const uint8_t* p) {
+  const size_t targets = kSnapshotMotion + kImageMotionSlots * kImageMotionSlotBytes;
+  const size_t defs = targets + kImageMotionSlots * kImageMotionTargetBytes;
+  for (size_t i = 0; i < kImageMotionSlots; ++i) {
+    const std::string n = std::to_string(i);
+    const size_t slot = kSnapshotMotion + i * kImageMotionSlotBytes;
+    if (!ImageZero(p, slot, kImageMotionSlotBytes))
+      Line("image.motion.slot." + n, ImageWords(p, slot, kImageMotionSlotBytes / 4));
+    const size_t target = targets + i * kImageMotionTargetBytes;
+    if (!ImageZero(p, target, kImageMotionTargetBytes))
+      Line("image.motion.target." + n, ImageWords(p, target, kImageMotionTargetBytes / 4));
+    const size_t def = defs + i * kImageMotionDefBytes;
+    if (!ImageZero(p, def, kImageMotionDefBytes))
+      Line("image.motion.def." + n, ImageWords(p, def, kImageMotionDefBytes / 4));
+  }
+  for (size_t row = 0; row < kImageScheduleRows; ++row) {
+    const std::string at = "image.schedule." + std::to_string(row);
+    Line(at + ".events", ImageWords(p, kSnapshotScheduleEvents + 64 * row, 16));
+    Line(at + ".count", std::to_string(ImageWord(p, kSnapshotScheduleCounts + 4 * row)));
+    Line(at + ".categories", ImageWords(p, kSnapshotScheduleCategories + 256 * row, 64));
+    Line(at + ".days", ImageWords(p, kSnapshotScheduleDays + 64 * row, 16));
+  }
+  for (size_t i = 0; i < kImageMapSprites; ++i) {
+    const size_t at = kSnapshotMapSprites + i * kImageMapSpriteBytes;
+    if (!ImageZero(p, at, kImageMapSpriteBytes))
+      Line("image.mapsprite." + std::to_string(i), ImageWords(p, at, kImageMapSpriteBytes / 4));
+  }
+  Line("image.mapsprites", std::to_string(ImageWord(p, kSnapshotMapSpriteCount)));
+}
+
+void WritePageImage() {
+  const uint8_t* p = PageSnapshot().data();
+  Line("image.music", RegisteredName(ImageWord(p, kSnapshotMusic)) + ";" + ImageWords(p, kSnapshotMusic + 4, 6));
+  WriteImageSurfaces(p);
+  WriteImageObjects(p);
+  Line("image.chip", ImageWords(p, kSnapshotChip, kSnapshotChipSize / 4));
+  WriteImageMessageBlocks(p);
+  WriteImageCallStacks(p);
+  WriteImageMotionAndSchedule(p);
+  Line("image.thumbnail.source", std::to_string(ImageWord(p, kSnapshotThumbnailSource)));
+  Line("image.thumbnail", Hex(Fnv(std::span(p + kSnapshotPageThumbnail, kImageThumbnailBytes))));
+}
+
+// The sound settings a script sets and reads back: the format levels and
+// the master volumes of the voice, sound-effect and music classes.
+void WriteSoundSettings() {
+  Line("sound.levels", Words(FormatLevels()));
+  Line("sound.masters", Words(MasterVolumes()));
 }
 
 const char* QueuedLoadWord(QueuedLoad state) {
@@ -334,15 +543,59 @@ void WriteSound() {
   }
 }
 
+// A message window by the parts of its record, so that a difference names
+// the part: its defaults, its text settings and colours, its pen, its face
+// and plate layouts and its wait mark.
+void WriteMessageWindow(const std::string& name, size_t index, const MessageWindow& window) {
+  std::array<int32_t, kMessageWindowWords> words{};
+  std::memcpy(words.data(), &window, sizeof window);
+  bool used = false;
+  for (int32_t w : words) used = used || w != 0;
+  if (!used) return;
+  struct Part {
+    const char* name;
+    size_t from;
+    size_t to;
+  };
+  constexpr auto at = [](size_t offset) { return offset / 4; };
+  const std::array<Part, 10> parts = {{
+      {"object", at(offsetof(MessageWindow, textObject)), at(offsetof(MessageWindow, defaultFont))},
+      {"defaults", at(offsetof(MessageWindow, defaultFont)), at(offsetof(MessageWindow, defaultColours))},
+      {"defaultColours", at(offsetof(MessageWindow, defaultColours)), at(offsetof(MessageWindow, reserved28))},
+      {"text", at(offsetof(MessageWindow, reserved28)), at(offsetof(MessageWindow, colours))},
+      {"colours", at(offsetof(MessageWindow, colours)), at(offsetof(MessageWindow, reserved43))},
+      {"ruby", at(offsetof(MessageWindow, reserved43)), at(offsetof(MessageWindow, rubyColours))},
+      {"rubyColours", at(offsetof(MessageWindow, rubyColours)), at(offsetof(MessageWindow, reserved57))},
+      {"pen", at(offsetof(MessageWindow, reserved57)), at(offsetof(MessageWindow, faceLayouts))},
+      {"faces", at(offsetof(MessageWindow, faceLayouts)), at(offsetof(MessageWindow, noWait))},
+      {"wait", at(offsetof(MessageWindow, noWait)), words.size()},
+  }};
+  const std::string prefix = name + std::to_string(index) + ".";
+  for (const Part& part : parts) {
+    Line(prefix + part.name, Words(std::span<const int32_t>(words.data() + part.from, words.data() + part.to)));
+  }
+}
+
+void WriteControlWindows() {
+  for (int window = 0; window < kControlWindowCount; ++window) {
+    const ControlWindow* control = GetControlWindow(window);
+    if (!control) continue;
+    bool used = false;
+    for (int32_t w : control->words) used = used || w != 0;
+    if (!used) continue;
+    const std::string prefix = "ctlwin." + std::to_string(window);
+    Line(prefix + ".header", Words(std::span<const int32_t>(control->words.data(), kControlHeaderWords)));
+    for (int item = 0; item < kControlItemCount; ++item) {
+      const std::span<const int32_t> words(control->Item(item), kControlItemWords);
+      if (std::any_of(words.begin(), words.end(), [](int32_t w) { return w != 0; }))
+        Line(prefix + ".item." + std::to_string(item), Words(words));
+    }
+  }
+}
+
 void WriteWindowsAndMenus() {
   const auto& windows = MessageWindowTable();
-  for (size_t i = 0; i < windows.size(); ++i) {
-    std::array<int32_t, kMessageWindowWords> words{};
-    std::memcpy(words.data(), &windows[i], sizeof windows[i]);
-    bool used = false;
-    for (int32_t w : words) used = used || w != 0;
-    if (used) Line("msgwin." + std::to_string(i), Words(words));
-  }
+  for (size_t i = 0; i < windows.size(); ++i) WriteMessageWindow("msgwin.", i, windows[i]);
   const MessagePageWords& page = MessagePage();
   Line("page.current", std::to_string(page.currentPage));
   Line("page.flags", std::to_string(page.currentPageFlags));
@@ -369,16 +622,7 @@ void WriteWindowsAndMenus() {
   }
   const auto requests = PopupRequestQueue();
   if (!requests.empty()) Line("popup.queue", Words(requests));
-  for (int window = 0; window < kControlWindowCount; ++window) {
-    const ControlWindow* control = GetControlWindow(window);
-    if (!control) continue;
-    bool used = false;
-    for (int32_t w : control->words) used = used || w != 0;
-    if (used)
-      Line("ctlwin." + std::to_string(window),
-           Hex(Fnv(std::span(reinterpret_cast<const uint8_t*>(control->words.data()),
-                             control->words.size() * sizeof(int32_t)))));
-  }
+  WriteControlWindows();
   const TextInputState& fields = GetTextInputState();
   for (int i = 0; i < kTextInputFieldCount; ++i) {
     const TextInputField& field = fields.fields[static_cast<size_t>(i)];
@@ -429,7 +673,9 @@ void WriteRecord(const char* at) {
   WriteSnapshotLists();
   WriteLoader();
   WriteSound();
+  WriteSoundSettings();
   WriteWindowsAndMenus();
+  WritePageImage();
   WriteScripts();
   std::fflush(g_digest.file);
 }

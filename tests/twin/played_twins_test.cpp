@@ -51,25 +51,20 @@ const std::vector<DigestException>& SampleExceptions() {
   static const std::vector<DigestException> kExceptions = {
       // The snow chips move each tick, from their start in the room's
       // fade-in, which waits for frames.
-      {"obj.70", "the snow chips move by ticks through waits for frames"},
-      {"obj.71", "the snow chips move by ticks through waits for frames"},
-      {"obj.72", "the snow chips move by ticks through waits for frames"},
-      {"obj.73", "the snow chips move by ticks through waits for frames"},
-      {"obj.74", "the snow chips move by ticks through waits for frames"},
-      {"obj.75", "the snow chips move by ticks through waits for frames"},
+      Numbered("obj.", 70, 75, "*", "the snow chips move by ticks through waits for frames"),
       // The load screen's "reload" label types the plate's and the button
       // row's texts before the loaded page starts again, so there the main
       // script's last message window (word 51) is another.
       {"obj.1500", "the load's reload label writes in other windows before the page starts again", true, true},
-      // The title's picture is on neither snapshot list: a restore frees it,
-      // the straight play keeps it unused.
-      {"surf.1.", "a restore frees the title's surface, on neither snapshot list"},
-      {"surf.9.", "a restore frees the plain screen's surface, on neither snapshot list"},
       // The sample's pages wait for frames (RedrawWait), which come as the
       // machine draws them, so a wait counter stands elsewhere when a page
       // starts; what the waits lead to is compared all the same.
-      {"obj.", "a wait counter counts ticks of pages that wait for frames", false, false,
-       static_cast<int>(kWaitCounter)},
+      [] {
+        DigestException e =
+            Numbered("obj.", 0, kObjectCount - 1, "", "a wait counter counts ticks of pages that wait for frames");
+        e.item = static_cast<int>(kWaitCounter);
+        return e;
+      }(),
       // The name field's caret blinks by ticks while its screen waits for frames.
       {"reg.64", "the caret's blink counts ticks of a screen that waits for frames", false, true},
   };

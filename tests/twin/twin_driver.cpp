@@ -59,18 +59,24 @@ std::string WordDifference(const std::string& left, const std::string& right) {
   return "";
 }
 
-bool Names(const DigestException& e, const std::string& field, bool firstRecord) {
-  if (e.firstRecordOnly && !firstRecord) return false;
-  return e.exact ? field == e.prefix : field.rfind(e.prefix, 0) == 0;
+bool NumberedName(const DigestException& e, const std::string& field) {
+  if (field.rfind(e.prefix, 0) != 0) return false;
+  size_t end = e.prefix.size();
+  while (end < field.size() && field[end] >= '0' && field[end] <= '9') ++end;
+  if (end == e.prefix.size() || end - e.prefix.size() > 6) return false;
+  // "07" is not object 7.
+  if (field[e.prefix.size()] == '0' && end - e.prefix.size() > 1) return false;
+  const int n = std::stoi(field.substr(e.prefix.size(), end - e.prefix.size()));
+  if (n < e.low || n > e.high) return false;
+  const std::string rest = field.substr(end);
+  if (e.suffix == "*") return rest.empty() || rest[0] == '.';
+  return rest == e.suffix;
 }
 
-bool Excepted(const std::string& field, const std::vector<DigestException>& exceptions, bool firstRecord,
-              bool absentInTwin) {
-  for (const DigestException& e : exceptions) {
-    if (e.absentOnly && !absentInTwin) continue;
-    if (e.item < 0 && Names(e, field, firstRecord)) return true;
-  }
-  return false;
+bool Names(const DigestException& e, const std::string& field, bool firstRecord) {
+  if (e.firstRecordOnly && !firstRecord) return false;
+  if (e.low >= 0) return NumberedName(e, field);
+  return e.exact ? field == e.prefix : field.rfind(e.prefix, 0) == 0;
 }
 
 // The words the exceptions of single items leave aside, blanked.
@@ -78,8 +84,9 @@ std::string WithoutExceptedItems(const std::string& field, const std::string& va
                                  const std::vector<DigestException>& exceptions, bool firstRecord) {
   std::vector<std::string> items;
   for (const DigestException& e : exceptions) {
+    if (e.item < 0 || !Names(e, field, firstRecord)) continue;
     // A whole record's words, not the lists named after it.
-    if (e.item < 0 || !Names(e, field, firstRecord) || field.find('.', e.prefix.size()) != std::string::npos) continue;
+    if (e.low < 0 && field.find('.', e.prefix.size()) != std::string::npos) continue;
     if (items.empty()) items = Items(value);
     if (static_cast<size_t>(e.item) < items.size()) items[static_cast<size_t>(e.item)] = "*";
   }
@@ -111,14 +118,16 @@ std::string CompareRecords(const DigestRecord& s, const DigestRecord& t, const s
   for (const std::string& field : order) {
     const auto a = straight.find(field);
     const auto b = twin.find(field);
-    if (Excepted(field, exceptions, firstRecord, b == twin.end())) continue;
-    const std::string left =
-        a == straight.end() ? "(none)" : WithoutExceptedItems(field, a->second, exceptions, firstRecord);
-    const std::string right =
-        b == twin.end() ? "(none)" : WithoutExceptedItems(field, b->second, exceptions, firstRecord);
-    if (left != right) {
-      return Where(s, t) + ": " + field + WordDifference(left, right) + ": straight " + Cut(left) + ", twin " +
-             Cut(right);
+    const std::string* left = a == straight.end() ? nullptr : &a->second;
+    const std::string* right = b == twin.end() ? nullptr : &b->second;
+    if (std::any_of(exceptions.begin(), exceptions.end(), [&](const DigestException& e) {
+          return e.item < 0 && LeavesAside(e, field, left, right, t, firstRecord);
+        }))
+      continue;
+    const std::string x = left ? WithoutExceptedItems(field, *left, exceptions, firstRecord) : "(none)";
+    const std::string y = right ? WithoutExceptedItems(field, *right, exceptions, firstRecord) : "(none)";
+    if (x != y) {
+      return Where(s, t) + ": " + field + WordDifference(x, y) + ": straight " + Cut(x) + ", twin " + Cut(y);
     }
   }
   return "";
@@ -139,6 +148,15 @@ int SavedSlot(const std::string& beside) {
 bool Restores(const std::string& beside) { return beside.rfind("ring", 0) == 0 || beside.rfind("load:", 0) == 0; }
 
 }  // namespace
+
+bool LeavesAside(const DigestException& e, const std::string& field, const std::string* straight,
+                 const std::string* twin, const DigestRecord& twinRecord, bool firstRecord) {
+  if (!Names(e, field, firstRecord)) return false;
+  if (e.absentOnly && twin) return false;
+  if (e.whileStraightIs && (!straight || *straight != e.straightIs)) return false;
+  if (e.values && !e.values(straight ? *straight : "(none)", twin ? *twin : "(none)", twinRecord)) return false;
+  return true;
+}
 
 Digest ReadDigest(const std::string& path) {
   Digest digest;
@@ -164,68 +182,119 @@ Digest ReadDigest(const std::string& path) {
   return digest;
 }
 
+namespace {
+
+constexpr int kPopupMenuCount = 64;
+constexpr int kControlWindowCount = 64;
+constexpr int kTextFieldCount = 64;
+constexpr int kPcmChannels = 32;
+constexpr int kLoopNameRegister = 40;
+constexpr int kLoopChannelRegister = 45;
+
+}  // namespace
+
+DigestException Exact(std::string field, const char* why, bool firstRecordOnly) {
+  DigestException e{std::move(field), why};
+  e.exact = true;
+  e.firstRecordOnly = firstRecordOnly;
+  return e;
+}
+
+DigestException Numbered(std::string prefix, int low, int high, std::string suffix, const char* why) {
+  DigestException e{std::move(prefix), why};
+  e.low = low;
+  e.high = high;
+  e.suffix = std::move(suffix);
+  return e;
+}
+
+namespace {
+
+DigestException WaitCounters(const char* why) {
+  DigestException e = Numbered("obj.", 0, kObjectCount - 1, "", why);
+  e.item = static_cast<int>(kWaitCounter);
+  return e;
+}
+
+// A chip record of words k, k and zeros: the emitter a restore makes from
+// an empty emitter block.
+bool EmptyEmitterOfARestore(const std::string& straight, const std::string& twin, const DigestRecord&) {
+  const std::vector<std::string> a = Items(straight);
+  const std::vector<std::string> b = Items(twin);
+  if (a.size() != b.size() || b.size() < 2) return false;
+  if (std::any_of(a.begin(), a.end(), [](const std::string& w) { return w != "0"; })) return false;
+  if (b[0] != b[1] || b[0] == "0") return false;
+  return std::all_of(b.begin() + 2, b.end(), [](const std::string& w) { return w == "0"; });
+}
+
+std::string FieldOf(const DigestRecord& record, const std::string& name) {
+  for (const auto& [field, value] : record.fields) {
+    if (field == name) return value;
+  }
+  return "";
+}
+
+}  // namespace
+
 const std::vector<DigestException>& RestoreExceptions() {
   static const std::vector<DigestException> kExceptions = {
-      // A page snapshot holds registers 0 to 1999 only; the others keep what
-      // the play before the load left in them.
-      {"reg.2", "registers 2000 to 4999 are not in a page snapshot"},
-      {"reg.3", "registers 2000 to 4999 are not in a page snapshot"},
-      {"reg.4", "registers 2000 to 4999 are not in a page snapshot"},
-      // Sounds started by PcmPlay are not in the snapshot (only the music and
-      // the looping sound of register 40 are started again).
-      {"pcm.", "PCM channels are not in a page snapshot"},
-      // Control windows are the game shell's, made by its script, not a
-      // page's state: a load leaves them as they are.
-      {"ctlwin.", "control windows are not in a page snapshot"},
-      // Every open popup menu is ended before a restore.
-      {"popup.", "a restore ends the popup menus"},
-      // Text-input fields belong to the screen that asked for a name.
-      {"field.", "text-input fields are not in a page snapshot"},
-      // Start-up names the main script by its slot's base name, a restore
-      // by the slot's file name (with its extension).
-      {"obj.1500.script", "start-up and a restore name the main script differently"},
-      // Start-up leaves the current script file empty, a restore names
-      // the main script's slot there.
-      {"run.script", "start-up and a restore name the current script differently"},
-      // The read state a page start still holds is the page before's: in a
-      // new process that is the title's page, which the player read before.
-      {"page.read", "read marks are the player's, kept in the global save", true},
-      // The snapshot and keep lists are not in a page snapshot: a restore
-      // leaves them as the play before it set them.
-      {"keep.", "the keep lists are not in a page snapshot", true},
-      {"snap.", "the snapshot lists are not in a page snapshot", true},
+      Numbered("reg.", 2000, 4999, "",
+               "a page snapshot holds registers 0 to 1999; the others keep what the play before the load left"),
+      Numbered("ctlwin.", 0, kControlWindowCount - 1, "*",
+               "control windows are the game shell's, made by its script, not in a page snapshot"),
+      Numbered("popup.", 0, kPopupMenuCount - 1, "", "a restore ends every open popup menu"),
+      Exact("popup.queue", "a restore ends every open popup menu"),
+      Numbered("field.", 0, kTextFieldCount - 1, "*",
+               "text-input fields belong to the screen that asked for a name, not in a page snapshot"),
+      Exact("field.active", "text-input fields belong to the screen that asked for a name, not in a page snapshot"),
+      Exact("obj.1500.script", "start-up names the main script by its slot's base name, a restore by its file name"),
+      Exact("run.script", "start-up leaves the current script file empty, a restore names the main script's slot"),
+      Exact("keep.surfaces", "the keep lists are not in a page snapshot", true),
+      Exact("keep.objects", "the keep lists are not in a page snapshot", true),
+      Exact("snap.surfaces", "the snapshot lists are not in a page snapshot", true),
+      Exact("snap.objects", "the snapshot lists are not in a page snapshot", true),
       // A restore enters the page again in the tick it was asked in, one
       // tick after the page first began; a script waiting for a frame
-      // (RedrawWait) goes on at the frame either way, which in the
-      // quiet period after the start comes at a fixed tick, so a thread
-      // restored with the page has counted down one tick less by then.
-      {"obj.", "a restore re-enters the page ticks later, frames come when they come", false, false,
-       static_cast<int>(kWaitCounter)},
-      // A restore ends skip and auto mode.
-      {"run.modes", "a restore ends skip and auto mode"},
+      // (RedrawWait) goes on at the frame either way, so a thread restored
+      // with the page has counted down one tick less by then.
+      WaitCounters("a restore re-enters the page ticks later, frames come when they come"),
+      Exact("run.modes", "a restore ends skip and auto mode"),
+      [] {
+        DigestException e = Exact("image.chip", "a restore of a page without a chip emitter makes an empty one");
+        e.values = EmptyEmitterOfARestore;
+        return e;
+      }(),
   };
   return kExceptions;
 }
 
-std::vector<DigestException> KeptByRestore(const DigestRecord& entered) {
+std::vector<DigestException> KeptByRestore(const DigestRecord& entered, const DigestRecord* straightEntered,
+                                           const std::vector<DigestRecord>* playedBefore) {
   std::vector<DigestException> kept;
-  std::set<std::string> listedSurfaces;
-  std::set<std::string> listedObjects;
+  std::set<int> listedSurfaces;
+  std::set<int> listedObjects;
   for (const auto& [field, value] : entered.fields) {
     const bool surfaces = field == "keep.surfaces" || field == "snap.surfaces";
     if (!surfaces && field != "keep.objects" && field != "snap.objects") continue;
     const bool keep = field.rfind("keep.", 0) == 0;
-    for (const std::string& number : Items(value)) {
-      if (number.empty()) continue;
+    for (const std::string& item : Items(value)) {
+      if (item.empty()) continue;
+      const int number = std::stoi(item);
       (surfaces ? listedSurfaces : listedObjects).insert(number);
       if (!keep) continue;
       const char* why = "a restore leaves the surfaces and objects on the keep lists as they are";
       if (surfaces) {
-        kept.push_back({"surf." + number + ".", why, true});
-        kept.push_back({"loader." + number, why, true, true});
+        for (const char* prefix : {"surf.", "loader."}) {
+          DigestException e = Numbered(prefix, number, number, "*", why);
+          e.firstRecordOnly = true;
+          kept.push_back(e);
+        }
       } else {
-        kept.push_back({"obj." + number, why, true, true});
-        kept.push_back({"obj." + number + ".", why, true});
+        for (const char* prefix : {"obj.", "image.obj."}) {
+          DigestException e = Numbered(prefix, number, number, "*", why);
+          e.firstRecordOnly = true;
+          kept.push_back(e);
+        }
       }
     }
   }
@@ -233,30 +302,106 @@ std::vector<DigestException> KeptByRestore(const DigestRecord& entered) {
   // the restore frees it, and only the page's own statements make it again.
   const char* why = "a restore frees the surfaces and objects on no list";
   for (int n = 0; n < kPictureSlotCount; ++n) {
-    const std::string number = std::to_string(n);
-    if (!listedSurfaces.count(number)) kept.push_back({"surf." + number + ".", why, false, false, -1, true});
+    if (listedSurfaces.count(n)) continue;
+    DigestException e = Numbered("surf.", n, n, "*", why);
+    e.absentOnly = true;
+    e.firstRecordOnly = true;
+    kept.push_back(e);
   }
+  if (straightEntered) {
+    // Later, only what the straight play still holds as it held it then.
+    for (const auto& [field, value] : straightEntered->fields) {
+      if (field.rfind("surf.", 0) != 0) continue;
+      const size_t dot = field.find('.', 5);
+      if (dot == std::string::npos) continue;
+      const int n = std::stoi(field.substr(5, dot - 5));
+      if (n >= kPictureSlotCount || listedSurfaces.count(n)) continue;
+      DigestException e = Exact(field, "a restore frees the surfaces on no list; the play before kept it unused");
+      e.absentOnly = true;
+      e.whileStraightIs = true;
+      e.straightIs = value;
+      kept.push_back(e);
+    }
+  }
+  if (straightEntered) {
+    // The lists are not in a page snapshot: where the straight play's lists
+    // named other numbers on that page, the page image holds other blocks.
+    for (const auto& [list, prefix] :
+         {std::pair{"snap.objects", "image.obj."}, std::pair{"snap.surfaces", "image.surf."}}) {
+      const std::vector<std::string> a = Items(FieldOf(entered, list));
+      const std::vector<std::string> b = Items(FieldOf(*straightEntered, list));
+      const std::set<std::string> twinList(a.begin(), a.end());
+      const std::set<std::string> straightList(b.begin(), b.end());
+      std::set<std::string> either;
+      std::set_symmetric_difference(twinList.begin(), twinList.end(), straightList.begin(), straightList.end(),
+                                    std::inserter(either, either.begin()));
+      for (const std::string& number : either) {
+        if (number.empty()) continue;
+        DigestException e = Numbered(prefix, std::stoi(number), std::stoi(number), "*",
+                                     "the snapshot lists are not in a page snapshot");
+        e.firstRecordOnly = true;
+        kept.push_back(e);
+      }
+    }
+  }
+  std::set<int> freedObjects;
   for (int n = 0; n < kRestoredObjectCount; ++n) {
-    const std::string number = std::to_string(n);
-    if (listedObjects.count(number)) continue;
-    kept.push_back({"obj." + number, why, false, true, -1, true});
-    kept.push_back({"obj." + number + ".", why, false, false, -1, true});
+    if (listedObjects.count(n)) continue;
+    freedObjects.insert(n);
+    DigestException e = Numbered("obj.", n, n, "*", why);
+    e.absentOnly = true;
+    kept.push_back(e);
   }
+  // The thread list without the entries of the objects the restore freed.
+  DigestException threads = Exact("threads", "a restore frees the thread objects on no list");
+  threads.values = [freedObjects](const std::string& straight, const std::string& twin, const DigestRecord& record) {
+    std::set<std::string> present;
+    for (const auto& [field, value] : record.fields) present.insert(field);
+    std::string rest;
+    std::istringstream in(straight == "(none)" ? "" : straight);
+    for (std::string entry; std::getline(in, entry, ';');) {
+      const int object = std::stoi(entry.substr(0, entry.find('@')));
+      if (freedObjects.count(object) && !present.count("obj." + std::to_string(object))) continue;
+      rest += (rest.empty() ? "" : ";") + entry;
+    }
+    return rest == (twin == "(none)" ? "" : twin);
+  };
+  kept.push_back(threads);
+  // The sounds of PcmPlay are not in a page snapshot: only the looping sound
+  // of register 40 is started again, on the channel of register 45.
+  const int loopChannel = FieldOf(entered, "reg." + std::to_string(kLoopNameRegister)).empty()
+                              ? -1
+                              : std::atoi(FieldOf(entered, "reg." + std::to_string(kLoopChannelRegister)).c_str());
+  for (int channel = 0; channel < kPcmChannels; ++channel) {
+    if (channel != loopChannel)
+      kept.push_back(Numbered("pcm.", channel, channel, "",
+                              "a restore starts again only the looping sound; the other PCM channels keep what "
+                              "the play before left"));
+  }
+  kept.push_back(ReadMarksKeptByRestore(playedBefore ? *playedBefore : std::vector<DigestRecord>{}));
   return kept;
+}
+
+DigestException ReadMarksKeptByRestore(const std::vector<DigestRecord>& playedBefore) {
+  // Read marks are the player's, kept in the global save: a page played
+  // before the restore is read when it comes again.
+  std::set<std::string> pagesRead;
+  for (const DigestRecord& record : playedBefore) pagesRead.insert(FieldOf(record, "page.current"));
+  DigestException read = Exact("page.read", "a page played before the restore is read when it comes again");
+  read.values = [pagesRead](const std::string& straight, const std::string& twin, const DigestRecord& record) {
+    return straight == "0" && twin == "1" && pagesRead.count(FieldOf(record, "page.current")) > 0;
+  };
+  return read;
 }
 
 const std::vector<DigestException>& ModeSwitchExceptions() {
   static const std::vector<DigestException> kExceptions = {
-      // The switch's completion stores the mode in global flag 21, for the
-      // next start, and tells the script in register 31.
-      {"gflag.fullscreen", "a finished mode switch stores the mode for the next start", false, true},
-      {"reg.31", "a finished mode switch sets register 31", false, true},
+      Exact("gflag.fullscreen", "a finished mode switch stores the mode for the next start"),
+      Exact("reg.31", "a finished mode switch sets register 31"),
       // Each switch starts the input quiet period: 62 ticks run before the
       // next frame is drawn, so a script waiting for a frame (RedrawWait)
-      // goes on ticks later than without the switch, and a wait that
-      // counts down beside it stands elsewhere when the next page starts.
-      {"obj.", "the quiet period after a mode switch runs ticks without a frame", false, false,
-       static_cast<int>(kWaitCounter)},
+      // goes on ticks later than without the switch.
+      WaitCounters("the quiet period after a mode switch runs ticks without a frame"),
   };
   return kExceptions;
 }
@@ -359,6 +504,7 @@ std::string Twin(const std::string& game, const std::string& beside, const Playe
     return "the twin's action " + beside + " was never done (status " + std::to_string(twin.run.status) +
            "): " + twin.run.errors;
   }
+  const Digest played = twin.digest;
   size_t straightFrom = twin.digest.recordsBeforeBeside;
   size_t twinFrom = twin.digest.recordsBeforeBeside;
   const int slot = SavedSlot(beside);
@@ -384,7 +530,13 @@ std::string Twin(const std::string& game, const std::string& beside, const Playe
   std::vector<DigestException> exceptions = gameExceptions;
   exceptions.insert(exceptions.end(), byAction.begin(), byAction.end());
   if ((slot >= 0 || Restores(beside)) && twinFrom < twin.digest.records.size()) {
-    const std::vector<DigestException> kept = KeptByRestore(twin.digest.records[twinFrom]);
+    const DigestRecord* straightEntered =
+        straightFrom < straight.digest.records.size() ? &straight.digest.records[straightFrom] : nullptr;
+    // The pages the player had played before the restore: the saving
+    // process's, or the twin's own before its rewind.
+    const std::vector<DigestRecord> before(played.records.begin(),
+                                           played.records.begin() + static_cast<ptrdiff_t>(played.recordsBeforeBeside));
+    const std::vector<DigestException> kept = KeptByRestore(twin.digest.records[twinFrom], straightEntered, &before);
     exceptions.insert(exceptions.end(), kept.begin(), kept.end());
   }
   if (twin.run.status != straight.run.status) {

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -31,6 +32,8 @@ struct Digest {
 Digest ReadDigest(const std::string& path);
 
 // A field a kind of action does not bring back by design, with the reason.
+// It names a field exactly, or the fields starting with `prefix`, or with
+// `low` set the numbered fields prefix + n + suffix for n in low..high.
 struct DigestException {
   std::string prefix;  // the field name starts with it
   const char* why;
@@ -38,7 +41,23 @@ struct DigestException {
   bool exact = false;            // the whole name, not a prefix
   int item = -1;                 // only this word of a record's words (prefix + number)
   bool absentOnly = false;       // only where the twin lacks the field
+  int low = -1;                  // numbered fields from low to high
+  int high = -1;
+  std::string suffix{};      // after the number: exactly this ("*": any subfield, or none)
+  std::string straightIs{};  // with `whileStraightIs`: only while the straight play's value is this
+  bool whileStraightIs = false;
+  // Only where the two values (and the twin's record) meet the rule.
+  std::function<bool(const std::string& straight, const std::string& twin, const DigestRecord& twinRecord)> values{};
 };
+
+// One field by its whole name; the numbered fields prefix + n + suffix.
+DigestException Exact(std::string field, const char* why, bool firstRecordOnly = false);
+DigestException Numbered(std::string prefix, int low, int high, std::string suffix, const char* why);
+
+// Whether `e` leaves aside this field of this record pair; `straight` and
+// `twin` null where the play lacks the field.
+bool LeavesAside(const DigestException& e, const std::string& field, const std::string* straight,
+                 const std::string* twin, const DigestRecord& twinRecord, bool firstRecord);
 
 // What a switch between a window and full screen tells the game.
 const std::vector<DigestException>& ModeSwitchExceptions();
@@ -50,7 +69,18 @@ const std::vector<DigestException>& RestoreExceptions();
 // and objects on its keep lists, which a restore leaves as the play before
 // it left them (holding what that play put there after its page start),
 // and the absence of those on no list, which a restore frees.
-std::vector<DigestException> KeptByRestore(const DigestRecord& entered);
+// With the straight play's record of that page, a surface the restore freed
+// is left aside on later pages only while the straight play still holds it
+// as it was there (what the play before left, unused); without it only on
+// the entered page. The thread list leaves aside the freed objects' entries.
+// The PCM channels other than the looping sound's (register 40, on the
+// channel of register 45), which a restore starts again, keep what the play
+// before left. A page the twin had played before the restore is read.
+std::vector<DigestException> KeptByRestore(const DigestRecord& entered, const DigestRecord* straightEntered = nullptr,
+                                           const std::vector<DigestRecord>* playedBefore = nullptr);
+
+// The read marks of the pages in `playedBefore`, read when they come again.
+DigestException ReadMarksKeptByRestore(const std::vector<DigestRecord>& playedBefore);
 
 // What a game played from its packs shows otherwise than from loose files.
 const std::vector<DigestException>& ShippedExceptions();

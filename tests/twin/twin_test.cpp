@@ -226,8 +226,12 @@ TEST(Twin, ASaveFromBeforeAnEditThatKeepsSavesLoadsIntoTheEditedGame) {
                              std::filesystem::copy_options::overwrite_existing);
   const TwinPlay loaded = PlayGame(twinCopy.path(), "load:2@page:1");
   EXPECT_EQ(loaded.run.status, straight.run.status) << loaded.run.errors;
-  EXPECT_EQ(CompareDigests(straight.digest, 3, loaded.digest, loaded.digest.recordsBeforeBeside, RestoreExceptions()),
-            "");
+  // The saving play read the pages up to the saved one.
+  std::vector<DigestException> exceptions = RestoreExceptions();
+  exceptions.push_back(ReadMarksKeptByRestore(std::vector<DigestRecord>(
+      saved.digest.records.begin(),
+      saved.digest.records.begin() + static_cast<ptrdiff_t>(saved.digest.recordsBeforeBeside))));
+  EXPECT_EQ(CompareDigests(straight.digest, 3, loaded.digest, loaded.digest.recordsBeforeBeside, exceptions), "");
 }
 
 }  // namespace
