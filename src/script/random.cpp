@@ -42,7 +42,12 @@ void NextBlock() {
   g_random.mtIndex = 0;
 }
 
+// Test plays of the frame clock seed from a fixed number, not the time.
+bool g_fixedSeed = false;
+uint32_t g_fixedSeedValue = 0;
+
 uint32_t ClockSeed() {
+  if (g_fixedSeed) return g_fixedSeedValue;
   const platform::CalendarTime t = platform::SystemTimeUtc();
   return platform::NowMs() + uint32_t{t.month} * t.day + uint32_t{t.dayOfWeek} * t.hour -
          uint32_t{t.minute} * t.second + t.year;
@@ -77,6 +82,11 @@ uint32_t Random2(uint32_t n) {
   if (g_random.mtIndex >= kMtSize) NextBlock();
   const uint32_t output = g_random.tempered[g_random.mtIndex++];
   return n == 0 ? 0 : output % n;
+}
+
+void UseFixedClockSeed(bool on, uint32_t seed) {
+  g_fixedSeed = on;
+  g_fixedSeedValue = seed;
 }
 
 void ResetRandom() { g_random = RandomSources{}; }

@@ -18,6 +18,10 @@ void SeedRandom2(uint32_t seed);
 // The same clock formula as SeedRandom.
 void SeedRandom2FromClock();
 
+// Test plays: every seed taken from the clock is `seed` instead, so that
+// two plays draw alike.
+void UseFixedClockSeed(bool on, uint32_t seed);
+
 // The unseeded state of both, for tests.
 void ResetRandom();
 

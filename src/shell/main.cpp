@@ -11,6 +11,8 @@
 #include "platform/backend.h"
 #include "platform/fault_switch.h"
 #include "platform/log.h"
+#include "script/random.h"
+#include "shell/message_loop.h"
 #include "shell/startup.h"
 
 namespace {
@@ -42,6 +44,10 @@ int main(int argc, char** argv) {
     if (!emaki::platform::SetFault(fault)) emaki::platform::LogError("EMAKI_FAULT: not a fault: %s", fault);
   }
 #endif
+  if (const char* clock = std::getenv("EMAKI_FRAME_CLOCK"); clock != nullptr && std::string_view(clock) == "1") {
+    emaki::UseFrameClock(true);
+    emaki::UseFixedClockSeed(true, 1);
+  }
   if (argc >= 2) {
     const std::string_view arg = argv[1];
     if (arg == "--help" || arg == "-h") {

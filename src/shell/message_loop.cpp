@@ -1,5 +1,6 @@
 #include "shell/message_loop.h"
 
+#include "display/picture_loader.h"
 #include "platform/clock.h"
 #include "platform/input_events.h"
 #include "script/interpreter.h"
@@ -12,6 +13,8 @@
 namespace emaki {
 
 namespace {
+
+bool g_frameClock = false;
 
 // The process-wide timer the loop reads the time from.
 FrameTimer& LoopTimer() {
@@ -32,8 +35,26 @@ bool HandleOneMessage() {
   return !Shell().quitPosted;
 }
 
+namespace {
+
+// A frame of the frame clock, once no message waits.
+bool RunFrameClockTurn() {
+  if (PostedMessageCount() != 0) return true;
+  const int ticks = PaceFrame(NextFrameDue(), nullptr);
+  // What a disk of no delay would have handed over by this frame.
+  WaitForLoaderIdle();
+  StepFrame(ticks);
+  return true;
+}
+
+}  // namespace
+
+void UseFrameClock(bool on) { g_frameClock = on; }
+bool FrameClockOn() { return g_frameClock; }
+
 bool RunLoopTurn() {
   if (!HandleOneMessage()) return false;
+  if (g_frameClock) return RunFrameClockTurn();
   const int ticks = PaceFrame(LoopTimer().Now(), nullptr);
   if (ticks < 0) {
     // A waiting message is handled at once; otherwise nothing can happen

@@ -492,7 +492,12 @@ std::string Twin(const std::string& game, const std::string& beside, const Playe
                  const std::vector<DigestException>& gameExceptions) {
   GameCopy straightCopy(game);
   const InputFile straightInput(straightCopy.path(), actions.text);
-  const TwinPlay straight = PlayGame(straightCopy.path(), "", straightInput.With({}));
+  // Played by the frame clock (EMAKI_FRAME_CLOCK), both plays are.
+  std::vector<std::pair<std::string, const char*>> straightEnvironment;
+  for (const auto& [name, value] : twinEnvironment) {
+    if (name == "EMAKI_FRAME_CLOCK") straightEnvironment.emplace_back(name, value);
+  }
+  const TwinPlay straight = PlayGame(straightCopy.path(), "", straightInput.With(straightEnvironment));
   if (straight.digest.records.empty()) return "the straight play wrote no digest: " + straight.run.errors;
   GameCopy twinCopy(game);
   const InputFile twinInput(twinCopy.path(), actions.text);
@@ -573,17 +578,17 @@ std::string TwinOf(const std::string& game, const std::string& beside,
 
 std::string TwinOfPlayed(const std::string& game, const PlayerActions& actions, const std::string& beside,
                          const std::vector<DigestException>& gameExceptions) {
-  return Twin(game, beside, actions, {}, gameExceptions);
+  return Twin(game, beside, actions, {{"EMAKI_FRAME_CLOCK", "1"}}, gameExceptions);
 }
 
 std::string StraightTwinOfPlayed(const std::string& game, const PlayerActions& actions,
                                  const std::vector<DigestException>& gameExceptions) {
   GameCopy first(game);
   const InputFile firstInput(first.path(), actions.text);
-  const TwinPlay a = PlayGame(first.path(), "", firstInput.With({}));
+  const TwinPlay a = PlayGame(first.path(), "", firstInput.With({{"EMAKI_FRAME_CLOCK", "1"}}));
   GameCopy second(game);
   const InputFile secondInput(second.path(), actions.text);
-  const TwinPlay b = PlayGame(second.path(), "", secondInput.With({}));
+  const TwinPlay b = PlayGame(second.path(), "", secondInput.With({{"EMAKI_FRAME_CLOCK", "1"}}));
   if (a.digest.records.empty()) return "no digest written: " + a.run.errors;
   if (a.run.status != b.run.status) return "the two plays ended with different statuses";
   return CompareDigests(a.digest, 0, b.digest, 0, gameExceptions);

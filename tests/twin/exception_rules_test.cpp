@@ -1,0 +1,185 @@
+// The exceptions of a restore, field by field: each leaves aside the fields
+// its rule names and compares every other, on the page the restore enters
+// and on the pages after it.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "twin/twin_driver.h"
+
+namespace emaki::test {
+namespace {
+
+using Fields = std::vector<std::pair<std::string, std::string>>;
+
+DigestRecord Record(int page, Fields fields) {
+  DigestRecord r;
+  r.page = page;
+  r.at = "page";
+  r.fields = std::move(fields);
+  return r;
+}
+
+// The page a restore enters: surface 12 and objects 1400 on the snapshot
+// lists, the looping sound of register 40 on channel 5, page 7.
+Fields Entered() {
+  return {{"keep.surfaces", ""},    {"keep.objects", ""}, {"snap.surfaces", "12"}, {"snap.objects", "1400"},
+          {"reg.40", "1701998445"}, {"reg.45", "5"},      {"page.current", "7"}};
+}
+
+struct Row {
+  const char* field;
+  const char* straight;  // "(none)": the straight play lacks the field
+  const char* twin;
+  bool laterPage;  // on the page after the entered one, not the entered one
+  bool excused;
+};
+
+// The fields with `field` set to `value` ("(none)": taken out).
+Fields With(Fields fields, const char* field, const char* value) {
+  std::erase_if(fields, [&](const auto& f) { return f.first == field; });
+  if (std::string(value) != "(none)") fields.emplace_back(field, value);
+  return fields;
+}
+
+// The straight play and the twin agree on the entered page and the next
+// but for the row's field on one of them; the twin played page 7 before.
+std::string Difference(const Row& row, const Fields& straightBase, const Fields& twinBase) {
+  Digest straight;
+  Digest twin;
+  const bool later = row.laterPage;
+  straight.records.push_back(Record(1, later ? With(straightBase, row.field, row.straight) : straightBase));
+  twin.records.push_back(Record(1, later ? With(twinBase, row.field, row.straight) : twinBase));
+  if (!later) {
+    straight.records[0] = Record(1, With(straightBase, row.field, row.straight));
+    twin.records[0] = Record(1, With(twinBase, row.field, row.twin));
+  } else {
+    straight.records.push_back(Record(2, With(straightBase, row.field, row.straight)));
+    twin.records.push_back(Record(2, With(twinBase, row.field, row.twin)));
+  }
+  const std::vector<DigestRecord> before = {Record(1, {{"page.current", "7"}})};
+  std::vector<DigestException> exceptions = RestoreExceptions();
+  const std::vector<DigestException> kept = KeptByRestore(twin.records[0], &straight.records[0], &before);
+  exceptions.insert(exceptions.end(), kept.begin(), kept.end());
+  return CompareDigests(straight, 0, twin, 0, exceptions);
+}
+
+TEST(TwinExceptions, EachLeavesAsideOnlyTheFieldsItNames) {
+  const Row rows[] = {
+      // Registers: 2000 to 4999 are not in a page snapshot, 0 to 1999 are.
+      {"reg.2000", "1", "2", false, true},
+      {"reg.4999", "1", "2", true, true},
+      {"reg.250", "1", "(none)", false, false},
+      {"reg.20", "1", "2", true, false},
+      {"reg.2", "1", "2", false, false},
+      {"reg.1999", "1", "2", false, false},
+      {"reg.200", "1", "2", true, false},
+      // PCM channels: the looping sound's channel is started again.
+      {"pcm.3", "se1.ogg,4,3,0,0,100,100", "(none)", false, true},
+      {"pcm.5", "loop.ogg,4,5,0,0,100,100", "(none)", false, false},
+      {"pcm.5", "loop.ogg,4,5,0,0,100,100", "loop.ogg,4,5,0,0,50,50", true, false},
+      // A surface on no list: freed on the entered page; later only while
+      // the straight play holds it as it held it there.
+      {"surf.13.name", "title.png", "(none)", false, true},
+      {"surf.13.name", "title.png", "(none)", true, true},
+      {"surf.13.name", "title.png", "other.png", false, false},
+      {"surf.12.name", "a.png", "(none)", false, false},
+      // Read marks: a page played before the restore is read again.
+      {"page.read", "0", "1", false, true},
+      {"page.read", "0", "1", true, true},
+      {"page.read", "1", "0", false, false},
+      // The chip emitter: only the empty one a restore makes.
+      {"image.chip", "0,0,0,0", "1,1,0,0", false, true},
+      {"image.chip", "0,0,0,0", "1,1,0,3", false, false},
+      {"image.chip", "2,2,0,0", "1,1,0,0", false, false},
+      // Control windows and fields are the shell's, each window whole.
+      {"ctlwin.3.item.0", "1,2", "3,4", true, true},
+      {"ctlwinx", "1", "2", false, false},
+      {"field.2.text", "Taro", "(none)", true, true},
+      {"field.active", "2", "-1", false, true},
+      // Names of the main script, skip and auto mode.
+      {"obj.1500.script", "_system", "_system.qbs", false, true},
+      {"obj.1500.scriptx", "_system", "_system.qbs", false, false},
+      {"run.modes", "00000400", "00000000", true, true},
+      {"run.script", "", "_system.qbs", false, true},
+      // The lists themselves on the entered page only.
+      {"snap.objects", "1400,20", "1400", false, true},
+      {"snap.objects", "1400,20", "1400", true, false},
+      // Blocks of the page image compare on every page.
+      {"image.cursor.file", "arrow.ani", "(none)", false, false},
+      {"image.motion.slot.0", "1,2", "1,3", true, false},
+      {"msgwin.0.colours", "1,2", "1,3", false, false},
+      {"sound.masters", "100,100", "50,50", true, false},
+      {"obj.1400.locals", "1", "2", false, false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(std::string(row.field) + " straight " + row.straight + " twin " + row.twin +
+                 (row.laterPage ? " on a later page" : " on the entered page"));
+    const std::string difference = Difference(row, Entered(), Entered());
+    if (row.excused) {
+      EXPECT_EQ(difference, "");
+    } else {
+      EXPECT_NE(difference.find(std::string(" ") + row.field), std::string::npos) << difference;
+    }
+  }
+}
+
+// A surface on no list that the straight play remade after the entered
+// page must be made by the twin as well.
+TEST(TwinExceptions, AFreedSurfaceTheStraightPlayMadeAgainIsCompared) {
+  Digest straight;
+  Digest twin;
+  straight.records.push_back(Record(1, With(Entered(), "surf.13.name", "title.png")));
+  twin.records.push_back(Record(1, Entered()));
+  straight.records.push_back(Record(2, With(Entered(), "surf.13.name", "menu.png")));
+  twin.records.push_back(Record(2, Entered()));
+  std::vector<DigestException> exceptions = RestoreExceptions();
+  const std::vector<DigestException> kept = KeptByRestore(twin.records[0], &straight.records[0]);
+  exceptions.insert(exceptions.end(), kept.begin(), kept.end());
+  const std::string difference = CompareDigests(straight, 0, twin, 0, exceptions);
+  EXPECT_NE(difference.find("surf.13.name: straight menu.png, twin (none)"), std::string::npos) << difference;
+}
+
+// The thread list leaves aside the entries of the objects the restore
+// freed (on no list, gone in the twin), and compares the rest.
+TEST(TwinExceptions, TheThreadListLeavesAsideOnlyTheFreedObjects) {
+  const Fields straightFields = With(With(Entered(), "obj.848", "1,2"), "obj.1400", "3,4");
+  const Fields twinFields = With(Entered(), "obj.1400", "3,4");
+  for (const auto& [twinThreads, excused] :
+       {std::pair{"1400@20", true}, std::pair{"1400@24", false}, std::pair{"", false}}) {
+    SCOPED_TRACE(twinThreads);
+    Digest straight;
+    Digest twin;
+    straight.records.push_back(Record(1, With(straightFields, "threads", "848@10;1400@20")));
+    twin.records.push_back(Record(1, With(twinFields, "threads", twinThreads)));
+    std::vector<DigestException> exceptions = RestoreExceptions();
+    const std::vector<DigestException> kept = KeptByRestore(twin.records[0], &straight.records[0]);
+    exceptions.insert(exceptions.end(), kept.begin(), kept.end());
+    const std::string difference = CompareDigests(straight, 0, twin, 0, exceptions);
+    if (excused) {
+      EXPECT_EQ(difference, "");
+    } else {
+      EXPECT_NE(difference.find("threads"), std::string::npos) << difference;
+    }
+  }
+}
+
+// The numbered exceptions of a game: objects 70 to 75 and their fields,
+// not 700 to 759 nor 7.
+TEST(TwinExceptions, ANumberedRangeNamesItsNumbersOnly) {
+  const DigestException e = Numbered("obj.", 70, 75, "*", "a game's snow chips");
+  const DigestRecord record;
+  const std::string a = "1";
+  const std::string b = "2";
+  for (const auto& [field, named] :
+       {std::pair{"obj.70", true}, std::pair{"obj.75.locals", true}, std::pair{"obj.72", true},
+        std::pair{"obj.700", false}, std::pair{"obj.759", false}, std::pair{"obj.7", false}, std::pair{"obj.76", false},
+        std::pair{"obj.070", false}, std::pair{"obj.70x", false}}) {
+    EXPECT_EQ(LeavesAside(e, field, &a, &b, record, false), named) << field;
+  }
+}
+
+}  // namespace
+}  // namespace emaki::test
