@@ -400,8 +400,10 @@ class Generator {
         break;
       }
       case Scene::kSaveAndLoad:
-        // Loaded once: a register no snapshot holds says it was.
-        *out += "ISave 3\nIf @" + std::to_string(2200 + sceneCount_ % 50) + ", \"" + label + "\"\n@" +
+        // Loaded once: a register no snapshot holds says it was. First a
+        // few ticks, so that a load asked beside the page start is done
+        // before the page asks its own.
+        *out += "Wait 3\nISave 3\nIf @" + std::to_string(2200 + sceneCount_ % 50) + ", \"" + label + "\"\n@" +
                 std::to_string(2200 + sceneCount_ % 50) + " = 1\nILoad 3\nWait 1\n:" + label + "\n";
         break;
       case Scene::kExtJump:
