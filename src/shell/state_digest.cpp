@@ -57,6 +57,9 @@
 // - the pixels of surface 999, the cursor's save buffer: it holds what lay
 //   under the cursor at the last frame drawn, and frames are drawn as the
 //   wall clock allows;
+// - the pixels of surface 1000, the primary image: it holds the last frame
+//   presented with the pointer over it, whose animation follows the wall
+//   clock (the drawing pages 1001 and 1002 are written);
 // - each object's changed mark: every frame drawn clears it, and a burst
 //   of ticks draws one frame;
 // - the instruction word of the object whose script runs (at a page start,
@@ -285,7 +288,7 @@ void WriteSurfaces() {
     Line(at + ".size", std::to_string(record->width) + "x" + std::to_string(record->height));
     Line(at + ".mode", std::to_string(SurfaceMode(slot)));
     Line(at + ".key", Hex(record->colourKey));
-    if (slot != kCursorSaveSlot) Line(at + ".pixels", Hex(PixelHash(*record)));
+    if (slot != kCursorSaveSlot && slot != kPrimarySurfaceSlot) Line(at + ".pixels", Hex(PixelHash(*record)));
   }
 }
 
@@ -677,7 +680,8 @@ void WriteRecord(const char* at) {
   WriteSound();
   WriteSoundSettings();
   WriteWindowsAndMenus();
-  WritePageImage();
+  // The image is the last page start's, written with that page's record.
+  if (std::strcmp(at, "page") == 0) WritePageImage();
   WriteScripts();
   std::fflush(g_digest.file);
 }

@@ -35,6 +35,25 @@ TEST_F(ShellTest, LoopSleepsToEachFrameAndStartsItOnTime) {
   EXPECT_EQ(GetRegister(20), 63 + (frames - 1));
 }
 
+// The frame clock of test plays: a frame each turn with one tick, whether
+// the wall clock stood still or a frame took long, and no sleep.
+TEST_F(ShellTest, FrameClockRunsOneTickEachFrameWhateverTheWallClockDoes) {
+  ASSERT_EQ(Start(), 0);
+  StepFrame(1);
+  UseFrameClock(true);
+  const int32_t ticksBefore = GetRegister(20);
+  const uint32_t start = platform::NowMs();
+  constexpr int kTurns = 40;
+  for (int turn = 0; turn < kTurns; ++turn) {
+    ASSERT_TRUE(RunLoopTurn());
+    // Every other frame took 200 ms of a busy machine.
+    if (turn % 2) platform::AdvanceManualClock(200);
+  }
+  UseFrameClock(false);
+  EXPECT_EQ(GetRegister(20) - ticksBefore, kTurns);
+  EXPECT_EQ(platform::NowMs() - start, uint32_t{kTurns / 2 * 200}) << "the loop slept";
+}
+
 TEST_F(ShellTest, LoopInFastModeSleepsHalfPeriods) {
   ASSERT_EQ(Start(), 0);
   StepFrame(1);

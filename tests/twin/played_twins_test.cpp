@@ -7,6 +7,7 @@
 #include <cctype>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "script/object_table.h"
 #include "twin/twin_driver.h"
@@ -77,20 +78,188 @@ TEST(PlayedTwins, SampleStraight) {
   EXPECT_EQ(StraightTwinOfPlayed(Sample(), SampleActions(), SampleExceptions()), "");
 }
 
-class PlayedSampleTwin : public testing::TestWithParam<const char*> {};
-
-TEST_P(PlayedSampleTwin, AgreesWithTheStraightPlay) {
-  EXPECT_EQ(TwinOfPlayed(Sample(), SampleActions(), GetParam(), SampleExceptions()), "");
+// What a restore of the sample brings back otherwise by design.
+std::vector<DigestException> SampleRestoreExceptions() {
+  std::vector<DigestException> exceptions = SampleExceptions();
+  // The snow's chips are not in a page snapshot: a restore frees them and
+  // its emitter spawns new ones from the random numbers as they stand then.
+  exceptions.push_back(Numbered("obj.", 700, 759, "*", "a restore's snow emitter spawns new chips"));
+  // The emitter a restore makes runs its warm-up steps: its step phase
+  // (word 4) and its next chip's object (word 10) stand ahead.
+  for (const int word : {4, 10}) {
+    DigestException e = Exact("image.chip", "a restored emitter runs its warm-up steps");
+    e.item = word;
+    exceptions.push_back(e);
+  }
+  // Its load screen's reload label makes the window's and the plate's text
+  // surfaces (10, 11) again, on no list, so a restore frees them: they are
+  // blank when the page starts again, where the straight play still holds
+  // the last page's lines (the page erases them as it begins).
+  for (const char* field : {"surf.10.pixels", "surf.11.pixels"}) {
+    exceptions.push_back(Exact(field, "the reload label makes the text surfaces again, blank", true));
+  }
+  // It also initialises windows 0 and 1 again (their settings, face layout
+  // with no face loaded, pen and wait mark) before the page starts again.
+  for (const char* prefix : {"msgwin.", "image.msgwin."}) {
+    DigestException e = Numbered(prefix, 0, 1, "*", "the reload label initialises the windows again");
+    e.firstRecordOnly = true;
+    exceptions.push_back(e);
+  }
+  // The new snow is on the screen, and so in the page's thumbnail.
+  exceptions.push_back(Numbered("surf.", 1001, 1002, ".pixels", "the screen shows the new snow"));
+  exceptions.push_back(Exact("image.thumbnail", "the page's thumbnail is the screen, with the new snow"));
+  return exceptions;
 }
 
-INSTANTIATE_TEST_SUITE_P(PlayedTwins, PlayedSampleTwin,
-                         testing::Values("save:1@page:1", "save:1@page:2", "ring@page:1", "ring@page:2",
-                                         "alt-enter@page:1", "sound-lost@page:2"),
-                         [](const testing::TestParamInfo<const char*>& info) {
-                           std::string name;
-                           for (const char* c = info.param; *c; ++c) name += std::isalnum(*c) ? *c : '_';
-                           return name;
-                         });
+bool Restores(const std::string& beside) { return beside.rfind("save:", 0) == 0 || beside.rfind("ring", 0) == 0; }
+
+// Every twin of a list beside one straight play; the differences found.
+std::string Differences(const std::vector<std::string>& differences) {
+  std::string out;
+  for (const std::string& d : differences) {
+    if (!d.empty()) out += d + "\n";
+  }
+  return out;
+}
+
+std::vector<DigestException> SampleExceptionsFor(const std::string& beside) {
+  return Restores(beside) ? SampleRestoreExceptions() : SampleExceptions();
+}
+
+// A save at each of the sample's pages, loaded in a new process.
+TEST(PlayedTwins, SampleSavedAtEveryPage) {
+  EXPECT_EQ(
+      Differences(TwinsOfPlayed(Sample(), SampleActions(), {"save:1@page:1", "save:1@page:2"}, SampleExceptionsFor)),
+      "");
+}
+
+TEST(PlayedTwins, SampleRewoundAtEveryPage) {
+  EXPECT_EQ(Differences(TwinsOfPlayed(Sample(), SampleActions(), {"ring@page:1", "ring@page:2"}, SampleExceptionsFor)),
+            "");
+}
+
+TEST(PlayedTwins, SampleBesideItsDisplayAndSound) {
+  EXPECT_EQ(Differences(TwinsOfPlayed(
+                Sample(), SampleActions(),
+                {"alt-enter@page:1", "display-lost@page:2", "sound-lost@page:2", "sound-gone@page:1", "slow-reads:30"},
+                SampleExceptionsFor)),
+            "");
+}
+
+// The starter game: New game on the title, every page passed by a click,
+// the name offered with Return, the bakery chosen on the map, and at the
+// title again Quit and its yes.
+constexpr int kStarterPages = 11;
+constexpr int kStarterMapPage = 8;
+constexpr int kStarterNamePage = 2;
+
+PlayerActions StarterActions() {
+  std::ostringstream out;
+  for (int tick = 5; tick < 1200; tick += 40) Click(out, 0, tick, 400, 272);
+  for (int page = 1; page < kStarterPages; ++page) {
+    if (page == kStarterMapPage) {
+      for (int tick = 100; tick < 1200; tick += 60) Click(out, page, tick, 280, 80);
+      continue;
+    }
+    for (int tick = 60; tick < 1200; tick += 60) Click(out, page, tick, 400, 300);
+    if (page == kStarterNamePage) {
+      for (int tick = 90; tick < 1200; tick += 60)
+        out << page << ' ' << tick << " key-down " << kKeyReturn << '\n'
+            << page << ' ' << tick + 3 << " key-up " << kKeyReturn << '\n';
+    }
+  }
+  // The last page, then the title's Quit and the question's yes.
+  for (int tick : {60, 120}) Click(out, kStarterPages, tick, 400, 300);
+  for (int tick = 300; tick < 1500; tick += 80) {
+    Click(out, kStarterPages, tick, 400, 440);
+    Click(out, kStarterPages, tick + 40, 335, 330);
+  }
+  // Its load screen gives the shell's reload label to ILoadCall.
+  return PlayerActions{out.str(), "_system:shell_reload"};
+}
+
+std::string Starter() { return EMAKI_STARTER_DIR; }
+
+// What a restore of the starter brings back otherwise by design: its load
+// screen's reload label starts the in-game menu's thread (object 690) with
+// CAnime, where a chapter starts it with CExtAnime once its story has begun.
+std::vector<DigestException> StarterExceptionsFor(const std::string& beside) {
+  if (!Restores(beside)) return {};
+  std::vector<DigestException> exceptions;
+  // Before the story began (its first two pages) the straight play has no
+  // menu thread yet; a load there has one.
+  for (const char* field : {"obj.690", "obj.690.script"}) {
+    DigestException e = Exact(field, "the reload label starts the menu's thread before the story does");
+    e.values = [](const std::string& straight, const std::string&, const DigestRecord&) {
+      return straight == "(none)";
+    };
+    exceptions.push_back(e);
+  }
+  DigestException threads = Exact("threads", "the reload label starts the menu's thread before the story does");
+  threads.values = [](const std::string& straight, const std::string& twin, const DigestRecord&) {
+    return (straight.empty() || straight == "(none)") && twin.rfind("690@", 0) == 0 &&
+           twin.find(';') == std::string::npos;
+  };
+  exceptions.push_back(threads);
+  // CExtAnime names the script "_system", CAnime by the running script's
+  // file, "_system.qbs": one script, two spellings.
+  DigestException script = Exact("obj.690.script", "the two commands spell the shell's script apart");
+  script.values = [](const std::string& straight, const std::string& twin, const DigestRecord&) {
+    return (straight == "_system" && twin == "_system.qbs") || (straight == "_system.qbs" && twin == "_system");
+  };
+  exceptions.push_back(script);
+  // The thread started again stands at its label when the page starts; it
+  // reaches its wait a statement later.
+  DigestException position = Exact("obj.690", "the menu's thread started again stands at its label", true);
+  position.item = static_cast<int>(kInstructionPosition);
+  exceptions.push_back(position);
+  // The reload label runs on the main script before the page starts again
+  // and leaves its window word (51) at the window it last chose.
+  DigestException window = Exact("obj.1500", "the reload label runs on the main script before the page", true);
+  window.item = 51;
+  exceptions.push_back(window);
+  if (beside.rfind("save:", 0) == 0) {
+    // The window's text surface (10) is on the keep list: in the process
+    // that loads, it keeps the lines that process typed before the load
+    // where the loaded pages type none, and so does the screen showing it.
+    exceptions.push_back(Exact("surf.10.pixels", "a kept text surface keeps the loading process's earlier lines"));
+    exceptions.push_back(Numbered("surf.", 1001, 1002, ".pixels", "the screen shows the kept text surface"));
+    exceptions.push_back(Exact("image.thumbnail", "the page's thumbnail is the screen"));
+  }
+  return exceptions;
+}
+
+std::vector<std::string> AtPages(const std::string& action, int first, int last) {
+  std::vector<std::string> besides;
+  for (int page = first; page <= last; ++page) besides.push_back(action + "@page:" + std::to_string(page));
+  return besides;
+}
+
+TEST(PlayedTwins, StarterStraight) { EXPECT_EQ(StraightTwinOfPlayed(Starter(), StarterActions()), ""); }
+
+TEST(PlayedTwins, StarterSavedAtTheFirstPages) {
+  EXPECT_EQ(Differences(TwinsOfPlayed(Starter(), StarterActions(), AtPages("save:1", 1, 6), StarterExceptionsFor)), "");
+}
+
+TEST(PlayedTwins, StarterSavedAtTheLastPages) {
+  EXPECT_EQ(Differences(
+                TwinsOfPlayed(Starter(), StarterActions(), AtPages("save:1", 7, kStarterPages), StarterExceptionsFor)),
+            "");
+}
+
+TEST(PlayedTwins, StarterRewoundAtEveryPage) {
+  EXPECT_EQ(
+      Differences(TwinsOfPlayed(Starter(), StarterActions(), AtPages("ring", 1, kStarterPages), StarterExceptionsFor)),
+      "");
+}
+
+TEST(PlayedTwins, StarterBesideItsDisplayAndSound) {
+  EXPECT_EQ(Differences(TwinsOfPlayed(
+                Starter(), StarterActions(),
+                {"alt-enter@page:3", "display-lost@page:8", "sound-lost@page:4", "sound-gone@page:2", "slow-reads:30"},
+                StarterExceptionsFor)),
+            "");
+}
 
 }  // namespace
 }  // namespace emaki::test

@@ -260,6 +260,12 @@ const std::vector<DigestException>& RestoreExceptions() {
       WaitCounters("a restore re-enters the page ticks later, frames come when they come"),
       Exact("run.modes", "a restore ends skip and auto mode"),
       [] {
+        DigestException e = Numbered("surf.", 1001, 1002, ".pixels",
+                                     "a restore blanks the drawing pages; the entered page draws them again");
+        e.firstRecordOnly = true;
+        return e;
+      }(),
+      [] {
         DigestException e = Exact("image.chip", "a restore of a page without a chip emitter makes an empty one");
         e.values = EmptyEmitterOfARestore;
         return e;
@@ -487,17 +493,28 @@ class InputFile {
   std::string path_;
 };
 
-std::string Twin(const std::string& game, const std::string& beside, const PlayerActions& actions,
-                 std::vector<std::pair<std::string, const char*>> twinEnvironment,
-                 const std::vector<DigestException>& gameExceptions) {
+// The straight play of `game` by `actions`.
+TwinPlay StraightPlay(const std::string& game, const PlayerActions& actions,
+                      const std::vector<std::pair<std::string, const char*>>& environment) {
   GameCopy straightCopy(game);
   const InputFile straightInput(straightCopy.path(), actions.text);
+  return PlayGame(straightCopy.path(), "", straightInput.With(environment));
+}
+
+std::string Twin(const std::string& game, const std::string& beside, const PlayerActions& actions,
+                 std::vector<std::pair<std::string, const char*>> twinEnvironment,
+                 const std::vector<DigestException>& gameExceptions, const TwinPlay* straightPlay = nullptr) {
   // Played by the frame clock (EMAKI_FRAME_CLOCK), both plays are.
   std::vector<std::pair<std::string, const char*>> straightEnvironment;
   for (const auto& [name, value] : twinEnvironment) {
     if (name == "EMAKI_FRAME_CLOCK") straightEnvironment.emplace_back(name, value);
   }
-  const TwinPlay straight = PlayGame(straightCopy.path(), "", straightInput.With(straightEnvironment));
+  TwinPlay ownStraight;
+  if (!straightPlay) {
+    ownStraight = StraightPlay(game, actions, straightEnvironment);
+    straightPlay = &ownStraight;
+  }
+  const TwinPlay& straight = *straightPlay;
   if (straight.digest.records.empty()) return "the straight play wrote no digest: " + straight.run.errors;
   GameCopy twinCopy(game);
   const InputFile twinInput(twinCopy.path(), actions.text);
@@ -579,6 +596,19 @@ std::string TwinOf(const std::string& game, const std::string& beside,
 std::string TwinOfPlayed(const std::string& game, const PlayerActions& actions, const std::string& beside,
                          const std::vector<DigestException>& gameExceptions) {
   return Twin(game, beside, actions, {{"EMAKI_FRAME_CLOCK", "1"}}, gameExceptions);
+}
+
+std::vector<std::string> TwinsOfPlayed(
+    const std::string& game, const PlayerActions& actions, const std::vector<std::string>& besides,
+    const std::function<std::vector<DigestException>(const std::string&)>& exceptions) {
+  const std::vector<std::pair<std::string, const char*>> clock = {{"EMAKI_FRAME_CLOCK", "1"}};
+  const TwinPlay straight = StraightPlay(game, actions, clock);
+  std::vector<std::string> differences;
+  for (const std::string& beside : besides) {
+    const std::string difference = Twin(game, beside, actions, clock, exceptions(beside), &straight);
+    differences.push_back(difference.empty() ? "" : beside + ": " + difference);
+  }
+  return differences;
 }
 
 std::string StraightTwinOfPlayed(const std::string& game, const PlayerActions& actions,

@@ -141,6 +141,11 @@ struct PlayerActions {
 // TwinOf for a game a player plays by `actions`.
 std::string TwinOfPlayed(const std::string& game, const PlayerActions& actions, const std::string& beside,
                          const std::vector<DigestException>& gameExceptions = {});
+// The twins of several actions beside one straight play, all by the frame
+// clock; for each action "" or "<action>: <difference>".
+std::vector<std::string> TwinsOfPlayed(
+    const std::string& game, const PlayerActions& actions, const std::vector<std::string>& besides,
+    const std::function<std::vector<DigestException>(const std::string& beside)>& exceptions);
 std::string StraightTwinOfPlayed(const std::string& game, const PlayerActions& actions,
                                  const std::vector<DigestException>& gameExceptions = {});
 
