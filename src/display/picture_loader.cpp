@@ -298,12 +298,14 @@ class PageModeKept {
   int32_t value_;
 };
 
-// Reads and makes a picture; nullopt when the file cannot be read. A queued
-// load is stamped with the name it was queued by, a direct one with the
-// file it resolved to, each with the other when only that fits. Memory that is not there fails the load like an
-// unreadable file instead of ending the program. A failure is reported;
+// Reads and makes a picture; nullopt when the file cannot be read. A
+// picture is stamped with the file its name resolved to (the name asked
+// when only that fits), queued or not: a restore loads it again directly,
+// and the picture must not change its name with the way it came in. Memory
+// that is not there fails the load like an unreadable file instead of
+// ending the program. A failure is reported;
 // `quietWhenMissing` leaves a missing file unsaid.
-std::optional<MadePicture> ReadAndMake(std::string_view name, const std::string* asker, bool queued, uint32_t flags,
+std::optional<MadePicture> ReadAndMake(std::string_view name, const std::string* asker, uint32_t flags,
                                        int32_t cacheHint, std::string* resolved, bool quietWhenMissing) {
   try {
     std::string why;
@@ -316,7 +318,7 @@ std::optional<MadePicture> ReadAndMake(std::string_view name, const std::string*
       }
       return std::nullopt;
     }
-    const std::string_view stamp = queued ? StampFor(name, *resolved) : StampFor(*resolved, name);
+    const std::string_view stamp = StampFor(*resolved, name);
     MadePicture made = MakePicture(*resolved, stamp, flags, cacheHint, &*file, -1);
     if (made.outcome != Placed::kLoaded) ReportRefusedPicture(name, asker, *resolved, made.why);
     return made;
@@ -332,7 +334,7 @@ FinishedLoad ServeRequest(int slot, const LoadRequest& request) {
   done.slot = slot;
   done.serial = request.serial;
   std::optional<MadePicture> made =
-      ReadAndMake(request.name, &request.asker, true, flags, request.cacheHint, &done.resolved, false);
+      ReadAndMake(request.name, &request.asker, flags, request.cacheHint, &done.resolved, false);
   done.made = made ? std::move(*made) : MadePicture{Placed::kUnread, nullptr, {}};
   return done;
 }
@@ -554,7 +556,7 @@ int LoadIntoSlot(int slot, std::string_view name, uint32_t flags, int32_t cacheH
   }
   PauseLoaderThread(1);
   const uint32_t stored = NormaliseLoadFlags(flags);
-  std::optional<MadePicture> made = ReadAndMake(name, nullptr, false, stored, cacheHint, &resolved, g_engineLoads > 0);
+  std::optional<MadePicture> made = ReadAndMake(name, nullptr, stored, cacheHint, &resolved, g_engineLoads > 0);
   const bool loaded = made && StorePicture(slot, std::move(*made), resolved) == Placed::kLoaded;
   PauseLoaderThread(0);
   return loaded ? 1 : 0;

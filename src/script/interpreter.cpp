@@ -324,10 +324,18 @@ void ResetScriptSystem() {
   g_hooks = hooks;
 }
 
-bool ReplayGateClosed() { return (g_run.runModeFlags & kRunModeReplay) && g_run.objectIndex == g_run.replayObject; }
+namespace {
+bool ReplayRunsHere() { return (g_run.runModeFlags & kRunModeReplay) && g_run.objectIndex == g_run.replayObject; }
+}  // namespace
+
+bool ReplayGateClosed() {
+  if (!ReplayRunsHere()) return false;
+  if (++g_run.replayGatePasses == kReplayGatePassLimit && g_hooks.replayLoops) g_hooks.replayLoops();
+  return true;
+}
 
 int IsReplayAtTarget() {
-  if (!ReplayGateClosed() || g_run.replayTargetPage < 0 || !g_hooks.historyReplayStep) return 0;
+  if (!ReplayRunsHere() || g_run.replayTargetPage < 0 || !g_hooks.historyReplayStep) return 0;
   return g_run.replayTargetPage == g_hooks.historyReplayStep() ? 1 : 0;
 }
 

@@ -47,6 +47,7 @@ struct ScriptRunState {
   uint32_t runModeFlags = 0;  // RunModeFlags, written by the page services
   int replayObject = -1;      // ReplayObject
   int32_t replayTargetPage = -1;
+  uint32_t replayGatePasses = 0;  // commands the running replay has gone past; IMsgDisp zeroes it
   uint32_t saveLoadRequest = 0;   // SaveLoadRequest
   bool longTurnReported = false;  // a turn ran on without yielding, said once
   bool yieldedForQuit = false;    // an end is waiting: the scripts hold till it is answered
@@ -71,7 +72,11 @@ struct ScriptHostHooks {
   // runs again): the file as messages name it, whether it is the start
   // script, whether threads still run.
   void (*mainScriptEnded)(const std::string& file, bool startScript, bool threadsRun) = nullptr;
+  // A replay has gone past kReplayGatePassLimit commands: it waits in a
+  // loop that no replay ends (time does not pass in one), and is ended.
+  void (*replayLoops)() = nullptr;
 };
+inline constexpr uint32_t kReplayGatePassLimit = 100000;
 template <>
 ScriptHostHooks& HookStorage<ScriptHostHooks>();
 const ScriptHostHooks& ScriptHostHooksTable();
@@ -99,6 +104,8 @@ void ShutdownScriptSystem();
 void ResetScriptSystem();
 
 // The replay gate: a gated handler does nothing for the replayed object.
+// Each closed gate counts; at kReplayGatePassLimit the replayLoops hook
+// ends the replay.
 bool ReplayGateClosed();
 int IsReplayAtTarget();
 

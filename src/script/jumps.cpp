@@ -30,10 +30,11 @@ std::string CutText(std::string_view text, size_t bytes) {
   return std::string(text.substr(0, platform::Cp932CutLength(text, bytes)));
 }
 
-// ':' and '/' made backslashes, ".qbs" appended to a name without an extension.
+// ':' and '/' made backslashes, ".qbs" appended unless the name ends in
+// it: a dot of the name's own ("day1.5") is no extension.
 std::string WithSourceExtension(std::string name) {
   FixPathSeparators(name);
-  return WithScriptExtension(std::move(name));
+  return WithQbsExtension(std::move(name));
 }
 
 std::string SlotPath(int slot) {
@@ -128,7 +129,7 @@ void Connect(OperandCursor* cursor) {
   std::string name = FetchText(cursor, kNameBufferSize);
   FixPathSeparators(name);
   run.scriptFile = name;
-  const int slot = LoadScript(-1, WithScriptExtension(name));
+  const int slot = LoadScript(-1, WithQbsExtension(name));
   if (slot == 0) return;
   const int32_t position = FindLabel(slot, nullptr, false);
   if (run.objectIndex == kMainContextObject) {
@@ -325,6 +326,13 @@ bool JumpToRunningLabel(const std::string& label) {
 
 std::string WithScriptExtension(std::string name) {
   if (FindExtension(name) >= name.size()) name += ".qbs";
+  return name;
+}
+
+std::string WithQbsExtension(std::string name) {
+  constexpr std::string_view kQbs = ".qbs";
+  if (name.size() < kQbs.size() || !EqualsNoCase(std::string_view(name).substr(name.size() - kQbs.size()), kQbs))
+    name += kQbs;
   return name;
 }
 

@@ -29,10 +29,14 @@ struct ReservedJump {
   std::string label;
 };
 
-// A script name as the calls and hooks give it to the loader: ".qbs"
-// appended only when the name has no extension, so "day1" and "day1.qbs"
+// A script name as the page-start hook and a load's call give it to the
+// loader: ".qbs" appended only when the name has no extension, so "day1" and "day1.qbs"
 // name the same script.
 std::string WithScriptExtension(std::string name);
+// The name as ExtCall, ExtCallSub, Connect and CallPush give it to the
+// loader: ".qbs" appended unless it already ends in ".qbs" (any case), so
+// a script named "day1.5" is found as "day1.5.qbs".
+std::string WithQbsExtension(std::string name);
 
 const PendingEventJump& PendingEventJumpAt(int entry);
 const ReservedJump& ReservedJumpAt(int entry);

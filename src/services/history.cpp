@@ -40,6 +40,10 @@ int32_t g_pageStatementOffset = 0;
 // Pages whose replay has said why it shows nothing: a backlog replays the
 // same page whenever the player scrolls past it.
 std::unordered_set<int32_t> g_pagesSaidNotShown;
+std::unordered_set<int32_t> g_pagesSaidLooping;
+// Page numbers IPageStart was given by a value worked out at run time.
+std::unordered_set<int32_t> g_pagesWorkedOut;
+int32_t g_replayedPage = -1;
 
 bool IsPage(int32_t page) { return page >= 0 && page < kPageCount; }
 int32_t PageOf(int32_t entry) { return entry & kHistoryPageMask; }
@@ -115,6 +119,10 @@ constexpr const char* kNotInRegisteredScript =
     "is in no registered script (register the script by its source name, IFileSet id, \"NAME.qbs\", before "
     "IPageInit)";
 
+constexpr const char* kNumberWorkedOut =
+    "cannot be replayed: its number is worked out at run time, and only a page whose IPageStart has its number "
+    "written in the script can be";
+
 // Why a replay shows nothing, for the game maker: once per page number,
 // whatever EMAKI_LOG says.
 void NoPageToReplay(int32_t page, const std::string& why) {
@@ -151,7 +159,7 @@ void IMsgDisp(OperandCursor* cursor) {
   const char* name = FindRegisteredFileName(PageFileId(page));
   if (!name) {
     PopReturnFrame();
-    return NoPageToReplay(page, kNotInRegisteredScript);
+    return NoPageToReplay(page, g_pagesWorkedOut.count(page) ? kNumberWorkedOut : kNotInRegisteredScript);
   }
   const int slot = LoadScript(-1, name);
   const ScriptSlot* loaded = slot ? GetScriptSlot(slot) : nullptr;
@@ -168,6 +176,8 @@ void IMsgDisp(OperandCursor* cursor) {
   run.scriptSlot = slot;
   StoreRunningScript(slot);
   run.scriptFile = std::string(name).substr(0, kScriptFileNameSize - 1);
+  run.replayGatePasses = 0;
+  g_replayedPage = page;
   JumpTo(static_cast<int32_t>(start - loaded->script.code.data()));
   if (flags == -1) flags = PageFlags(page);
   MessagePage().replayPageKind = (flags >> kReplayKindShift) & 0xF;
@@ -269,6 +279,20 @@ bool HistoryDisplayedChoice(uint8_t* choice) {
 
 int32_t HistoryReplayStep() { return g_history.replayStep; }
 
+void NotePageNumberWorkedOut(int32_t page) {
+  if (IsPage(page)) g_pagesWorkedOut.insert(page);
+}
+
+void SayReplayEndedInLoop() {
+  if (!g_pagesSaidLooping.insert(g_replayedPage).second) return;
+  std::string place = RunningStatementPlace();
+  if (!place.empty()) place += ": ";
+  platform::LogError(
+      "%sIMsgDisp: page %d waits in a loop that a replay cannot end, and its replay ended here (a page that waits "
+      "in a loop asks IHistChk and goes past the loop in a replay)",
+      place.c_str(), static_cast<int>(g_replayedPage));
+}
+
 void BindHistoryCommands() {
   BindRunHandler("IHistReset", IHistReset);
   BindRunHandler("IHistCntGet", IHistCntGet);
@@ -286,6 +310,9 @@ void ResetHistory() {
   g_history.replayStep = 0;
   g_pageStatementOffset = 0;
   g_pagesSaidNotShown.clear();
+  g_pagesSaidLooping.clear();
+  g_pagesWorkedOut.clear();
+  g_replayedPage = -1;
 }
 
 }  // namespace emaki

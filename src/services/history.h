@@ -49,6 +49,14 @@ void RecordPageInHistory(int32_t currentPage, int32_t pageFlags);
 // The running replay's step, for the interpreter's IsReplayAtTarget.
 int32_t HistoryReplayStep();
 
+// IPageStart of a page whose number the script works out at run time
+// (IPageStart @501): the page table cannot place it, so a replay of that
+// number says that such a page cannot be replayed.
+void NotePageNumberWorkedOut(int32_t page);
+// A replay ended where it waits in a loop: said once for the page IMsgDisp
+// replays, with the place it stopped at.
+void SayReplayEndedInLoop();
+
 // The choice commands' view (ChoiceHistoryHooks): the newest entry's page
 // word and choice byte, and the choice byte at the display cursor.
 bool HistoryNewestPage(int32_t* page);

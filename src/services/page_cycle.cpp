@@ -47,7 +47,12 @@ PageCycleHooks g_hooks;
 std::array<ReplayStepRecord, kReplayStepRecordCount> g_records;
 std::array<int32_t, 8> g_pens{};
 
-bool Replaying() { return ReplayGateClosed(); }
+// Not the gate itself: a page end is where a replay ends, never a command
+// it goes past (the gate's count could end it there a second time).
+bool Replaying() {
+  const ScriptRunState& run = ScriptRun();
+  return (run.runModeFlags & kRunModeReplay) && run.objectIndex == run.replayObject;
+}
 
 int32_t TableFlags(int32_t page) { return PageFlags(page & kHistoryPageMask); }
 
@@ -93,15 +98,29 @@ void RunPageStartHook(int32_t pageFlags) {
     StopScriptsForFault();
     return;
   }
-  // A missing hook shows its box; the frame stays and the page goes on.
+  // A missing hook shows its box and takes back its frame: it is called at
+  // every page, and the frames left would end the game at the 33rd.
   int slot = 0;
   const int32_t position = FindExtLabel(&slot, -1, g_state.hookFile, g_state.hookLabel.c_str(), true);
-  if (position == kNoPosition || slot == 0) return;
   ScriptRunState& run = ScriptRun();
+  if (position == kNoPosition || slot == 0) {
+    CallStack& stack = CallStackOf(run.objectIndex);
+    if (stack.depth > 0) --stack.depth;
+    return;
+  }
   run.scriptSlot = slot;
   StoreRunningScript(slot);
   run.scriptFile = g_state.hookFile.substr(0, kScriptFileNameSize - 1);
   JumpTo(position);
+}
+
+// Whether the IPageStart statement starting at `at` has its page number
+// written as a number (the page table knows only such pages).
+bool PageNumberWritten(int32_t at) {
+  const ScriptSlot* slot = GetScriptSlot(ScriptRun().scriptSlot);
+  if (!slot || at < 0 || static_cast<size_t>(at) >= slot->script.code.size()) return true;
+  const Instruction& first = slot->script.code[static_cast<size_t>(at)];
+  return !first.IsValue() || first.index == kTagInt;
 }
 
 void IPageStart(OperandCursor* cursor) {
@@ -120,6 +139,7 @@ void IPageStart(OperandCursor* cursor) {
   words.currentPageFlags = pageFlags;
 
   RecordPageInHistory(words.currentPage, pageFlags);
+  if (!PageNumberWritten(run.jumpTarget)) NotePageNumberWorkedOut(page & kHistoryPageMask);
 
   if (!(pageFlags & kNoSnapshot)) {
     const bool continuation = (pageFlags & kContinuationPage) != 0;
@@ -190,11 +210,10 @@ bool HeldOverWindowButton() {
   return GetRegister(kRegisterSlowRepeatVeto) != 0 && (GetButtonMasks().words.held & kSlowRepeatVetoButton);
 }
 
-// The replay passed a page end: on into the next continuation page, or
-// back to the caller of the replay.
-void ReplayPageEnd(MessageWindow& w) {
-  HistoryList& history = History();
-  const int32_t step = history.replayStep;
+// The step's record and the page-end pens, as a page end of a replay
+// leaves them.
+void RecordReplayStep(const MessageWindow& w) {
+  const int32_t step = History().replayStep;
   if (step >= 0 && step < kReplayStepRecordCount) {
     ReplayStepRecord& record = g_records[static_cast<size_t>(step)];
     record.pens = g_pens;
@@ -205,14 +224,10 @@ void ReplayPageEnd(MessageWindow& w) {
     g_pens[2 * i] = w.penX / scale;
     g_pens[2 * i + 1] = w.penY / scale;
   }
-  const int32_t next = history.displayCursor + step + 1;
-  // Steps stop at the records kept; a longer chain ends the replay there.
-  if (next >= 0 && next < history.count && step + 1 < kReplayStepRecordCount &&
-      (TableFlags(history.entries[static_cast<size_t>(next)]) & kContinuationPage)) {
-    ++history.replayStep;
-    ActiveTextPalette() = IsReplayAtTarget() ? kPaletteReplayAtTarget : kPaletteReplay;
-    return;
-  }
+}
+
+// Back to the caller of the replay: its frame popped, its script entered.
+void EndReplay() {
   ScriptRunState& run = ScriptRun();
   CallStack& stack = CallStackOf(run.objectIndex);
   if (stack.depth <= 0) {
@@ -232,6 +247,23 @@ void ReplayPageEnd(MessageWindow& w) {
   ActiveTextPalette() = kPaletteNormal;
   MessageKeyTable().state |= kReplayEndKeyState;
   JumpTo(frame.returnOffset / static_cast<int32_t>(kInstructionFileSize));
+}
+
+// The replay passed a page end: on into the next continuation page, or
+// back to the caller of the replay.
+void ReplayPageEnd(MessageWindow& w) {
+  HistoryList& history = History();
+  const int32_t step = history.replayStep;
+  RecordReplayStep(w);
+  const int32_t next = history.displayCursor + step + 1;
+  // Steps stop at the records kept; a longer chain ends the replay there.
+  if (next >= 0 && next < history.count && step + 1 < kReplayStepRecordCount &&
+      (TableFlags(history.entries[static_cast<size_t>(next)]) & kContinuationPage)) {
+    ++history.replayStep;
+    ActiveTextPalette() = IsReplayAtTarget() ? kPaletteReplayAtTarget : kPaletteReplay;
+    return;
+  }
+  EndReplay();
 }
 
 void Advance(MessageWindow& w) {
@@ -371,6 +403,14 @@ int32_t* PageEndStepRect(int32_t pair, int32_t rect) {
 int32_t* StepVoiceRecord(int32_t record) {
   if (record < 0 || record >= kReplayStepRecordCount) return nullptr;
   return g_records[static_cast<size_t>(record)].voice.data();
+}
+
+void EndLoopingReplay() {
+  if (!Replaying()) return;
+  int index = 0;
+  RecordReplayStep(WindowOf(MessagePage().replayWindowObject, &index));
+  SayReplayEndedInLoop();
+  EndReplay();
 }
 
 void BindPageCycleCommands() {

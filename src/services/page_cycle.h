@@ -62,6 +62,11 @@ void BindPageCycleCommands();
 int32_t* PageEndStepRect(int32_t pair, int32_t rect);
 int32_t* StepVoiceRecord(int32_t record);
 
+// The running replay waits in a loop that no replay ends: it ends there as
+// at its last page end (step record, frame popped, back after IMsgDisp),
+// said once for the page.
+void EndLoopingReplay();
+
 // No page open, counters and records cleared (start-up and tests).
 void ResetPageCycle();
 

@@ -1019,7 +1019,141 @@ bool SavedPlacesStillHold(SnapshotView image, std::string* script) {
   return true;
 }
 
-int RestorePageSnapshot(SnapshotView image) {
+namespace {
+
+struct SavedPlace {
+  std::string script;  // empty when the image holds no whole name
+  int32_t offset = 0;
+};
+
+// Every place an image resumes at, always in this order: each frame of each
+// call stack (the main stack's top frame is the page's statement), then
+// each recorded thread.
+std::vector<SavedPlace> SavedPlaces(const uint8_t* p) {
+  std::vector<SavedPlace> places;
+  const auto name = [](const uint8_t* at, size_t size) {
+    return HasTerminator(at, size) ? NameAt(at, size) : std::string();
+  };
+  for (int s = 0; s < kCallStackCount; ++s) {
+    const int32_t depth = Word(p, DepthAt(s));
+    for (int f = 0; f < depth && f < kCallStackDepth; ++f) {
+      const size_t frame = CallFrameAt(s, f);
+      places.push_back({name(p + frame, kCallFrameNameSize), Word(p, frame + kCallFrameNameSize)});
+    }
+  }
+  for (int i = 0; i < kListSize; ++i) {
+    const uint8_t* block = p + ObjectBlock(i);
+    const int32_t position = Word(block, 4 * kInstructionPosition);
+    if (position == kNoScript || !RestoredObject(block)) continue;
+    places.push_back({name(block + 4 * kScriptFileName, kObjectScriptNameSize), position});
+  }
+  return places;
+}
+
+constexpr uint64_t kHashStart = 14695981039346656037ull;
+constexpr uint64_t kHashPrime = 1099511628211ull;
+
+void MixByte(uint64_t& h, uint8_t b) {
+  h ^= b;
+  h *= kHashPrime;
+}
+
+void MixWord(uint64_t& h, uint32_t w) {
+  for (int k = 0; k < 4; ++k) MixByte(h, static_cast<uint8_t>(w >> (8 * k)));
+}
+
+// What an instruction does, not where its source line lies or where its
+// text sits in the pool: a comment or a text edited after it changes
+// nothing of it.
+void MixInstruction(uint64_t& h, const Instruction& in) {
+  MixWord(h, static_cast<uint32_t>(in.flags) | static_cast<uint32_t>(in.count) << 8 |
+                 static_cast<uint32_t>(static_cast<uint16_t>(in.index)) << 16);
+  if (in.flags & kInstrSourceLine) return;
+  if ((in.flags & kInstrPoolText) && in.text) {
+    for (const char* c = in.text; *c; ++c) MixByte(h, static_cast<uint8_t>(*c));
+    MixByte(h, 0);
+    return;
+  }
+  MixWord(h, static_cast<uint32_t>(in.value));
+}
+
+// For each offset, the hash of the script's code before it (0 for an
+// offset that is not a whole instruction inside the code): one pass.
+std::vector<uint64_t> CodeBefore(const CompiledScript& script, const std::vector<int32_t>& offsets) {
+  std::vector<size_t> order(offsets.size());
+  for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return offsets[a] < offsets[b]; });
+  std::vector<uint64_t> hashes(offsets.size(), 0);
+  uint64_t h = kHashStart;
+  size_t done = 0;
+  for (size_t i : order) {
+    const int32_t offset = offsets[i];
+    const auto end = static_cast<size_t>(offset / static_cast<int32_t>(kInstructionFileSize));
+    if (!WholeOffset(offset) || end > script.code.size()) continue;
+    for (; done < end; ++done) MixInstruction(h, script.code[done]);
+    hashes[i] = h == 0 ? 1 : h;
+  }
+  return hashes;
+}
+
+// The loaded script a place names, looked up without loading anything.
+const CompiledScript* LoadedScript(const std::string& name) {
+  if (name.empty()) return nullptr;
+  for (int n = 1; n <= kCachedSlotCount; ++n) {
+    const ScriptSlot* slot = GetScriptSlot(-n);
+    if (slot && slot->loaded && (EqualsNoCase(slot->path, name) || EqualsNoCase(slot->baseName, name)))
+      return &slot->script;
+  }
+  for (int n = 1; n <= kFixedSlotCount; ++n) {
+    const ScriptSlot* slot = GetScriptSlot(n);
+    if (slot && slot->loaded && (EqualsNoCase(slot->path, name) || EqualsNoCase(slot->baseName, name)))
+      return &slot->script;
+  }
+  return nullptr;
+}
+
+// The checks of `places`, each script hashed once; a place whose script
+// `find` does not give gets 0.
+template <typename Find>
+PlaceCheck CheckPlaces(const std::vector<SavedPlace>& places, Find find) {
+  PlaceCheck check(places.size(), 0);
+  std::vector<bool> done(places.size(), false);
+  for (size_t i = 0; i < places.size(); ++i) {
+    if (done[i]) continue;
+    std::vector<size_t> same;
+    std::vector<int32_t> offsets;
+    for (size_t j = i; j < places.size(); ++j) {
+      if (done[j] || places[j].script != places[i].script) continue;
+      done[j] = true;
+      same.push_back(j);
+      offsets.push_back(places[j].offset);
+    }
+    const CompiledScript* code = find(places[i].script);
+    if (!code) continue;
+    const std::vector<uint64_t> hashes = CodeBefore(*code, offsets);
+    for (size_t k = 0; k < same.size(); ++k) check[same[k]] = hashes[k];
+  }
+  return check;
+}
+
+}  // namespace
+
+PlaceCheck TakePlaceCheck(SnapshotView image) { return CheckPlaces(SavedPlaces(image.data()), LoadedScript); }
+
+bool PlaceCheckHolds(SnapshotView image, const PlaceCheck& check, std::string* script) {
+  const std::vector<SavedPlace> places = SavedPlaces(image.data());
+  // A check of another image (a slot written again without it) says nothing.
+  if (check.size() != places.size()) return true;
+  const PlaceCheck now = CheckPlaces(places, PlaceScript);
+  for (size_t i = 0; i < places.size(); ++i) {
+    if (check[i] == 0 || now[i] == 0 || check[i] == now[i]) continue;
+    *script = places[i].script;
+    return false;
+  }
+  return true;
+}
+
+int RestorePageSnapshot(SnapshotView image, const PlaceCheck* check) {
   const FileLineCause restoring("a restored page");
   // A restore works on its own copy: the image may be the live snapshot.
   const std::vector<uint8_t> copy(image.begin(), image.end());
@@ -1032,7 +1166,7 @@ int RestorePageSnapshot(SnapshotView image) {
     return 0;
   }
   std::string script;
-  if (!SavedPlacesStillHold(image, &script)) {
+  if (!SavedPlacesStillHold(image, &script) || (check && !PlaceCheckHolds(image, *check, &script))) {
     platform::LogError("Saved page refused: the script %s changed since the page was kept",
                        platform::Cp932ToUtf8(script).c_str());
     return 0;

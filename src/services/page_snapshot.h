@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <vector>
 
 namespace emaki {
 
@@ -127,6 +128,21 @@ bool CheckPageSnapshot(SnapshotView image);
 // a place whose script does not load is the restore's to refuse.
 bool SavedPlacesStillHold(SnapshotView image, std::string* script);
 
+// A check of the code before each place an image resumes at (the page's
+// statement, each return point, each recorded thread): a hash of what the
+// place's script holds before it, per place, 0 where its script is not
+// loaded. The shape check above cannot see an edit that moves a place by
+// whole statements; this one refuses any edit before a place, and keeps
+// a save that every edit lies after. Kept beside a slot or a ring entry,
+// never inside their images.
+using PlaceCheck = std::vector<uint64_t>;
+// From the scripts as loaded now (none is loaded for it).
+PlaceCheck TakePlaceCheck(SnapshotView image);
+// Whether each checked place still has the code before it that it had;
+// `script` names the script of the first that does not. A check that does
+// not fit the image's places holds. Loads the scripts.
+bool PlaceCheckHolds(SnapshotView image, const PlaceCheck& check, std::string* script);
+
 // Rebuilds the engine from an image. Start-up's surfaces 997 to 999 are
 // kept whatever the lists say; each thread attached again gets the call
 // stack it had, a kept object's thread keeps its own. Everything the image names is checked
@@ -134,7 +150,8 @@ bool SavedPlacesStillHold(SnapshotView image, std::string* script);
 // the engine as it was; 1 when restored. A pending load-call is carried
 // out (or dropped with the refusal). An accepted image first drops every
 // queued picture load: the page describes its own surfaces.
-int RestorePageSnapshot(SnapshotView image);
+// With `check`, the places must hold it too (refused with the same line).
+int RestorePageSnapshot(SnapshotView image, const PlaceCheck* check = nullptr);
 
 // The blocks of modules above the services; each left empty records zeros
 // and restores nothing.

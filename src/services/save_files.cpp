@@ -78,6 +78,62 @@ SaveFileState& State() {
   return state;
 }
 
+// Beside each slot file, the check of the code before the places its page
+// resumes at: a file of its own, so the slot file keeps its layout. It
+// names the slot file it belongs to by a hash of its bytes; one that does
+// not match (the slot written again without it, or a write cut between
+// the two) is ignored, and the slot has the shape check alone.
+constexpr std::string_view kPlaceCheckSuffix = ".places";
+constexpr std::array<uint8_t, 8> kPlaceCheckMagic = {'E', 'M', 'K', 'P', 'L', 'C', '0', '1'};
+constexpr size_t kPlaceCheckHeader = 8 + 8 + 4;
+
+uint64_t BytesHash(std::span<const uint8_t> bytes) {
+  uint64_t h = 14695981039346656037ull;
+  for (uint8_t b : bytes) {
+    h ^= b;
+    h *= 1099511628211ull;
+  }
+  return h;
+}
+
+void PutLe64(uint8_t* p, uint64_t v) {
+  PutLe32(p, static_cast<uint32_t>(v));
+  PutLe32(p + 4, static_cast<uint32_t>(v >> 32));
+}
+
+uint64_t GetLe64(const uint8_t* p) { return GetLe32(p) | static_cast<uint64_t>(GetLe32(p + 4)) << 32; }
+
+std::vector<uint8_t> EncodePlaceCheck(uint64_t slotFileHash, const PlaceCheck& check) {
+  std::vector<uint8_t> out(kPlaceCheckHeader + 8 * check.size());
+  std::memcpy(out.data(), kPlaceCheckMagic.data(), kPlaceCheckMagic.size());
+  PutLe64(out.data() + 8, slotFileHash);
+  PutLe32(out.data() + 16, static_cast<uint32_t>(check.size()));
+  for (size_t i = 0; i < check.size(); ++i) PutLe64(out.data() + kPlaceCheckHeader + 8 * i, check[i]);
+  return out;
+}
+
+// The check beside the slot file `slotPath` whose bytes hash to
+// `slotFileHash`; nullopt when there is none that belongs to it.
+std::optional<PlaceCheck> ReadPlaceCheck(const std::string& slotPath, uint64_t slotFileHash) {
+  const std::string path = slotPath + std::string(kPlaceCheckSuffix);
+  if (!FileExists(path, false, false)) return std::nullopt;
+  const auto file = ReadGameFile(path, false, false, false);
+  if (!file || file->size() < kPlaceCheckHeader) return std::nullopt;
+  const uint8_t* p = file->data();
+  if (std::memcmp(p, kPlaceCheckMagic.data(), kPlaceCheckMagic.size()) != 0 || GetLe64(p + 8) != slotFileHash)
+    return std::nullopt;
+  const size_t count = GetLe32(p + 16);
+  if (file->size() != kPlaceCheckHeader + 8 * count) return std::nullopt;
+  PlaceCheck check(count);
+  for (size_t i = 0; i < count; ++i) check[i] = GetLe64(p + kPlaceCheckHeader + 8 * i);
+  return check;
+}
+
+void RefuseChangedScript(const std::string& path, const std::string& script) {
+  platform::LogError("Save '%s' refused: the script %s changed since the save", path.c_str(),
+                     platform::Cp932ToUtf8(script).c_str());
+}
+
 int SlotIndex(int32_t slot) { return slot & 0xFF; }
 
 void PutTime(uint8_t* p, const SaveTime& t) {
@@ -380,6 +436,7 @@ std::optional<std::vector<uint8_t>> ReadSlotFile(int32_t slot) {
     stamp.month = 0;
     return std::nullopt;
   }
+  const uint64_t fileHash = BytesHash(file);
   SaveTime time{};
   // A file that checks but holds an image no restore would take is as
   // good as none.
@@ -392,9 +449,17 @@ std::optional<std::vector<uint8_t>> ReadSlotFile(int32_t slot) {
   // A save from before a script edit would resume wherever its old offset
   // falls now: it reads as no save.
   std::string script;
-  if (!SavedPlacesStillHold(SnapshotView(file.data() + kSlotSnapshot, kPageSnapshotSize), &script)) {
-    platform::LogError("Save '%s' refused: the script %s changed since the save", path.c_str(),
-                       platform::Cp932ToUtf8(script).c_str());
+  const SnapshotView image(file.data() + kSlotSnapshot, kPageSnapshotSize);
+  if (!SavedPlacesStillHold(image, &script)) {
+    RefuseChangedScript(path, script);
+    stamp.month = 0;
+    return std::nullopt;
+  }
+  // An edit that moved a place by whole statements keeps its shape; the
+  // code before the place tells it.
+  const std::optional<PlaceCheck> check = ReadPlaceCheck(path, fileHash);
+  if (check && !PlaceCheckHolds(image, *check, &script)) {
+    RefuseChangedScript(path, script);
     stamp.month = 0;
     return std::nullopt;
   }
@@ -424,6 +489,10 @@ int WriteSlotSave(int32_t slot) {
   NoteWriteOutcome(&State().slotWriteErrors[static_cast<size_t>(SlotIndex(slot))], written ? 0 : error, "the save",
                    path);
   if (!written) return 0;
+  // After the slot: a check that failed to be written, or one left from
+  // before, names other bytes and is ignored.
+  WriteGameFile(path + std::string(kPlaceCheckSuffix),
+                EncodePlaceCheck(BytesHash(*file), TakePlaceCheck(PageSnapshot())));
   // Only a file that is really on disk gives its slot a time stamp: a
   // failed write leaves the slot as it reads.
   State().times[static_cast<size_t>(SlotIndex(slot))] = now;
@@ -465,6 +534,10 @@ void RemoveSaveWriteLeftovers() {
   const std::string folder = SplitSavePath(BuildSaveFileName(0, nullptr, false)).first;
   const size_t base = slot.baseName.size();
   RemoveWriteLeftovers(folder, [&](std::string_view target) {
+    // A slot's place check is the slot's name and a suffix.
+    if (target.size() > kPlaceCheckSuffix.size() &&
+        EqualsNoCase(target.substr(target.size() - kPlaceCheckSuffix.size()), kPlaceCheckSuffix))
+      target.remove_suffix(kPlaceCheckSuffix.size());
     return target.size() == base + 3 + slot.extension.size() && EqualsNoCase(target.substr(0, base), slot.baseName) &&
            IsHexDigit(target[base]) && IsHexDigit(target[base + 1]) && target[base + 2] == '.' &&
            EqualsNoCase(target.substr(base + 3), slot.extension);

@@ -201,6 +201,7 @@ void InstallHooks() {
   SetHook(&ScriptHostHooks::historyReplayStep, HistoryReplayStep);
   SetHook(&ScriptHostHooks::loadRequestedSave, [] { LoadRequestedSave(); });
   SetHook(&ScriptHostHooks::mainScriptEnded, ReportMainScriptEnded);
+  SetHook(&ScriptHostHooks::replayLoops, EndLoopingReplay);
 
   SetHook(&ScriptInputReaders::cursorX, [] { return static_cast<int32_t>(GetCursorPos().x); });
   SetHook(&ScriptInputReaders::cursorY, [] { return static_cast<int32_t>(GetCursorPos().y); });

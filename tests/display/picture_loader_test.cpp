@@ -498,7 +498,7 @@ TEST_F(LoaderThreadTest, FailuresAndRepeatsAreHandedOverInOrder) {
   GrantLoadBudget(-1);
   Served();
   EXPECT_EQ(SurfaceSlot(6)->width, 5) << "the later picture wins";
-  EXPECT_STREQ(SurfaceName(6), "big");
+  EXPECT_STREQ(SurfaceName(6), "Graph\\big.PNG");
 }
 
 TEST_F(LoaderThreadTest, NothingLoadsBeforeTheBudgetThenLowestSlotFirst) {
@@ -526,7 +526,7 @@ TEST_F(LoaderThreadTest, NothingLoadsBeforeTheBudgetThenLowestSlotFirst) {
   EXPECT_EQ(LoadQueueCount(), 0);
   EXPECT_EQ(LoadBudget(), 0);
   EXPECT_EQ(SurfaceSlot(7)->flags, kSurfaceDib | kLoadInBackground | kSurfaceLoaded);
-  EXPECT_STREQ(SurfaceName(7), "p7") << "stamped with the queued name";
+  EXPECT_STREQ(SurfaceName(7), "Graph\\p7.PNG") << "stamped with the file, as a direct load is";
   EXPECT_EQ(PixelOf(7, 1, 1), Bgra(0, 1, 1, 255));
 }
 
@@ -542,7 +542,7 @@ TEST_F(LoaderThreadTest, ASlotQueuedTwiceKeepsOneRequest) {
   PauseLoaderThread(0);
   Served();
   EXPECT_TRUE(Loaded(5));
-  EXPECT_STREQ(SurfaceName(5), "q");
+  EXPECT_STREQ(SurfaceName(5), "Graph\\q.PNG");
   EXPECT_EQ(LoadQueueCount(), 0) << "no further request found";
   EXPECT_EQ(LoadBudget(), 4);
   EXPECT_EQ(QueuedPictureName(5), "");
@@ -815,13 +815,14 @@ TEST_F(LoaderThreadTest, ANameLongerThanTheStampIsKeptWhole) {
   ASSERT_EQ(DXGLloadSurf(6, given, kLoadInBackground, 256), 1);
   GrantLoadBudget(-1);
   Served();
-  EXPECT_EQ(std::string(SurfaceName(6)), given.substr(0, 31));
-  EXPECT_EQ(SurfaceWholeName(6), given) << "queued: the name as given";
+  const std::string file = "Graph\\chapter01\\background_evening_rain.PNG";
+  EXPECT_EQ(std::string(SurfaceName(6)), file.substr(0, 31));
+  EXPECT_EQ(SurfaceWholeName(6), file) << "queued: the file, as a direct load";
   ASSERT_EQ(DXGLloadSurf(5, given, 0, 256), 1);
-  EXPECT_EQ(SurfaceWholeName(5), given) << "direct, from the cache: as the cached picture was named";
+  EXPECT_EQ(SurfaceWholeName(5), file) << "direct, from the cache: as the cached picture was named";
   ClearPictureCache();
   ASSERT_EQ(DXGLloadSurf(5, given, 0, 256), 1);
-  EXPECT_STREQ(SurfaceWholeName(5), "Graph\\chapter01\\background_evening_rain.PNG") << "direct: the file";
+  EXPECT_EQ(SurfaceWholeName(5), file) << "direct: the file";
 }
 
 }  // namespace

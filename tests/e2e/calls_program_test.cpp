@@ -43,6 +43,7 @@ struct ReplayCase {
   std::string script;
   std::string other;  // a second script, never registered
   int page;
+  bool numberWorkedOut = false;  // IPageStart was given a computed number
 };
 
 TEST(CallsProgram, ReplaysOfAPageNoRegisteredScriptHoldsLeaveTheStackAsTheyFoundIt) {
@@ -54,7 +55,7 @@ TEST(CallsProgram, ReplaysOfAPageNoRegisteredScriptHoldsLeaveTheStackAsTheyFound
        ":p\nIPageStart 5\nIPageEnd 0\n", 5},
       // A computed page number is in no page of the table.
       {"a computed page number",
-       ReplayGame("IFileSet 0, \"_system.qbs\"\n", "@501 = 7\nIPageStart @501\nIHistGet 0, 300, 301\n"), "", 7},
+       ReplayGame("IFileSet 0, \"_system.qbs\"\n", "@501 = 7\nIPageStart @501\nIHistGet 0, 300, 301\n"), "", 7, true},
   };
   for (const ReplayCase& c : cases) {
     SCOPED_TRACE(c.what);
@@ -66,10 +67,41 @@ TEST(CallsProgram, ReplaysOfAPageNoRegisteredScriptHoldsLeaveTheStackAsTheyFound
     const ProgramRun run = RunProgram(game.path(), {});
     EXPECT_EQ(run.status, kEnded) << run.errors;
     // Said once for the page, though both contexts replayed it 40 times.
-    const std::string said = PlaceOf(c.script, "IMsgDisp") + "IMsgDisp: page " + std::to_string(c.page) +
-                             " is in no registered script (register the script by its source name, IFileSet id, "
-                             "\"NAME.qbs\", before IPageInit)\n";
+    const std::string why = c.numberWorkedOut
+                                ? " cannot be replayed: its number is worked out at run time, and only a page whose "
+                                  "IPageStart has its number written in the script can be\n"
+                                : " is in no registered script (register the script by its source name, IFileSet id, "
+                                  "\"NAME.qbs\", before IPageInit)\n";
+    const std::string said = PlaceOf(c.script, "IMsgDisp") + "IMsgDisp: page " + std::to_string(c.page) + why;
     EXPECT_EQ(run.errors, said);
+  }
+}
+
+// ---- a page-start hook that goes nowhere ----
+
+// Every page calls the hook, which names a script or a label that is not
+// there: each page says nothing more than the first, and 40 pages, more
+// than a call stack holds, leave the stack as they found it.
+TEST(CallsProgram, APageStartHookThatGoesNowhereTakesBackItsFrame) {
+  const struct {
+    const char* file;
+    const char* label;
+    const char* said;
+  } hooks[] = {
+      {"hooks", "at_page", "ExtLabel file not found."},
+      {"_system", "no_such_label", "Label label not found."},
+  };
+  for (const auto& hook : hooks) {
+    SCOPED_TRACE(hook.file);
+    const std::string script = std::string(":s\nIQSaveCtrl 128, \"") + hook.file + "\", \"" + hook.label +
+                               "\"\nIGblPageMode 0x1000000\n@23 = 1\n@100 = 0\n:page\n@100 = @100 + 1\n"
+                               "IPageStart @100\nIPageEnd 0, 0\nIf @100 < 40, \"page\"\n" +
+                               kStackLeftAsFound;
+    TempGameDir game;
+    ASSERT_TRUE(game.Write("Script/_system.qbs", script));
+    const ProgramRun run = RunProgram(game.path(), {});
+    EXPECT_EQ(run.status, kEnded) << run.errors;
+    EXPECT_EQ(run.errors, PlaceOf(script, "IPageStart") + hook.said + "\n");
   }
 }
 
@@ -133,6 +165,33 @@ TEST(CallsProgram, CallsTakeAScriptNameWithOrWithoutItsExtension) {
         SCOPED_TRACE(std::string(LayoutName(layout)) + ": " + statement);
         TempGameDir game;
         ASSERT_TRUE(WriteGame(game, layout, {{"_system", CallerOf(statement)}, {"day1", kDay1}, {"day2", kDay2}}));
+        const ProgramRun run = RunProgram(game.path(), {});
+        EXPECT_EQ(run.status, kEnded) << run.errors;
+        EXPECT_EQ(run.errors, "");
+      }
+    }
+  }
+}
+
+// A script whose name holds a dot of its own ("day1.5", a day between two
+// others) is found by name alone, with ".qbs" in any case, and only a
+// name that already ends in ".qbs" is taken as it is.
+TEST(CallsProgram, CallsFindAScriptWhoseNameHoldsADot) {
+  const char* const names[] = {"day1.5", "day1.5.qbs", "day1.5.QBS"};
+  for (Layout layout : {Layout::kLoose, Layout::kPacked, Layout::kCompiledOnly}) {
+    for (const char* name : names) {
+      const std::string n = name;
+      const std::string day2 = "day2.5" + n.substr(std::string("day1.5").size());
+      const std::string statements[] = {
+          "ExtCall \"" + n + "\", \"go\"",
+          "ExtCallSub \"" + n + "\", \"sub\", 2100, 5",
+          "Connect \"" + day2 + "\"",
+          "GetExtLabel \"day1.5.qbs\", \"pushed\", 380\nCallPush \"" + n + "\", @380\nReturn",
+      };
+      for (const std::string& statement : statements) {
+        SCOPED_TRACE(std::string(LayoutName(layout)) + ": " + statement);
+        TempGameDir game;
+        ASSERT_TRUE(WriteGame(game, layout, {{"_system", CallerOf(statement)}, {"day1.5", kDay1}, {"day2.5", kDay2}}));
         const ProgramRun run = RunProgram(game.path(), {});
         EXPECT_EQ(run.status, kEnded) << run.errors;
         EXPECT_EQ(run.errors, "");

@@ -457,6 +457,27 @@ TEST(GuideRecipes, ABacklogOfAScriptRegisteredByItsCompiledNameSaysWhy) {
       << err;
 }
 
+// The guide's map page as printed, polling its menu in play, while a
+// thread replays it: the replay asks IHistChk, goes past the loop to the
+// page end and comes back to the thread, with nothing said on stderr.
+TEST(GuideRecipes, AMapPageReplayedGoesPastItsLoop) {
+  const std::vector<std::string> blocks = Blocks("### A page that waits in a loop");
+  ASSERT_EQ(blocks.size(), 1u);
+  const std::string before =
+      "IFileSet 0, \"_system.qbs\"\nIPageInit\nSMake 14, 1, 1, 0\nCMake 852, 14, 0, 0, 1, 1, 0, 0, 0, 0\n"
+      "CAnime 852, \"replay\"\n";
+  const std::string labels = ":replay\nWait 20\nIMsgDisp 50, 30\n@97 = 1\n:replay_idle\nWait 1\nJump \"replay_idle\"\n";
+  TempGameDir dir;
+  auto game = Play(dir, before + blocks[0], "", labels);
+  testing::internal::CaptureStderr();
+  const bool replayed = game->RunUntil([] { return GetRegister(97) == 1; }, 300);
+  const std::string err = testing::internal::GetCapturedStderr();
+  ASSERT_TRUE(replayed) << err;
+  EXPECT_EQ(GetRegister(60), 1) << "the replay asked IHistChk";
+  EXPECT_EQ(GetRegister(99), 0) << "the page still polls its menu in play";
+  EXPECT_EQ(err.find("waits in a loop"), std::string::npos) << err;
+}
+
 // A page number outside the page table, as a backlog reading past the
 // history's end might give, replays nothing and says so.
 TEST(GuideRecipes, AReplayOfAPageOutsideTheTableSaysSo) {

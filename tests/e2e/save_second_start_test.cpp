@@ -195,12 +195,14 @@ TEST(SaveSecondStart, SurfacesFilteredInPlaceComeBackAsShown) {
 // next start removes those, and nothing else.
 TEST(SaveSecondStart, TheStartRemovesTheTemporaryFilesOfKilledSaveWrites) {
   const char* const kLeftovers[] = {"KZ7V_gbl.dat.tmpAb12Cd", "kz7v_GBL.DAT.tmpzz9ZZ9", "Save/KZ7V_s01.dat.tmpZZ9zz9",
-                                    "Save/KZ7V_sFF.dat.tmp000000"};
+                                    "Save/KZ7V_sFF.dat.tmp000000", "Save/KZ7V_s01.dat.places.tmpQw12Er"};
   const char* const kOthers[] = {"notes.tmp",
                                  "KZ7V_gbl.dat.tmpAB12",
                                  "KZ7V_gbl.dat.tmpAB-12C",
                                  "other.dat.tmpABCDEF",
                                  "Save/KZ7V_s01.dat",
+                                 "Save/KZ7V_s01.dat.places",
+                                 "Save/KZ7V_s01.dat.other.tmpABCDEF",
                                  "Save/readme.tmpABCDEF.txt",
                                  "Save/KZ7V_s1.dat.tmpABCDEF",
                                  "Save/KZ7V_s01.dat.tmpABCDEFG",

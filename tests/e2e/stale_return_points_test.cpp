@@ -191,3 +191,113 @@ TEST(StaleReturnPoints, AnEditThatMovesAThreadOffItsStatementRefusesTheSave) {
 
 }  // namespace
 }  // namespace emaki::test
+
+namespace emaki::test {
+namespace {
+
+// Lines added above the thread's label, each as long in code as the
+// thread's first statement: the thread's old place now starts the second
+// of them, a statement start all the same.
+TEST(StaleReturnPoints, AnEditThatMovesAThreadByWholeStatementsRefusesTheSave) {
+  std::string added;
+  for (int i = 0; i < 10; ++i) added += "RegSet 830, 1, 2, 3, 4, 5\n";
+  TempGameDir game;
+  ASSERT_TRUE(game.Write("Script/_system.qbs", std::string(kThreadSystem)));
+  ASSERT_TRUE(game.Write("Script/anim.qbs", std::string(kAnim)));
+  ProgramRun run = RunProgram(game.path(), {});
+  ASSERT_EQ(run.status, 32) << run.errors;
+  ASSERT_EQ(run.errors, "");
+  EXPECT_TRUE(std::filesystem::exists(game.path() + "/Save/KZ7V_s01.dat.places")) << "the check beside the slot";
+  ASSERT_TRUE(Edit(game, "anim.qbs", ":t\n", added + ":t\n"));
+  run = RunProgram(game.path(), {});
+  EXPECT_EQ(run.status, 32);
+  EXPECT_EQ(run.errors, "Save 'Save\\KZ7V_s01.dat' refused: the script anim.qbs changed since the save\n");
+  EXPECT_EQ(SavedGlobalValue(game.path(), 6), 0) << "the slot reads as empty";
+}
+
+// Three days reached by ExtCall from the title, the save made on day 2's
+// page. Each day counts its plays in a global value (41 to 43).
+constexpr char kDaysSystem[] =
+    ":start\n"
+    "ILoadGbl\n"
+    "IFileChk 1, 300\n"
+    "IGblValSet 6, 301, 1\n"
+    "If @301, \"resume\"\n"
+    "ExtCall \"day1\", \"day1\"\n"
+    "ExtCall \"day2\", \"day2\"\n"
+    "ExtCall \"day3\", \"day3\"\n"
+    "GameEnd 0\n"
+    "Wait 100\n"
+    ":resume\n"
+    "@2500 = 1\n"
+    "ILoad 1\n"
+    "Wait 10\n"
+    "GameEnd 0\n"
+    "Wait 100\n";
+
+std::string DayScript(int day) {
+  const std::string n = std::to_string(day);
+  return ":day" + n + "\nIPageStart " + n + "01\nIGblValGet 2610, 4" + n + ", 1\n@2610 = @2610 + 1\nIGblValSet 4" + n +
+         ", 2610, 1\n" + (day == 2 ? "If @2500, \"loaded\"\nISave 1\n:loaded\n" : "") + "IPageEnd 0, 0\nReturn\n";
+}
+
+TEST(StaleReturnPoints, AnEditThatMovesACallsReturnPointByWholeStatementsRefusesTheSave) {
+  const struct {
+    const char* what;
+    const char* before;
+    const char* after;
+    bool refused;
+  } edits[] = {
+      // As long in code as an ExtCall: day 2's return point now follows
+      // day 1's ExtCall, and day 2 would play again.
+      {"a line before the days", "ExtCall \"day1\"", "@400 = 1\nExtCall \"day1\"", true},
+      {"a line after day 2's ExtCall", "ExtCall \"day3\"", "@400 = 1\nExtCall \"day3\"", false},
+  };
+  for (const auto& edit : edits) {
+    SCOPED_TRACE(edit.what);
+    TempGameDir game;
+    ASSERT_TRUE(game.Write("Script/_system.qbs", std::string(kDaysSystem)));
+    for (int day = 1; day <= 3; ++day)
+      ASSERT_TRUE(game.Write("Script/day" + std::to_string(day) + ".qbs", DayScript(day)));
+    ProgramRun run = RunProgram(game.path(), {});
+    ASSERT_EQ(run.status, 32) << run.errors;
+    ASSERT_EQ(run.errors, "");
+    ASSERT_EQ(SavedGlobalValue(game.path(), 42), 1);
+    ASSERT_TRUE(Edit(game, "_system.qbs", edit.before, edit.after));
+    std::filesystem::remove(game.path() + "/KZ7V_gbl.dat");
+    run = RunProgram(game.path(), {});
+    EXPECT_EQ(run.status, 32);
+    if (edit.refused) {
+      EXPECT_EQ(run.errors, "Save 'Save\\KZ7V_s01.dat' refused: the script _system.qbs changed since the save\n");
+      EXPECT_EQ(SavedGlobalValue(game.path(), 6), 0) << "the slot reads as empty";
+      EXPECT_EQ(SavedGlobalValue(game.path(), 41), 1) << "the game played afresh";
+    } else {
+      EXPECT_EQ(run.errors, "");
+      EXPECT_NE(SavedGlobalValue(game.path(), 6), 0) << "the slot is there";
+      EXPECT_EQ(SavedGlobalValue(game.path(), 41), 0) << "day 1 is not played again";
+      EXPECT_EQ(SavedGlobalValue(game.path(), 42), 1) << "day 2 resumes once";
+      EXPECT_EQ(SavedGlobalValue(game.path(), 43), 1) << "and the load goes on to day 3";
+    }
+  }
+}
+
+// A slot without its check beside it (copied alone, or written by an older
+// build) keeps the shape check: the same edit loads it.
+TEST(StaleReturnPoints, ASaveWithoutItsPlaceCheckHasTheShapeCheckAlone) {
+  TempGameDir game;
+  ASSERT_TRUE(game.Write("Script/_system.qbs", std::string(kDaysSystem)));
+  for (int day = 1; day <= 3; ++day)
+    ASSERT_TRUE(game.Write("Script/day" + std::to_string(day) + ".qbs", DayScript(day)));
+  ProgramRun run = RunProgram(game.path(), {});
+  ASSERT_EQ(run.status, 32) << run.errors;
+  ASSERT_TRUE(std::filesystem::remove(game.path() + "/Save/KZ7V_s01.dat.places"));
+  ASSERT_TRUE(Edit(game, "_system.qbs", "ExtCall \"day1\"", "@400 = 1\nExtCall \"day1\""));
+  std::filesystem::remove(game.path() + "/KZ7V_gbl.dat");
+  run = RunProgram(game.path(), {});
+  EXPECT_EQ(run.status, 32);
+  EXPECT_EQ(run.errors, "");
+  EXPECT_NE(SavedGlobalValue(game.path(), 6), 0) << "the slot is there";
+}
+
+}  // namespace
+}  // namespace emaki::test

@@ -218,7 +218,9 @@ TEST_F(PageCycleTest, PageStartHookAtAFullCallStackStopsTheScripts) {
   EXPECT_EQ(CallStackAt(kMainCallStack).depth, kCallStackDepth);
 }
 
-TEST_F(PageCycleTest, AMissingHookLabelLeavesTheFrameAndGoesOn) {
+// The hook is called at every page: a frame left by one that goes nowhere
+// would pile up until the stack is full.
+TEST_F(PageCycleTest, AMissingHookLabelTakesBackItsFrameAndGoesOn) {
   SetPages({{4, 1, 0, 0x1000000}});
   runner.AddScript("hook", ":h\nReturn\n");
   PageCycle().hookFile = "hook.qbs";
@@ -227,7 +229,7 @@ TEST_F(PageCycleTest, AMissingHookLabelLeavesTheFrameAndGoesOn) {
   runner.Tick();
   EXPECT_EQ(runner.boxes.size(), 1u);
   EXPECT_EQ(runner.Reg(201), 1);
-  EXPECT_EQ(CallStackAt(kMainCallStack).depth, 1);
+  EXPECT_EQ(CallStackAt(kMainCallStack).depth, 0);
 }
 
 }  // namespace

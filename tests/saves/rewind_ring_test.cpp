@@ -3,7 +3,9 @@
 // read once and deleted.
 #include <sys/stat.h>
 
+#include <chrono>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 
 #include "saves/saves_fixture.h"
@@ -193,6 +195,36 @@ TEST_F(SavesTest, WithoutABaseNameTheRewindFileIsNeverDeleted) {
   EXPECT_EQ(LoadRewindFile(), 0);
   EXPECT_TRUE(Exists(path));
   EXPECT_EQ(RewindRing().count, 0);
+}
+
+}  // namespace
+}  // namespace emaki::test
+
+namespace emaki::test {
+namespace {
+
+// The days script calls day 1 and then day 2, whose page is stored in the
+// ring. While the game runs, the maker adds a line before the first call,
+// as long in code as a call: day 2's return point now follows day 1's
+// call. The script loaded again (a cached script is, when the cache needs
+// its slot), the stored page is refused with the stale page's line.
+TEST_F(SavesTest, ARingEntryWhoseReturnPointAnEditMovedByWholeStatementsIsRefused) {
+  const std::string days = ":go\nExtCall \"day1\", \"d\"\nExtCall \"day2\", \"d\"\nReturn\n";
+  runner.AddScript("days", days);
+  runner.AddScript("day1", ":d\nReturn\n");
+  runner.AddScript("day2", ":d\nIPageStart 5, 0\nISave 0x800000\nWait 100000\n");
+  StartMain("ExtCall \"days\", \"go\"\nWait 100000");
+  runner.Tick();
+  ASSERT_EQ(RewindRing().count, 1) << "the page is stored";
+
+  runner.AddScript("days", ":go\n@400 = 1\nExtCall \"day1\", \"d\"\nExtCall \"day2\", \"d\"\nReturn\n");
+  const std::filesystem::path source = runner.dir / "Script/days.qbs";
+  std::filesystem::last_write_time(source, std::filesystem::file_time_type::clock::now() + std::chrono::seconds(5));
+  ASSERT_NE(FreeScriptSlot(FindScriptSlot(-1, "days.qbs")), 0);
+  ScriptLogLines().clear();
+  EXPECT_EQ(LoadRewindEntry(0), 0);
+  ASSERT_FALSE(ScriptLogLines().empty());
+  EXPECT_EQ(ScriptLogLines().back(), "Saved page refused: the script days.qbs changed since the page was kept\n");
 }
 
 }  // namespace

@@ -25,13 +25,16 @@ std::vector<uint8_t> ReadHostFile(const std::string& path) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-// Files beside `path` whose names begin with its own and go on.
+// Temporary files beside `path`: names that begin with its own and hold
+// the writer's ".tmp" after it.
 int TempFilesBeside(const std::string& path) {
   const std::filesystem::path p(path);
   int n = 0;
   for (const auto& entry : std::filesystem::directory_iterator(p.parent_path())) {
     const std::string name = entry.path().filename().string();
-    if (name.size() > p.filename().string().size() && name.starts_with(p.filename().string())) ++n;
+    // The writer's temporary files of the file and of the check beside it.
+    const std::string file = p.filename().string();
+    if (name.starts_with(file) && name.find(".tmp", file.size()) != std::string::npos) ++n;
   }
   return n;
 }

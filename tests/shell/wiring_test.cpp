@@ -52,7 +52,7 @@ constexpr bool FieldCount(size_t n) {
 }
 
 static_assert(FieldCount<InputHooks>(8));
-static_assert(FieldCount<ScriptHostHooks>(5));
+static_assert(FieldCount<ScriptHostHooks>(6));
 static_assert(FieldCount<ScriptInputReaders>(4));
 static_assert(FieldCount<MessageHooks>(15));
 static_assert(FieldCount<TextBoxHooks>(3));
@@ -87,6 +87,7 @@ std::vector<HookField> EveryHook() {
       EMAKI_HOOK(ScriptHostHooks, historyReplayStep),
       EMAKI_HOOK(ScriptHostHooks, resetFramePacing),
       EMAKI_HOOK(ScriptHostHooks, mainScriptEnded),
+      EMAKI_HOOK(ScriptHostHooks, replayLoops),
       EMAKI_HOOK(ScriptInputReaders, cursorX),
       EMAKI_HOOK(ScriptInputReaders, cursorY),
       EMAKI_HOOK(ScriptInputReaders, keyState),

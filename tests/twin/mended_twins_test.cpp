@@ -201,6 +201,54 @@ TEST(MendedTwins, ASoundsEndComesWithoutASoundDevice) {
   EXPECT_EQ(TwinOf(game.path(), "", {{"SDL_AUDIODRIVER", "emaki-no-such-driver"}}), "");
 }
 
+// A picture on the snapshot list comes in through the background queue
+// before the first page. A restore loads it again directly: it carries
+// the same name either way, and SChk with the file answers 1 on every
+// page.
+std::string QueuedListedPictureScript() {
+  return ":s\n"
+         "ILoadGbl\n"
+         "IFileSet 1, \"q1.png\"\n"
+         "ISurfSet 5\n"
+         "LoadPic 5, \"q1\", 0x10000\n"
+         "SAsyncCtrl 1, -1\n"
+         "@51 = 0\n"
+         ":w\n"
+         "SChk 50, 5\n"
+         "If @50, \"in\"\n"
+         "Wait 1\n"
+         "@51 = @51 + 1\n"
+         "If @51 < 600, \"w\"\n"
+         ":in\n"
+         "@51 = 0\n"  // how long it took is the disk's, not the game's
+         "@100 = 0\n"
+         ":page\n"
+         "@100 = @100 + 1\n"
+         "IPageStart @100, 0\n"
+         "SChk 60, 5, \"q1\"\n"
+         "SChk 61, 5, \"Graph\\q1.png\"\n"
+         "Wait 3\n"
+         "IPageEnd 0, 0\n"
+         "If @100 < 4, \"page\"\n"
+         "@10 = 1\n"
+         "Wait 100\n";
+}
+
+TEST(MendedTwins, AQueuedPictureKeepsItsNameThroughALoadAndARewind) {
+  TempGameDir game;
+  game.Write("Graph/q1.png", SolidRgbPng(8, 8, 30, 160));
+  game.Write("Script/_system.qbs", QueuedListedPictureScript());
+  EXPECT_EQ(StraightTwinOf(game.path()), "");
+  // A restore rebuilds the surface by a direct load, so the slot holds no
+  // queued load any more: SAsyncCtrl 2 answers 0 for it after a restore.
+  const std::vector<DigestException> directAfterRestore = {
+      {"loader.5", "a restore loads the page's pictures directly, none through the queue", false, true}};
+  for (const char* beside : {"save:3@page:2", "ring@page:2"}) {
+    SCOPED_TRACE(beside);
+    EXPECT_EQ(TwinOf(game.path(), beside, {}, directAfterRestore), "");
+  }
+}
+
 // The pages lie in a label called from after them; an edit before the
 // Call moves its return point, not the pages' IPageStart.
 std::string CalledPagesScript(bool edited) {
