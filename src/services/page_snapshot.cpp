@@ -710,6 +710,9 @@ void PlaceThreadStacks(const uint8_t* p, const ThreadStackPlan& plan) {
     const int source = plan.source[static_cast<size_t>(position)];
     CallStackAt(position) = source == kLiveStack ? plan.live[live++] : ImageCallStack(p, source);
   }
+  // A thread the restore freed takes its call stack with it: no later
+  // snapshot or save carries frames no thread returns to.
+  for (int position = Threads().count; position < kMaxThreads; ++position) CallStackAt(position) = CallStack{};
 }
 
 void RestoreHistory(const uint8_t* p) {
