@@ -16,15 +16,15 @@
 namespace emaki::test {
 namespace {
 
-// On its first page the game sets what a restore rebuilds (the lists, the
-// stand target and the step definition, which no snapshot holds, are set
-// at the start, as a load in a new process has only those): register 250,
+// On its first page the game sets what a restore rebuilds: register 250,
 // a message window's colours, the register-40 looping sound, a cursor
-// file, an object's alpha, a motion program held by its target, an
-// object not made (so that the pass of the runner a restore makes moves
-// nothing), a schedule row and a
-// chip emitter that spawns nothing in the game's time (and is not warmed
-// up by a restore, which would step its counter).
+// file, an object's alpha, a motion program (held by its target, an
+// object not made, so that the runner's pass a restore makes moves
+// nothing), a schedule row and a chip emitter that spawns nothing in the
+// game's time (and is not warmed up by a restore, which would step its
+// counter). The lists, the stand target and the step definition, which no
+// snapshot holds, are set at the start: a load in a new process has only
+// those.
 std::string RestoredStateScript() {
   return ":s\n"
          "ILoadGbl\n"
