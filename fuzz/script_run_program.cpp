@@ -394,8 +394,9 @@ class Generator {
           *out += "CMake " + std::string(object) + ", 0, 0, 0, 8, 8, 0, 0, 0, 0\n";
           if (object[1] == '0') *out += "IChrSet 60\n";
           *out += "CAnime " + std::string(object) + ", \"" + label + "t" + object + "\"\n";
-          sceneThreads_ += ":" + label + "t" + object + "\nWait 2\n@31" + object[1] + " = @31" + object[1] +
-                           " + 1\nJump \"" + label + "t" + object + "\"\n";
+          // A tick at a time, counting nothing: what they show at a page
+          // start does not hang on the tick the page came at.
+          sceneThreads_ += ":" + label + "t" + object + "\nWait 1\nJump \"" + label + "t" + object + "\"\n";
         }
         break;
       }
