@@ -21,6 +21,7 @@
 #include "platform/input_events.h"
 #include "platform/log.h"
 #include "platform/sound_device.h"
+#include "scene/chips.h"
 #include "script/interpreter.h"
 #include "script/object_table.h"
 #include "script/register_file.h"
@@ -494,6 +495,14 @@ void WritePageImage() {
   Line("image.thumbnail", Hex(Fnv(std::span(p + kSnapshotPageThumbnail, kImageThumbnailBytes))));
 }
 
+// The chips that live, each by its words, and the chips' mode word.
+void WriteChips() {
+  Line("chip.mode", std::to_string(ChipModeWord()));
+  for (int id = 1; id <= kChipLastId; ++id) {
+    if (IsChipLive(id)) Line("chip." + std::to_string(id), Words(ChipAt(id).words));
+  }
+}
+
 // The sound settings a script sets and reads back: the format levels and
 // the master volumes of the voice, sound-effect and music classes.
 void WriteSoundSettings() {
@@ -679,6 +688,7 @@ void WriteRecord(const char* at) {
   WriteLoader();
   WriteSound();
   WriteSoundSettings();
+  WriteChips();
   WriteWindowsAndMenus();
   // The image is the last page start's, written with that page's record.
   if (std::strcmp(at, "page") == 0) WritePageImage();

@@ -94,6 +94,9 @@ TEST(TwinExceptions, EachLeavesAsideOnlyTheFieldsItNames) {
       {"image.chip", "0,0,0,0", "1,1,0,0", false, true},
       {"image.chip", "0,0,0,0", "1,1,0,3", false, false},
       {"image.chip", "2,2,0,0", "1,1,0,0", false, false},
+      // The chips: a restore frees them all and spawns new ones.
+      {"chip.5", "1,2", "(none)", true, true},
+      {"chip.mode", "1", "0", false, false},
       // Control windows and fields are the shell's, each window whole.
       {"ctlwin.3.item.0", "1,2", "3,4", true, true},
       {"ctlwinx", "1", "2", false, false},

@@ -45,30 +45,10 @@ PlayerActions SampleActions() {
   return PlayerActions{out.str(), "_system:reload"};
 }
 
-// What the sample shows otherwise from one play to the next by design: its
-// waits for a shown frame (RedrawWait) count frames, not ticks, so the ticks
-// a frame holds on a busy machine move what runs by ticks meanwhile.
+// What the sample shows otherwise from one play to the next: nothing, by
+// the frame clock (its waits for a shown frame come at the same ticks).
 const std::vector<DigestException>& SampleExceptions() {
-  static const std::vector<DigestException> kExceptions = {
-      // The snow chips move each tick, from their start in the room's
-      // fade-in, which waits for frames.
-      Numbered("obj.", 70, 75, "*", "the snow chips move by ticks through waits for frames"),
-      // The load screen's "reload" label types the plate's and the button
-      // row's texts before the loaded page starts again, so there the main
-      // script's last message window (word 51) is another.
-      {"obj.1500", "the load's reload label writes in other windows before the page starts again", true, true},
-      // The sample's pages wait for frames (RedrawWait), which come as the
-      // machine draws them, so a wait counter stands elsewhere when a page
-      // starts; what the waits lead to is compared all the same.
-      [] {
-        DigestException e =
-            Numbered("obj.", 0, kObjectCount - 1, "", "a wait counter counts ticks of pages that wait for frames");
-        e.item = static_cast<int>(kWaitCounter);
-        return e;
-      }(),
-      // The name field's caret blinks by ticks while its screen waits for frames.
-      {"reg.64", "the caret's blink counts ticks of a screen that waits for frames", false, true},
-  };
+  static const std::vector<DigestException> kExceptions = {};
   return kExceptions;
 }
 
@@ -81,6 +61,12 @@ TEST(PlayedTwins, SampleStraight) {
 // What a restore of the sample brings back otherwise by design.
 std::vector<DigestException> SampleRestoreExceptions() {
   std::vector<DigestException> exceptions = SampleExceptions();
+  // The load screen's "reload" label types the plate's and the button
+  // row's texts before the loaded page starts again, so there the main
+  // script's last message window (word 51) is another.
+  DigestException window = Exact("obj.1500", "the reload label writes in other windows before the page", true);
+  window.item = 51;
+  exceptions.push_back(window);
   // The snow's chips are not in a page snapshot: a restore frees them and
   // its emitter spawns new ones from the random numbers as they stand then.
   exceptions.push_back(Numbered("obj.", 700, 759, "*", "a restore's snow emitter spawns new chips"));

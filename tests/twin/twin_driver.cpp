@@ -261,6 +261,8 @@ const std::vector<DigestException>& RestoreExceptions() {
       // with the page has counted down one tick less by then.
       WaitCounters("a restore re-enters the page ticks later, frames come when they come"),
       Exact("run.modes", "a restore ends skip and auto mode"),
+      Numbered("chip.", 1, 4096, "",
+               "a restore frees every chip; the emitter it makes again spawns new ones and runs its warm-up"),
       [] {
         DigestException e = Numbered("surf.", 1001, 1002, ".pixels",
                                      "a restore blanks the drawing pages; the entered page draws them again");
