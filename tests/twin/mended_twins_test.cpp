@@ -3,6 +3,7 @@
 // straight play and its twin must agree.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 
@@ -239,6 +240,19 @@ TEST(MendedTwins, AQueuedPictureKeepsItsNameThroughALoadAndARewind) {
   game.Write("Graph/q1.png", SolidRgbPng(8, 8, 30, 160));
   game.Write("Script/_system.qbs", QueuedListedPictureScript());
   EXPECT_EQ(StraightTwinOf(game.path()), "");
+  {
+    // SChk with the name as queued and with the file: 1 on the last page.
+    GameCopy copy(game.path());
+    const TwinPlay straight = PlayGame(copy.path(), "");
+    ASSERT_FALSE(straight.digest.records.empty()) << straight.run.errors;
+    const auto& last = straight.digest.records.back().fields;
+    for (const char* field : {"reg.60", "reg.61"}) {
+      SCOPED_TRACE(field);
+      const auto it = std::find_if(last.begin(), last.end(), [&](const auto& f) { return f.first == field; });
+      ASSERT_NE(it, last.end());
+      EXPECT_EQ(it->second, "1");
+    }
+  }
   // A restore rebuilds the surface by a direct load, so the slot holds no
   // queued load any more: SAsyncCtrl 2 answers 0 for it after a restore.
   const std::vector<DigestException> directAfterRestore = {
