@@ -1,3 +1,9 @@
+# A test build's program can be told to commit a named fault
+# (platform/fault_switch.h); the release build has no such switch.
+if(EMAKI_TESTS)
+  add_compile_definitions(EMAKI_FAULTS)
+endif()
+
 # One static library per source folder. Sources are every .cpp in the folder,
 # so parallel work on one area never has to edit a shared list; files named
 # after EXCLUDE belong to a smaller target of their own in that folder.

@@ -211,6 +211,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   WriteFile(g_game / "Script" / "_system.qbs", program.mainScript);
   for (size_t i = 0; i < program.threadFiles.size(); ++i)
     WriteFile(g_game / "Script" / ("th" + std::to_string(i) + ".qbs"), program.threadFiles[i]);
+  WriteFile(g_game / "Script" / "ex0.qbs", program.otherScript);
   static constexpr int kAnswers[] = {platform::kButtonOk, platform::kButtonCancel, platform::kButtonYes,
                                      platform::kButtonNo};
   g_answer = kAnswers[program.messageBoxAnswer % 4];

@@ -1,10 +1,11 @@
 // Seeds of fuzz_script_run: the sample's scripts and the guide's game cut
 // into statements, a few dozen lines per input, some of them with threads
-// made of the lines that follow.
+// made of the lines that follow; and seeds with the generator's scenes.
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "../tools/tool_arguments.h"
 #include "script_run_program.h"
@@ -28,6 +29,18 @@ int main(int argc, char** argv) {
         .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     ++written;
   }
-  std::printf("%d seeds from %zu statements\n", written, lines);
+  // The scenes, four to a seed among a dozen lines, game after game in turn
+  // through them all.
+  constexpr int kScenes = static_cast<int>(emaki::fuzz::Scene::kCount);
+  for (int seed = 0; seed < kScenes; ++seed) {
+    std::vector<emaki::fuzz::Scene> scenes;
+    for (int k = 0; k < 4; ++k) scenes.push_back(static_cast<emaki::fuzz::Scene>((seed * 4 + k) % kScenes));
+    const auto bytes =
+        emaki::fuzz::DictionarySeed((static_cast<size_t>(seed) * 37) % lines, 12, seed % 3 == 2 ? 1 : 0, scenes);
+    std::ofstream(dir / ("seed_scenes_" + std::to_string(seed)), std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    ++written;
+  }
+  std::printf("%d seeds from %zu statements and the scenes\n", written, lines);
   return written > 0 ? 0 : 1;
 }

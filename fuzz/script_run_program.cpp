@@ -32,6 +32,7 @@ constexpr int kFirstObjectRow = 161;
 constexpr int kObjectRows = 208 - kFirstObjectRow;
 constexpr int kSequenceRows = 101 - kFirstSequenceRow;
 constexpr int kMaxThreads = 3;
+constexpr uint8_t kCalledForm = 0x80;
 constexpr int kMaxMainStatements = 64;
 constexpr int kMaxThreadStatements = 32;
 // Operands beyond the minimum an open list may get.
@@ -106,7 +107,7 @@ const char* const kTexts[] = {
 
 class Generator {
  public:
-  explicit Generator(Reader& in) : in_(in) {}
+  Generator(Reader& in, bool scenes) : in_(in), scenesOn_(scenes) {}
 
   std::string Operand() {
     switch (in_.Byte() % 12) {
@@ -142,9 +143,21 @@ class Generator {
       case 6:
       case 7: Command(out, kFirstObjectRow + in_.Byte() % kObjectRows, true); return;
       case 8: Command(out, kFirstSurfaceRow + in_.Byte() % kSurfaceRows); return;
+      case 9:
+        if (scenesOn_ && ownObject_ < 0) {
+          SceneOf(out, in_.Byte());
+          return;
+        }
+        [[fallthrough]];
       default: Command(out, kFirstStatementRow + in_.Word() % kStatementRows); return;
     }
   }
+
+  // The scenes' own threads, ended by the script's end, and what the
+  // other script holds for them.
+  const std::string& SceneThreads() const { return sceneThreads_; }
+  const std::string& OtherScript() const { return other_; }
+  uint32_t Scenes() const { return scenes_; }
 
   // The object whose thread the following statements run on, or -1.
   void SetOwnObject(int object) { ownObject_ = object; }
@@ -301,11 +314,127 @@ class Generator {
     Line(out, line);
   }
 
+  // A page of its own that drives one of the engine's state machines and
+  // goes on by itself, whatever the statements around it did: waits are
+  // bounded, what a wait counted is cleared, names are the sample's.
+  void SceneOf(std::string* out, uint8_t pick) {
+    if (!blocks_.empty()) return;  // a page starts outside any block
+    const auto scene = static_cast<Scene>(pick % static_cast<int>(Scene::kCount));
+    const std::string n = std::to_string(sceneCount_++);
+    const std::string label = "sc" + n;
+    labels_.insert(label);
+    labels_.insert(label + "b");
+    labels_.insert(label + "t60");
+    labels_.insert(label + "t61");
+    scenes_ |= 1u << static_cast<int>(scene);
+    *out += "IPageStart " + std::to_string(10 + sceneCount_) + ", 0\n";
+    const std::string surface = std::to_string(40 + sceneCount_ % 8);
+    switch (scene) {
+      case Scene::kQueuedPictures: {
+        // A grant made ahead of the queue half the time, else one after.
+        const bool ahead = pick / static_cast<int>(Scene::kCount) % 2 == 1;
+        if (ahead) *out += "SAsyncCtrl 1, 2\n";
+        *out += "LoadPic " + surface + ", \"room\", 0x10000\nLoadPic 48, \"chara\", 0x10000\n";
+        if (!ahead) *out += "SAsyncCtrl 1, -1\n";
+        *out += "@301 = 0\n:" + label + "\nSAsyncCtrl 2, 300, 48\nIf @300, \"" + label +
+                "b\"\nWait 1\n@301 = @301 + 1\nIf @301 < 600, \"" + label + "\"\n:" + label + "b\n@300 = 0\n@301 = 0\n";
+        break;
+      }
+      case Scene::kMusic: *out += "MPlay 5, \"bgm01\", 44100, -1, 60, 60\n"; break;
+      case Scene::kLoopingSound:
+        *out +=
+            "RegSetStr 40, 5, \"SEok\"\n@45 = 6\n@46 = 0\n@47 = -1\n@48 = 100\n@49 = 100\n"
+            "PcmPlay 6, \"SEok\", 0, -1, 100, 100\n";
+        break;
+      case Scene::kVoice: *out += "PcmPlay 8, \"01_00001\", -1, -1, 100, 100\n"; break;
+      case Scene::kMenu:
+        // Polled for some ticks with no one to choose, then left.
+        *out +=
+            "SMake 21, 60, 40, 0\nSFillR 21, 0, 0, 60, 20, 0xFF203060\nSFillR 21, 0, 20, 60, 20, 0xFF602030\n"
+            "CMake 40, 21, 0, 0, 60, 20, 250, 200, 0, 50\nCMake 41, 21, 0, 20, 60, 20, 250, 230, 0, 50\n"
+            "MenuInit\nSetMenu 0, 40, 1\nSetMenu 1, 41, 1\n@302 = 0\n:" +
+            label + "\nMenu 2, 303, 0x8003, 21\nIf @303 >= 0, \"" + label +
+            "b\"\nWait 1\n@302 = @302 + 1\nIf @302 < 20, \"" + label + "\"\n:" + label + "b\n@302 = 0\n";
+        break;
+      case Scene::kPopupMenu:
+        // The sample's quit menu, opened and closed by requests queued at
+        // once: while it is open the script waits for the player.
+        *out +=
+            "LoadPic 12, \"menu\"\nLoadPic 13, \"menuitem\"\n"
+            "ExCmdCtrl -1, 1, 1, 0, 0x86500000, 2, 0, 0, 0x100, 0, 0x1FF, 0, 0x100\n"
+            "ExCmdCtrl -1, 1, 1, 1, 12, -1, 810, 0, 0, 200, 120, 0, 0, 300, 240, 0, 900\n"
+            "ExCmdCtrl -1, 1, 1, 2, 13, -1, 811, 0, 80, 160, 40, -20, -20, 0, 0, 0, 901\n"
+            "ExCmdCtrl -1, 1, 1, 3, 13, -1, 0, 160, 80, 160, 40, -20, -20\n"
+            "ExCmdCtrl -1, 1, 1, 4, 13, -1, 812, 0, 120, 160, 40, -20, -70, 0, 0, 0, 902\n"
+            "ExCmdCtrl -1, 1, 1, 5, 13, -1, 0, 160, 120, 160, 40, -20, -70\n"
+            "ExCmdCtrl -1, 19, -1, 16, 0x101\nExCmdCtrl -1, 19, -1, 16, 0x100\nWait 3\n";
+        break;
+      case Scene::kControlWindow:
+        *out += "MenuCtrl -1, 3, 0, 1, 0x1000003, 620, 0, 0, 0, 0\nMenuCtrl -1, 3, 16, 10, " + std::to_string(pick) +
+                ", 0\nMenuCtrl 304, 3, 16, 10, 1, 16\n";
+        break;
+      case Scene::kTextField:
+        *out +=
+            "SMake 15, 480, 48, 0\nCMake 32, 15, 0, 0, 480, 48, 160, 346, 0, 36\n"
+            "IMMCtrl -1, 128, 0, 32, 16, 20, 18, 0, 0, 24, 24, 0, 0, 0, 0, 0\nIMMCtrl -1, 144, 0, \"ab\"\n"
+            "IMMCtrl -1, 129, 0, 7, 1, -1, -1, 0, -1\nIMMCtrl -1, 145, 0\nWait 1\nIMMCtrl 305, 146, 0x10, 306, 307\n"
+            "IMMCtrl -1, 147\n";
+        break;
+      case Scene::kBacklogReplay:
+        // A page of text with its end, then replayed into a window of its own.
+        backlog_ = true;
+        *out +=
+            "SMake 14, 64, 32, 0\nCMake 853, 14, 0, 0, 64, 32, 0, 0, 0, 60\nTSet 853, 18, 0, 0, 0, 1, 0, 0\n"
+            "{853 \\e\x82\xa0}\nIPageEnd 853, 0\nIHistCntGet 308\n{853 \\e}\nIMsgDisp " +
+            std::to_string(10 + sceneCount_) + ", 853\n";
+        break;
+      case Scene::kThreads: {
+        // One thread on an object on the snapshot list, one on an object on none.
+        for (const char* object : {"60", "61"}) {
+          *out += "CMake " + std::string(object) + ", 0, 0, 0, 8, 8, 0, 0, 0, 0\n";
+          if (object[1] == '0') *out += "IChrSet 60\n";
+          *out += "CAnime " + std::string(object) + ", \"" + label + "t" + object + "\"\n";
+          // A tick at a time, counting nothing: what they show at a page
+          // start does not hang on the tick the page came at.
+          sceneThreads_ += ":" + label + "t" + object + "\nWait 1\nJump \"" + label + "t" + object + "\"\n";
+        }
+        break;
+      }
+      case Scene::kSaveAndLoad:
+        // Loaded once: a register no snapshot holds says it was. First a
+        // few ticks, so that a load asked beside the page start is done
+        // before the page asks its own.
+        *out += "Wait 3\nISave 3\nIf @" + std::to_string(2200 + sceneCount_ % 50) + ", \"" + label + "\"\n@" +
+                std::to_string(2200 + sceneCount_ % 50) + " = 1\nILoad 3\nWait 1\n:" + label + "\n";
+        break;
+      case Scene::kExtJump:
+        *out += "ExtJump \"ex0\", \"" + label + "\"\n:" + label + "b\n";
+        other_ += ":" + label + "\n@321 = @321 + 1\nExtJump \"_system\", \"" + label + "b\"\n";
+        break;
+      case Scene::kExtCall:
+        *out += "ExtCall \"ex0\", \"" + label + "\"\n";
+        other_ += ":" + label + "\n@320 = @320 + 1\nReturn\n";
+        break;
+      case Scene::kCount: break;
+    }
+    *out += "Wait 2\n";
+  }
+
+ public:
+  bool Backlog() const { return backlog_; }
+
+ private:
   Reader& in_;
   std::vector<char> blocks_;
-  std::set<std::string> labels_ = {"start", "end", "t0", "t1", "t2"};
+  std::set<std::string> labels_ = {"start", "end", "body", "t0", "t1", "t2", "t0b", "t1b", "t2b", "t0e", "t1e", "t2e"};
   int ownObject_ = -1;
   int depth_ = 0;
+  bool scenesOn_ = false;
+  int sceneCount_ = 0;
+  uint32_t scenes_ = 0;
+  bool backlog_ = false;
+  std::string sceneThreads_;
+  std::string other_;
 };
 
 std::string ReadFile(const std::filesystem::path& path) {
@@ -354,7 +483,12 @@ const std::vector<std::string>& StatementDictionary() { return g_dictionary; }
 ScriptRunProgram BuildScriptRunProgram(const uint8_t* data, size_t size) {
   Reader in(data, size);
   ScriptRunProgram program;
-  const int threads = in.Byte() % (kMaxThreads + 1);
+  // Bit 7 of the first byte: the program's second form, whose statements
+  // are called and may hold scenes (inputs kept from before it have it
+  // clear, and stand for the programs they always did).
+  const uint8_t head = in.Byte();
+  const bool called = (head & kCalledForm) != 0;
+  const int threads = (head & ~kCalledForm) % (kMaxThreads + 1);
   program.ticks = 100 + in.Byte();
   program.messageBoxAnswer = in.Byte();
   const int mainCount = in.Byte() % (kMaxMainStatements + 1);
@@ -374,7 +508,7 @@ ScriptRunProgram BuildScriptRunProgram(const uint8_t* data, size_t size) {
     heads.push_back(t);
   }
 
-  Generator gen(in);
+  Generator gen(in, called);
   std::string& main = program.mainScript;
   // Each script's first label waits too: a Connect to the script, or a
   // jump to the label, before any other wait would never yield.
@@ -389,20 +523,36 @@ ScriptRunProgram BuildScriptRunProgram(const uint8_t* data, size_t size) {
     else
       main += "CAnime " + Number(heads[i].object) + ", " + label + "\n";
   }
+  // In the second form the statements are called: a Return among them (the
+  // sample's lines hold some) ends them early instead of the game, at "Call
+  // stack under.".
+  const size_t startUpEnd = main.size();
+  if (called) main += "Call \"body\"\nJump \"end\"\n:body\nWait 1\n";
   for (int i = 0; i < mainCount; ++i) gen.Statement(&main);
   gen.CloseBlocks(&main);
-  main += ":end\nWait 1\nJump \"end\"\n";
+  // A replay finds its page only in a script registered by its source
+  // name, at the start.
+  if (gen.Backlog()) main.insert(startUpEnd, "IFileSet 0, \"_system.qbs\"\nIPageInit\n");
+  if (called) main += "Return\n";
+  main += ":end\nWait 1\nJump \"end\"\n" + gen.SceneThreads();
 
   for (int i = 0; i < threads; ++i) {
-    std::string body = ":t" + std::to_string(i) + "\nWait 1\n";
+    const std::string name = "t" + std::to_string(i);
+    std::string body = ":" + name + "\nWait 1\n";
+    // Most threads go round; some run off their end.
+    const std::string round = heads[i].mode & 2 ? "" : "Wait 1\nJump \"" + name + "\"\n";
+    // Called in the second form, as the main script's statements are.
+    if (called)
+      body += "Call \"" + name + "b\"\n" + (round.empty() ? "Jump \"" + name + "e\"\n" : round) + ":" + name + "b\n";
     gen.SetOwnObject(heads[i].object);
     for (int k = 0; k < heads[i].count; ++k) gen.Statement(&body);
     gen.CloseBlocks(&body);
-    // Most threads go round; some run off their end.
-    if (!(heads[i].mode & 2)) body += "Wait 1\nJump \"t" + std::to_string(i) + "\"\n";
+    body += called ? "Return\n:" + name + "e\n" : round;
     main += body;
     program.threadFiles.push_back(body);
   }
+  program.otherScript = gen.OtherScript();
+  program.scenes = gen.Scenes();
 
   // The player: one record of four bytes per action.
   int tick = 0;
@@ -418,25 +568,55 @@ ScriptRunProgram BuildScriptRunProgram(const uint8_t* data, size_t size) {
   return program;
 }
 
-std::vector<uint8_t> DictionarySeed(size_t first, size_t count, int threads) {
+const char* SceneName(Scene scene) {
+  switch (scene) {
+    case Scene::kQueuedPictures: return "queued pictures";
+    case Scene::kMusic: return "music";
+    case Scene::kLoopingSound: return "looping sound";
+    case Scene::kVoice: return "voice";
+    case Scene::kMenu: return "Menu";
+    case Scene::kPopupMenu: return "popup menu";
+    case Scene::kControlWindow: return "control window";
+    case Scene::kTextField: return "text field";
+    case Scene::kBacklogReplay: return "backlog replay";
+    case Scene::kThreads: return "threads on and off the list";
+    case Scene::kSaveAndLoad: return "save and load";
+    case Scene::kExtJump: return "ExtJump";
+    case Scene::kExtCall: return "ExtCall";
+    case Scene::kCount: break;
+  }
+  return "?";
+}
+
+std::vector<uint8_t> DictionarySeed(size_t first, size_t count, int threads, const std::vector<Scene>& scenes) {
   // Header: threads, ticks, message box answer, main count; per thread its
   // count, object and mode.
   const size_t perThread = threads > 0 ? std::min<size_t>(kMaxThreadStatements, count / 4) : 0;
   const size_t mainCount = std::min<size_t>(kMaxMainStatements, count - perThread * threads);
-  std::vector<uint8_t> bytes = {static_cast<uint8_t>(threads), 120, 0, static_cast<uint8_t>(mainCount)};
+  std::vector<uint8_t> bytes = {static_cast<uint8_t>(threads | kCalledForm), 120, 0, static_cast<uint8_t>(mainCount)};
   for (int i = 0; i < threads; ++i) {
     bytes.push_back(static_cast<uint8_t>(perThread));
     bytes.push_back(static_cast<uint8_t>(1 + i));
     // Run once (bit 1): the sample's lines were not written to go round.
     bytes.push_back(static_cast<uint8_t>(i | 2));
   }
+  // The scenes among the main script's lines, the last after them.
   const size_t total = mainCount + perThread * threads;
+  const size_t every = scenes.empty() ? 0 : std::max<size_t>(1, mainCount / scenes.size());
+  size_t scene = 0;
   for (size_t i = 0; i < total; ++i) {
+    if (scene < scenes.size() && i < mainCount && i % every == every - 1 && mainCount + scene < kMaxMainStatements) {
+      bytes.push_back(9);  // a scene; every other queue of pictures granted ahead
+      bytes.push_back(static_cast<uint8_t>(static_cast<int>(scenes[scene]) +
+                                           static_cast<int>(Scene::kCount) * static_cast<int>(scene % 2)));
+      ++scene;
+    }
     const size_t index = first + i;
     bytes.push_back(0);  // a dictionary line
     bytes.push_back(static_cast<uint8_t>(index & 0xFF));
     bytes.push_back(static_cast<uint8_t>(index >> 8));
   }
+  bytes[3] = static_cast<uint8_t>(mainCount + scene);
   // A click, a key, some text, a save and a load, spread over the run.
   const uint8_t player[][4] = {{70, 0, 100, 100}, {20, 3, 13, 0}, {3, 4, 13, 0},    {10, 5, 1, 0},
                                {20, 7, 1, 0},     {10, 8, 1, 0},  {20, 0, 200, 150}};

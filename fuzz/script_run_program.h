@@ -34,9 +34,31 @@ struct PlayerEvent {
   int32_t b = 0;
 };
 
+// The engine's state machines a program's scenes drive, each on a page of
+// its own: one bit each in ScriptRunProgram::scenes.
+enum class Scene : uint8_t {
+  kQueuedPictures,  // pictures queued for the background loader, with grants
+  kMusic,
+  kLoopingSound,  // the register-40 sound a load starts again
+  kVoice,
+  kMenu,  // a selection menu, polled
+  kPopupMenu,
+  kControlWindow,
+  kTextField,
+  kBacklogReplay,
+  kThreads,  // threads on objects on and off the snapshot list
+  kSaveAndLoad,
+  kExtJump,
+  kExtCall,
+  kCount,
+};
+const char* SceneName(Scene scene);
+
 struct ScriptRunProgram {
   std::string mainScript;                // Script/_system.qbs (Shift-JIS)
   std::vector<std::string> threadFiles;  // Script/th0.qbs ... (Shift-JIS)
+  std::string otherScript;               // Script/ex0.qbs: what ExtJump and ExtCall reach
+  uint32_t scenes = 0;                   // bit (1 << Scene) for each scene the program has
   int ticks = 0;
   int messageBoxAnswer = 0;  // the button every message box is answered with
   std::vector<PlayerEvent> events;
@@ -51,7 +73,8 @@ const std::vector<std::string>& StatementDictionary();
 ScriptRunProgram BuildScriptRunProgram(const uint8_t* data, size_t size);
 
 // Input bytes that make, in order, the dictionary lines [first, first +
-// count) into the main script, with `threads` threads of the lines after.
-std::vector<uint8_t> DictionarySeed(size_t first, size_t count, int threads);
+// count) into the main script, with `threads` threads of the lines after,
+// and the `scenes` spread among the main script's lines.
+std::vector<uint8_t> DictionarySeed(size_t first, size_t count, int threads, const std::vector<Scene>& scenes = {});
 
 }  // namespace emaki::fuzz

@@ -22,6 +22,7 @@
 #include "files/file_access.h"
 #include "files/path_names.h"
 #include "files/resource_resolver.h"
+#include "platform/fault_switch.h"
 #include "platform/log.h"
 
 namespace emaki {
@@ -785,6 +786,7 @@ void DropAllQueuedPictures() {
       s.servingCounted = true;
     }
     g_queueCount = 0;
+    if (platform::FaultIs(platform::Fault::kDropTakesGrant)) g_budget = 0;
   }
   g_outcomes.fill(QueuedLoad::kNone);
 }

@@ -18,6 +18,7 @@
 
 #include "platform/backend.h"
 #include "platform/clock.h"
+#include "platform/fault_switch.h"
 #include "platform/log.h"
 
 namespace emaki::platform {
@@ -376,7 +377,7 @@ bool OpenOutput(DeviceState& s, bool noteErrors) {
 
 // Mixes into nothing what an output would have played by now.
 void ConsumeSilently(DeviceState& s) {
-  if (!s.silent.load()) return;
+  if (!s.silent.load() || FaultIs(Fault::kSilentClockStops)) return;
   std::lock_guard guard(s.silentLock);
   if (!s.silent.load()) return;
   const uint32_t now = NowMs();

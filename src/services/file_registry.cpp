@@ -6,6 +6,7 @@
 
 #include "files/file_access.h"
 #include "files/path_names.h"
+#include "platform/fault_switch.h"
 #include "platform/log.h"
 #include "platform/text_encoding.h"
 #include "script/command_table.h"
@@ -238,7 +239,8 @@ int FindMatchingFile(uint32_t mask, const RegistryValues& r, int n) {
 int32_t RegisteredFileIdOf(std::string_view resolvedName) {
   const std::string_view whole = Stem(resolvedName);
   if (whole.substr(SplitName(whole).fileStart).empty()) return 0;
-  const std::vector<size_t> starts = ComponentStarts(whole);
+  std::vector<size_t> starts = ComponentStarts(whole);
+  if (platform::FaultIs(platform::Fault::kRegistryIgnoresFolder)) starts.erase(starts.begin(), starts.end() - 1);
   // The entry that names the most of the path: a registered "chapter01\sub"
   // is the picture LoadPic finds as Graph\chapter01\sub.png, whatever bare
   // "sub" was registered before it.

@@ -17,6 +17,7 @@
 #include "files/file_access.h"
 #include "files/path_names.h"
 #include "input/ime.h"
+#include "platform/fault_switch.h"
 #include "platform/log.h"
 #include "platform/text_encoding.h"
 #include "render/effect_param_slots.h"
@@ -640,6 +641,7 @@ void RestoreObjects(const uint8_t* p, RestoredThreadTags* tags) {
     ObjectRecord* object = AllocObject(o);
     if (!object) continue;
     *object = DecodeObjectRecord(block);
+    if (platform::FaultIs(platform::Fault::kRestoreAlpha)) (*object)[kAlpha] /= 2;
     const int32_t tag = (*object)[kScriptSlot];
     (*object)[kScriptSlot] = 0;
     const int32_t position = (*object)[kInstructionPosition];
@@ -708,6 +710,9 @@ void PlaceThreadStacks(const uint8_t* p, const ThreadStackPlan& plan) {
     const int source = plan.source[static_cast<size_t>(position)];
     CallStackAt(position) = source == kLiveStack ? plan.live[live++] : ImageCallStack(p, source);
   }
+  // A thread the restore freed takes its call stack with it: no later
+  // snapshot or save carries frames no thread returns to.
+  for (int position = Threads().count; position < kMaxThreads; ++position) CallStackAt(position) = CallStack{};
 }
 
 void RestoreHistory(const uint8_t* p) {
@@ -731,6 +736,8 @@ void RestoreBlocks(const uint8_t* p) {
   auto& windows = MessageWindowTable();
   for (size_t i = 0; i < kMessageWindowCount; ++i)
     windows[i] = GetWords<MessageWindow>(p + kSnapshotWindows + i * kWindowBytes);
+  if (platform::FaultIs(platform::Fault::kRestoreWindowColour))
+    for (MessageWindow& w : windows) w.colours = w.defaultColours = TextColours{};
   HideListState& hide = HideList();
   for (size_t i = 0; i < kHideListSize; ++i) hide.entries[i] = GetWords<HideEntry>(p + kSnapshotHideGroup + 8 * i);
   hide.count = Word(p, kSnapshotHideWords);
@@ -750,6 +757,7 @@ void RestoreBlocks(const uint8_t* p) {
   for (int s = 0; s < kCallStackCount; ++s) CallStackAt(s) = ImageCallStack(p, s);
   auto registers = Registers();
   for (size_t n = 0; n < kSnapshotRegisterCount; ++n) registers[n] = Word(p, kSnapshotRegisters + 4 * n);
+  if (platform::FaultIs(platform::Fault::kRestoreRegister)) registers[250] = 0;
   if (State().hooks.restoreMotion) State().hooks.restoreMotion(p + kSnapshotMotion);
   if (State().hooks.restoreSchedule) State().hooks.restoreSchedule(p + kSnapshotScheduleEvents);
   ThumbnailSource() = Word(p, kSnapshotThumbnailSource);
@@ -834,7 +842,7 @@ void MarkAllChanged() {
 // numbers without a word.
 void AddToList(SnapshotList& list, int32_t number) {
   for (const int32_t entry : list.entries)
-    if (entry == number + 1) return;
+    if (entry == number + 1 && !platform::FaultIs(platform::Fault::kListTakesRepeats)) return;
   for (int32_t& entry : list.entries) {
     if (entry != 0) continue;
     entry = number + 1;
@@ -856,7 +864,7 @@ void ISurfSet(OperandCursor* cursor) {
   const int32_t surface = FetchIntOr(cursor, 0);
   if (ReplayGateClosed()) return;
   for (const SurfaceHistoryEntry& e : SurfaceHistoryList())
-    if (e.surfacePlusOne == surface + 1) return;
+    if (e.surfacePlusOne == surface + 1 && !platform::FaultIs(platform::Fault::kListTakesRepeats)) return;
   for (SurfaceHistoryEntry& e : SurfaceHistoryList()) {
     if (e.surfacePlusOne != 0) continue;
     e.surfacePlusOne = surface + 1;
@@ -1178,18 +1186,19 @@ int RestorePageSnapshot(SnapshotView image, const PlaceCheck* check) {
   auto tags = std::make_unique<RestoredThreadTags>();
   RestoreObjects(p, tags.get());
   const ThreadStackPlan stacks = PlanThreadStacks(*tags);
-  RestoreChipEmitter(p + kSnapshotChip);
+  if (!platform::FaultIs(platform::Fault::kRestoreChipEmitter)) RestoreChipEmitter(p + kSnapshotChip);
   RestoreHistory(p);
   RestoreBlocks(p);
   PlaceThreadStacks(p, stacks);
-  RestartLoopingSound();
+  if (!platform::FaultIs(platform::Fault::kRestoreLoopSound)) RestartLoopingSound();
   ReenterPage();
   CarryOutLoadCall(loadCall);
   EndSkipAndAuto();
   // The page is entered at its start: a field edited before is no more.
   EndFieldEditing();
   MarkAllChanged();
-  LoadCursorFile(NameAt(p + kSnapshotCursorName, kCursorFileNameSize));
+  if (!platform::FaultIs(platform::Fault::kRestoreCursorFile))
+    LoadCursorFile(NameAt(p + kSnapshotCursorName, kCursorFileNameSize));
   UpdateCursor(1);
   if (State().hooks.finishMotion) State().hooks.finishMotion();
   State().reenteredPage = MessagePage().currentPage;

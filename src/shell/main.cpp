@@ -9,6 +9,7 @@
 
 #include "files/game_settings.h"
 #include "platform/backend.h"
+#include "platform/fault_switch.h"
 #include "platform/log.h"
 #include "script/random.h"
 #include "shell/message_loop.h"
@@ -37,6 +38,12 @@ int main(int argc, char** argv) {
     const char* value = std::getenv(name);
     if (value != nullptr) *field = value;
   }
+#ifdef EMAKI_FAULTS
+  // The test build's fault switch (platform/fault_switch.h).
+  if (const char* fault = std::getenv("EMAKI_FAULT"); fault != nullptr && fault[0] != '\0') {
+    if (!emaki::platform::SetFault(fault)) emaki::platform::LogError("EMAKI_FAULT: not a fault: %s", fault);
+  }
+#endif
   if (const char* clock = std::getenv("EMAKI_FRAME_CLOCK"); clock != nullptr && std::string_view(clock) == "1") {
     emaki::UseFrameClock(true);
     emaki::UseFixedClockSeed(true, 1);

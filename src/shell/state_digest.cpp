@@ -212,7 +212,7 @@ void WriteGlobals() {
   }
 }
 
-void WriteObjects() {
+void WriteObjects(bool atPageStart) {
   for (int i = 0; i < kObjectCount; ++i) {
     const ObjectRecord* object = GetObject(i);
     if (!object) continue;
@@ -221,8 +221,10 @@ void WriteObjects() {
     std::fill_n(words.begin() + kObjectScriptNameWord, kObjectScriptNameSize / 4, 0);
     // The running object's position word holds where it last yielded, not
     // the statement that runs (the page start): a restore enters the page
-    // without yielding first.
-    if (i == ScriptRun().objectIndex) words[kInstructionPosition] = 0;
+    // without yielding first. At the end every script has yielded, and the
+    // last to run in a tick is the last on the thread list, whose order a
+    // restore may change.
+    if (atPageStart && i == ScriptRun().objectIndex) words[kInstructionPosition] = 0;
     // Cleared by each frame drawn, and frames follow the wall clock.
     words[kChanged] = 0;
     Line("obj." + std::to_string(i), Words(words));
@@ -680,7 +682,7 @@ void WriteRecord(const char* at) {
   Line("at", at);
   WriteRegisters();
   WriteGlobals();
-  WriteObjects();
+  WriteObjects(std::strcmp(at, "page") == 0);
   WriteSurfaces();
   WriteSnapshotLists();
   WriteLoader();

@@ -4,6 +4,7 @@
 #include <climits>
 #include <cstring>
 
+#include "platform/fault_switch.h"
 #include "platform/text_encoding.h"
 #include "script/byte_order.h"
 #include "services/page_snapshot.h"
@@ -192,6 +193,7 @@ void RestoreScheduleSnapshot(const uint8_t* in) {
     for (size_t c = 0; c < kCategoryCount; ++c)
       r.categoryCount[row][c] = Word(in, kCategoriesAt + 4 * (row * kCategoryCount + c));
   }
+  if (platform::FaultIs(platform::Fault::kRestoreScheduleRow)) r.count[0] = 0;
   MapSpriteList& list = State().sprites;
   for (size_t s = 0; s < kMapSpriteCapacity; ++s)
     for (size_t w = 0; w < kSpriteWords; ++w)

@@ -3,6 +3,7 @@
 #include <array>
 #include <bit>
 
+#include "platform/fault_switch.h"
 #include "sim/motion_runner.h"
 #include "sim/motion_tables.h"
 
@@ -63,6 +64,7 @@ bool CheckMotionSnapshot(const uint8_t* in) {
 void RestoreMotionSnapshot(const uint8_t* in) {
   const auto slots = MotionSlots();
   for (size_t i = 0; i < kMotionSlotCount; ++i) slots[i] = GetWords<MotionSlot>(in + i * kSlotBytes);
+  if (platform::FaultIs(platform::Fault::kRestoreMotionSlot)) slots[0] = MotionSlot{};
   const auto targets = MotionTargets();
   for (size_t i = 0; i < kStandCharacterCount; ++i)
     targets[i] = GetWords<MotionTarget>(in + kTargets + i * sizeof(MotionTarget));

@@ -18,6 +18,8 @@ namespace {
 // The surfaces and objects a restore frees when no keep list names them.
 constexpr int kPictureSlotCount = 1000;
 constexpr int kRestoredObjectCount = 1500;
+// The thread list's positions, each with its call stack in a page image.
+constexpr int kThreadPositions = 50;
 
 // "page=3 tick=120 reg.5=7": the page, the tick and one field.
 bool ParseLine(const std::string& line, int* page, long long* tick, std::string* field, std::string* value) {
@@ -375,6 +377,20 @@ std::vector<DigestException> KeptByRestore(const DigestRecord& entered, const Di
     return rest == (twin == "(none)" ? "" : twin);
   };
   kept.push_back(threads);
+  // A freed thread's call stack goes with it: there is none, live or in
+  // the page image, at a list position the twin's threads no longer reach.
+  for (const char* prefix : {"calls.", "image.calls."}) {
+    for (int position = 0; position < kThreadPositions; ++position) {
+      DigestException e = Numbered(prefix, position, position, "", "a restore frees the thread objects on no list");
+      e.absentOnly = true;
+      e.values = [position](const std::string&, const std::string&, const DigestRecord& record) {
+        const std::string list = FieldOf(record, "threads");
+        const int count = list.empty() ? 0 : static_cast<int>(std::count(list.begin(), list.end(), ';')) + 1;
+        return count <= position;
+      };
+      kept.push_back(e);
+    }
+  }
   // The sounds of PcmPlay are not in a page snapshot: only the looping sound
   // of register 40 is started again, on the channel of register 45.
   const int loopChannel = FieldOf(entered, "reg." + std::to_string(kLoopNameRegister)).empty()

@@ -9,6 +9,7 @@
 #include <new>
 
 #include "display/surface/surface_history.h"
+#include "platform/fault_switch.h"
 
 namespace emaki {
 namespace {
@@ -307,6 +308,7 @@ int RestoreSurface(int slot) {
   fresh->mode = live->mode;
   std::memcpy(fresh->name, live->name, sizeof fresh->name);
   std::memcpy(fresh->wholeName, live->wholeName, sizeof fresh->wholeName);
+  if (platform::FaultIs(platform::Fault::kRecreationLosesNames)) fresh->name[0] = fresh->wholeName[0] = '\0';
   // The cell table moves to the new record; the backup goes with the old.
   live->cells = nullptr;
   live->ownerFlags = 0;

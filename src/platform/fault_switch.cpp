@@ -1,0 +1,48 @@
+#include "platform/fault_switch.h"
+
+#ifdef EMAKI_FAULTS
+
+#include <array>
+#include <utility>
+
+namespace emaki::platform {
+
+namespace {
+
+constexpr std::array kNames = {
+    std::pair{"restore-register", Fault::kRestoreRegister},
+    std::pair{"restore-window-colour", Fault::kRestoreWindowColour},
+    std::pair{"restore-loop-sound", Fault::kRestoreLoopSound},
+    std::pair{"restore-cursor-file", Fault::kRestoreCursorFile},
+    std::pair{"restore-alpha", Fault::kRestoreAlpha},
+    std::pair{"restore-motion-slot", Fault::kRestoreMotionSlot},
+    std::pair{"restore-schedule-row", Fault::kRestoreScheduleRow},
+    std::pair{"restore-chip-emitter", Fault::kRestoreChipEmitter},
+    std::pair{"drop-takes-grant", Fault::kDropTakesGrant},
+    std::pair{"recreation-loses-names", Fault::kRecreationLosesNames},
+    std::pair{"registry-ignores-folder", Fault::kRegistryIgnoresFolder},
+    std::pair{"silent-clock-stops", Fault::kSilentClockStops},
+    std::pair{"list-takes-repeats", Fault::kListTakesRepeats},
+};
+
+// Set once at start, before any thread that asks.
+Fault g_fault = Fault::kNone;
+
+}  // namespace
+
+bool SetFault(std::string_view name) {
+  g_fault = Fault::kNone;
+  for (const auto& [known, fault] : kNames) {
+    if (name == known) {
+      g_fault = fault;
+      return true;
+    }
+  }
+  return false;
+}
+
+bool FaultIs(Fault fault) { return g_fault == fault; }
+
+}  // namespace emaki::platform
+
+#endif

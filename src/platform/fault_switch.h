@@ -1,0 +1,38 @@
+// Faults a test build's program can be told to commit, one per run
+// (EMAKI_FAULT=<name>, read in shell/main.cpp), so that a test can show
+// that the twin runs turn red for each. Built only with EMAKI_FAULTS (set
+// when the tests are built): elsewhere every check is a constant false.
+#pragma once
+
+#include <string_view>
+
+namespace emaki::platform {
+
+enum class Fault {
+  kNone,
+  // A restore that leaves out a part of the page it rebuilds.
+  kRestoreRegister,      // register 250 zeroed
+  kRestoreWindowColour,  // every message window's colours lost
+  kRestoreLoopSound,     // the register-40 looping sound not started again
+  kRestoreCursorFile,    // the cursor file not loaded again
+  kRestoreAlpha,         // each restored object's alpha halved
+  kRestoreMotionSlot,    // motion slot 0 lost
+  kRestoreScheduleRow,   // schedule row 0 emptied
+  kRestoreChipEmitter,   // the chip emitter not made again
+  // Behaviours the engine once had and does no more.
+  kDropTakesGrant,         // dropping the picture queue takes the grant made ahead
+  kRecreationLosesNames,   // a re-created display forgets the pictures' names
+  kRegistryIgnoresFolder,  // the registry matches a picture by its file name alone
+  kSilentClockStops,       // without a sound device no sound plays on
+  kListTakesRepeats,       // a number listed again takes a second entry
+};
+
+#ifdef EMAKI_FAULTS
+// Sets the fault by its name; false (and no fault) for a name not known.
+bool SetFault(std::string_view name);
+bool FaultIs(Fault fault);
+#else
+constexpr bool FaultIs(Fault) { return false; }
+#endif
+
+}  // namespace emaki::platform
