@@ -46,7 +46,7 @@ struct FontSystem {
   // it read: the thread writes only `loaded`, read here after the join.
   std::thread loader;
   FcConfig* loaded = nullptr;
-  std::set<FT_Face> toldMissing;                            // faces named for a character they lack
+  std::set<FT_Face> toldMissing;  // faces named for a character they lack
 
   FontSystem() { FT_Init_FreeType(&library); }
   // What the loading thread read, once it is done.

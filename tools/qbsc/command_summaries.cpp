@@ -68,57 +68,59 @@ const char* const kCommandSummaries[emaki::kCommandCount] = {
     "Draws a character's name from its name slot.",                                                     // 60
     "Draws a name with its reading as ruby.",                                                           // 61
     "Copies a character's name into registers.",                                                        // 62
-    "Plays a character's voice line, the sound Sound/CC_NNNNN (character and number in 2 and 5 digits, as 01_00001.wav), on a voice channel (0 to 3) at a volume, only while the character's voice flag (a global flag, VoiceChrSet) is on.",    // 63
-    "No effect beyond the message prologue (kept for older games).",                                    // 64
-    "No effect beyond the message prologue.",                                                           // 65
-    "Sets the current text and ruby colour indices (below 0: the window's defaults).",                  // 66
-    "Sets the colours of the ruby and of the current text at once.",                                    // 67
-    "Sets the default and current colours by a mask.",                                                  // 68
-    "No effect beyond the message prologue.",                                                           // 69
-    "No effect beyond the message prologue.",                                                           // 70
-    "Sets the face mode word of a page kind (faces off, name plates at erase or new line).",            // 71
-    "Sets the current page kind.",                                                                      // 72
-    "Sets where the page-wait mark goes: flags, x, y.",                                                 // 73
-    "Changes the standing character's parts (pose) and shows them.",                                    // 74
-    "Starts a motion of a standing character.",                                                         // 75
-    "Waits until the standing characters' motions end.",                                                // 76
-    "Ends a standing character's motion at once.",                                                      // 77
-    "Sets the typing speed in milliseconds per character (0: all at once).",                            // 78
-    "Sets the ruby colour, font and the four ruby sizes.",                                              // 79
-    "Sets colour, font and the four sizes of the text, also for the following lines.",                  // 80
-    "Sets the window's default ruby colour, font and sizes.",                                           // 81
-    "Sets the window's default text colour, font and sizes.",                                           // 82
-    "Sets the ruby colour and font.",                                                                   // 83
-    "Sets the text colour and font.",                                                                   // 84
-    "Draws the text of a string expression (a register's text).",                                       // 85
-    "Moves the text origin to x, y.",                                                                   // 86
-    "Indents the following lines: characters and x offset.",                                            // 87
-    "A half-width space; the following lines start here.",                                              // 88
-    "New line.",                                                                                        // 89
-    "Page wait inside a message: shows the page-wait mark and waits for a click or key.",               // 90
-    "Erases the window's text (same handler as `\\e`).",                                                // 91
-    "Erases the window's text and starts again at the top.",                                            // 92
-    "Erases the whole picture of the text object.",                                                     // 93
-    "The rest of the message appears at once.",                                                         // 94
-    "Typing waits again after `\\w`.",                                                                  // 95
-    "Moves an object and the text object with it: object, x, y, priority.",                             // 96
-    "Moves the pen to x, y in the layout without face.",                                                // 97
-    "Moves the pen to x, y relative to the text origin.",                                               // 98
-    "Waits n ticks; the skip keys hurry it.",                                                           // 99
-    "Waits n ticks.",                                                                                   // 100
-    "Debug output of a string (no effect in this system).",                                             // 101
-    "Debug output of registers (no effect).",                                                           // 102
-    "Debug output of a value (no effect).",                                                             // 103
-    "Formatted debug output (no effect).",                                                              // 104
-    "Stores the milliseconds since the previous `DebugT` into `register`.",                             // 105
-    "Continues in another script at its first label.",                                                  // 106
-    "Jumps to a label of the running script.",                                                          // 107
-    "Jumps to a label of another script.",                                                              // 108
-    "Event jumps 0 to 7 (main script): mode 1 sets one up, 0 fires it next tick, others clear it.",     // 109
-    "Calls a label of the running script; `Return` comes back.",                                        // 110
-    "Calls a label of another script.",                                                                 // 111
-    "Returns from a call.",                                                                             // 112
-    "Empties every call stack.",                                                                        // 113
+    "Plays a character's voice line, the sound Sound/CC_NNNNN (character and number in 2 and 5 digits, as "
+    "01_00001.wav), on a voice channel (0 to 3) at a volume, only while the character's voice flag (a global flag, "
+    "VoiceChrSet) is on.",                                                                           // 63
+    "No effect beyond the message prologue (kept for older games).",                                 // 64
+    "No effect beyond the message prologue.",                                                        // 65
+    "Sets the current text and ruby colour indices (below 0: the window's defaults).",               // 66
+    "Sets the colours of the ruby and of the current text at once.",                                 // 67
+    "Sets the default and current colours by a mask.",                                               // 68
+    "No effect beyond the message prologue.",                                                        // 69
+    "No effect beyond the message prologue.",                                                        // 70
+    "Sets the face mode word of a page kind (faces off, name plates at erase or new line).",         // 71
+    "Sets the current page kind.",                                                                   // 72
+    "Sets where the page-wait mark goes: flags, x, y.",                                              // 73
+    "Changes the standing character's parts (pose) and shows them.",                                 // 74
+    "Starts a motion of a standing character.",                                                      // 75
+    "Waits until the standing characters' motions end.",                                             // 76
+    "Ends a standing character's motion at once.",                                                   // 77
+    "Sets the typing speed in milliseconds per character (0: all at once).",                         // 78
+    "Sets the ruby colour, font and the four ruby sizes.",                                           // 79
+    "Sets colour, font and the four sizes of the text, also for the following lines.",               // 80
+    "Sets the window's default ruby colour, font and sizes.",                                        // 81
+    "Sets the window's default text colour, font and sizes.",                                        // 82
+    "Sets the ruby colour and font.",                                                                // 83
+    "Sets the text colour and font.",                                                                // 84
+    "Draws the text of a string expression (a register's text).",                                    // 85
+    "Moves the text origin to x, y.",                                                                // 86
+    "Indents the following lines: characters and x offset.",                                         // 87
+    "A half-width space; the following lines start here.",                                           // 88
+    "New line.",                                                                                     // 89
+    "Page wait inside a message: shows the page-wait mark and waits for a click or key.",            // 90
+    "Erases the window's text (same handler as `\\e`).",                                             // 91
+    "Erases the window's text and starts again at the top.",                                         // 92
+    "Erases the whole picture of the text object.",                                                  // 93
+    "The rest of the message appears at once.",                                                      // 94
+    "Typing waits again after `\\w`.",                                                               // 95
+    "Moves an object and the text object with it: object, x, y, priority.",                          // 96
+    "Moves the pen to x, y in the layout without face.",                                             // 97
+    "Moves the pen to x, y relative to the text origin.",                                            // 98
+    "Waits n ticks; the skip keys hurry it.",                                                        // 99
+    "Waits n ticks.",                                                                                // 100
+    "Debug output of a string (no effect in this system).",                                          // 101
+    "Debug output of registers (no effect).",                                                        // 102
+    "Debug output of a value (no effect).",                                                          // 103
+    "Formatted debug output (no effect).",                                                           // 104
+    "Stores the milliseconds since the previous `DebugT` into `register`.",                          // 105
+    "Continues in another script at its first label.",                                               // 106
+    "Jumps to a label of the running script.",                                                       // 107
+    "Jumps to a label of another script.",                                                           // 108
+    "Event jumps 0 to 7 (main script): mode 1 sets one up, 0 fires it next tick, others clear it.",  // 109
+    "Calls a label of the running script; `Return` comes back.",                                     // 110
+    "Calls a label of another script.",                                                              // 111
+    "Returns from a call.",                                                                          // 112
+    "Empties every call stack.",                                                                     // 113
     "Looks a label up: its script's path as text from `name register` on, its offset into `offset register` (only -1 "
     "there when missing).",                                                                                  // 114
     "Looks a label of another script up: its offset into `offset register` (-1 when missing).",              // 115
