@@ -549,7 +549,9 @@ bool OggStreamPlayer::DecodeWhole(uint32_t most, std::vector<uint8_t>* out) {
   return true;
 }
 
-int OggStreamPlayer::DecodeAll(int entry) {
+int OggStreamPlayer::DecodeAll(int entry) { return DecodeHead(entry, std::numeric_limits<uint32_t>::max(), nullptr); }
+
+int OggStreamPlayer::DecodeHead(int entry, uint32_t headFrames, uint32_t* wholeBytes) {
   JoinFinishedThread();
   if (!decoderOpen_ || running_.load() || entry < 0 || entry >= kSoundEntryCount) return 0;
   if (channels_ > kMaxStreamChannels) return 0;
@@ -557,12 +559,20 @@ int OggStreamPlayer::DecodeAll(int entry) {
   // stream really holds, up to the limit of one sound.
   const uint64_t declared = static_cast<uint64_t>(totalSamples_) * static_cast<uint64_t>(channels_) * 2;
   const auto most = static_cast<uint32_t>(std::min<uint64_t>(declared, platform::kMaxSoundBufferBytes));
+  const uint32_t frameBytes = static_cast<uint32_t>(channels_) * 2;
+  // A sound too long to be held whole is decoded whole here, to be refused,
+  // and so is one whose header claims far more than its file could hold:
+  // its buffer is sized by what really decodes.
+  constexpr uint64_t kMostPlausibleRatio = 64;
+  const uint64_t headBytes = uint64_t{headFrames} * frameBytes;
+  const bool headOnly = declared <= most && headBytes < most && declared <= image_.size() * kMostPlausibleRatio;
+  const uint32_t first = headOnly ? static_cast<uint32_t>(headBytes) : most;
   std::vector<uint8_t> samples;
-  if (!DecodeWhole(most, &samples)) {
+  if (!DecodeWhole(first, &samples)) {
     platform::LogError("out of memory decoding a sound of %u bytes", most);
     return 0;
   }
-  if (declared > most && samples.size() == most) {
+  if (!headOnly && declared > most && samples.size() == most) {
     const std::string why = "refused: decodes to more than the " + std::to_string(platform::kMaxSoundBufferBytes) +
                             " bytes (256 MiB) one sound may hold whole";
     if (name_.empty()) {
@@ -572,10 +582,12 @@ int OggStreamPlayer::DecodeAll(int entry) {
     }
     return 0;
   }
+  // The head ended early: the stream holds no more than it.
+  const bool whole = !headOnly || samples.size() < first;
   // A stream that holds fewer samples than its header claims gets the
   // samples it holds, not a buffer of silence of the claimed length.
-  const auto size = static_cast<uint32_t>(samples.size());
-  const auto sampleCount = static_cast<int32_t>(size / (static_cast<uint32_t>(channels_) * 2));
+  const auto size = whole ? static_cast<uint32_t>(samples.size()) : most;
+  const auto sampleCount = static_cast<int32_t>(size / frameBytes);
   SoundEntry& e = SoundTableEntry(entry);
   SetSoundEntryFormat(entry, MakePcmWaveFormat(static_cast<uint16_t>(channels_), static_cast<uint32_t>(rate_), 16),
                       size);
@@ -590,13 +602,52 @@ int OggStreamPlayer::DecodeAll(int entry) {
   }
   e.flags |= kSoundStreamOutput;
   uint32_t offset = 0;
-  while (offset < size) {
-    const uint32_t n = std::min<uint32_t>(static_cast<uint32_t>(kStreamChunkBytes), size - offset);
+  const auto decoded = static_cast<uint32_t>(samples.size());
+  while (offset < decoded) {
+    const uint32_t n = std::min<uint32_t>(static_cast<uint32_t>(kStreamChunkBytes), decoded - offset);
     const uint32_t written = WriteSoundBuffer(entry, offset, samples.data() + offset, n);
     if (written == 0) break;
     offset += written;
   }
-  return 1;
+  if (wholeBytes != nullptr) *wholeBytes = size;
+  return whole ? 1 : 2;
+}
+
+bool OggStreamPlayer::DecodeImagePieces(FileBuffer image, uint32_t skip, uint32_t most, uint32_t pieceBytes,
+                                        const std::function<bool(std::vector<uint8_t>&&)>& take) {
+  OggStreamPlayer decoder;
+  if (!decoder.OpenMemory(std::move(image)) || skip > most) return false;
+  decoder.readPosition_ = decoder.restartPosition_;
+  ov_pcm_seek(&decoder.decoder_, 0);
+  try {
+    std::vector<uint8_t>& chunk = decoder.pcm_;
+    std::vector<uint8_t> piece;
+    uint32_t at = 0;
+    while (at < most) {
+      int bitstream = 0;
+      const auto want = static_cast<int>(std::min<size_t>({kStreamChunkBytes, chunk.size(), size_t{most - at}}));
+      const long got = ov_read(&decoder.decoder_, reinterpret_cast<char*>(chunk.data()), want, 0, 2, 1, &bitstream);
+      if (got == OV_HOLE) continue;
+      if (got <= 0 || bitstream >= decoder.playableLinks_) break;
+      const auto n = static_cast<uint32_t>(got);
+      // Only what lies past the skipped head is kept.
+      if (at + n > skip) {
+        const uint32_t from = at >= skip ? 0 : skip - at;
+        if (piece.empty()) piece.reserve(pieceBytes + kStreamChunkBytes);
+        piece.insert(piece.end(), chunk.begin() + from, chunk.begin() + n);
+      }
+      at += n;
+      if (piece.size() >= pieceBytes) {
+        const bool more = take(std::move(piece));
+        piece = std::vector<uint8_t>();
+        if (!more) return true;
+      }
+    }
+    if (!piece.empty()) take(std::move(piece));
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  return true;
 }
 
 // --- the pool ---

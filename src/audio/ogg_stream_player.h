@@ -11,6 +11,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -67,6 +68,19 @@ class OggStreamPlayer : public StreamPlayerInterface {
   int SetLoopStart(int sample) override;
   int SetLoopEnd(int sample) override;
   int DecodeAll(int entry) override;
+  // DecodeAll of only the first `headFrames` sample frames into an entry of
+  // the whole sound's size: 2 when the rest is still to come (the entry's
+  // bytes from the head's end to `*wholeBytes`), 1 when the head held the
+  // whole sound, 0 on failure.
+  int DecodeHead(int entry, uint32_t headFrames, uint32_t* wholeBytes);
+  // The file bytes the player holds open.
+  const FileBuffer& Image() const { return image_; }
+  // The samples of a file image past its first `skip` bytes of samples, to
+  // at most `most` bytes from the start, by a decoder of its own (any
+  // thread), given to `take` in pieces of about `pieceBytes` until it
+  // returns false. False when it does not open.
+  static bool DecodeImagePieces(FileBuffer image, uint32_t skip, uint32_t most, uint32_t pieceBytes,
+                                const std::function<bool(std::vector<uint8_t>&&)>& take);
 
   // Opens from bytes already in memory (what Open does after reading the file).
   int OpenMemory(FileBuffer image);

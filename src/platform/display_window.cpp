@@ -61,8 +61,9 @@ struct WindowState {
   // hide), and the window has not had the focus back since.
   bool focusAway = false;
   // Where the window's client area stood on the screen when a switch to
-  // full screen hid it, for the way back.
+  // full screen hid it, for the way back; at creation, where it was asked.
   bool placeKept = false;
+  bool neverShown = false;
   int keptX = 0;
   int keptY = 0;
 };
@@ -345,6 +346,7 @@ struct XlibCalls {
   decltype(&XChangeProperty) changeProperty = nullptr;
   decltype(&XQueryTree) queryTree = nullptr;
   decltype(&XGetInputFocus) getInputFocus = nullptr;
+  decltype(&XMoveWindow) moveWindow = nullptr;
 };
 
 template <typename Fn>
@@ -370,6 +372,7 @@ XlibCalls& Xlib() {
   LoadX(calls.library, "XChangeProperty", &calls.changeProperty);
   LoadX(calls.library, "XQueryTree", &calls.queryTree);
   LoadX(calls.library, "XGetInputFocus", &calls.getInputFocus);
+  LoadX(calls.library, "XMoveWindow", &calls.moveWindow);
   return calls;
 }
 
@@ -645,6 +648,19 @@ ScreenRect AskedFrameExtents() {
   }
 }
 
+// A window manager puts its frame, not the client area, where a new window
+// asks to stand: the window is moved up and left by the frame before it is
+// first shown, so that the place the game remembered is the client's again.
+void AskForClientPlace(int x, int y) {
+  Display* display = nullptr;
+  Window window = 0;
+  if (!X11Window(&display, &window) || !Xlib().moveWindow || !Xlib().flush) return;
+  const ScreenRect frame = AskedFrameExtents();
+  if (frame.left == 0 && frame.top == 0) return;
+  Xlib().moveWindow(display, window, x - frame.left, y - frame.top);
+  Xlib().flush(display);
+}
+
 // A window mapped with a user time of 0 is one the window manager shows
 // without giving it the focus.
 void ShowWithoutFocus() {
@@ -768,6 +784,12 @@ bool CreateGameWindow(const WindowSettings& settings) {
   s.exists = true;
   s.visible = settings.visible;
   s.fullScreen = settings.fullScreen;
+  s.neverShown = !settings.visible && !settings.centred;
+  if (s.neverShown) {
+    s.placeKept = true;
+    s.keptX = settings.x;
+    s.keptY = settings.y;
+  }
   return true;
 }
 
@@ -802,6 +824,8 @@ void ShowGameWindow(bool show) {
   if (s.window && !show && s.visible && !s.fullScreen) s.placeKept = RealClientPosition(&s.keptX, &s.keptY);
   const bool shownAgain = show && !s.visible;
   if (shownAgain && s.focusAway) ShowWithoutFocus();
+  if (show && s.neverShown && s.window && !s.fullScreen) AskForClientPlace(s.keptX, s.keptY);
+  if (show) s.neverShown = false;
   if (s.window) show ? SDL_ShowWindow(s.window) : SDL_HideWindow(s.window);
   s.visible = show;
   if (shownAgain && s.window) {
@@ -1061,6 +1085,7 @@ void ResetDisplayWindow() {
   s.hideTookFocus = false;
   s.shownAgainMs = 0;
   s.placeKept = false;
+  s.neverShown = false;
   s.focusAway = false;
   g_deviceLost = false;
 }

@@ -1,6 +1,8 @@
 #include "platform/input_events.h"
 
 #include <SDL.h>
+#include <SDL_syswm.h>
+#include <poll.h>
 
 #include <algorithm>
 #include <array>
@@ -56,6 +58,73 @@ struct InputEventState {
 constexpr uint32_t kCloseQuitPairMs = 1000;
 
 InputEventState g_state;
+
+// --- when SDL is pumped ---
+
+// A pump reads the X connection, the joystick and hot-plug devices and the
+// input method's bus, each a system call or more. A pump that finds nothing
+// is left out: the window's events come by the X connection, which is
+// looked at instead; the rest is pumped a few times a second, and at every
+// turn while the player acts, a joystick is open or text is being typed.
+constexpr uint32_t kQuietPumpMs = 100;
+constexpr uint32_t kActivePumpMs = 1000;
+
+struct PumpState {
+  bool xTried = false;
+  int (*connectionNumber)(Display*) = nullptr;
+  int (*eventsQueued)(Display*, int) = nullptr;
+  bool pumped = false;
+  uint32_t lastPump = 0;
+  uint32_t lastActivity = 0;
+  int pumps = 0;
+};
+
+PumpState g_pump;
+
+Display* GameWindowXDisplay() {
+  if (!g_pump.xTried) {
+    g_pump.xTried = true;
+    if (void* x = SDL_LoadObject("libX11.so.6")) {
+      g_pump.connectionNumber = reinterpret_cast<int (*)(Display*)>(SDL_LoadFunction(x, "XConnectionNumber"));
+      g_pump.eventsQueued = reinterpret_cast<int (*)(Display*, int)>(SDL_LoadFunction(x, "XEventsQueued"));
+    }
+  }
+  if (!g_pump.connectionNumber || !g_pump.eventsQueued) return nullptr;
+  SDL_Window* window = SDL_GetWindowFromID(GameWindowId());
+  if (window == nullptr) return nullptr;
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return nullptr;
+  return info.info.x11.display;
+}
+
+bool AnyJoystickOpen() {
+  return std::any_of(g_state.joysticks.begin(), g_state.joysticks.end(), [](SDL_Joystick* j) { return j != nullptr; });
+}
+
+// Whether a pump may find something.
+bool PumpWanted(uint32_t now) {
+  if (!g_pump.pumped || now - g_pump.lastPump >= kQuietPumpMs || now - g_pump.lastActivity < kActivePumpMs) {
+    return true;
+  }
+  if (SDL_IsTextInputActive() || AnyJoystickOpen()) return true;
+  Display* display = GameWindowXDisplay();
+  if (display == nullptr) return true;
+  constexpr int kQueuedAlready = 0;
+  if (g_pump.eventsQueued(display, kQueuedAlready) > 0) return true;
+  pollfd connection{g_pump.connectionNumber(display), POLLIN, 0};
+  return poll(&connection, 1, 0) > 0;
+}
+
+void PumpSdlWhenWanted() {
+  const uint32_t now = SDL_GetTicks();
+  if (!PumpWanted(now)) return;
+  SDL_PumpEvents();
+  ++g_pump.pumps;
+  g_pump.pumped = true;
+  g_pump.lastPump = now;
+  if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) g_pump.lastActivity = now;
+}
 
 bool UsingSdl() { return CurrentBackend() == BackendKind::kSdl && g_state.sdlOpen; }
 
@@ -421,14 +490,17 @@ void SetCloseQuestionHook(bool (*open)()) { g_state.closeQuestionOpen = open; }
 void PumpPlatformEvents() {
   // The system plays animated cursors by itself, as the events come.
   AdvancePointerAnimation(NowMs());
+  // One a pump: a second signal taken in the same pump would find the
+  // first one's question not yet asked.
   if (TakeQuitSignal() && g_state.windowHook != nullptr) {
     WindowEvent quit;
     quit.kind = WindowEventKind::kQuitRequest;
     g_state.windowHook(quit);
   }
   if (!UsingSdl()) return;
+  PumpSdlWhenWanted();
   SDL_Event event;
-  while (SDL_PollEvent(&event) == 1) {
+  while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1) {
     if (TranslateInputEvent(event)) continue;
     WindowEvent window;
     if (g_state.windowHook != nullptr && TranslateWindowEvent(event, &window)) g_state.windowHook(window);
@@ -449,7 +521,10 @@ bool OpenInputDevices() {
   return true;
 }
 
+int SdlPumpCount() { return g_pump.pumps; }
+
 void CloseInputDevices() {
+  g_pump.pumped = false;
   if (g_state.sdlOpen) {
     for (SDL_Joystick*& joystick : g_state.joysticks) {
       if (joystick != nullptr) SDL_JoystickClose(joystick);
@@ -647,7 +722,7 @@ bool QuitAsked() {
   if (QuitSignalled()) return true;
   if (g_state.closeQuestionOpen != nullptr && g_state.closeQuestionOpen()) return true;
   if (!UsingSdl()) return false;
-  SDL_PumpEvents();
+  PumpSdlWhenWanted();
   if (SDL_PeepEvents(nullptr, 1, SDL_PEEKEVENT, SDL_QUIT, SDL_QUIT) > 0) return true;
   SDL_Event events[32];
   const int count = SDL_PeepEvents(events, 32, SDL_PEEKEVENT, SDL_WINDOWEVENT, SDL_WINDOWEVENT);

@@ -88,6 +88,10 @@ void SetCloseQuestionHook(bool (*open)());
 
 // Takes every pending SDL event (SDL backend; nothing on the null backend).
 void PumpPlatformEvents();
+// How many times SDL was pumped: a pump is left out while the X connection
+// has nothing, a few times a second excepted (hot-plugged devices), and
+// while the player acts, a joystick is open or text is typed.
+int SdlPumpCount();
 
 // SDL backend: starts the event, video and joystick subsystems (reference
 // counted with the window's) and asks for compositions of any length.

@@ -2,13 +2,23 @@
 
 #include <SDL.h>
 
+#include <signal.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <fstream>
 #include <mutex>
 #include <set>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "platform/backend.h"
 #include "platform/log.h"
+#include "platform/quit_signal.h"
 #include "platform/text_encoding.h"
 
 namespace emaki::platform {
@@ -74,6 +84,57 @@ bool BoxCanBeSeen() {
   return Named("DISPLAY") || Named("WAYLAND_DISPLAY");
 }
 
+// The processes started by the thread TID.
+std::vector<pid_t> ChildProcesses(pid_t tid) {
+  std::vector<pid_t> found;
+  std::ifstream in("/proc/self/task/" + std::to_string(tid) + "/children");
+  pid_t child = 0;
+  while (in >> child) found.push_back(child);
+  return found;
+}
+
+// The backend waits for a box in a child process of its own, where quit
+// signals only set a flag. Two of them while the box is up end the game as
+// two closes do: the box's process is taken away, the box returns, and the
+// pump then hears both.
+class BoxSignalWatch {
+ public:
+  BoxSignalWatch()
+      : tid_(static_cast<pid_t>(syscall(SYS_gettid))), before_(ChildProcesses(tid_)), thread_([this] { Watch(); }) {}
+  ~BoxSignalWatch() {
+    {
+      std::lock_guard lock(mutex_);
+      done_ = true;
+    }
+    wake_.notify_one();
+    thread_.join();
+  }
+  BoxSignalWatch(const BoxSignalWatch&) = delete;
+  BoxSignalWatch& operator=(const BoxSignalWatch&) = delete;
+
+ private:
+  static constexpr auto kLook = std::chrono::milliseconds(25);
+
+  void Watch() {
+    std::unique_lock lock(mutex_);
+    while (!wake_.wait_for(lock, kLook, [this] { return done_; })) {
+      if (PendingQuitSignals() < 2) continue;
+      // It inherited the handlers, so only SIGKILL ends it.
+      for (const pid_t child : ChildProcesses(tid_)) {
+        if (std::find(before_.begin(), before_.end(), child) == before_.end()) kill(child, SIGKILL);
+      }
+      return;
+    }
+  }
+
+  const pid_t tid_;
+  const std::vector<pid_t> before_;
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  bool done_ = false;
+  std::thread thread_;
+};
+
 int ShowSdlMessageBox(const MessageBoxRequest& request) {
   std::string text = Cp932ToUtf8(request.text);
   std::string caption = Cp932ToUtf8(request.caption);
@@ -118,7 +179,12 @@ int ShowSdlMessageBox(const MessageBoxRequest& request) {
   data.numbuttons = count;
   data.buttons = buttons;
   int pressed = 0;
-  if (SDL_ShowMessageBox(&data, &pressed) != 0 || pressed < 0) return AnswerWithoutDisplay(request.type);
+  int shown = 0;
+  {
+    const BoxSignalWatch watch;
+    shown = SDL_ShowMessageBox(&data, &pressed);
+  }
+  if (shown != 0 || pressed < 0) return AnswerWithoutDisplay(request.type);
   return pressed;
 }
 
@@ -143,7 +209,10 @@ int ShowMessageBox(std::string_view text, std::string_view caption, unsigned typ
     responder = g_responder;
   }
   if (responder) return responder(request);
-  if (CurrentBackend() == BackendKind::kSdl && BoxCanBeSeen()) return ShowSdlMessageBox(request);
+  if (CurrentBackend() == BackendKind::kSdl && BoxCanBeSeen()) {
+    if (g_hooks.beforeHold) g_hooks.beforeHold();
+    return ShowSdlMessageBox(request);
+  }
   return AnswerWithoutDisplay(type);
 }
 

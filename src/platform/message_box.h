@@ -47,6 +47,8 @@ void SetMessageBoxResponder(MessageBoxResponder responder);
 struct MessageBoxHooks {
   // Where the program stands as the box opens ("Script/a.qbs:12"), or empty.
   std::string (*place)() = nullptr;
+  // Called before a box holds the program, for what must not wait for it.
+  void (*beforeHold)() = nullptr;
 };
 
 // Shows the box and returns the pressed button. Its text also goes to

@@ -1,14 +1,23 @@
 #include "platform/quit_signal.h"
 
+#include <atomic>
 #include <csignal>
 
 namespace emaki::platform {
 
 namespace {
 
-volatile std::sig_atomic_t g_quit_signalled = 0;
+// Counted, so that a second signal that comes before the pump took the
+// first (both sent while an engine box holds the game) still ends it.
+// Lock-free, so the handler and the box's watcher may both reach it.
+std::atomic<int> g_quit_signals{0};
+constexpr int kMaxCountedSignals = 2;
 
-extern "C" void OnQuitSignal(int) { g_quit_signalled = 1; }
+extern "C" void OnQuitSignal(int) {
+  int seen = g_quit_signals.load(std::memory_order_relaxed);
+  while (seen < kMaxCountedSignals && !g_quit_signals.compare_exchange_weak(seen, seen + 1)) {
+  }
+}
 
 }  // namespace
 
@@ -21,12 +30,16 @@ void InstallQuitSignals() {
   sigaction(SIGINT, &action, nullptr);
 }
 
-bool QuitSignalled() { return g_quit_signalled != 0; }
+bool QuitSignalled() { return g_quit_signals.load() != 0; }
+
+int PendingQuitSignals() { return g_quit_signals.load(); }
 
 bool TakeQuitSignal() {
-  if (!g_quit_signalled) return false;
-  g_quit_signalled = 0;
-  return true;
+  int seen = g_quit_signals.load();
+  while (seen > 0) {
+    if (g_quit_signals.compare_exchange_weak(seen, seen - 1)) return true;
+  }
+  return false;
 }
 
 }  // namespace emaki::platform

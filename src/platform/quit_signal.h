@@ -10,8 +10,10 @@ namespace emaki::platform {
 void InstallQuitSignals();
 // A signal came and the pump has not taken it yet.
 bool QuitSignalled();
-// Takes the flag: true once per signal.
+// Takes one signal: true once per signal (two at most are kept).
 bool TakeQuitSignal();
+// The signals not taken yet.
+int PendingQuitSignals();
 
 // Whether an end is waiting to be handled: a signal, or (SDL backend) a quit
 // or window close event in the queue. Cheap enough for the interpreter to

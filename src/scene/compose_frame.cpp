@@ -7,12 +7,48 @@
 #include "scene/draw_list.h"
 #include "scene/frame_words.h"
 #include "scene/scene_hooks.h"
+#include "script/object_table.h"
 
 namespace emaki {
 namespace {
 
 // The frame step keeps drawing on page 0 (1001).
 constexpr int kBackPageIndex = 0;
+
+int g_drawListPasses = 0;
+
+// Whether the draw list's passes would draw nothing: no redraw asked and no
+// object they list marked changed. A save-under layer follows its parent at
+// every pass, so a page with one is always composed.
+bool ListedLayersUnchanged() {
+  if (NoDrawFlag() != 0 || FullRedrawRequest() != 0) return false;
+  const bool overlaysOn = OverlayOffFlag() == 0;
+  for (int index = 0; index < kDrawListCapacity; ++index) {
+    const ObjectRecord* object = GetObject(index);
+    if (!object) continue;
+    const int32_t kind = (*object)[kLayerKind];
+    if (kind == kSaveUnderLayer && overlaysOn) return false;
+    if ((kind == kNormalLayer || kind == kOverlayLayer) && (*object)[kChanged]) return false;
+  }
+  return true;
+}
+
+// The list built, sorted and drawn; `pollMovies` when the movies were not
+// asked yet this frame.
+ComposedLayers DrawListedFrame(bool pollMovies) {
+  ++g_drawListPasses;
+  BuildDrawList();
+  SortDrawList();
+  const SceneHooks& hooks = SceneHooksTable();
+  if (pollMovies && hooks.moviePollEvents && hooks.moviePollEvents()) RequestNextFrameRedraw();
+  ComposedLayers drawn;
+  drawn.normal = DrawNormalLayers();
+  DirtyRectList().count = 0;
+  drawn.overlay = DrawOverlayLayers(drawn.normal);
+  drawn.cursor = DrawCursorLayer(drawn.normal || drawn.overlay);
+  ClearLayerChanged();
+  return drawn;
+}
 
 }  // namespace
 
@@ -23,16 +59,18 @@ PresentKind ChoosePresent(int normal, int overlay, int cursor, int dirtyCount) {
 }
 
 ComposedLayers DrawFrameLayers() {
-  BuildDrawList();
-  SortDrawList();
+  if (!ListedLayersUnchanged()) return DrawListedFrame(true);
+  // A movie's new picture is drawn at once, with the whole page.
   const SceneHooks& hooks = SceneHooksTable();
-  if (hooks.moviePollEvents && hooks.moviePollEvents()) RequestNextFrameRedraw();
+  if (hooks.moviePollEvents && hooks.moviePollEvents()) {
+    RequestNextFrameRedraw();
+    return DrawListedFrame(false);
+  }
+  // The page stands as the last frame left it; a cursor or a waiting mark
+  // may still move or animate over it.
   ComposedLayers drawn;
-  drawn.normal = DrawNormalLayers();
   DirtyRectList().count = 0;
-  drawn.overlay = DrawOverlayLayers(drawn.normal);
-  drawn.cursor = DrawCursorLayer(drawn.normal || drawn.overlay);
-  ClearLayerChanged();
+  drawn.cursor = DrawCursorLayer(0);
   return drawn;
 }
 
@@ -46,6 +84,8 @@ PresentKind ComposeFrame() {
   EndFrameRedrawRequest();
   return kind;
 }
+
+int DrawListPasses() { return g_drawListPasses; }
 
 void ResetScene() {
   ResetFrameWords();

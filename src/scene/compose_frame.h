@@ -18,8 +18,11 @@ struct ComposedLayers {
 };
 
 // Build, sort and draw every pass onto the back page and clear the changed
-// marks, presenting nothing (the frame and the thumbnail's refresh).
+// marks, presenting nothing (the frame and the thumbnail's refresh). When
+// no redraw is asked and no listed object changed only the cursor pass runs.
 ComposedLayers DrawFrameLayers();
+// How many frames built and drew the draw list since the start.
+int DrawListPasses();
 
 // The whole sequence, once per frame while the application runs, after
 // the frame step has set CursorPassInputs().frameTickCount; what was

@@ -1,6 +1,7 @@
 // The 32 PCM channels: every sound but the music. A script names a sound by
 // file name; the file is looked up in the formats its class allows, loaded
-// whole into the channel's sound entry (an Ogg file is decoded whole) and
+// whole into the channel's sound entry (an Ogg file is decoded whole, its
+// start at once and the rest off the main thread) and
 // played under the class's master volumes. Channel n plays through sound
 // entry n, which is also stream channel n. Main thread only.
 #pragma once
@@ -47,6 +48,19 @@ int LoadPcm(std::string_view name, int channel);
 int PlayLoadedPcm(std::string_view name, int channel, int loopStart, int loopEnd, int left, int right);
 // The old format level when it was 3 or 4, else 0.
 int StopPcm(int channel);
+
+// An Ogg sound that PlayPcm starts plays from its head while the rest is
+// decoded off the main thread; each tick writes what has come into the
+// entries still holding their sound, and waits for a rest whose sound is
+// about to need it; `waitForAll` waits for every rest still wanted (before
+// something holds the ticks, as a message box does).
+void HandOverDecodedPcm(bool waitForAll = false);
+// Rests not written yet (handed over or dropped at the next tick).
+int PendingPcmDecodes();
+// A restore or a new sound system: no pending rest is written.
+void DropPendingPcmDecodes();
+// Waits for every decode thread and forgets them (the program's end).
+void FinishPcmDecodes();
 
 inline constexpr int32_t kPcmVolumeRelative = 1;  // in flags & 0xF
 inline constexpr uint32_t kPcmVolumeStore = 0x80000000u;

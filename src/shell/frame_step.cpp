@@ -11,6 +11,7 @@
 #include "script/interpreter.h"
 #include "script/register_file.h"
 #include "services/cursor.h"
+#include "services/pcm_channels.h"
 #include "shell/frame_pacer.h"
 #include "shell/frame_timer.h"
 #include "shell/mode_switch.h"
@@ -99,6 +100,7 @@ int StepFrame(int ticks) {
     // Queued pictures the loader has finished come in before the scripts
     // look (and later in the tick when a command reads their slot).
     HandOverLoadedPictures();
+    HandOverDecodedPcm();
     StepBesideActions();
     if (!RunTickServices()) return 1;
     ++ticksRun;

@@ -270,6 +270,9 @@ void InstallHooks() {
   SetHook(&InputCommandHooks::retakeControlInput, TakeControlInput);
 
   SetHook(&platform::MessageBoxHooks::place, RunningStatementPlace);
+  // A sound's rest decoded meanwhile is written before a box holds the ticks.
+  SetHook(
+      &platform::MessageBoxHooks::beforeHold, +[] { HandOverDecodedPcm(true); });
   SetHook(&FileLineHooks::runningStatement, RunningStatementCommand);
 }
 

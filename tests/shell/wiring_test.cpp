@@ -65,7 +65,7 @@ static_assert(FieldCount<MovieHooks>(1));
 static_assert(FieldCount<PageSnapshotHooks>(12));
 static_assert(FieldCount<InputCommandHooks>(1));
 using MessageBoxHooks = platform::MessageBoxHooks;
-static_assert(FieldCount<MessageBoxHooks>(1));
+static_assert(FieldCount<MessageBoxHooks>(2));
 
 const ScriptInputReaders& ScriptInputReadersTable() { return HookStorage<ScriptInputReaders>(); }
 const MessageBoxHooks& MessageBoxHooksTable() { return HookStorage<MessageBoxHooks>(); }
@@ -144,6 +144,7 @@ std::vector<HookField> EveryHook() {
       EMAKI_HOOK(PageSnapshotHooks, checkMenus),
       EMAKI_HOOK(PageSnapshotHooks, restoreMenus),
       EMAKI_HOOK(MessageBoxHooks, place),
+      EMAKI_HOOK(MessageBoxHooks, beforeHold),
       EMAKI_HOOK(PageSnapshotHooks, withoutPopupMenus),
       EMAKI_HOOK(PageSnapshotHooks, endPopupMenus),
       EMAKI_HOOK(FileLineHooks, runningStatement),
