@@ -255,6 +255,7 @@ void DeliverFocusGained() {
   if (g_state.windowHook == nullptr) return;
   WindowEvent gained;
   gained.kind = WindowEventKind::kFocusGained;
+  gained.x = 1;  // brought by the click or key being read, which must count
   g_state.windowHook(gained);
 }
 

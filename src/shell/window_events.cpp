@@ -15,7 +15,7 @@ void OnWindowEvent(const platform::WindowEvent& event) {
   switch (event.kind) {
     case Kind::kFocusGained:
       Post(WindowMessage::kActivate, 1);
-      Post(WindowMessage::kActivateApp, 1);
+      Post(WindowMessage::kActivateApp, 1, event.x);
       break;
     case Kind::kFocusLost:
       Post(WindowMessage::kActivate, 0);

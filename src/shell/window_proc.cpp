@@ -150,8 +150,13 @@ int SysCommand(int32_t command) {
   }
 }
 
-int ActivateApp(int32_t active) {
+// byInput: the focus came with the click or key now being read. The
+// catch-up that follows a return to the front clears the buttons for some
+// ticks, which on a busy machine outlast a click's hold: that input would
+// be lost, so the game counts as having been in front.
+int ActivateApp(int32_t active, int32_t byInput) {
   Shell().appActive = active ? 1 : 0;
+  if (active && byInput) FrameStep().wasActive = 1;
   if (Shell().fullScreenFlag && !DisplayRecreating() && !Shell().appClosing && !active && !MovieClosing()) {
     SwitchToWindowed();
   }
@@ -212,7 +217,7 @@ int GameWindowProc(const WindowEvent& e) {
     case WindowMessage::kPaint:
       if (s.appRunning) PresentRect(nullptr);
       return 1;
-    case WindowMessage::kActivateApp: return ActivateApp(e.param);
+    case WindowMessage::kActivateApp: return ActivateApp(e.param, e.x);
     case WindowMessage::kSetCursor: UpdateCursor(1); return 1;
     case WindowMessage::kSysKeyDown: return SysKeyDown(e.param);
     case WindowMessage::kSysCommand: return SysCommand(e.param);

@@ -55,6 +55,21 @@ TEST_F(ShellTest, ReactivationStartsAnotherQuietPeriod) {
   EXPECT_EQ(GetButtonMasks().words.pressed, 0u);
 }
 
+// Where no window manager gives the focus, the window takes it with the
+// click on it: that click is the player's first input, not one to clear.
+TEST_F(ShellTest, ReactivationByTheInputBeingReadKeepsThatInput) {
+  ASSERT_EQ(Start(), 0);
+  StepFrame(1);
+  GameWindowProc({WindowMessage::kActivateApp, 0});
+  StepFrame(1);
+  test::PushKeyDown(kDecideKey);
+  GameWindowProc({WindowMessage::kActivateApp, 1, 1});
+  const int32_t before = GetRegister(20);
+  StepFrame(1);
+  EXPECT_EQ(GetRegister(20) - before, 1);
+  EXPECT_NE(GetButtonMasks().words.pressed, 0u);
+}
+
 TEST_F(ShellTest, ZeroTicksStillComposes) {
   ASSERT_EQ(Start(), 0);
   StepFrame(1);
