@@ -11,7 +11,8 @@ enum class WindowMessage {
   kClose,
   kMove,         // x, y: the window's new position
   kActivate,     // param: nonzero when activated
-  kActivateApp,  // param: nonzero when the application became active
+  kActivateApp,  // param: nonzero when the application became active; x: nonzero when the
+                 // focus came with the click or key being read
   kPaint,
   kSetCursor,
   kSysKeyDown,  // param: a SystemKey
