@@ -204,14 +204,6 @@ std::vector<DigestException> StarterExceptionsFor(const std::string& beside) {
   DigestException window = Exact("obj.1500", "the reload label runs on the main script before the page", true);
   window.item = 51;
   exceptions.push_back(window);
-  if (beside.rfind("save:", 0) == 0) {
-    // The window's text surface (10) is on the keep list: in the process
-    // that loads, it keeps the lines that process typed before the load
-    // where the loaded pages type none, and so does the screen showing it.
-    exceptions.push_back(Exact("surf.10.pixels", "a kept text surface keeps the loading process's earlier lines"));
-    exceptions.push_back(Numbered("surf.", 1001, 1002, ".pixels", "the screen shows the kept text surface"));
-    exceptions.push_back(Exact("image.thumbnail", "the page's thumbnail is the screen"));
-  }
   return exceptions;
 }
 
