@@ -36,6 +36,7 @@
 #include "script/register_file.h"
 #include "script/script_slots.h"
 #include "script/script_threads.h"
+#include "script/statement_place.h"
 #include "services/cursor.h"
 #include "services/file_registry.h"
 #include "services/history.h"
@@ -1024,9 +1025,13 @@ bool SavedPlacesStillHold(SnapshotView image, std::string* script) {
 
 namespace {
 
+enum class PlaceKind { kPage, kReturn, kThread };
+
 struct SavedPlace {
   std::string script;  // empty when the image holds no whole name
   int32_t offset = 0;
+  PlaceKind kind = PlaceKind::kReturn;
+  size_t word = 0;  // where the image keeps the offset
 };
 
 // Every place an image resumes at, always in this order: each frame of each
@@ -1041,14 +1046,17 @@ std::vector<SavedPlace> SavedPlaces(const uint8_t* p) {
     const int32_t depth = Word(p, DepthAt(s));
     for (int f = 0; f < depth && f < kCallStackDepth; ++f) {
       const size_t frame = CallFrameAt(s, f);
-      places.push_back({name(p + frame, kCallFrameNameSize), Word(p, frame + kCallFrameNameSize)});
+      const PlaceKind kind = s == kMainCallStack && f == depth - 1 ? PlaceKind::kPage : PlaceKind::kReturn;
+      places.push_back(
+          {name(p + frame, kCallFrameNameSize), Word(p, frame + kCallFrameNameSize), kind, frame + kCallFrameNameSize});
     }
   }
   for (int i = 0; i < kListSize; ++i) {
     const uint8_t* block = p + ObjectBlock(i);
     const int32_t position = Word(block, 4 * kInstructionPosition);
     if (position == kNoScript || !RestoredObject(block)) continue;
-    places.push_back({name(block + 4 * kScriptFileName, kObjectScriptNameSize), position});
+    places.push_back({name(block + 4 * kScriptFileName, kObjectScriptNameSize), position, PlaceKind::kThread,
+                      ObjectBlock(i) + 4 * kInstructionPosition});
   }
   return places;
 }
@@ -1139,7 +1147,97 @@ PlaceCheck CheckPlaces(const std::vector<SavedPlace>& places, Find find) {
   return check;
 }
 
+// A return point stands for the call just before it; any other place for
+// the statement it starts.
+PlaceSide SideOf(const SavedPlace& place, const CompiledScript& script) {
+  const int32_t at = place.offset / static_cast<int32_t>(kInstructionFileSize);
+  if (place.kind != PlaceKind::kReturn || !WholeOffset(place.offset) || at < 1 ||
+      at > static_cast<int32_t>(script.code.size()))
+    return PlaceSide::kStatement;
+  const Instruction& before = script.code[static_cast<size_t>(at - 1)];
+  return before.IsCommand() && PushesReturnFrame(before.index) ? PlaceSide::kAfterStatement : PlaceSide::kStatement;
+}
+
+// Each script's code hash once.
+template <typename Find>
+class ScriptHashes {
+ public:
+  explicit ScriptHashes(Find find) : find_(find) {}
+  // The script and its hash; null and 0 when `find` has none.
+  const CompiledScript* Get(const std::string& name, uint64_t* hash) {
+    for (const Known& k : known_) {
+      if (k.name != name) continue;
+      *hash = k.hash;
+      return k.script;
+    }
+    const CompiledScript* script = find_(name);
+    *hash = script ? CodeHash(*script) : 0;
+    known_.push_back({name, script, *hash});
+    return script;
+  }
+
+ private:
+  struct Known {
+    std::string name;
+    const CompiledScript* script;
+    uint64_t hash;
+  };
+  Find find_;
+  std::vector<Known> known_;
+};
+
 }  // namespace
+
+PlaceMarks TakePlaceMarks(SnapshotView image) {
+  const std::vector<SavedPlace> places = SavedPlaces(image.data());
+  ScriptHashes hashes(LoadedScript);
+  PlaceMarks record;
+  record.reserve(places.size());
+  for (const SavedPlace& place : places) {
+    PlaceMarkEntry entry;
+    entry.script = place.script;
+    entry.offset = place.offset;
+    if (const CompiledScript* script = place.script.empty() ? nullptr : hashes.Get(place.script, &entry.code))
+      entry.mark = MarkPlace(*script, place.offset, SideOf(place, *script));
+    if (!entry.mark) entry.code = 0;
+    record.push_back(std::move(entry));
+  }
+  return record;
+}
+
+bool MovePlaces(std::span<uint8_t, kPageSnapshotSize> image, const PlaceMarks& record, std::string* script) {
+  uint8_t* p = image.data();
+  const std::vector<SavedPlace> places = SavedPlaces(p);
+  // A record of another image says nothing.
+  if (places.size() != record.size()) return true;
+  for (size_t i = 0; i < places.size(); ++i)
+    if (places[i].script != record[i].script || places[i].offset != record[i].offset) return true;
+  ScriptHashes hashes(PlaceScript);
+  std::vector<int32_t> moved(places.size());
+  for (size_t i = 0; i < places.size(); ++i) {
+    const PlaceMarkEntry& entry = record[i];
+    moved[i] = places[i].offset;
+    if (!entry.mark || entry.code == 0) continue;
+    uint64_t now = 0;
+    const CompiledScript* code = hashes.Get(entry.script, &now);
+    // The same code: every place stands where it stood.
+    if (code && now == entry.code) continue;
+    const std::optional<int32_t> found = code ? FindMarkedPlace(*code, *entry.mark) : std::nullopt;
+    if (!found) {
+      *script = entry.script;
+      return false;
+    }
+    moved[i] = *found;
+  }
+  // Written only once every place is found: a refused image stays as it was.
+  for (size_t i = 0; i < places.size(); ++i) {
+    if (moved[i] == places[i].offset) continue;
+    if (places[i].kind == PlaceKind::kPage && Word(p, kSnapshotStatementOffset) == places[i].offset)
+      PutWord(p, kSnapshotStatementOffset, moved[i]);
+    PutWord(p, places[i].word, moved[i]);
+  }
+  return true;
+}
 
 PlaceCheck TakePlaceCheck(SnapshotView image) { return CheckPlaces(SavedPlaces(image.data()), LoadedScript); }
 
@@ -1156,20 +1254,30 @@ bool PlaceCheckHolds(SnapshotView image, const PlaceCheck& check, std::string* s
   return true;
 }
 
-int RestorePageSnapshot(SnapshotView image, const PlaceCheck* check) {
+int RestorePageSnapshot(SnapshotView image, const PlaceMarks* record) {
   const FileLineCause restoring("a restored page");
-  // A restore works on its own copy: the image may be the live snapshot.
-  const std::vector<uint8_t> copy(image.begin(), image.end());
+  // A restore works on its own copy: the image may be the live snapshot,
+  // and its places may move to where an edit put them.
+  const auto owned = std::make_unique<PageSnapshotImage>();
+  PageSnapshotImage& copy = *owned;
+  std::memcpy(copy.data(), image.data(), kPageSnapshotSize);
   const uint8_t* p = copy.data();
+  const SnapshotView moved(copy);
+  std::string script;
+  const bool placesFound = !CheckPageSnapshot(image) || !record || MovePlaces(copy, *record, &script);
   LoadCallPlan loadCall;
-  const bool ok = CheckPageSnapshot(image) && LoadNamedScripts(p) && PlanLoadCall(&loadCall);
+  const bool ok = placesFound && CheckPageSnapshot(image) && LoadNamedScripts(p) && PlanLoadCall(&loadCall);
   State().loadCall = LoadCallTarget{};
+  if (!placesFound) {
+    platform::LogError("Saved page refused: the script %s changed since the page was kept",
+                       platform::Cp932ToUtf8(script).c_str());
+    return 0;
+  }
   if (!ok) {
     platform::LogError("Saved page refused: it names scripts, offsets or counts this game does not have");
     return 0;
   }
-  std::string script;
-  if (!SavedPlacesStillHold(image, &script) || (check && !PlaceCheckHolds(image, *check, &script))) {
+  if (!SavedPlacesStillHold(moved, &script)) {
     platform::LogError("Saved page refused: the script %s changed since the page was kept",
                        platform::Cp932ToUtf8(script).c_str());
     return 0;

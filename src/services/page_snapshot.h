@@ -7,10 +7,12 @@
 #pragma once
 
 #include "platform/hook_table.h"
+#include "script/statement_place.h"
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -134,7 +136,8 @@ bool SavedPlacesStillHold(SnapshotView image, std::string* script);
 // loaded. The shape check above cannot see an edit that moves a place by
 // whole statements; this one refuses any edit before a place, and keeps
 // a save that every edit lies after. Kept beside a slot or a ring entry,
-// never inside their images.
+// never inside their images. Slots written by earlier builds keep such a
+// check beside them; nothing writes it now.
 using PlaceCheck = std::vector<uint64_t>;
 // From the scripts as loaded now (none is loaded for it).
 PlaceCheck TakePlaceCheck(SnapshotView image);
@@ -143,6 +146,31 @@ PlaceCheck TakePlaceCheck(SnapshotView image);
 // not fit the image's places holds. Loads the scripts.
 bool PlaceCheckHolds(SnapshotView image, const PlaceCheck& check, std::string* script);
 
+// What identifies each place an image resumes at, in the code its script
+// had when the image was taken (the places in the order above: each frame
+// of each call stack, the main stack's top frame being the page's
+// statement, then each recorded thread): the script's name and the offset
+// as the image holds them, a hash of that script's whole code, and the
+// place's mark (its label and the statements around it). A place whose
+// script was not loaded has no mark. Kept beside a slot or a ring entry,
+// never inside their images.
+struct PlaceMarkEntry {
+  std::string script;
+  int32_t offset = 0;
+  uint64_t code = 0;  // 0: no mark
+  std::optional<PlaceMark> mark;
+};
+using PlaceMarks = std::vector<PlaceMarkEntry>;
+// From the scripts as loaded now (none is loaded for it).
+PlaceMarks TakePlaceMarks(SnapshotView image);
+// Each marked place whose script's code is no longer what it was moved to
+// where its mark finds it in the script as it loads now: the page's
+// statement (and the page statement offset with it), a return point, a
+// thread's position. False, the image unchanged and `script` naming the
+// script, when a place cannot be found for certain, or its script no
+// longer loads. A record of another image (other places) changes nothing.
+bool MovePlaces(std::span<uint8_t, kPageSnapshotSize> image, const PlaceMarks& record, std::string* script);
+
 // Rebuilds the engine from an image. Start-up's surfaces 997 to 999 are
 // kept whatever the lists say; each thread attached again gets the call
 // stack it had, a kept object's thread keeps its own. Everything the image names is checked
@@ -150,8 +178,9 @@ bool PlaceCheckHolds(SnapshotView image, const PlaceCheck& check, std::string* s
 // the engine as it was; 1 when restored. A pending load-call is carried
 // out (or dropped with the refusal). An accepted image first drops every
 // queued picture load: the page describes its own surfaces.
-// With `check`, the places must hold it too (refused with the same line).
-int RestorePageSnapshot(SnapshotView image, const PlaceCheck* check = nullptr);
+// With `record`, the places are first moved as MovePlaces moves them (a
+// place not found refuses the image with the line of a changed script).
+int RestorePageSnapshot(SnapshotView image, const PlaceMarks* record = nullptr);
 
 // The blocks of modules above the services; each left empty records zeros
 // and restores nothing.

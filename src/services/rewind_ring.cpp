@@ -38,9 +38,9 @@ struct RingStore {
   // 48 snapshots: taken from the heap on the first store, not at start.
   std::vector<uint8_t> entries;
   std::array<SaveTime, kRewindEntryCount> times{};
-  // Beside each entry, the check of the code before its places (empty for
+  // Beside each entry, what identifies its places in the code (empty for
   // an entry from the rewind file: its places have the shape check alone).
-  std::array<PlaceCheck, kRewindEntryCount> checks{};
+  std::array<PlaceMarks, kRewindEntryCount> records{};
 };
 
 RingStore& Ring() {
@@ -73,7 +73,7 @@ bool TakeRewindImage(const std::vector<uint8_t>& image, const SaveMagic& magic) 
   RingStore& r = Ring();
   std::memcpy(EntryData(0), p + kFileEntries, static_cast<size_t>(kRewindEntryCount) * kPageSnapshotSize);
   for (size_t i = 0; i < kRewindEntryCount; ++i) r.times[i] = GetTime16(p + kFileTimes + 16 * i);
-  for (PlaceCheck& check : r.checks) check.clear();
+  for (PlaceMarks& record : r.records) record.clear();
   r.state.count = count;
   r.state.cursor = cursor;
   r.state.storedFlag = static_cast<int32_t>(GetLe32(p + kFileStoredFlag));
@@ -150,7 +150,7 @@ int StoreRewindEntry() {
     uint8_t* base = EntryData(0);
     std::memmove(base, base + kPageSnapshotSize, static_cast<size_t>(kRewindEntryCount - 1) * kPageSnapshotSize);
     std::move(r.times.begin() + 1, r.times.end(), r.times.begin());
-    std::move(r.checks.begin() + 1, r.checks.end(), r.checks.begin());
+    std::move(r.records.begin() + 1, r.records.end(), r.records.begin());
     s.cursor = kRewindEntryCount - 1;
     s.count = std::max(s.count - 1, 0);
   }
@@ -158,7 +158,7 @@ int StoreRewindEntry() {
   r.times[static_cast<size_t>(entry)] = platform::LocalTime();
   s.storedFlag = 1;
   std::memcpy(EntryData(entry), PageSnapshot().data(), kPageSnapshotSize);
-  r.checks[static_cast<size_t>(entry)] = TakePlaceCheck(PageSnapshot());
+  r.records[static_cast<size_t>(entry)] = TakePlaceMarks(PageSnapshot());
   s.count = entry + 1;
   s.cursor = entry + 1;
   return entry;
@@ -169,8 +169,8 @@ int LoadRewindEntry(int entry) {
   if (entry < 0 || entry >= s.count) return 0;
   // The restore may record over nothing of the ring, but works on a copy
   // all the same.
-  const PlaceCheck& check = Ring().checks[static_cast<size_t>(entry)];
-  if (!RestorePageSnapshot(RewindEntryImage(entry), check.empty() ? nullptr : &check)) return 0;
+  const PlaceMarks& record = Ring().records[static_cast<size_t>(entry)];
+  if (!RestorePageSnapshot(RewindEntryImage(entry), record.empty() ? nullptr : &record)) return 0;
   s.cursor = entry + 1;
   s.storedFlag = -1;
   return 1;
@@ -200,7 +200,7 @@ void ResetRewindRing() {
   r.state = RewindRingState{};
   std::vector<uint8_t>().swap(r.entries);
   r.times = {};
-  for (PlaceCheck& check : r.checks) PlaceCheck().swap(check);
+  for (PlaceMarks& record : r.records) PlaceMarks().swap(record);
 }
 
 }  // namespace emaki

@@ -16,8 +16,11 @@
 #include "script/command_table.h"
 #include "script/handler_support.h"
 #include "script/interpreter.h"
+#include "script/object_table.h"
 #include "script/register_file.h"
 #include "script/script_slots.h"
+#include "script/script_threads.h"
+#include "script/statement_place.h"
 #include "services/choice_marks.h"
 #include "services/global_save.h"
 #include "services/read_marks.h"
@@ -56,7 +59,12 @@ struct SaveFileState {
   // queueing, 0 after a success: a cause that lasts is told once per file,
   // so a full disk names every slot it refuses.
   std::array<int, kSlotCount> slotWriteErrors{};
+  // The same for the places file beside each slot.
+  std::array<int, kSlotCount> placesWriteErrors{};
   int globalQueueError = 0;
+  // The lines said of each slot since it was last written: a slot screen
+  // reads every slot each time it opens, and a refusal is said once.
+  std::array<std::vector<std::string>, kSlotCount> told;
 };
 
 SaveMagic MagicOf(std::string_view text) {
@@ -78,14 +86,36 @@ SaveFileState& State() {
   return state;
 }
 
-// Beside each slot file, the check of the code before the places its page
-// resumes at: a file of its own, so the slot file keeps its layout. It
-// names the slot file it belongs to by a hash of its bytes; one that does
-// not match (the slot written again without it, or a write cut between
-// the two) is ignored, and the slot has the shape check alone.
+void TellSlotOnce(int32_t slot, const std::string& line) {
+  std::vector<std::string>& told = State().told[static_cast<size_t>(slot & 0xFF)];
+  if (std::find(told.begin(), told.end(), line) != told.end()) return;
+  told.push_back(line);
+  platform::LogErrorText(line);
+}
+
+// Beside each slot file, what identifies the places its page resumes at:
+// a file of its own, so the slot file keeps its layout. It names the slot
+// file it belongs to by a hash of its bytes; one that does not match (the
+// slot written again without it, or a write cut between the two) is
+// ignored, and the slot has the shape check alone. Slots of earlier builds
+// have a check of the code before each place there instead (version 01),
+// which still refuses any edit before a place.
 constexpr std::string_view kPlaceCheckSuffix = ".places";
 constexpr std::array<uint8_t, 8> kPlaceCheckMagic = {'E', 'M', 'K', 'P', 'L', 'C', '0', '1'};
+constexpr std::array<uint8_t, 8> kPlaceRecordMagic = {'E', 'M', 'K', 'P', 'L', 'C', '0', '2'};
 constexpr size_t kPlaceCheckHeader = 8 + 8 + 4;
+// Every frame of every call stack and every listed object's thread.
+constexpr size_t kMostPlaces = static_cast<size_t>(kCallStackCount) * kCallStackDepth + kSnapshotListSize;
+// A place: its script's name, offset, code hash, mark flags (marked, side,
+// items before, items after), label, statement, then its items.
+constexpr size_t kPlaceNameBytes = kCallFrameNameSize;
+constexpr size_t kPlaceItemBytes = 16;
+constexpr size_t kPlaceFixedBytes = kPlaceNameBytes + 4 + 8 + 4 + 8 + kPlaceItemBytes;
+constexpr size_t kMostPlaceBytes = kPlaceFixedBytes + 2 * kPlaceContext * kPlaceItemBytes;
+// No file of either version can be larger: one that is is not read.
+constexpr size_t kMostPlaceFileBytes = kPlaceCheckHeader + kMostPlaces * kMostPlaceBytes;
+static_assert(kPlaceCheckHeader + 8 * kMostPlaces <= kMostPlaceFileBytes);
+static_assert(kObjectScriptNameSize == kCallFrameNameSize);
 
 uint64_t BytesHash(std::span<const uint8_t> bytes) {
   uint64_t h = 14695981039346656037ull;
@@ -103,35 +133,120 @@ void PutLe64(uint8_t* p, uint64_t v) {
 
 uint64_t GetLe64(const uint8_t* p) { return GetLe32(p) | static_cast<uint64_t>(GetLe32(p + 4)) << 32; }
 
-std::vector<uint8_t> EncodePlaceCheck(uint64_t slotFileHash, const PlaceCheck& check) {
-  std::vector<uint8_t> out(kPlaceCheckHeader + 8 * check.size());
-  std::memcpy(out.data(), kPlaceCheckMagic.data(), kPlaceCheckMagic.size());
+void PutItem(std::vector<uint8_t>& out, const PlaceItem& item) {
+  const size_t at = out.size();
+  out.resize(at + kPlaceItemBytes);
+  PutLe64(out.data() + at, item.shape);
+  PutLe64(out.data() + at + 8, item.texts);
+}
+
+std::vector<uint8_t> EncodePlaceMarks(uint64_t slotFileHash, const PlaceMarks& record) {
+  std::vector<uint8_t> out(kPlaceCheckHeader);
+  std::memcpy(out.data(), kPlaceRecordMagic.data(), kPlaceRecordMagic.size());
   PutLe64(out.data() + 8, slotFileHash);
-  PutLe32(out.data() + 16, static_cast<uint32_t>(check.size()));
-  for (size_t i = 0; i < check.size(); ++i) PutLe64(out.data() + kPlaceCheckHeader + 8 * i, check[i]);
+  PutLe32(out.data() + 16, static_cast<uint32_t>(record.size()));
+  for (const PlaceMarkEntry& entry : record) {
+    const size_t at = out.size();
+    out.resize(at + kPlaceFixedBytes - kPlaceItemBytes, 0);
+    uint8_t* p = out.data() + at;
+    std::memcpy(p, entry.script.data(), std::min(entry.script.size(), kPlaceNameBytes - 1));
+    p += kPlaceNameBytes;
+    PutLe32(p, static_cast<uint32_t>(entry.offset));
+    PutLe64(p + 4, entry.mark ? entry.code : 0);
+    if (!entry.mark) {
+      PutItem(out, PlaceItem{});
+      continue;
+    }
+    const PlaceMark& mark = *entry.mark;
+    p[12] = 1;
+    p[13] = static_cast<uint8_t>(mark.side);
+    p[14] = static_cast<uint8_t>(std::min(mark.before.size(), kPlaceContext));
+    p[15] = static_cast<uint8_t>(std::min(mark.after.size(), kPlaceContext));
+    PutLe64(p + 16, mark.label);
+    PutItem(out, mark.statement);
+    for (size_t i = 0; i < mark.before.size() && i < kPlaceContext; ++i) PutItem(out, mark.before[i]);
+    for (size_t i = 0; i < mark.after.size() && i < kPlaceContext; ++i) PutItem(out, mark.after[i]);
+  }
   return out;
 }
 
-// The check beside the slot file `slotPath` whose bytes hash to
-// `slotFileHash`; nullopt when there is none that belongs to it.
-std::optional<PlaceCheck> ReadPlaceCheck(const std::string& slotPath, uint64_t slotFileHash) {
-  const std::string path = slotPath + std::string(kPlaceCheckSuffix);
-  if (!FileExists(path, false, false)) return std::nullopt;
-  const auto file = ReadGameFile(path, false, false, false);
-  if (!file || file->size() < kPlaceCheckHeader) return std::nullopt;
-  const uint8_t* p = file->data();
-  if (std::memcmp(p, kPlaceCheckMagic.data(), kPlaceCheckMagic.size()) != 0 || GetLe64(p + 8) != slotFileHash)
-    return std::nullopt;
-  const size_t count = GetLe32(p + 16);
-  if (file->size() != kPlaceCheckHeader + 8 * count) return std::nullopt;
-  PlaceCheck check(count);
-  for (size_t i = 0; i < count; ++i) check[i] = GetLe64(p + kPlaceCheckHeader + 8 * i);
-  return check;
+PlaceItem GetItem(const uint8_t* p) { return PlaceItem{GetLe64(p), GetLe64(p + 8)}; }
+
+std::optional<PlaceMarks> DecodePlaceMarks(std::span<const uint8_t> file) {
+  const size_t count = GetLe32(file.data() + 16);
+  if (count > kMostPlaces) return std::nullopt;
+  PlaceMarks record(count);
+  size_t at = kPlaceCheckHeader;
+  for (PlaceMarkEntry& entry : record) {
+    if (file.size() - at < kPlaceFixedBytes) return std::nullopt;
+    const uint8_t* p = file.data() + at;
+    if (!std::memchr(p, 0, kPlaceNameBytes)) return std::nullopt;
+    entry.script = reinterpret_cast<const char*>(p);
+    p += kPlaceNameBytes;
+    entry.offset = static_cast<int32_t>(GetLe32(p));
+    entry.code = GetLe64(p + 4);
+    const size_t before = p[14];
+    const size_t after = p[15];
+    if (p[12] > 1 || p[13] > 1 || before > kPlaceContext || after > kPlaceContext) return std::nullopt;
+    const size_t items = p[12] ? before + after : 0;
+    if (file.size() - at - kPlaceFixedBytes < items * kPlaceItemBytes) return std::nullopt;
+    if (p[12]) {
+      PlaceMark mark;
+      mark.side = static_cast<PlaceSide>(p[13]);
+      mark.label = GetLe64(p + 16);
+      mark.statement = GetItem(p + 24);
+      const uint8_t* item = p + 24 + kPlaceItemBytes;
+      for (size_t i = 0; i < before; ++i, item += kPlaceItemBytes) mark.before.push_back(GetItem(item));
+      for (size_t i = 0; i < after; ++i, item += kPlaceItemBytes) mark.after.push_back(GetItem(item));
+      entry.mark = std::move(mark);
+    } else {
+      entry.code = 0;
+    }
+    at += kPlaceFixedBytes + items * kPlaceItemBytes;
+  }
+  if (at != file.size()) return std::nullopt;
+  return record;
 }
 
-void RefuseChangedScript(const std::string& path, const std::string& script) {
-  platform::LogError("Save '%s' refused: the script %s changed since the save", path.c_str(),
-                     platform::Cp932ToUtf8(script).c_str());
+// What lies beside a slot file: the record of its places, an earlier
+// build's check of them, or neither.
+struct SidePlaces {
+  std::optional<PlaceMarks> record;
+  std::optional<PlaceCheck> check;
+};
+
+void TellSlotOnce(int32_t slot, const std::string& line);
+
+// The side file beside the slot file `slotPath` whose bytes hash to
+// `slotFileHash`; empty when there is none that belongs to it. A file
+// larger than any of them can be is said once and not read.
+SidePlaces ReadSidePlaces(int32_t slot, const std::string& slotPath, uint64_t slotFileHash) {
+  const std::string path = slotPath + std::string(kPlaceCheckSuffix);
+  if (!FileExists(path, false, false)) return {};
+  std::optional<GameFile> opened = OpenGameFile(path, false, false, 1, false);
+  if (!opened) return {};
+  const size_t size = opened->Size();
+  if (size > kMostPlaceFileBytes) {
+    TellSlotOnce(slot, "Save '" + path + "' ignored: " + std::to_string(size) + " bytes, more than the " +
+                           std::to_string(kMostPlaceFileBytes) + " a save's places can take");
+    return {};
+  }
+  std::vector<uint8_t> file(size);
+  if (size < kPlaceCheckHeader || !opened->ReadAt(0, file)) return {};
+  const uint8_t* p = file.data();
+  if (GetLe64(p + 8) != slotFileHash) return {};
+  if (std::memcmp(p, kPlaceRecordMagic.data(), kPlaceRecordMagic.size()) == 0) return {DecodePlaceMarks(file), {}};
+  if (std::memcmp(p, kPlaceCheckMagic.data(), kPlaceCheckMagic.size()) != 0) return {};
+  const size_t count = GetLe32(p + 16);
+  if (count > kMostPlaces || file.size() != kPlaceCheckHeader + 8 * count) return {};
+  PlaceCheck check(count);
+  for (size_t i = 0; i < count; ++i) check[i] = GetLe64(p + kPlaceCheckHeader + 8 * i);
+  return {{}, std::move(check)};
+}
+
+void RefuseChangedScript(int32_t slot, const std::string& path, const std::string& script) {
+  TellSlotOnce(slot,
+               "Save '" + path + "' refused: the script " + platform::Cp932ToUtf8(script) + " changed since the save");
 }
 
 int SlotIndex(int32_t slot) { return slot & 0xFF; }
@@ -432,7 +547,7 @@ std::optional<std::vector<uint8_t>> ReadSlotFile(int32_t slot) {
   // A longer file does not fit the buffer and fails too.
   if (!ReadGameFileInto(path, false, false, false, file, &got) || got != kSlotSaveSize) {
     if (FileExists(path, false, false))
-      platform::LogError("Save '%s' refused: not %zu bytes", path.c_str(), kSlotSaveSize);
+      TellSlotOnce(slot, "Save '" + path + "' refused: not " + std::to_string(kSlotSaveSize) + " bytes");
     stamp.month = 0;
     return std::nullopt;
   }
@@ -442,24 +557,32 @@ std::optional<std::vector<uint8_t>> ReadSlotFile(int32_t slot) {
   // good as none.
   if (!DecodeSlotFile(file, magic, &time) ||
       !CheckPageSnapshot(SnapshotView(file.data() + kSlotSnapshot, kPageSnapshotSize))) {
-    platform::LogError("Save '%s' refused: damaged or not a save of this game", path.c_str());
+    TellSlotOnce(slot, "Save '" + path + "' refused: damaged or not a save of this game");
     stamp.month = 0;
     return std::nullopt;
   }
-  // A save from before a script edit would resume wherever its old offset
-  // falls now: it reads as no save.
   std::string script;
-  const SnapshotView image(file.data() + kSlotSnapshot, kPageSnapshotSize);
-  if (!SavedPlacesStillHold(image, &script)) {
-    RefuseChangedScript(path, script);
+  const std::span<uint8_t, kPageSnapshotSize> image(file.data() + kSlotSnapshot, kPageSnapshotSize);
+  const SidePlaces side = ReadSidePlaces(slot, path, fileHash);
+  // A place an edit moved is found again by what stands around it, and
+  // the page resumes there; one that cannot be found for certain refuses
+  // the save.
+  if (side.record && !MovePlaces(image, *side.record, &script)) {
+    RefuseChangedScript(slot, path, script);
     stamp.month = 0;
     return std::nullopt;
   }
-  // An edit that moved a place by whole statements keeps its shape; the
-  // code before the place tells it.
-  const std::optional<PlaceCheck> check = ReadPlaceCheck(path, fileHash);
-  if (check && !PlaceCheckHolds(image, *check, &script)) {
-    RefuseChangedScript(path, script);
+  // Without a record, a save from before a script edit would resume
+  // wherever its old offset falls now: it reads as no save.
+  if (!SavedPlacesStillHold(image, &script)) {
+    RefuseChangedScript(slot, path, script);
+    stamp.month = 0;
+    return std::nullopt;
+  }
+  // An edit that moved a place by whole statements keeps its shape; an
+  // earlier build's check of the code before the place tells it.
+  if (side.check && !PlaceCheckHolds(image, *side.check, &script)) {
+    RefuseChangedScript(slot, path, script);
     stamp.month = 0;
     return std::nullopt;
   }
@@ -489,10 +612,20 @@ int WriteSlotSave(int32_t slot) {
   NoteWriteOutcome(&State().slotWriteErrors[static_cast<size_t>(SlotIndex(slot))], written ? 0 : error, "the save",
                    path);
   if (!written) return 0;
-  // After the slot: a check that failed to be written, or one left from
-  // before, names other bytes and is ignored.
-  WriteGameFile(path + std::string(kPlaceCheckSuffix),
-                EncodePlaceCheck(BytesHash(*file), TakePlaceCheck(PageSnapshot())));
+  State().told[static_cast<size_t>(SlotIndex(slot))].clear();
+  // After the slot: a record that failed to be written, or one left from
+  // before, names other bytes and is ignored; the slot then has the shape
+  // check alone, which the player is told.
+  const std::string placesPath = path + std::string(kPlaceCheckSuffix);
+  int placesError = 0;
+  const bool placesWritten =
+      WriteGameFile(placesPath, EncodePlaceMarks(BytesHash(*file), TakePlaceMarks(PageSnapshot())), &placesError);
+  if (!placesWritten && placesError == 0) placesError = EIO;
+  int& lastPlacesError = State().placesWriteErrors[static_cast<size_t>(SlotIndex(slot))];
+  if (!placesWritten && placesError != lastPlacesError)
+    platform::LogError("Slot %d saved without its places: cannot write '%s': %s", slot & 0xFFFF, placesPath.c_str(),
+                       std::strerror(placesError));
+  lastPlacesError = placesWritten ? 0 : placesError;
   // Only a file that is really on disk gives its slot a time stamp: a
   // failed write leaves the slot as it reads.
   State().times[static_cast<size_t>(SlotIndex(slot))] = now;

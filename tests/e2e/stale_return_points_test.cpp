@@ -1,8 +1,9 @@
 // A save keeps, beside its page's place, the places to return to of the
-// calls the page was reached by and the place of each thread it records.
-// An edit that moves one of them refuses the save with the line of a
-// moved page; an edit elsewhere keeps it, and the loaded game returns
-// through its calls as it would have. Each case is two starts of the real
+// calls the page was reached by and the place of each thread it records,
+// each with what stands around it in the code. An edit that moves one of
+// them finds it again there, and the loaded game returns through its calls
+// as it would have; a place that cannot be found for certain refuses the
+// save with the line of a moved page. Each case is two starts of the real
 // program, the edit made in between as a game maker makes it.
 #include <gtest/gtest.h>
 
@@ -12,6 +13,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "program_run.h"
 #include "support/temp_game_dir.h"
@@ -85,7 +87,7 @@ bool Edit(const TempGameDir& game, const std::string& script, const std::string&
   return true;
 }
 
-TEST(StaleReturnPoints, AnEditThatMovesACallsReturnPointRefusesTheSave) {
+TEST(StaleReturnPoints, AnEditThatMovesACallsReturnPointKeepsTheSave) {
   const std::string refused = "Save 'Save\\KZ7V_s01.dat' refused: the script ";
   const struct {
     const char* what;
@@ -94,11 +96,12 @@ TEST(StaleReturnPoints, AnEditThatMovesACallsReturnPointRefusesTheSave) {
     const char* after;
     const char* changed;  // the script the line names; null: the save is kept
   } edits[] = {
-      {"a line before the title's ExtCall", "_system.qbs", "RegSet 800", "@2601 = 1\nRegSet 800", "_system.qbs"},
-      {"an operand added before the ExtCall", "_system.qbs", "RegSet 800, 1", "RegSet 800, 0, 1", "_system.qbs"},
+      {"a line before the title's ExtCall", "_system.qbs", "RegSet 800", "@2601 = 1\nRegSet 800", nullptr},
+      {"an operand added before the ExtCall", "_system.qbs", "RegSet 800, 1", "RegSet 800, 0, 1", nullptr},
       {"a line after the ExtCall's return", "_system.qbs", "GameEnd 0\nWait 100\n:resume",
        "@2601 = 1\nGameEnd 0\nWait 100\n:resume", nullptr},
-      {"a line before day 1's Call, after its page", "day1.qbs", "RegSet 810", "@2601 = 1\nRegSet 810", "day1.qbs"},
+      {"a line before day 1's Call, after its page", "day1.qbs", "RegSet 810", "@2601 = 1\nRegSet 810", nullptr},
+      {"day 1's Call gone", "day1.qbs", "Call \"scene\"\n", "", "day1.qbs"},
       {"a line after day 1's Call", "day1.qbs", "IGblValSet 9", "@2601 = 1\nIGblValSet 9", nullptr},
       {"a line after the title's load", "_system.qbs", "Wait 10\n", "Wait 10\n@2601 = 1\n", nullptr},
   };
@@ -129,8 +132,7 @@ TEST(StaleReturnPoints, AnEditThatMovesACallsReturnPointRefusesTheSave) {
 }
 
 // A thread waits on object 3 when the page is saved. An edit before its
-// place that puts the place inside another statement refuses the save; an
-// edit after it keeps it.
+// place or after it keeps the save.
 constexpr char kThreadSystem[] =
     ":start\n"
     "ILoadGbl\n"
@@ -158,14 +160,15 @@ constexpr char kAnim[] =
     "Wait 100000\n"
     "@2700 = 1\n";
 
-TEST(StaleReturnPoints, AnEditThatMovesAThreadOffItsStatementRefusesTheSave) {
+TEST(StaleReturnPoints, AnEditThatMovesAThreadOffItsStatementKeepsTheSave) {
   const struct {
     const char* what;
     const char* before;
     const char* after;
     bool refused;
   } edits[] = {
-      {"a line before the thread's wait", "RegSet 820", "@2601 = 1\nRegSet 820", true},
+      {"a line before the thread's wait", "RegSet 820", "@2601 = 1\nRegSet 820", false},
+      {"the thread's wait gone", "Wait 100000\n", "", true},
       {"a line after it", "@2700 = 1\n", "@2700 = 1\n@2701 = 1\n", false},
   };
   for (const auto& edit : edits) {
@@ -197,8 +200,8 @@ namespace {
 
 // Lines added above the thread's label, each as long in code as the
 // thread's first statement: the thread's old place now starts the second
-// of them, a statement start all the same.
-TEST(StaleReturnPoints, AnEditThatMovesAThreadByWholeStatementsRefusesTheSave) {
+// of them, a statement start all the same. The thread is found at its own.
+TEST(StaleReturnPoints, AnEditThatMovesAThreadByWholeStatementsKeepsTheSave) {
   std::string added;
   for (int i = 0; i < 10; ++i) added += "RegSet 830, 1, 2, 3, 4, 5\n";
   TempGameDir game;
@@ -211,8 +214,8 @@ TEST(StaleReturnPoints, AnEditThatMovesAThreadByWholeStatementsRefusesTheSave) {
   ASSERT_TRUE(Edit(game, "anim.qbs", ":t\n", added + ":t\n"));
   run = RunProgram(game.path(), {});
   EXPECT_EQ(run.status, 32);
-  EXPECT_EQ(run.errors, "Save 'Save\\KZ7V_s01.dat' refused: the script anim.qbs changed since the save\n");
-  EXPECT_EQ(SavedGlobalValue(game.path(), 6), 0) << "the slot reads as empty";
+  EXPECT_EQ(run.errors, "");
+  EXPECT_NE(SavedGlobalValue(game.path(), 6), 0) << "the slot is there";
 }
 
 // Three days reached by ExtCall from the title, the save made on day 2's
@@ -241,7 +244,7 @@ std::string DayScript(int day) {
          ", 2610, 1\n" + (day == 2 ? "If @2500, \"loaded\"\nISave 1\n:loaded\n" : "") + "IPageEnd 0, 0\nReturn\n";
 }
 
-TEST(StaleReturnPoints, AnEditThatMovesACallsReturnPointByWholeStatementsRefusesTheSave) {
+TEST(StaleReturnPoints, AnEditThatMovesACallsReturnPointByWholeStatementsKeepsTheSave) {
   const struct {
     const char* what;
     const char* before;
@@ -250,7 +253,8 @@ TEST(StaleReturnPoints, AnEditThatMovesACallsReturnPointByWholeStatementsRefuses
   } edits[] = {
       // As long in code as an ExtCall: day 2's return point now follows
       // day 1's ExtCall, and day 2 would play again.
-      {"a line before the days", "ExtCall \"day1\"", "@400 = 1\nExtCall \"day1\"", true},
+      {"a line before the days", "ExtCall \"day1\"", "@400 = 1\nExtCall \"day1\"", false},
+      {"day 2's call gone", "ExtCall \"day2\", \"day2\"\n", "", true},
       {"a line after day 2's ExtCall", "ExtCall \"day3\"", "@400 = 1\nExtCall \"day3\"", false},
   };
   for (const auto& edit : edits) {
@@ -297,6 +301,218 @@ TEST(StaleReturnPoints, ASaveWithoutItsPlaceCheckHasTheShapeCheckAlone) {
   EXPECT_EQ(run.status, 32);
   EXPECT_EQ(run.errors, "");
   EXPECT_NE(SavedGlobalValue(game.path(), 6), 0) << "the slot is there";
+}
+
+}  // namespace
+}  // namespace emaki::test
+
+namespace emaki::test {
+namespace {
+
+// One game with the three kinds of place a save names: day 1's page (reached
+// by a Call inside day 1, itself reached by ExtCall), the return point after
+// that Call, and a thread of object 3 waiting at its Wait. Each statement
+// just before and just after a place adds a digit to a trace, so a load
+// that resumes a statement early or late leaves another trace: the main
+// context's in global value 10 (1 the page, 2 its rest, 3 after the Call,
+// 9 after the ExtCall), the thread's in 11 (1 after its Wait); 12 is the
+// thread's trace three ticks into the loaded page, while it still waits.
+constexpr char kPlacesSystem[] =
+    ":start\n"
+    "ILoadGbl\n"
+    "IFileChk 1, 300\n"
+    "IGblValSet 6, 301, 1\n"
+    "SMake 20, 8, 8\n"
+    "CMake 3, 20, 0, 0, 8, 8, 0, 0, 0, 10\n"
+    "IChrSet 3\n"
+    "If @301, \"resume\"\n"
+    "CExtAnime 3, \"anim.qbs\", \"t\"\n"
+    "Wait 5\n"
+    "ExtCall \"day1\", \"day1\"\n"
+    "@2630 = @2630 * 10 + 9\n"
+    "IGblValSet 10, 2630, 1\n"
+    "GameEnd 0\n"
+    "Wait 100\n"
+    ":resume\n"
+    "@2500 = 1\n"
+    "ILoad 1\n"
+    "Wait 10\n"
+    "GameEnd 0\n"
+    "Wait 100\n";
+
+constexpr char kPlacesDay1[] =
+    ":day1\n"
+    "RegSetStr 900, 8, \"The morning of the first day.\"\n"
+    "Jump \"main\"\n"
+    ":scene\n"
+    "RegSetStr 910, 8, \"A text before the page.\"\n"
+    "@2632 = 5\n"
+    "@2630 = @2630 * 10 + 7\n"
+    "IPageStart 101\n"
+    "@2630 = @2630 * 10 + 1\n"
+    "If @2500, \"loaded\"\n"
+    "ISave 1\n"
+    "GameEnd 0\n"
+    "Wait 100\n"
+    ":loaded\n"
+    "@2630 = @2630 * 10 + 2\n"
+    "Wait 3\n"
+    "@2635 = @2640\n"
+    "IGblValSet 12, 2635, 1\n"
+    "Wait 100\n"
+    "IPageEnd 0, 0\n"
+    "Return\n"
+    ":main\n"
+    "RegSetStr 920, 8, \"A text before the call.\"\n"
+    "@2633 = 5\n"
+    "@2630 = @2630 * 10 + 6\n"
+    "Call \"scene\"\n"
+    "@2630 = @2630 * 10 + 3\n"
+    "Return\n";
+
+constexpr char kPlacesAnim[] =
+    ":t\n"
+    "RegSetStr 930, 8, \"A text in the thread.\"\n"
+    "@2641 = 5\n"
+    "@2640 = @2640 * 10 + 6\n"
+    "Wait 60\n"
+    "@2640 = @2640 * 10 + 1\n"
+    "IGblValSet 11, 2640, 1\n"
+    "Wait 100000\n";
+
+struct SourceEdit {
+  std::string script;
+  std::string before;
+  std::string after;
+};
+
+// Save on day 1's page, edit the scripts, load in a new process: every
+// edit that leaves a place findable resumes each place at its own
+// statement; a place whose script is gone refuses the save with the line.
+TEST(StaleReturnPoints, AnEditedScriptResumesEachPlaceAtItsOwnStatement) {
+  enum Place { kPage, kReturn, kThread };
+  const char* const kPlaceNames[] = {"the page", "the return point in day 1", "the waiting thread"};
+  struct Row {
+    const char* what;
+    Place place;
+    std::vector<SourceEdit> edits;
+    const char* gone = nullptr;     // a compiled script removed with its source
+    const char* refused = nullptr;  // the script the refusal names; null: resumed
+  };
+  const std::string pageBlock =
+      "RegSetStr 910, 8, \"Another text, before another page.\"\n"
+      "@2632 = 6\n"
+      "@2630 = @2630 * 10 + 7\n"
+      "IPageStart 102\n"
+      "@2630 = @2630 * 10 + 1\n"
+      "IPageEnd 0, 0\n";
+  const std::string callBlock =
+      "RegSetStr 920, 8, \"Another text, before another call.\"\n"
+      "@2633 = 6\n"
+      "@2630 = @2630 * 10 + 6\n"
+      "Call \"scene\"\n";
+  const std::string threadBlock =
+      "@2641 = 4\n"
+      "@2640 = @2640 * 10 + 5\n"
+      "Wait 50\n";
+  const std::vector<Row> rows = {
+      {"text longer",
+       kPage,
+       {{"day1.qbs", "\"A text before the page.\"", "\"A longer text, fixed, before the page.\""}}},
+      {"text shorter", kPage, {{"day1.qbs", "\"A text before the page.\"", "\"Text.\""}}},
+      {"text of the same length", kPage, {{"day1.qbs", "\"A text before the page.\"", "\"A text before the pagE.\""}}},
+      {"a number", kPage, {{"day1.qbs", "@2632 = 5", "@2632 = 50"}}},
+      {"a comment", kPage, {{"day1.qbs", "@2632 = 5\n", "// a comment above the page\n@2632 = 5\n"}}},
+      {"a statement before the label", kPage, {{"day1.qbs", ":scene\n", "@2650 = 1\n:scene\n"}}},
+      {"a statement between label and place", kPage, {{"day1.qbs", ":scene\n", ":scene\n@2650 = 1\n"}}},
+      {"a statement after the place", kPage, {{"day1.qbs", "If @2500", "@2650 = 1\nIf @2500"}}},
+      {"a page block inserted before the page", kPage, {{"day1.qbs", ":scene\n", ":scene\n" + pageBlock}}},
+      {"a label renamed",
+       kPage,
+       {{"day1.qbs", ":scene\n", ":opening\n"}, {"day1.qbs", "Call \"scene\"", "Call \"opening\""}}},
+      {"a script renamed", kPage, {{"_system.qbs", "\"day1\", \"day1\"", "\"first\", \"day1\""}}, "day1", "day1.qbs"},
+      {"text longer",
+       kReturn,
+       {{"day1.qbs", "\"A text before the call.\"", "\"A longer text, fixed, before the call.\""}}},
+      {"text shorter", kReturn, {{"day1.qbs", "\"A text before the call.\"", "\"Text.\""}}},
+      {"text of the same length",
+       kReturn,
+       {{"day1.qbs", "\"A text before the call.\"", "\"A text before the calL.\""}}},
+      {"a number", kReturn, {{"day1.qbs", "@2633 = 5", "@2633 = 50"}}},
+      {"a comment", kReturn, {{"day1.qbs", "@2633 = 5\n", "// a comment above the call\n@2633 = 5\n"}}},
+      {"a statement before the label", kReturn, {{"day1.qbs", ":main\n", "@2650 = 1\n:main\n"}}},
+      {"a statement between label and place", kReturn, {{"day1.qbs", ":main\n", ":main\n@2650 = 1\n"}}},
+      {"a statement after the place", kReturn, {{"day1.qbs", "* 10 + 3\n", "* 10 + 3\n@2650 = 1\n"}}},
+      {"a call block inserted before the call", kReturn, {{"day1.qbs", ":main\n", ":main\n" + callBlock}}},
+      {"a label renamed",
+       kReturn,
+       {{"day1.qbs", ":main\n", ":middle\n"}, {"day1.qbs", "Jump \"main\"", "Jump \"middle\""}}},
+      {"a script renamed", kReturn, {{"_system.qbs", "\"day1\", \"day1\"", "\"first\", \"day1\""}}, "day1", "day1.qbs"},
+      {"text longer", kThread, {{"anim.qbs", "\"A text in the thread.\"", "\"A longer text, fixed, in the thread.\""}}},
+      {"text shorter", kThread, {{"anim.qbs", "\"A text in the thread.\"", "\"Text.\""}}},
+      {"text of the same length", kThread, {{"anim.qbs", "\"A text in the thread.\"", "\"A text in the threaD.\""}}},
+      {"a number", kThread, {{"anim.qbs", "@2641 = 5", "@2641 = 50"}}},
+      {"a comment", kThread, {{"anim.qbs", "@2641 = 5\n", "// a comment above the wait\n@2641 = 5\n"}}},
+      {"ten statements before the label",
+       kThread,
+       {{"anim.qbs", ":t\n",
+         "RegSet 830, 1, 2, 3, 4, 5\nRegSet 830, 1, 2, 3, 4, 5\nRegSet 830, 1, 2, 3, 4, 5\n"
+         "RegSet 830, 1, 2, 3, 4, 5\nRegSet 830, 1, 2, 3, 4, 5\nRegSet 830, 1, 2, 3, 4, 5\n"
+         "RegSet 830, 1, 2, 3, 4, 5\nRegSet 830, 1, 2, 3, 4, 5\nRegSet 830, 1, 2, 3, 4, 5\n"
+         "RegSet 830, 1, 2, 3, 4, 5\n:t\n"}}},
+      {"a statement between label and place", kThread, {{"anim.qbs", ":t\n", ":t\n@2650 = 1\n"}}},
+      {"a statement after the place", kThread, {{"anim.qbs", "* 10 + 1\n", "* 10 + 1\n@2650 = 1\n"}}},
+      {"a wait block inserted before the wait", kThread, {{"anim.qbs", "@2641 = 5\n", threadBlock + "@2641 = 5\n"}}},
+      {"a label renamed",
+       kThread,
+       {{"anim.qbs", ":t\n", ":turn\n"}, {"_system.qbs", "\"anim.qbs\", \"t\"", "\"anim.qbs\", \"turn\""}}},
+      {"a script renamed",
+       kThread,
+       {{"_system.qbs", "\"anim.qbs\", \"t\"", "\"spin.qbs\", \"t\""}},
+       "anim",
+       "anim.qbs"},
+  };
+
+  // The save, made once: every row starts from a copy of it.
+  TempGameDir saved;
+  ASSERT_TRUE(saved.Write("Script/_system.qbs", std::string(kPlacesSystem)));
+  ASSERT_TRUE(saved.Write("Script/day1.qbs", std::string(kPlacesDay1)));
+  ASSERT_TRUE(saved.Write("Script/anim.qbs", std::string(kPlacesAnim)));
+  ProgramRun run = RunProgram(saved.path(), {});
+  ASSERT_EQ(run.status, 32) << run.errors;
+  ASSERT_EQ(run.errors, "");
+  ASSERT_TRUE(std::filesystem::exists(saved.path() + "/Save/KZ7V_s01.dat.places"));
+  std::filesystem::remove(saved.path() + "/KZ7V_gbl.dat");
+
+  // Unedited, the load resumes each place where it was.
+  std::vector<Row> all = rows;
+  all.insert(all.begin(), Row{"no edit", kPage, {}});
+  for (const Row& row : all) {
+    SCOPED_TRACE(std::string(kPlaceNames[row.place]) + ": " + row.what);
+    TempGameDir game;
+    namespace fs = std::filesystem;
+    fs::copy(saved.path(), game.path(), fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+    for (const SourceEdit& edit : row.edits) ASSERT_TRUE(Edit(game, edit.script, edit.before, edit.after));
+    if (row.gone) {
+      const std::string base = row.gone;
+      const std::string renamed = base == "day1" ? "first" : "spin";
+      fs::rename(game.path() + "/Script/" + base + ".qbs", game.path() + "/Script/" + renamed + ".qbs");
+      fs::remove(game.path() + "/ScrBin/" + base + ".qbx");
+    }
+    run = RunProgram(game.path(), {});
+    EXPECT_EQ(run.status, 32);
+    if (row.refused) {
+      EXPECT_EQ(run.errors, std::string("Save 'Save\\KZ7V_s01.dat' refused: the script ") + row.refused +
+                                " changed since the save\n");
+      EXPECT_EQ(SavedGlobalValue(game.path(), 6), 0) << "the slot reads as empty";
+      continue;
+    }
+    EXPECT_EQ(run.errors, "");
+    EXPECT_NE(SavedGlobalValue(game.path(), 6), 0) << "the slot is there";
+    EXPECT_EQ(SavedGlobalValue(game.path(), 10), 1239) << "the page, its Call's return and the ExtCall's, each once";
+    EXPECT_EQ(SavedGlobalValue(game.path(), 11), 1) << "the thread goes on after its own Wait";
+    EXPECT_EQ(SavedGlobalValue(game.path(), 12), 0) << "and is still waiting three ticks in";
+  }
 }
 
 }  // namespace

@@ -2,7 +2,7 @@
 # the script edited in between: the first run saves slot 1 on page 5; the
 # script then gets statements before its page, so the saved page statement
 # offset falls on another statement. The second run finds slot 1 empty, its
-# load does nothing, and each read of the slot says why in one line. What
+# load does nothing, and the first read of the slot says why in one line. What
 # the second run saw is read from the global save's values. -DPROGRAM, -DWORK.
 file(REMOVE_RECURSE ${WORK})
 file(MAKE_DIRECTORY ${WORK}/Script)
@@ -29,6 +29,11 @@ endif()
 file(WRITE ${WORK}/Script/_system.qbs ":start
 ILoadGbl
 IFileChk 1, 300
+IFileChk 1, 300
+ILoadReg 320, 1, 0, 1
+IFileChk 2, 310
+IFileChk 2, 310
+IFileChk 1, 300
 IGblValSet 6, 301, 1
 @2500 = 7
 ILoad 1
@@ -40,13 +45,16 @@ IPageStart 5, 0
 @2500 = 99
 Wait 100000
 ")
+file(WRITE ${WORK}/Save/KZ7V_s02.dat "not a save")
 execute_process(COMMAND ${QBSC} -o ${WORK}/ScrBin/_system.qbx ${WORK}/Script/_system.qbs RESULT_VARIABLE status)
 if(NOT status EQUAL 0)
   message(FATAL_ERROR "qbsc: exit status ${status}")
 endif()
 execute_process(COMMAND ${PROGRAM} ${WORK} RESULT_VARIABLE status ERROR_VARIABLE errors TIMEOUT 60)
+# Each slot's refusal is said once, however often the slot is read.
 set(refused "Save 'Save.KZ7V_s01.dat' refused: the script _system.qbs changed since the save\n")
-if(NOT status EQUAL 32 OR NOT errors MATCHES "^${refused}${refused}$")
+set(short "Save 'Save.KZ7V_s02.dat' refused: not 226836 bytes\n")
+if(NOT status EQUAL 32 OR NOT errors MATCHES "^${refused}${short}$")
   message(FATAL_ERROR "loading run: exit status ${status}; stderr:\n${errors}")
 endif()
 

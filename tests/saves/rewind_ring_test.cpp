@@ -11,6 +11,7 @@
 #include "saves/saves_fixture.h"
 #include "script/byte_order.h"
 #include "script/register_file.h"
+#include "script/script_threads.h"
 #include "services/page_cycle.h"
 
 namespace emaki::test {
@@ -204,27 +205,59 @@ namespace emaki::test {
 namespace {
 
 // The days script calls day 1 and then day 2, whose page is stored in the
-// ring. While the game runs, the maker adds a line before the first call,
-// as long in code as a call: day 2's return point now follows day 1's
-// call. The script loaded again (a cached script is, when the cache needs
-// its slot), the stored page is refused with the stale page's line.
-TEST_F(SavesTest, ARingEntryWhoseReturnPointAnEditMovedByWholeStatementsIsRefused) {
-  const std::string days = ":go\nExtCall \"day1\", \"d\"\nExtCall \"day2\", \"d\"\nReturn\n";
-  runner.AddScript("days", days);
-  runner.AddScript("day1", ":d\nReturn\n");
-  runner.AddScript("day2", ":d\nIPageStart 5, 0\nISave 0x800000\nWait 100000\n");
-  StartMain("ExtCall \"days\", \"go\"\nWait 100000");
-  runner.Tick();
-  ASSERT_EQ(RewindRing().count, 1) << "the page is stored";
+// ring. While the game runs, the maker edits the days script and it is
+// loaded again (a cached script is, when the cache needs its slot): a line
+// added before the first call, as long in code as a call, leaves day 2's
+// return point after day 2's call, found there; with day 2's call gone it
+// cannot be found, and the stored page is refused with the stale page's
+// line.
+TEST_F(SavesTest, ARingEntryWhoseReturnPointAnEditMovedByWholeStatementsReturnsAfterItsOwnCall) {
+  const struct {
+    const char* what;
+    const char* edited;
+    bool found;
+  } cases[] = {
+      {"a line before the calls", ":go\n@400 = 1\nExtCall \"day1\", \"d\"\nExtCall \"day2\", \"d\"\nReturn\n", true},
+      {"day 2's call gone", ":go\n@400 = 1\nExtCall \"day1\", \"d\"\nReturn\n", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ResetRewindRing();
+    const std::string days = ":go\nExtCall \"day1\", \"d\"\nExtCall \"day2\", \"d\"\nReturn\n";
+    runner.AddScript("days", days);
+    runner.AddScript("day1", ":d\nReturn\n");
+    runner.AddScript("day2", ":d\nIPageStart 5, 0\nISave 0x800000\nWait 100000\n");
+    FreeScriptSlot(FindScriptSlot(-1, "days.qbs"));
+    StartMain("ExtCall \"days\", \"go\"\nWait 100000");
+    runner.Tick();
+    ASSERT_EQ(RewindRing().count, 1) << "the page is stored";
 
-  runner.AddScript("days", ":go\n@400 = 1\nExtCall \"day1\", \"d\"\nExtCall \"day2\", \"d\"\nReturn\n");
-  const std::filesystem::path source = runner.dir / "Script/days.qbs";
-  std::filesystem::last_write_time(source, std::filesystem::file_time_type::clock::now() + std::chrono::seconds(5));
-  ASSERT_NE(FreeScriptSlot(FindScriptSlot(-1, "days.qbs")), 0);
-  ScriptLogLines().clear();
-  EXPECT_EQ(LoadRewindEntry(0), 0);
-  ASSERT_FALSE(ScriptLogLines().empty());
-  EXPECT_EQ(ScriptLogLines().back(), "Saved page refused: the script days.qbs changed since the page was kept\n");
+    runner.AddScript("days", c.edited);
+    const std::filesystem::path source = runner.dir / "Script/days.qbs";
+    std::filesystem::last_write_time(source, std::filesystem::file_time_type::clock::now() + std::chrono::seconds(5));
+    ASSERT_NE(FreeScriptSlot(FindScriptSlot(-1, "days.qbs")), 0);
+    ScriptLogLines().clear();
+    if (!c.found) {
+      EXPECT_EQ(LoadRewindEntry(0), 0);
+      ASSERT_FALSE(ScriptLogLines().empty());
+      EXPECT_EQ(ScriptLogLines().back(), "Saved page refused: the script days.qbs changed since the page was kept\n");
+      continue;
+    }
+    ASSERT_EQ(LoadRewindEntry(0), 1);
+    const CallStack& main = CallStackAt(kMainCallStack);
+    ASSERT_EQ(main.depth, 2) << "the ExtCall into days and the one into day 2";
+    EXPECT_STREQ(main.frames[1].scriptName.data(), "days.qbs");
+    const ScriptSlot* slot = GetScriptSlot(FindScriptSlot(-1, "days.qbs"));
+    ASSERT_NE(slot, nullptr);
+    const int32_t at = main.frames[1].returnOffset / 8;
+    ASSERT_GE(at, 3);
+    ASSERT_LE(at, static_cast<int32_t>(slot->script.code.size()));
+    const Instruction& call = slot->script.code[static_cast<size_t>(at - 1)];
+    EXPECT_TRUE(call.IsCommand());
+    const Instruction& script = slot->script.code[static_cast<size_t>(at - 3)];
+    ASSERT_TRUE(script.text != nullptr);
+    EXPECT_STREQ(script.text, "day2") << "it returns just after day 2's call";
+  }
 }
 
 }  // namespace
