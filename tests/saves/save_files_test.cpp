@@ -2,6 +2,8 @@
 // slot saves with their checks, and the commands that inspect and load them.
 #include <sys/stat.h>
 
+#include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -295,6 +297,60 @@ TEST_F(SavesTest, ILoadRegAndIChgSaveRegReachTheSavedRegistersAndThumbnail) {
   EXPECT_EQ(runner.Reg(400), 7);
   EXPECT_EQ(runner.Reg(401), 66);
   EXPECT_EQ(PreviewThumbnail()[100], ThumbnailWork()[100]);
+}
+
+}  // namespace
+}  // namespace emaki::test
+
+namespace emaki::test {
+namespace {
+
+// Beside a slot, an earlier build kept a check of the code before each
+// place (version 01 of the places file) instead of what identifies them:
+// such a slot keeps that check, and an edit before a place refuses it, as
+// it did, where the present record would find the place again.
+TEST_F(SavesTest, ASlotWithAnEarlierBuildsPlaceCheckStillRefusesAnEditBeforeAPlace) {
+  const std::string calls = "ExtCall \"day1\", \"d\"\nExtCall \"day2\", \"d\"\nReturn\n";
+  runner.AddScript("days", ":go\n" + calls);
+  runner.AddScript("day1", ":d\nReturn\n");
+  runner.AddScript("day2", ":d\nIPageStart 5, 0\nISave 1\nWait 100000\n");
+  StartMain("ExtCall \"days\", \"go\"\nWait 100000");
+  runner.Tick();
+  const std::vector<uint8_t> slot = ReadHostFile(SlotPath(1));
+  ASSERT_EQ(slot.size(), kSlotSaveSize);
+  ASSERT_TRUE(Exists(SlotPath(1) + ".places"));
+  // The earlier file: its magic, the slot file's FNV-1a hash, the count,
+  // then a hash per place.
+  const PlaceCheck check = TakePlaceCheck(PageSnapshot());
+  ASSERT_EQ(check.size(), 3u) << "the two ExtCalls' returns and the page";
+  uint64_t hash = 14695981039346656037ull;
+  for (uint8_t b : slot) hash = (hash ^ b) * 1099511628211ull;
+  std::vector<uint8_t> earlier(20 + 8 * check.size());
+  std::memcpy(earlier.data(), "EMKPLC01", 8);
+  emaki::PutLe32(earlier.data() + 8, static_cast<uint32_t>(hash));
+  emaki::PutLe32(earlier.data() + 12, static_cast<uint32_t>(hash >> 32));
+  emaki::PutLe32(earlier.data() + 16, static_cast<uint32_t>(check.size()));
+  for (size_t i = 0; i < check.size(); ++i) {
+    emaki::PutLe32(earlier.data() + 20 + 8 * i, static_cast<uint32_t>(check[i]));
+    emaki::PutLe32(earlier.data() + 24 + 8 * i, static_cast<uint32_t>(check[i] >> 32));
+  }
+  ASSERT_TRUE(WriteHostFile(SlotPath(1) + ".places", earlier));
+  ASSERT_TRUE(ReadSlotFile(1).has_value()) << "unedited, the slot reads";
+
+  runner.AddScript("days", ":go\n@400 = 1\n" + calls);
+  const std::filesystem::path source = runner.dir / "Script/days.qbs";
+  std::filesystem::last_write_time(source, std::filesystem::file_time_type::clock::now() + std::chrono::seconds(5));
+  ASSERT_NE(FreeScriptSlot(FindScriptSlot(-1, "days.qbs")), 0);
+  ScriptLogLines().clear();
+  EXPECT_FALSE(ReadSlotFile(1).has_value());
+  EXPECT_FALSE(ReadSlotFile(1).has_value());
+  std::vector<std::string> said;
+  for (const std::string& line : ScriptLogLines())
+    if (line.rfind("Save '", 0) == 0) said.push_back(line);
+  EXPECT_EQ(said,
+            std::vector<std::string>{"Save 'Save\\KZ7V_s01.dat' refused: the script days.qbs changed since the save\n"})
+      << "said once";
+  EXPECT_EQ(SlotTimes()[1].month, 0);
 }
 
 }  // namespace
