@@ -183,7 +183,9 @@ void PlayBothStarts(const Name& name, Layout layout) {
   if (layout == Layout::kPacked) {
     ASSERT_TRUE(WritePacked(game, scripts));
   } else {
-    for (const auto& [file, source] : scripts) ASSERT_TRUE(game.Write("Script/" + file + ".qbs", source));
+    for (const auto& [file, source] : scripts) {
+      ASSERT_TRUE(game.Write("Script/" + file + ".qbs", source));
+    }
   }
   if (layout == Layout::kCompiledByQbsc) {
     std::string command = "cd '" + game.path() + "' && '" EMAKI_TOOLS_DIR "/qbsc' -o ScrBin/ Script/*.qbs";
@@ -200,7 +202,9 @@ void PlayBothStarts(const Name& name, Layout layout) {
   if (layout == Layout::kLoose) {
     // Each compiled where the next start looks for it.
     EXPECT_TRUE(std::filesystem::exists(game / ("ScrBin/" + name.file + ".qbx")));
-    if (!name.decoy.empty()) EXPECT_TRUE(std::filesystem::exists(game / ("ScrBin/" + name.decoyFile + ".qbx")));
+    if (!name.decoy.empty()) {
+      EXPECT_TRUE(std::filesystem::exists(game / ("ScrBin/" + name.decoyFile + ".qbx")));
+    }
   }
   const ProgramRun second = RunProgram(game.path(), {});
   EXPECT_EQ(second.status, kEnded) << second.errors;
