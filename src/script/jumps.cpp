@@ -304,7 +304,7 @@ void ReserveJump(OperandCursor* cursor) {
   if (!e) return;
   e->kind = kind;
   e->object = object;
-  e->script = CutText(script.empty() ? ScriptRun().scriptFile : script, kCallFrameNameSize - 1);
+  e->script = KeptScriptName(script.empty() ? ScriptRun().scriptFile : script);
   e->label = label;
 }
 
@@ -353,7 +353,7 @@ bool FireJump(int object, std::string_view script, const char* label) {
   const int32_t position = FindLabel(slot, label, true);
   if (position == kNoPosition) return false;
   for (int w = kScriptFileName; w <= kLoopCount; ++w) (*r)[w] = 0;
-  r->SetScriptName(script);
+  r->SetScriptName(KeptScriptName(script));
   (*r)[kScriptSlot] = slot;
   (*r)[kInstructionPosition] = position * 8;
   ScriptRunState& run = ScriptRun();

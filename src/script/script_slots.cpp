@@ -28,6 +28,7 @@ struct SlotTable {
   // that did not compile; the jumps into it already told.
   std::string refusedFile;
   bool refusedSource = false;
+  int refusedLine = 0;  // the source's first error, 0 when unknown
   std::vector<std::string> toldJumps;
 };
 SlotTable g_slots;
@@ -51,7 +52,14 @@ std::string_view WithoutExtension(std::string_view name) {
   return name.substr(0, ext - 1);
 }
 
-std::string BaseNameOf(std::string_view name) { return std::string(WithoutExtension(name.substr(FindFileName(name)))); }
+// What a slot is found by: the name without its script extension, folder
+// and all, '/' and ':' as backslashes. "sub\\intro" is not "intro": each
+// has its own code and compiled file.
+std::string SlotKeyOf(std::string_view name) {
+  std::string key(WithoutExtension(name));
+  FixPathSeparators(key);
+  return key;
+}
 
 void RemoveFromCacheOrder(int n) {
   auto& order = g_slots.cacheOrder;
@@ -176,6 +184,10 @@ Outcome CompileFromSource(ScriptSlot& slot, std::string_view name) {
   if (!compiled.ok()) {
     g_slots.refusedFile = ShownPath(path, where);
     g_slots.refusedSource = true;
+    g_slots.refusedLine =
+        std::min_element(compiled.errors.begin(), compiled.errors.end(),
+                         [](const CompileMessage& a, const CompileMessage& b) { return a.line < b.line; })
+            ->line;
     return Outcome::kRefused;
   }
   const std::vector<uint8_t> bytes = EncodeCompiledScript(compiled.script);
@@ -186,7 +198,7 @@ Outcome CompileFromSource(ScriptSlot& slot, std::string_view name) {
       platform::LogError("%s: %s", ShownPath(path, where).c_str(), ScriptFileErrorText(error));
     return Outcome::kRefused;
   }
-  // Only a bare base name is ever written, always under ScrBin.
+  // Where the lookup looks: under ScrBin, in the script's own folder.
   if (!slot.baseName.empty()) {
     const std::string out = "ScrBin\\" + slot.baseName + ".qbx";
     if (!CreateDirectoryPath(out) || !WriteGameFile(out, bytes))
@@ -209,6 +221,7 @@ ScriptLoadFailure LoadInto(ScriptSlot& slot, std::string_view name) {
   if (FirstReport(refusal.path)) platform::LogErrorText(refusal.line);
   g_slots.refusedFile = ShownPath(refusal.path, 0);
   g_slots.refusedSource = false;
+  g_slots.refusedLine = 0;
   return ScriptLoadFailure::kRefused;
 }
 
@@ -234,8 +247,19 @@ bool ResolveCompiledScript(std::string_view name, std::string* path, uint32_t* w
   return ResolveResourcePath(path, kSlotNameSize, where, Request(name, ".qbx"), "ScrBin", kSearchAll);
 }
 
+std::string KeptScriptName(std::string_view name) {
+  const size_t most = static_cast<size_t>(kCallFrameNameSize - 1);
+  // Separators as the loader makes them: a saved name never holds a ':'.
+  std::string kept(name);
+  FixPathSeparators(kept);
+  if (kept.size() <= most) return kept;
+  const std::string_view bare = WithoutExtension(kept);
+  if (bare.size() <= most) return std::string(bare);
+  return kept.substr(0, platform::Cp932CutLength(kept, most));
+}
+
 int FindScriptSlot(int hint, std::string_view name) {
-  const std::string_view wanted = WithoutExtension(name);
+  const std::string wanted = SlotKeyOf(name);
   if (hint >= 1 && hint <= kFixedSlotCount) {
     const ScriptSlot& slot = g_slots.fixed[hint];
     return slot.loaded && EqualsNoCase(slot.baseName, wanted) ? hint : 0;
@@ -269,9 +293,9 @@ int LoadScript(int hint, std::string_view name) {
   }
   if (number == 0) return 0;
   ScriptSlot& slot = *SlotOf(number);
-  const std::string base = BaseNameOf(name);
-  slot.baseName = base.substr(0, platform::Cp932CutLength(base, kSlotNameSize - 1));
-  slot.path = std::string(name.substr(0, platform::Cp932CutLength(name, kSlotNameSize - 1)));
+  // Both fit the 31 bytes of a call frame or an object (NameFits).
+  slot.baseName = SlotKeyOf(name);
+  slot.path = KeptScriptName(name);
   MoveToFront(number);
   g_slots.lastFailure = LoadInto(slot, name);
   if (g_slots.lastFailure == ScriptLoadFailure::kNone) return number;
@@ -367,17 +391,28 @@ int32_t FindExtLabel(int* outSlot, int hint, std::string_view scriptName, const 
   return code;
 }
 
+// A player started from a file manager sees no stderr: the box names the
+// chapter, where its first error is and the jump that went nowhere.
 void TellJumpIntoRefusedScript() {
   if (g_slots.lastFailure != ScriptLoadFailure::kRefused || g_slots.refusedFile.empty()) return;
-  std::string line = RunningStatementCommand();
-  if (line.empty()) line = "a jump";
-  line += ": " + g_slots.refusedFile;
-  line += g_slots.refusedSource ? " did not compile (its errors are said above)" : " cannot be used (said above)";
-  line += ", so the jump is not made";
+  std::string text = platform::Utf8ToCp932(g_slots.refusedFile);
+  if (!g_slots.refusedSource) {
+    text += " cannot be used";
+  } else if (g_slots.refusedLine > 0) {
+    text += " did not compile (its first error is on line " + std::to_string(g_slots.refusedLine) + ")";
+  } else {
+    text += " did not compile";
+  }
+  const std::string place = RunningStatementPlace();
+  std::string command = RunningStatementCommand();
+  if (command.size() > place.size() + 2 && command.compare(0, place.size(), place) == 0)
+    command = command.substr(place.size() + 2);
+  if (command.empty() || command == place) command = "jump";
+  text += ", so the " + command + (place.empty() ? "" : " at " + platform::Utf8ToCp932(place)) + " is not made.\n";
   // A game that tries again and again is told once a place.
-  if (std::find(g_slots.toldJumps.begin(), g_slots.toldJumps.end(), line) != g_slots.toldJumps.end()) return;
-  g_slots.toldJumps.push_back(line);
-  platform::LogErrorText(line);
+  if (std::find(g_slots.toldJumps.begin(), g_slots.toldJumps.end(), text) != g_slots.toldJumps.end()) return;
+  g_slots.toldJumps.push_back(text);
+  ShowBuiltInBox(text);
 }
 
 std::span<const int> CacheOrder() { return g_slots.cacheOrder; }

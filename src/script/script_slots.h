@@ -22,8 +22,8 @@ inline constexpr size_t kSlotNameSize = kPathBytes;
 
 struct ScriptSlot {
   bool loaded = false;
-  std::string baseName;   // last path component without its .qbs or .qbx
-  std::string path;       // the name exactly as it was loaded (call frames keep this)
+  std::string baseName;   // the name without its .qbs or .qbx, with its folder: what it is found by
+  std::string path;       // the name as it was loaded, as call frames keep it (KeptScriptName)
   std::string shownFile;  // the file it came from, as messages name it (UTF-8, '/')
   CompiledScript script;
   LabelHash labels;
@@ -44,10 +44,19 @@ bool ResolveCompiledScript(std::string_view name, std::string* path, uint32_t* w
 enum class ScriptLoadFailure { kNone, kNotFound, kRefused };
 ScriptLoadFailure LastScriptLoadFailure();
 // After a LoadScript for a jump gave 0 because the script was refused (it
-// did not compile, or its compiled file is unusable): one stderr line at
-// the running statement's place saying so; nothing for any other failure.
+// did not compile, or its compiled file is unusable): the engine's box,
+// once a place, naming the script, its first error's line and the jump
+// (on stderr after the running statement's place, as every box); nothing
+// for any other failure.
 void TellJumpIntoRefusedScript();
 int FindScriptSlot(int hint, std::string_view name);
+
+// A script name as the 32-byte fields keep it (call frames, an object's
+// script, reserved jumps, and so the snapshot): as given, ':' and '/' made
+// backslashes, when it fits in 31 bytes, else without its .qbs, so that it
+// is found again ("name.qb" would name another script).
+std::string KeptScriptName(std::string_view name);
+
 // Returns the slot, or 0 for a number that names no slot.
 int FreeScriptSlot(int slot);
 const ScriptSlot* GetScriptSlot(int slot);

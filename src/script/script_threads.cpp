@@ -3,6 +3,7 @@
 #include "files/path_names.h"
 #include "platform/text_encoding.h"
 #include "script/interpreter.h"
+#include "script/jumps.h"
 #include "script/object_table.h"
 #include "script/script_slots.h"
 
@@ -62,7 +63,7 @@ bool AttachObjectThread(int object, std::string_view scriptName, int32_t positio
   // The main context runs every tick already: bound again it goes on from
   // the new position, and listed as a thread as well it would run twice.
   if (object == kMainContextObject) {
-    r->SetScriptName(scriptName);
+    r->SetScriptName(KeptScriptName(scriptName));
     (*r)[kScriptSlot] = ScriptRun().scriptSlot;
     (*r)[kInstructionPosition] = position * 8;
     g_threads.stacks[kMainCallStack] = CallStack{};
@@ -70,7 +71,7 @@ bool AttachObjectThread(int object, std::string_view scriptName, int32_t positio
   }
   int p = ThreadPosition(object);
   if (p < 0 && g_threads.list.count >= kMaxThreads) return false;
-  r->SetScriptName(scriptName);
+  r->SetScriptName(KeptScriptName(scriptName));
   (*r)[kScriptSlot] = ScriptRun().scriptSlot;
   (*r)[kInstructionPosition] = position * 8;
   if (p < 0) p = g_threads.list.count++;
@@ -81,16 +82,8 @@ bool AttachObjectThread(int object, std::string_view scriptName, int32_t positio
 
 std::string ScriptFileArgument(std::string_view name) {
   std::string s(name.substr(0, platform::Cp932CutLength(name, 259)));
-  for (size_t i = s.size(); i > 0; --i) {
-    const char c = s[i - 1];
-    if (c == ':' || c == '\\') break;
-    if (c == '.') {
-      s.resize(i - 1);
-      break;
-    }
-  }
   FixPathSeparators(s);
-  return s + ".qbs";
+  return WithQbsExtension(std::move(s));
 }
 
 int32_t LoadObjectThread(int object, std::string_view scriptName, const char* label, bool showErrors) {

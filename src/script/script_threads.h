@@ -48,8 +48,10 @@ int32_t LoadObjectThread(int object, std::string_view scriptName, const char* la
 // Clears the binding and removes the thread; -1 for every object 0 to 1499.
 void DetachObjectThread(int object);
 
-// The name as a script call gives it to LoadScript: extension cut, ':' and
-// '/' made backslashes, ".qbs" appended.
+// The name as CExtAnime, a reserved call and a control window's thread
+// give it to LoadScript, as ExtCall does: ':' and '/' made backslashes,
+// ".qbs" appended unless it ends in it. A dot of the name's own ("day1.5")
+// is no extension.
 std::string ScriptFileArgument(std::string_view name);
 
 // Empty list and stacks, for tests.

@@ -44,6 +44,7 @@ std::unordered_set<int32_t> g_pagesSaidLooping;
 // Page numbers IPageStart was given by a value worked out at run time.
 std::unordered_set<int32_t> g_pagesWorkedOut;
 int32_t g_replayedPage = -1;
+int32_t g_replayReturnDepth = -1;
 
 bool IsPage(int32_t page) { return page >= 0 && page < kPageCount; }
 int32_t PageOf(int32_t entry) { return entry & kHistoryPageMask; }
@@ -178,6 +179,7 @@ void IMsgDisp(OperandCursor* cursor) {
   run.scriptFile = std::string(name).substr(0, kScriptFileNameSize - 1);
   run.replayGatePasses = 0;
   g_replayedPage = page;
+  g_replayReturnDepth = CallStackOf(run.objectIndex).depth - 1;
   JumpTo(static_cast<int32_t>(start - loaded->script.code.data()));
   if (flags == -1) flags = PageFlags(page);
   MessagePage().replayPageKind = (flags >> kReplayKindShift) & 0xF;
@@ -279,6 +281,10 @@ bool HistoryDisplayedChoice(uint8_t* choice) {
 
 int32_t HistoryReplayStep() { return g_history.replayStep; }
 
+int32_t ReplayReturnDepth() { return g_replayReturnDepth; }
+
+void ForgetReplayReturnDepth() { g_replayReturnDepth = -1; }
+
 void NotePageNumberWorkedOut(int32_t page) {
   if (IsPage(page)) g_pagesWorkedOut.insert(page);
 }
@@ -313,6 +319,7 @@ void ResetHistory() {
   g_pagesSaidLooping.clear();
   g_pagesWorkedOut.clear();
   g_replayedPage = -1;
+  g_replayReturnDepth = -1;
 }
 
 }  // namespace emaki

@@ -49,6 +49,12 @@ void RecordPageInHistory(int32_t currentPage, int32_t pageFlags);
 // The running replay's step, for the interpreter's IsReplayAtTarget.
 int32_t HistoryReplayStep();
 
+// The call-stack depth the running replay returns to: the index of the
+// frame IMsgDisp pushed, -1 when no replay has pushed one. A replay's end
+// drops whatever the page's own calls left above it.
+int32_t ReplayReturnDepth();
+void ForgetReplayReturnDepth();
+
 // IPageStart of a page whose number the script works out at run time
 // (IPageStart @501): the page table cannot place it, so a replay of that
 // number says that such a page cannot be replayed.

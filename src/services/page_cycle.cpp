@@ -227,9 +227,14 @@ void RecordReplayStep(const MessageWindow& w) {
 }
 
 // Back to the caller of the replay: its frame popped, its script entered.
+// The page may end, or be cut, inside calls of its own: their frames go
+// with it, down to the one IMsgDisp pushed.
 void EndReplay() {
   ScriptRunState& run = ScriptRun();
   CallStack& stack = CallStackOf(run.objectIndex);
+  const int32_t returnDepth = ReplayReturnDepth();
+  ForgetReplayReturnDepth();
+  if (returnDepth >= 0 && returnDepth < stack.depth) stack.depth = returnDepth + 1;
   if (stack.depth <= 0) {
     ShowBuiltInBox("Call stack under.\n");
     StopScriptsForFault();

@@ -42,8 +42,11 @@ TEST(MakerTrapsProgram, AJumpIntoAScriptThatDidNotCompileSaysSoAtTheJump) {
     EXPECT_EQ(run.status, kEnded) << run.errors;
     std::multiset<std::string> expected = c.extra;
     expected.insert(kNotShiftJis);
-    expected.insert("Script/_system.qbs:3: " + std::string(c.statement).substr(0, std::string(c.statement).find(' ')) +
-                    ": Script/chapter1.qbs did not compile (its errors are said above), so the jump is not made");
+    // The engine's box, which a player started from a file manager sees.
+    const std::string command = std::string(c.statement).substr(0, std::string(c.statement).find(' '));
+    expected.insert(
+        "Script/_system.qbs:3: Script/chapter1.qbs did not compile (its first error is on line 2), so the " + command +
+        " at Script/_system.qbs:3 is not made.");
     EXPECT_EQ(Lines(run.errors), expected) << run.errors;
   }
 }

@@ -177,20 +177,60 @@ TEST_F(ScriptSlots, SourceWithErrorsIsNeitherWrittenNorRun) {
   EXPECT_EQ(g_log[0], "Script/bad.qbs:2: Script Compile Error:Undefined command. [NoSuchCommand]\n");
 }
 
-TEST_F(ScriptSlots, OnlyTheBaseNameIsWritten) {
-  WriteText("Script/sub/deep.qbs", "Wait 1\n");
+// Where the lookup looks: a top-level deep.qbx would be taken for the
+// top-level deep.qbs at every later start.
+TEST_F(ScriptSlots, AScriptInAFolderIsWrittenInThatFolderUnderScrBin) {
+  const std::string source = "Wait 1\n";
+  WriteText("Script/sub/deep.qbs", source);
   EXPECT_NE(LoadScript(-1, "sub\\deep.qbs"), 0);
-  EXPECT_TRUE(fs::exists(dir_ / "ScrBin/deep.qbx"));
-  EXPECT_FALSE(fs::exists(dir_ / "ScrBin/sub"));
+  EXPECT_EQ(ReadFile("ScrBin/sub/deep.qbx"), CompiledBytes(source));
+  EXPECT_FALSE(fs::exists(dir_ / "ScrBin/deep.qbx"));
 }
 
-TEST_F(ScriptSlots, NameWithAFolderLoadsIntoAFreshSlotEachTime) {
+// Found again by its whole name, folder and all, and never by its last
+// component alone.
+TEST_F(ScriptSlots, ANameWithAFolderIsFoundAgainAndIsNotTheTopLevelName) {
   WriteFile("ScrBin/sub/one.qbx", CompiledBytes("Wait 1\n"));
+  WriteFile("ScrBin/one.qbx", CompiledBytes("Wait 2\n"));
   const int first = LoadScript(-1, "sub\\one.qbs");
-  const int second = LoadScript(-1, "sub\\one.qbs");
-  EXPECT_NE(first, 0);
-  EXPECT_NE(second, 0);
-  EXPECT_NE(first, second);
+  ASSERT_NE(first, 0);
+  EXPECT_EQ(GetScriptSlot(first)->baseName, "sub\\one");
+  EXPECT_EQ(LoadScript(-1, "sub\\one.qbs"), first);
+  EXPECT_EQ(LoadScript(-1, "SUB/one"), first);
+  EXPECT_EQ(FindScriptSlot(-1, "one"), 0);
+  const int top = LoadScript(-1, "one");
+  ASSERT_NE(top, 0);
+  EXPECT_NE(top, first);
+  EXPECT_EQ(GetScriptSlot(first)->script.code.at(0).value, 1) << "Wait 1";
+  EXPECT_EQ(GetScriptSlot(top)->script.code.at(0).value, 2) << "Wait 2";
+  EXPECT_EQ(GetScriptSlot(top)->baseName, "one");
+}
+
+// Call frames and objects keep 31 bytes: a name whose ".qbs" does not fit
+// is kept without it, and comes back to the same slot.
+TEST_F(ScriptSlots, ANameIsKeptInAFormThatIsFoundAgain) {
+  const struct {
+    std::string given;
+    std::string kept;
+    std::string file;  // under ScrBin, without ".qbx"
+  } cases[] = {
+      {std::string(27, 'a') + ".qbs", std::string(27, 'a') + ".qbs", std::string(27, 'a')},
+      {std::string(28, 'b') + ".qbs", std::string(28, 'b'), std::string(28, 'b')},
+      {std::string(31, 'c') + ".QBS", std::string(31, 'c'), std::string(31, 'c')},
+      {std::string(31, 'd'), std::string(31, 'd'), std::string(31, 'd')},
+      {"sub\\" + std::string(24, 'e') + ".qbs", "sub\\" + std::string(24, 'e'), "sub/" + std::string(24, 'e')},
+      {"day1.5", "day1.5", "day1.5"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.given);
+    EXPECT_EQ(KeptScriptName(c.given), c.kept);
+    ResetScriptSlots();
+    WriteFile("ScrBin/" + c.file + ".qbx", CompiledBytes("Wait 1\n"));
+    const int slot = LoadScript(-1, c.given);
+    ASSERT_NE(slot, 0);
+    EXPECT_EQ(GetScriptSlot(slot)->path, c.kept);
+    EXPECT_EQ(LoadScript(-1, GetScriptSlot(slot)->path), slot);
+  }
 }
 
 TEST_F(ScriptSlots, TheSixtyFourthScriptReplacesTheLeastRecentlyUsed) {
