@@ -51,7 +51,7 @@ fuzz: setup
 tsan: setup
 	$(CMAKE) -S . -B $(TSAN_DIR) -DCMAKE_BUILD_TYPE=Debug -DEMAKI_TSAN=ON -DEMAKI_BENCH=OFF
 	$(CMAKE) --build $(TSAN_DIR) -j $(JOBS) --target $(TSAN_TESTS)
-	cd $(TSAN_DIR) && ctest --output-on-failure -j $(JOBS) -R '^($(subst $(SPACE),|,$(TSAN_TESTS)))$$'
+	cd $(TSAN_DIR) && ctest --output-on-failure -j $(JOBS) -R '^($(subst $(SPACE),|,$(TSAN_TESTS)))(_part_[0-9]+)?$$'
 
 format:
 	@git ls-files '*.cpp' '*.h' | xargs clang-format -i
