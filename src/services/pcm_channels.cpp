@@ -75,7 +75,8 @@ struct RestDecode {
 
 // One thread for every pending rest, in the order the sounds were played:
 // it decodes a piece of the first sound that has room for one, so a long
-// sound never holds back the start of the next one's rest.
+// sound never holds back the start of the next one's rest. It ends once no
+// rest is left and starts again with the next.
 class RestWorker {
  public:
   RestWorker() = default;
@@ -89,8 +90,11 @@ class RestWorker {
   // False when no thread can be had.
   bool Queue(std::shared_ptr<RestDecode> rest) {
     std::unique_lock guard(lock);
+    // A worker that found nothing left to do has ended, or is ending.
+    if (done_ && thread_.joinable()) thread_.join();
     if (!thread_.joinable()) {
       quit_ = false;
+      done_ = false;
       try {
         thread_ = std::thread([this] { Run(); });
       } catch (const std::system_error&) {
@@ -124,7 +128,11 @@ class RestWorker {
     std::unique_lock guard(lock);
     for (;;) {
       std::erase_if(queue_, [](const std::shared_ptr<RestDecode>& r) { return r->cancelled || r->finished; });
-      if (quit_) return;
+      // Nothing left: the thread ends rather than wait through the game.
+      if (quit_ || queue_.empty()) {
+        done_ = true;
+        return;
+      }
       auto next = std::find_if(queue_.begin(), queue_.end(), [](const std::shared_ptr<RestDecode>& r) {
         return r->pieces.size() < kMostWaitingPieces;
       });
@@ -158,6 +166,7 @@ class RestWorker {
   std::deque<std::shared_ptr<RestDecode>> queue_;
   std::thread thread_;
   bool quit_ = false;
+  bool done_ = false;
 };
 
 RestWorker& Worker() {
