@@ -4,9 +4,15 @@
  * looping on the sound device, then a wait for a click. player_figures.sh
  * measures it beside the player: its figures are this machine's floor.
  *
- *   floor      (ends at a click in the window, or when the window closes) */
+ * With -w MS it also wakes every MS milliseconds and does nothing more, as
+ * a loop paced by a frame clock does: the floor of a player that wakes at
+ * that rate.
+ *
+ *   floor [-w MS]   (ends at a click in the window, or when the window closes) */
 #include <SDL.h>
 #include <math.h>
+#include <stdlib.h>
+#include <string.h>
 
 /* The colour the tiny games' pages show at their pixel (100, 100). */
 enum { kRed = 40, kGreen = 60, kBlue = 126 };
@@ -27,8 +33,8 @@ static void Tone(void* unused, Uint8* stream, int bytes) {
 }
 
 int main(int argc, char** argv) {
-  (void)argc;
-  (void)argv;
+  int wakeMs = -1;
+  if (argc == 3 && strcmp(argv[1], "-w") == 0) wakeMs = atoi(argv[2]);
   /* The window's surface as the X server's own image, as the player asks. */
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_JOYSTICK) != 0) {
@@ -57,7 +63,12 @@ int main(int argc, char** argv) {
   }
 
   SDL_Event event;
-  while (SDL_WaitEvent(&event)) {
+  for (;;) {
+    const int got = wakeMs > 0 ? SDL_WaitEventTimeout(&event, wakeMs) : SDL_WaitEvent(&event);
+    if (!got) {
+      if (wakeMs > 0) continue; /* woken by the clock */
+      break;
+    }
     if (event.type == SDL_MOUSEBUTTONDOWN || event.type == SDL_QUIT) break;
     /* Shown again after being covered: the frame drawn again. */
     if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_EXPOSED) SDL_UpdateWindowSurface(window);

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # What a player's machine feels, for the real program under Xvfb on the
-# sample, the starter and a tiny game, beside ONScripter (when installed) on
-# the same tiny game and beside this machine's floor (bench/floor.c: a bare
-# SDL program with the same subsystems, window, one frame and a looping
-# tone): launch to the first frame on the screen, launch to the frame that
+# sample, both starters (English and Japanese) and a tiny game, beside
+# ONScripter (when installed; never installed by this script) on the same
+# tiny game and beside this machine's floor (bench/floor.c: a bare SDL
+# program with the same subsystems, window, one frame and a looping tone,
+# once waiting for events only and once also woken 60 times a second): launch to the first frame on the screen, launch to the frame that
 # shows the page's picture (the title for the sample and the starter), CPU
 # while a page waits for a click with a sound looping (SDL's dummy audio),
 # peak memory and threads. The runs are interleaved, so that a change in the
@@ -11,6 +12,7 @@
 # as a multiple of the floor's.
 #
 #   bench/player_figures.sh [BUILD_DIR] [RUNS]     (defaults: build/release 3)
+#   IDLE_SECONDS=N sets how long the idle CPU is taken over (default 10).
 #
 # Needs Xvfb, xdotool, a C compiler with the SDL2, X11 and Xdamage headers,
 # sox and oggenc (the tiny game's music), and for the peer ONScripter
@@ -21,7 +23,7 @@ set -euo pipefail
 
 build_dir=$(realpath "${1:-build/release}")
 runs=${2:-3}
-idle_seconds=10
+idle_seconds=${IDLE_SECONDS:-10}
 here=$(dirname "$(realpath "$0")")
 emaki="$build_dir/src/shell/emaki"
 sample="$build_dir/sample"
@@ -45,8 +47,11 @@ cc -O2 -o "$work/first_frame" "$here/first_frame.c" -lX11 -lXdamage
 # shellcheck disable=SC2046
 cc -O2 -o "$work/floor" "$here/floor.c" $(pkg-config --cflags --libs sdl2) -lm
 
-# A display of our own, so nothing else draws on it.
-Xvfb -displayfd 3 -noreset -screen 0 1024x768x24 -nolisten tcp 3> "$work/display" 2> /dev/null &
+# A display of our own, so nothing else draws on it, exactly the games'
+# size: with no window manager a window stands wherever its program puts it
+# (the peer's SDL at the top left, the others centred), and on a screen of
+# 800 x 600 every one of them covers it whole.
+Xvfb -displayfd 3 -noreset -screen 0 800x600x24 -nolisten tcp 3> "$work/display" 2> /dev/null &
 xvfb_pid=$!
 for _ in $(seq 50); do [ -s "$work/display" ] && break; sleep 0.1; done
 export DISPLAY=:$(cat "$work/display")
@@ -132,9 +137,8 @@ cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
 # time to the first frame is mostly waiting for a turn, this is the work.
 cpu_ms() { cat /proc/"$1"/task/*/schedstat 2> /dev/null | awk '{ ns += $1 } END { printf "%.0f", ns / 1e6 }'; }
 
-# The window stands centred on the 1024 x 768 screen: its pixel (x, y) is
-# the screen's (x + 112, y + 84).
-at() { echo "$(($1 + 112)),$(($2 + 84)),$3"; }
+# Every window covers the 800 x 600 screen: its pixel (x, y) is the screen's.
+at() { echo "$1,$2,$3"; }
 # The tiny games' page at (100, 100), also the floor's one colour.
 tiny_page=$(at 100 100 40,60,126)
 # The sample's title at its full colour, and the starter's title bar.
@@ -152,7 +156,7 @@ measure() {
   sleep "$settle"
   if [ "$click" = 1 ]; then
     # Past the title, then the first page types and waits.
-    xdotool mousemove 512 384 click 1
+    xdotool mousemove 400 300 click 1
     sleep 5
   fi
   local t0 t1 hz
@@ -191,7 +195,8 @@ run_one() {
 make_peer_game
 make_emaki_game
 cp -r "$build_dir/starter-source" "$work/starter"
-subjects=(floor "emaki, tiny game" "emaki, sample" "emaki, sample, no sound" "emaki, starter")
+cp -r "$build_dir/starter-ja-source" "$work/starter-ja"
+subjects=(floor "floor, woken 60/s" "emaki, tiny game" "emaki, sample" "emaki, sample, no sound" "emaki, starter" "emaki, starter ja")
 [ -n "$peer" ] && subjects+=("ONScripter, tiny game")
 
 echo "load before: $(cut -d' ' -f1-3 /proc/loadavg)   cores: $(nproc)"
@@ -199,11 +204,13 @@ for run in $(seq "$runs"); do
   for subject in "${subjects[@]}"; do
     case $subject in
       floor) run_one floor "$run" "$tiny_page" 3 0 "$work/floor" ;;
+      "floor, woken 60/s") run_one floor-woken "$run" "$tiny_page" 3 0 "$work/floor" -w 16 ;;
       "emaki, tiny game") run_one tiny "$run" "$tiny_page" 3 0 "$emaki" "$work/emaki-tiny" ;;
       "emaki, sample") run_one sample "$run" "$sample_title" 2.5 1 "$emaki" "$sample" ;;
       "emaki, sample, no sound")
         run_one sample-silent "$run" "$sample_title" 2.5 1 env -u SDL_AUDIODRIVER "$emaki" "$sample" ;;
       "emaki, starter") run_one starter "$run" "$starter_title" 3 0 "$emaki" "$work/starter" ;;
+      "emaki, starter ja") run_one starter-ja "$run" "$starter_title" 3 0 "$emaki" "$work/starter-ja" ;;
       "ONScripter, tiny game") run_one peer "$run" "$tiny_page" 3 0 "$peer" -r "$work/peer" ;;
     esac
   done
@@ -215,15 +222,20 @@ echo "load after: $(cut -d' ' -f1-3 /proc/loadavg)"
 median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 column_median() { awk -v c="$2" '{ print $c }' "$work/figures/$1" | median; }
 echo
-printf '%-24s %16s %16s %14s %16s %12s\n' "medians (x floor)" "first frame ms" "picture ms" "idle CPU %" "peak MB" threads
-for file in floor tiny sample sample-silent starter peer; do
+printf '%-24s %16s %16s %14s %16s %12s %16s %14s\n' "medians (x floor)" "first frame ms" "picture ms" "idle CPU %" \
+  "peak MB" threads "first CPU ms" "idle x woken"
+for file in floor floor-woken tiny sample sample-silent starter starter-ja peer; do
   [ -f "$work/figures/$file" ] || continue
   line=""
-  for column in 1 2 3 4 5; do
+  for column in 1 2 3 4 5 6; do
     value=$(column_median "$file" $column)
     base=$(column_median floor $column)
     line+=$(awk -v v="$value" -v b="$base" 'BEGIN { printf "%9s (%4.1fx)", v, (b > 0) ? v / b : 0 }')
     line+=" "
   done
+  # Idle beside the floor that wakes as often as a frame clock would.
+  value=$(column_median "$file" 3)
+  base=$(column_median floor-woken 3)
+  line+=$(awk -v v="$value" -v b="$base" 'BEGIN { printf "%13.1fx", (b > 0) ? v / b : 0 }')
   printf '%-24s %s\n' "$file" "$line"
 done

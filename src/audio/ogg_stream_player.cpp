@@ -613,41 +613,44 @@ int OggStreamPlayer::DecodeHead(int entry, uint32_t headFrames, uint32_t* wholeB
   return whole ? 1 : 2;
 }
 
-bool OggStreamPlayer::DecodeImagePieces(FileBuffer image, uint32_t skip, uint32_t most, uint32_t pieceBytes,
-                                        const std::function<bool(std::vector<uint8_t>&&)>& take) {
-  OggStreamPlayer decoder;
-  if (!decoder.OpenMemory(std::move(image)) || skip > most) return false;
-  decoder.readPosition_ = decoder.restartPosition_;
-  ov_pcm_seek(&decoder.decoder_, 0);
-  try {
-    std::vector<uint8_t>& chunk = decoder.pcm_;
-    std::vector<uint8_t> piece;
-    uint32_t at = 0;
-    while (at < most) {
-      int bitstream = 0;
-      const auto want = static_cast<int>(std::min<size_t>({kStreamChunkBytes, chunk.size(), size_t{most - at}}));
-      const long got = ov_read(&decoder.decoder_, reinterpret_cast<char*>(chunk.data()), want, 0, 2, 1, &bitstream);
-      if (got == OV_HOLE) continue;
-      if (got <= 0 || bitstream >= decoder.playableLinks_) break;
-      const auto n = static_cast<uint32_t>(got);
-      // Only what lies past the skipped head is kept.
-      if (at + n > skip) {
-        const uint32_t from = at >= skip ? 0 : skip - at;
-        if (piece.empty()) piece.reserve(pieceBytes + kStreamChunkBytes);
-        piece.insert(piece.end(), chunk.begin() + from, chunk.begin() + n);
-      }
-      at += n;
-      if (piece.size() >= pieceBytes) {
-        const bool more = take(std::move(piece));
-        piece = std::vector<uint8_t>();
-        if (!more) return true;
-      }
-    }
-    if (!piece.empty()) take(std::move(piece));
-  } catch (const std::bad_alloc&) {
+bool OggStreamPlayer::PieceReader::Open(FileBuffer image, uint32_t skip, uint32_t most) {
+  decoder_ = std::make_unique<OggStreamPlayer>();
+  if (!decoder_->OpenMemory(std::move(image)) || skip > most) {
+    decoder_.reset();
     return false;
   }
+  decoder_->readPosition_ = decoder_->restartPosition_;
+  ov_pcm_seek(&decoder_->decoder_, 0);
+  skip_ = skip;
+  most_ = most;
+  at_ = 0;
   return true;
+}
+
+bool OggStreamPlayer::PieceReader::Next(uint32_t pieceBytes, std::vector<uint8_t>* piece) {
+  if (!decoder_) return false;
+  std::array<uint8_t, kStreamChunkBytes> chunk;
+  try {
+    while (at_ < most_) {
+      int bitstream = 0;
+      const auto want = static_cast<int>(std::min<size_t>(chunk.size(), size_t{most_ - at_}));
+      const long got = ov_read(&decoder_->decoder_, reinterpret_cast<char*>(chunk.data()), want, 0, 2, 1, &bitstream);
+      if (got == OV_HOLE) continue;
+      if (got <= 0 || bitstream >= decoder_->playableLinks_) break;
+      const auto n = static_cast<uint32_t>(got);
+      // Only what lies past the skipped head is kept.
+      if (at_ + n > skip_) {
+        const uint32_t from = at_ >= skip_ ? 0 : skip_ - at_;
+        if (piece->empty()) piece->reserve(pieceBytes + kStreamChunkBytes);
+        piece->insert(piece->end(), chunk.begin() + from, chunk.begin() + n);
+      }
+      at_ += n;
+      if (piece->size() >= pieceBytes) return at_ < most_;
+    }
+  } catch (const std::bad_alloc&) {
+  }
+  decoder_.reset();
+  return false;
 }
 
 // --- the pool ---

@@ -12,6 +12,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -76,11 +77,22 @@ class OggStreamPlayer : public StreamPlayerInterface {
   // The file bytes the player holds open.
   const FileBuffer& Image() const { return image_; }
   // The samples of a file image past its first `skip` bytes of samples, to
-  // at most `most` bytes from the start, by a decoder of its own (any
-  // thread), given to `take` in pieces of about `pieceBytes` until it
-  // returns false. False when it does not open.
-  static bool DecodeImagePieces(FileBuffer image, uint32_t skip, uint32_t most, uint32_t pieceBytes,
-                                const std::function<bool(std::vector<uint8_t>&&)>& take);
+  // at most `most` bytes from the start, by a decoder of its own, read piece
+  // by piece (on any one thread at a time).
+  class PieceReader {
+   public:
+    // False when the image does not open.
+    bool Open(FileBuffer image, uint32_t skip, uint32_t most);
+    // Appends about `pieceBytes` more; false once nothing more comes (what
+    // came last is in `piece` all the same).
+    bool Next(uint32_t pieceBytes, std::vector<uint8_t>* piece);
+
+   private:
+    std::unique_ptr<OggStreamPlayer> decoder_;
+    uint32_t skip_ = 0;
+    uint32_t most_ = 0;
+    uint32_t at_ = 0;
+  };
 
   // Opens from bytes already in memory (what Open does after reading the file).
   int OpenMemory(FileBuffer image);

@@ -49,6 +49,11 @@ struct PngReader {
     png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, PngFailed, PngWarning);
     if (png) info = png_create_info_struct(png);
     if (info) png_set_read_fn(png, &cursor, ReadPngBytes);
+#if defined(PNG_IGNORE_ADLER32) && defined(PNG_SET_OPTION_SUPPORTED)
+    // Every chunk's CRC already guards the compressed bytes: zlib's second
+    // checksum over the inflated rows is work that finds nothing more.
+    if (png) png_set_option(png, PNG_IGNORE_ADLER32, PNG_OPTION_ON);
+#endif
   }
   ~PngReader() { png_destroy_read_struct(&png, info ? &info : nullptr, nullptr); }
   PngReader(const PngReader&) = delete;

@@ -15,6 +15,7 @@
 #include <unordered_map>
 #include <utility>
 
+#include "platform/cp932_table.h"
 #include "platform/log.h"
 #include "platform/text_encoding.h"
 
@@ -431,46 +432,6 @@ class MetricsOnlyFont final : public Font {
   int32_t Advance(char32_t) override { return metrics_.averageCharWidth; }
 };
 
-std::array<char32_t, 0x10000> BuildCp932Table() {
-  std::array<char32_t, 0x10000> table{};
-  table.fill(U'?');
-  // One conversion for every code: each is followed by a line feed, and a
-  // code that does not convert becomes a single '?'.
-  std::string all;
-  std::vector<uint16_t> codes;
-  for (int b = 0; b < 0x100; ++b) {
-    if (IsCp932LeadByte(static_cast<uint8_t>(b)) || b == '\n') continue;
-    codes.push_back(static_cast<uint16_t>(b));
-  }
-  for (int lead = 0x81; lead <= 0xFC; ++lead) {
-    if (!IsCp932LeadByte(static_cast<uint8_t>(lead))) continue;
-    for (int trail = 0x40; trail <= 0xFC; ++trail) {
-      if (trail == 0x7F) continue;
-      codes.push_back(static_cast<uint16_t>(lead << 8 | trail));
-    }
-  }
-  for (uint16_t code : codes) {
-    if (code > 0xFF) all.push_back(static_cast<char>(code >> 8));
-    all.push_back(static_cast<char>(code & 0xFF));
-    all.push_back('\n');
-  }
-  const std::u16string wide = Cp932ToUtf16(all);
-  size_t pos = 0;
-  for (uint16_t code : codes) {
-    const size_t end = wide.find(u'\n', pos);
-    if (end == std::u16string::npos) break;
-    const std::u16string_view unit(wide.data() + pos, end - pos);
-    if (unit.size() == 1) {
-      table[code] = unit[0];
-    } else if (unit.size() == 2 && (unit[0] & 0xFC00) == 0xD800) {
-      table[code] = 0x10000 + ((char32_t(unit[0]) - 0xD800) << 10) + (char32_t(unit[1]) - 0xDC00);
-    }
-    pos = end + 1;
-  }
-  table['\n'] = U'\n';
-  return table;
-}
-
 }  // namespace
 
 void StartFontConfigLoad() {
@@ -557,10 +518,7 @@ std::unique_ptr<Font> Font::MetricsOnly(const FontMetrics& metrics) {
   return std::unique_ptr<Font>(new MetricsOnlyFont(metrics));
 }
 
-char32_t Cp932CharToUnicode(uint16_t code) {
-  static const std::array<char32_t, 0x10000> table = BuildCp932Table();
-  return table[code];
-}
+char32_t Cp932CharToUnicode(uint16_t code) { return Cp932TableLookup(code); }
 
 }  // namespace emaki::platform
 

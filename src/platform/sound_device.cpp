@@ -11,6 +11,7 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <new>
 #include <string>
@@ -32,11 +33,33 @@ constexpr uint64_t kOne = uint64_t{1} << 32;  // one frame in 32.32 fixed point
 constexpr int kSlotBits = 6;                  // 64 slots; the rest of a handle is the generation
 static_assert((1 << kSlotBits) == kMaxSoundBuffers);
 
+// Sample bytes from calloc: a long buffer comes as fresh zero pages, so it
+// costs nothing until it is written (a sound decoded into it writes it once).
+class SampleBytes {
+ public:
+  // False when the memory is not there.
+  bool Allocate(size_t size) {
+    bytes_.reset(static_cast<uint8_t*>(std::calloc(size, 1)));
+    size_ = bytes_ ? size : 0;
+    return bytes_ != nullptr;
+  }
+  uint8_t* data() { return bytes_.get(); }
+  const uint8_t* data() const { return bytes_.get(); }
+  size_t size() const { return size_; }
+
+ private:
+  struct Free {
+    void operator()(uint8_t* p) const { std::free(p); }
+  };
+  std::unique_ptr<uint8_t[], Free> bytes_;
+  size_t size_ = 0;
+};
+
 struct Voice {
   bool used = false;
   uint32_t generation = 0;
   PcmFormat format;
-  std::vector<uint8_t> data;
+  SampleBytes data;
   uint32_t frames = 0;
   bool playing = false;
   bool looping = false;
@@ -512,13 +535,13 @@ int CreateSoundBuffer(const PcmFormat& format, uint32_t bytes) {
     return -1;
   }
   DeviceState& s = State();
-  std::vector<uint8_t> data;
-  try {
-    data.assign(bytes, format.bitsPerSample == 8 ? 0x80 : 0x00);
-  } catch (const std::bad_alloc&) {
+  SampleBytes data;
+  if (!data.Allocate(bytes)) {
     LogError("out of memory for a sound buffer of %u bytes", bytes);
     return -1;
   }
+  // 8-bit silence is the middle value.
+  if (format.bitsPerSample == 8) std::memset(data.data(), 0x80, bytes);
   std::lock_guard guard(s.lock);
   if (!s.open) return -1;
   for (int slot = 0; slot < kMaxSoundBuffers; ++slot) {

@@ -38,153 +38,229 @@ PcmChannel& Channel(int channel) { return g_channels[static_cast<size_t>(channel
 
 // --- the rest of an Ogg sound, decoded off the main thread ---
 
-// An Ogg sound starts from its first second, decoded here; a thread decodes
-// the file again from its own copy and hands the rest over in pieces, which
-// the tick writes into the entry. A change of the channel since (another
-// sound, a stop, a reset) stops the thread and leaves the rest unwritten.
-constexpr uint32_t kHeadFrames = 44100;
-// The thread keeps at most two pieces waiting, so a sound's rest is never
-// held twice over.
+// An Ogg sound starts from its head, decoded here; one worker decodes the
+// file again from its own copy and hands the rest over in pieces, which the
+// tick writes into the entry. The rest belongs to the entry's buffer: a
+// replay, a stop or a restore keeps it coming; another sound in the entry
+// (a new buffer) or a new sound system ends it unwritten.
+// The head is what starting needs: the mixer's next reads and a few frames
+// until the next tick; the rest's first piece is short for the same reason.
+constexpr uint32_t kHeadFrames = 4096;
+constexpr uint32_t kFirstPieceBytes = 64u << 10;
+// At most two pieces wait for each sound, so a rest is never held twice
+// over and the worker moves on to the next sound meanwhile.
 constexpr uint32_t kPieceBytes = 256u << 10;
 constexpr size_t kMostWaitingPieces = 2;
-// Once the sound plays this close to the end of what is written, the tick
-// waits for more.
-constexpr int32_t kWaitFrames = 33075;
+// Once the sound plays this close to the end of what is written (half a
+// second at 44100 Hz), the tick waits for more.
+constexpr int32_t kWaitFrames = 22050;
 
-struct TailDecode {
+struct RestDecode {
+  // Fixed once queued.
   int channel = 0;
-  uint64_t request = 0;
-  int buffer = -1;          // the entry's buffer, which a direct change replaces
-  uint32_t wholeBytes = 0;  // the entry's size
+  int buffer = -1;  // the entry's buffer the rest belongs to
+  uint32_t wholeBytes = 0;
   uint32_t frameBytes = 1;
-  uint32_t written = 0;  // of the entry, head included; main thread only
-  // Shared with the thread.
-  std::mutex lock;
-  std::condition_variable changed;
+  uint32_t headBytes = 0;
+  // Main thread only.
+  uint32_t written = 0;  // of the entry, head included
+  // Under the worker's lock.
   std::deque<std::vector<uint8_t>> pieces;
   bool finished = false;
   bool cancelled = false;
-  std::thread thread;
-
-  TailDecode() = default;
-  TailDecode(const TailDecode&) = delete;
-  TailDecode& operator=(const TailDecode&) = delete;
-  ~TailDecode() {
-    Cancel();
-    if (thread.joinable()) thread.join();
-  }
-  void Cancel() {
-    {
-      std::lock_guard guard(lock);
-      cancelled = true;
-    }
-    changed.notify_all();
-  }
-  // The thread's side: false once the piece is not wanted any more.
-  bool Give(std::vector<uint8_t>&& piece) {
-    std::unique_lock guard(lock);
-    changed.wait(guard, [this] { return cancelled || pieces.size() < kMostWaitingPieces; });
-    if (cancelled) return false;
-    pieces.push_back(std::move(piece));
-    guard.unlock();
-    changed.notify_all();
-    return true;
-  }
-  void Finish() {
-    {
-      std::lock_guard guard(lock);
-      finished = true;
-    }
-    changed.notify_all();
-  }
+  // The worker's only once queued.
+  FileBuffer image;
+  std::unique_ptr<OggStreamPlayer::PieceReader> reader;
 };
 
-std::array<uint64_t, kPcmChannelCount> g_requests{};
-std::vector<std::unique_ptr<TailDecode>> g_tails;
+// One thread for every pending rest, in the order the sounds were played:
+// it decodes a piece of the first sound that has room for one, so a long
+// sound never holds back the start of the next one's rest. It ends once no
+// rest is left and starts again with the next.
+class RestWorker {
+ public:
+  RestWorker() = default;
+  RestWorker(const RestWorker&) = delete;
+  RestWorker& operator=(const RestWorker&) = delete;
+  ~RestWorker() { Stop(); }
 
-// A new request or a direct change of the channel: what is pending for it
-// is not written.
-void ForgetPendingTail(int channel) { ++g_requests[static_cast<size_t>(channel)]; }
+  std::mutex lock;
+  std::condition_variable came;  // a piece came or a rest finished
 
-bool TailStillWanted(const TailDecode& tail) {
-  if (tail.request != g_requests[static_cast<size_t>(tail.channel)]) return false;
-  const SoundEntry& e = SoundTableEntry(tail.channel);
-  return e.buffer == tail.buffer && e.dataSize == tail.wholeBytes;
+  // False when no thread can be had.
+  bool Queue(std::shared_ptr<RestDecode> rest) {
+    std::unique_lock guard(lock);
+    // A worker that found nothing left to do has ended, or is ending.
+    if (done_ && thread_.joinable()) thread_.join();
+    if (!thread_.joinable()) {
+      quit_ = false;
+      done_ = false;
+      try {
+        thread_ = std::thread([this] { Run(); });
+      } catch (const std::system_error&) {
+        return false;
+      }
+    }
+    queue_.push_back(std::move(rest));
+    guard.unlock();
+    wake_.notify_all();
+    return true;
+  }
+  // Under `lock`: the rest is not wanted any more.
+  void CancelLocked(RestDecode& rest) {
+    rest.cancelled = true;
+    rest.pieces.clear();
+  }
+  // After a piece was taken: the rest has room again.
+  void Wake() { wake_.notify_all(); }
+  void Stop() {
+    {
+      std::lock_guard guard(lock);
+      quit_ = true;
+    }
+    wake_.notify_all();
+    if (thread_.joinable()) thread_.join();
+    queue_.clear();
+  }
+
+ private:
+  void Run() {
+    std::unique_lock guard(lock);
+    for (;;) {
+      std::erase_if(queue_, [](const std::shared_ptr<RestDecode>& r) { return r->cancelled || r->finished; });
+      // Nothing left: the thread ends rather than wait through the game.
+      if (quit_ || queue_.empty()) {
+        done_ = true;
+        return;
+      }
+      auto next = std::find_if(queue_.begin(), queue_.end(), [](const std::shared_ptr<RestDecode>& r) {
+        return r->pieces.size() < kMostWaitingPieces;
+      });
+      if (next == queue_.end()) {
+        wake_.wait(guard);
+        continue;
+      }
+      std::shared_ptr<RestDecode> rest = *next;
+      guard.unlock();
+      bool more = true;
+      uint32_t pieceBytes = kPieceBytes;
+      if (!rest->reader) {
+        rest->reader = std::make_unique<OggStreamPlayer::PieceReader>();
+        more = rest->reader->Open(std::move(rest->image), rest->headBytes, rest->wholeBytes);
+        rest->image = FileBuffer();
+        pieceBytes = kFirstPieceBytes;
+      }
+      std::vector<uint8_t> piece;
+      if (more) more = rest->reader->Next(pieceBytes, &piece);
+      if (!more) rest->reader.reset();
+      guard.lock();
+      if (!rest->cancelled) {
+        if (!piece.empty()) rest->pieces.push_back(std::move(piece));
+        rest->finished = !more;
+      }
+      came.notify_all();
+    }
+  }
+
+  std::condition_variable wake_;
+  std::deque<std::shared_ptr<RestDecode>> queue_;
+  std::thread thread_;
+  bool quit_ = false;
+  bool done_ = false;
+};
+
+RestWorker& Worker() {
+  static RestWorker worker;
+  return worker;
 }
 
-void StartTailDecode(int channel, const OggStreamPlayer& player, uint32_t headBytes, uint32_t wholeBytes) {
-  auto tail = std::make_unique<TailDecode>();
-  tail->channel = channel;
-  tail->request = g_requests[static_cast<size_t>(channel)];
-  tail->buffer = SoundTableEntry(channel).buffer;
-  tail->wholeBytes = wholeBytes;
-  tail->written = headBytes;
-  tail->frameBytes = std::max<uint32_t>(SoundTableEntry(channel).format.blockAlign, 1);
-  TailDecode* shared = tail.get();
-  try {
-    tail->thread = std::thread(
-        [shared](FileBuffer image, uint32_t skip, uint32_t most) {
-          OggStreamPlayer::DecodeImagePieces(
-              std::move(image), skip, most, kPieceBytes,
-              [shared](std::vector<uint8_t>&& piece) { return shared->Give(std::move(piece)); });
-          shared->Finish();
-        },
-        player.Image(), headBytes, wholeBytes);
-  } catch (const std::system_error&) {
+// Main thread: the rests still to be written, in play order.
+std::vector<std::shared_ptr<RestDecode>> g_rests;
+
+bool RestStillWanted(const RestDecode& rest) {
+  const SoundEntry& e = SoundTableEntry(rest.channel);
+  return e.buffer == rest.buffer && e.dataSize == rest.wholeBytes;
+}
+
+// Ends every rest whose buffer is gone from its entry.
+void DropUnwantedRests() {
+  if (g_rests.empty()) return;
+  std::lock_guard guard(Worker().lock);
+  std::erase_if(g_rests, [](const std::shared_ptr<RestDecode>& rest) {
+    if (RestStillWanted(*rest)) return false;
+    Worker().CancelLocked(*rest);
+    return true;
+  });
+}
+
+void StartRestDecode(int channel, const OggStreamPlayer& player, uint32_t headBytes, uint32_t wholeBytes) {
+  DropUnwantedRests();
+  auto rest = std::make_shared<RestDecode>();
+  rest->channel = channel;
+  rest->buffer = SoundTableEntry(channel).buffer;
+  rest->wholeBytes = wholeBytes;
+  rest->headBytes = headBytes;
+  rest->written = headBytes;
+  rest->frameBytes = std::max<uint32_t>(SoundTableEntry(channel).format.blockAlign, 1);
+  rest->image = player.Image();
+  if (!Worker().Queue(rest)) {
     // No thread to be had: the rest is decoded here, whole.
-    OggStreamPlayer::DecodeImagePieces(player.Image(), headBytes, wholeBytes, wholeBytes,
-                                       [shared](std::vector<uint8_t>&& piece) {
-                                         shared->pieces.push_back(std::move(piece));
-                                         return true;
-                                       });
-    shared->finished = true;
+    OggStreamPlayer::PieceReader reader;
+    if (reader.Open(std::move(rest->image), headBytes, wholeBytes)) {
+      std::vector<uint8_t> piece;
+      while (reader.Next(wholeBytes, &piece)) {
+      }
+      if (!piece.empty()) rest->pieces.push_back(std::move(piece));
+    }
+    rest->finished = true;
   }
-  g_tails.push_back(std::move(tail));
+  g_rests.push_back(std::move(rest));
 }
 
-void WritePiece(TailDecode& tail, const std::vector<uint8_t>& piece) {
-  const uint32_t end = std::min<uint32_t>(tail.wholeBytes, tail.written + static_cast<uint32_t>(piece.size()));
-  const uint32_t start = tail.written;
-  while (tail.written < end) {
+void WritePiece(RestDecode& rest, const std::vector<uint8_t>& piece) {
+  const uint32_t end = std::min<uint32_t>(rest.wholeBytes, rest.written + static_cast<uint32_t>(piece.size()));
+  const uint32_t start = rest.written;
+  while (rest.written < end) {
     const uint32_t n =
-        WriteSoundBuffer(tail.channel, tail.written, piece.data() + (tail.written - start), end - tail.written);
+        WriteSoundBuffer(rest.channel, rest.written, piece.data() + (rest.written - start), end - rest.written);
     if (n == 0) break;
-    tail.written += n;
+    rest.written += n;
   }
-  tail.written = end;
+  rest.written = end;
 }
 
 // Whether the sound plays so close to the end of what is written that the
 // next piece must be there by the next look.
-bool NearlyPlayedOut(const TailDecode& tail) {
-  const int32_t at = DSLgetPos(tail.channel);
+bool NearlyPlayedOut(const RestDecode& rest) {
+  const int32_t at = DSLgetPos(rest.channel);
   if (at < 0) return false;
-  return static_cast<int64_t>(at) + kWaitFrames >= static_cast<int64_t>(tail.written / tail.frameBytes);
+  return static_cast<int64_t>(at) + kWaitFrames >= static_cast<int64_t>(rest.written / rest.frameBytes);
 }
 
 // Writes what has come; true once the whole rest is written.
-bool TakePieces(TailDecode& tail, bool waitForAll) {
+bool TakePieces(RestDecode& rest, bool waitForAll) {
+  RestWorker& worker = Worker();
   for (;;) {
     std::deque<std::vector<uint8_t>> came;
     bool finished = false;
     {
-      std::unique_lock guard(tail.lock);
-      const bool mustWait = waitForAll || NearlyPlayedOut(tail);
-      if (mustWait) tail.changed.wait(guard, [&tail] { return tail.finished || !tail.pieces.empty(); });
-      came.swap(tail.pieces);
-      finished = tail.finished;
+      std::unique_lock guard(worker.lock);
+      const bool mustWait = waitForAll || NearlyPlayedOut(rest);
+      if (mustWait) worker.came.wait(guard, [&rest] { return rest.finished || !rest.pieces.empty(); });
+      came.swap(rest.pieces);
+      finished = rest.finished;
     }
-    tail.changed.notify_all();
-    for (const std::vector<uint8_t>& piece : came) WritePiece(tail, piece);
+    if (!came.empty()) worker.Wake();
+    for (const std::vector<uint8_t>& piece : came) WritePiece(rest, piece);
     if (finished) {
       // A stream that holds fewer samples than its header claimed: what it
       // holds plays, silence after it.
-      if (tail.written < tail.wholeBytes) {
-        SoundTableEntry(tail.channel).wrapLength = static_cast<int32_t>(tail.written / tail.frameBytes);
+      if (rest.written < rest.wholeBytes) {
+        SoundTableEntry(rest.channel).wrapLength = static_cast<int32_t>(rest.written / rest.frameBytes);
       }
       return true;
     }
-    if (came.empty() || !(waitForAll || NearlyPlayedOut(tail))) return false;
+    if (came.empty() || !(waitForAll || NearlyPlayedOut(rest))) return false;
   }
 }
 
@@ -193,7 +269,6 @@ enum class StageMode { kPlay, kLoad, kPlayLoaded };
 // The lookup, the format stages from Ogg down to CD audio, and the record.
 int RunStages(StageMode mode, std::string_view name, int channel, int loopStart, int loopEnd, int left, int right) {
   if (!ValidChannel(channel)) return 0;
-  ForgetPendingTail(channel);
   const SoundClass soundClass = PcmSoundClass(name);
   const int level = FormatLevels()[soundClass];
   std::string path;
@@ -215,7 +290,7 @@ int RunStages(StageMode mode, std::string_view name, int channel, int loopStart,
       const int decoded = player->DecodeHead(channel, kHeadFrames, &whole);
       if (decoded == 2) {
         const uint32_t head = kHeadFrames * std::max<uint32_t>(SoundTableEntry(channel).format.blockAlign, 1);
-        StartTailDecode(channel, *player, head, whole);
+        StartRestDecode(channel, *player, head, whole);
       }
       ok = decoded > 0;
     } else {
@@ -334,7 +409,6 @@ int PlayLoadedPcm(std::string_view name, int channel, int loopStart, int loopEnd
 
 int StopPcm(int channel) {
   if (!ValidChannel(channel)) return 0;
-  ForgetPendingTail(channel);
   PcmChannel& record = Channel(channel);
   const int old = record.format;
   if (old == kFormatOgg) StopStream(channel);
@@ -347,34 +421,22 @@ int StopPcm(int channel) {
 }
 
 void HandOverDecodedPcm(bool waitForAll) {
-  for (size_t i = 0; i < g_tails.size();) {
-    TailDecode& tail = *g_tails[i];
-    bool done = false;
-    if (TailStillWanted(tail)) {
-      done = TakePieces(tail, waitForAll);
-    } else {
-      tail.Cancel();
-      std::lock_guard guard(tail.lock);
-      done = tail.finished;
-    }
-    if (done) {
-      g_tails.erase(g_tails.begin() + static_cast<std::ptrdiff_t>(i));
-    } else {
-      ++i;
-    }
-  }
+  DropUnwantedRests();
+  std::erase_if(g_rests,
+                [waitForAll](const std::shared_ptr<RestDecode>& rest) { return TakePieces(*rest, waitForAll); });
 }
 
-// Their threads end by themselves; the next hand-over takes them in.
 void DropPendingPcmDecodes() {
-  for (uint64_t& request : g_requests) ++request;
+  std::lock_guard guard(Worker().lock);
+  for (const std::shared_ptr<RestDecode>& rest : g_rests) Worker().CancelLocked(*rest);
+  g_rests.clear();
 }
 
-int PendingPcmDecodes() { return static_cast<int>(g_tails.size()); }
+int PendingPcmDecodes() { return static_cast<int>(g_rests.size()); }
 
 void FinishPcmDecodes() {
   DropPendingPcmDecodes();
-  g_tails.clear();
+  Worker().Stop();
 }
 
 int SetPcmVolume(int channel, int32_t left, int32_t right, uint32_t flags, SoundClass masters) {

@@ -49,17 +49,19 @@ int PlayLoadedPcm(std::string_view name, int channel, int loopStart, int loopEnd
 // The old format level when it was 3 or 4, else 0.
 int StopPcm(int channel);
 
-// An Ogg sound that PlayPcm starts plays from its head while the rest is
-// decoded off the main thread; each tick writes what has come into the
-// entries still holding their sound, and waits for a rest whose sound is
-// about to need it; `waitForAll` waits for every rest still wanted (before
-// something holds the ticks, as a message box does).
+// An Ogg sound that PlayPcm starts plays from its head while one worker
+// thread decodes the rest of every such sound, in the order they were
+// played; each tick writes what has come into the entries still holding
+// the buffer it belongs to (a replay, a loop play, a stop or a restore keeps
+// it coming), and waits for a rest whose sound is about to need it;
+// `waitForAll` waits for every rest still wanted (before something holds
+// the ticks, as a message box does).
 void HandOverDecodedPcm(bool waitForAll = false);
 // Rests not written yet (handed over or dropped at the next tick).
 int PendingPcmDecodes();
-// A restore or a new sound system: no pending rest is written.
+// A new sound system: no pending rest is written.
 void DropPendingPcmDecodes();
-// Waits for every decode thread and forgets them (the program's end).
+// Drops every rest and ends the worker (the program's end, a reset).
 void FinishPcmDecodes();
 
 inline constexpr int32_t kPcmVolumeRelative = 1;  // in flags & 0xF

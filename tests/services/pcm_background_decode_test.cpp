@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <filesystem>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -18,6 +20,8 @@ namespace {
 using test::Bytes;
 
 constexpr int kRate = 44100;
+// What a play decodes at once.
+constexpr int kHeadFrames = 4096;
 // Three seconds: longer than what the play decodes at once.
 constexpr int kLongFrames = 3 * kRate;
 
@@ -81,16 +85,17 @@ TEST_F(PcmBackgroundDecode, TheSoundStartsAtOnceAndIsHeardWholeAndLooped) {
 TEST_F(PcmBackgroundDecode, ATickWaitsForTheRestWhenTheHeadIsNearlyPlayed) {
   RunScript("PcmPlay 5, \"SElong\", -1, -1, 100, 100\n");
   ASSERT_EQ(PendingPcmDecodes(), 1);
-  // Most of the first second played before any tick came.
-  const std::vector<int16_t> head = Mix(kRate - 5000);
+  // Most of the head played before any tick came.
+  const std::vector<int16_t> head = Mix(kHeadFrames - 1000);
   EXPECT_EQ(Differences(head, 0), 0u);
   HandOverDecodedPcm();
-  // The next second is there without another tick.
-  const std::vector<int16_t> next = Mix(kRate);
-  EXPECT_EQ(Differences(next, 2 * (kRate - 5000)), 0u);
+  // The next half second is there without another tick.
+  const std::vector<int16_t> next = Mix(kRate / 2);
+  EXPECT_EQ(Differences(next, 2 * (kHeadFrames - 1000)), 0u);
   ASSERT_TRUE(AllHandedOver());
-  const std::vector<int16_t> rest = Mix(kLongFrames - (2 * kRate - 5000));
-  EXPECT_EQ(Differences(rest, 2 * (2 * kRate - 5000)), 0u);
+  const size_t played = kHeadFrames - 1000 + kRate / 2;
+  const std::vector<int16_t> rest = Mix(kLongFrames - played);
+  EXPECT_EQ(Differences(rest, 2 * played), 0u);
   // Played once, it ends.
   Mix(100);
   EXPECT_FALSE(Playing(5));
@@ -118,7 +123,8 @@ TEST_F(PcmBackgroundDecode, AStopMeanwhileStaysAStopAndAReplayIsHeardWhole) {
   EXPECT_EQ(std::count(quiet.begin(), quiet.end(), int16_t{0}), 2000);
   // Two plays in one tick: the second's rest is the one written.
   RunScript("PcmPlay 5, \"SElong\", -1, -1, 100, 100\nPcmPlay 5, \"SElong\", -1, -1, 100, 100\n");
-  EXPECT_EQ(PendingPcmDecodes(), 2);
+  // The first's buffer is gone: its rest is dropped at once.
+  EXPECT_EQ(PendingPcmDecodes(), 1);
   ASSERT_TRUE(AllHandedOver());
   const std::vector<int16_t> mixed = Mix(kLongFrames);
   EXPECT_EQ(Differences(mixed, 0), 0u);
@@ -134,20 +140,95 @@ TEST_F(PcmBackgroundDecode, BeforeTheTicksAreHeldEveryRestIsWritten) {
   EXPECT_EQ(Differences(mixed, 0), 0u);
 }
 
-TEST_F(PcmBackgroundDecode, ARestoreDropsWhatIsPending) {
+// The sound played again on the same buffer before its rest has come, in
+// the same tick or the next: the rest still comes into it, and it is heard
+// whole from its first sample on (twice over when looped).
+TEST_F(PcmBackgroundDecode, ASoundPlayedAgainWhileItsRestComesIsHeardWhole) {
+  const struct {
+    const char* name;
+    const char* sameTick;
+    const char* nextTick;
+    size_t passes;
+  } kWays[] = {
+      {"a replay", "PcmLPlay 5, \"SElong\", -1, -1, 100, 100\n", "", 1},
+      {"a loop play", "PcmLPlay 5, \"SElong\", 0, 0, 100, 100\n", "", 2},
+      {"a stop then a play", "PcmStop 5\nPcmLPlay 5, \"SElong\", -1, -1, 100, 100\n", "", 1},
+      {"a stop, a tick, then a play", "PcmStop 5\n", "PcmLPlay 5, \"SElong\", -1, -1, 100, 100\n", 1},
+      {"a replay in the next tick", "", "PcmLPlay 5, \"SElong\", -1, -1, 100, 100\n", 1},
+  };
+  for (const auto& way : kWays) {
+    SCOPED_TRACE(way.name);
+    RunScript(std::string("PcmPlay 5, \"SElong\", -1, -1, 100, 100\n") + way.sameTick);
+    ASSERT_EQ(PendingPcmDecodes(), 1);
+    Mix(500);
+    if (*way.nextTick != 0) {
+      HandOverDecodedPcm();
+      RunScript(way.nextTick);
+    }
+    ASSERT_TRUE(Playing(5));
+    ASSERT_TRUE(AllHandedOver());
+    // A play in the first tick was heard for those 500 frames already.
+    const size_t heard = *way.nextTick != 0 ? 0 : 500;
+    const std::vector<int16_t> mixed = Mix(way.passes * kLongFrames - heard);
+    EXPECT_EQ(Differences(mixed, 2 * heard), 0u);
+    Mix(100);
+    EXPECT_EQ(Playing(5), way.passes > 1);
+    RunScript("PcmStop -1\n");
+  }
+}
+
+size_t ThreadCount() {
+  size_t n = 0;
+  for ([[maybe_unused]] const auto& task : std::filesystem::directory_iterator("/proc/self/task")) ++n;
+  return n;
+}
+
+// Fifty plays of a ten-second sound in one tick, five on each of ten
+// channels: one thread decodes every rest, only the ten sounds the channels
+// still hold keep theirs, and each of them is heard whole.
+TEST_F(PcmBackgroundDecode, FiftyPlaysInOneTickShareOneDecoder) {
+  constexpr int kTenSeconds = 10 * kRate;
+  const Bytes ten = test::EncodeOgg(2, kRate, kTenSeconds);
+  Put("Sound\\SEten.ogg", ten);
+  const std::vector<int16_t> whole = test::DecodeOggPlain(ten);
+  ASSERT_EQ(whole.size(), 2u * kTenSeconds);
+  const size_t threadsBefore = ThreadCount();
+  std::string plays;
+  for (int i = 0; i < 50; ++i) plays += "PcmPlay " + std::to_string(i % 10) + ", \"SEten\", -1, -1, 100, 100\n";
+  RunScript(plays + "PcmStop -1\n");
+  EXPECT_LE(ThreadCount(), threadsBefore + 1);
+  EXPECT_EQ(PendingPcmDecodes(), 10);
+  ASSERT_TRUE(AllHandedOver());
+  for (int channel = 0; channel < 10; ++channel) {
+    SCOPED_TRACE(channel);
+    RunScript("PcmStop -1\nPcmLPlay " + std::to_string(channel) + ", \"SEten\", -1, -1, 100, 100\n");
+    const std::vector<int16_t> mixed = Mix(kTenSeconds);
+    size_t differ = 0;
+    for (size_t i = 0; i < mixed.size(); ++i) differ += mixed[i] != whole[i];
+    EXPECT_EQ(differ, 0u);
+  }
+  EXPECT_LE(ThreadCount(), threadsBefore + 1);
+  // A reset ends the worker.
+  ResetPcmChannels();
+  EXPECT_EQ(ThreadCount(), threadsBefore);
+}
+
+// A new sound system (SndInit) empties the entries: nothing pending is
+// written.
+TEST_F(PcmBackgroundDecode, ANewSoundSystemDropsWhatIsPending) {
   RunScript("PcmPlay 5, \"SElong\", -1, -1, 100, 100\n");
   ASSERT_EQ(PendingPcmDecodes(), 1);
   DropPendingPcmDecodes();
   ASSERT_TRUE(AllHandedOver());
   // The rest was not written: past the head the entry holds silence.
   const std::vector<int16_t> mixed = Mix(kLongFrames);
-  EXPECT_EQ(Differences(std::vector<int16_t>(mixed.begin(), mixed.begin() + 2 * 20000), 0), 0u);
-  const std::vector<int16_t> past(mixed.begin() + 2 * kRate, mixed.end());
+  EXPECT_EQ(Differences(std::vector<int16_t>(mixed.begin(), mixed.begin() + 2 * kHeadFrames), 0), 0u);
+  const std::vector<int16_t> past(mixed.begin() + 2 * kHeadFrames, mixed.end());
   EXPECT_EQ(std::count(past.begin(), past.end(), int16_t{0}), static_cast<std::ptrdiff_t>(past.size()));
 }
 
 TEST_F(PcmBackgroundDecode, AShortSoundIsDecodedWholeAtOnce) {
-  PutOgg("Sound\\v2.ogg", 6000);
+  PutOgg("Sound\\v2.ogg", kHeadFrames - 1000);
   RunScript("PcmPlay 5, \"v2\", -1, -1, 100, 100\n");
   EXPECT_EQ(PendingPcmDecodes(), 0);
 }

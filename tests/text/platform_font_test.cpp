@@ -1,7 +1,9 @@
 // The platform's fonts: which faces are listed, GDI's size rules, and what
 // one drawn character writes.
 #include <gtest/gtest.h>
+#include <iconv.h>
 
+#include <string>
 #include <vector>
 
 #include "ipa_fonts.h"
@@ -158,6 +160,38 @@ TEST_F(PlatformFont, ShiftJisCodesMapToUnicode) {
       {0x85FF, U'?'},                                                 // no character
   };
   for (auto [code, expected] : cases) EXPECT_EQ(platform::Cp932CharToUnicode(code), expected) << std::hex << code;
+}
+
+// The table made at build time says for every code what this machine's
+// iconv says of exactly its bytes: one character, or '?' when iconv makes
+// none or more than one of them.
+TEST_F(PlatformFont, TheShiftJisTableMatchesIconvForEveryCode) {
+  iconv_t handle = iconv_open("UTF-32LE", "CP932");
+  ASSERT_NE(handle, reinterpret_cast<iconv_t>(-1));
+  int differ = 0;
+  for (uint32_t code = 0; code <= 0xFFFF; ++code) {
+    std::string bytes;
+    if (code > 0xFF) bytes.push_back(static_cast<char>(code >> 8));
+    bytes.push_back(static_cast<char>(code & 0xFF));
+    iconv(handle, nullptr, nullptr, nullptr, nullptr);
+    char* in = bytes.data();
+    size_t inLeft = bytes.size();
+    char32_t out[4] = {};
+    char* at = reinterpret_cast<char*>(out);
+    size_t outLeft = sizeof out;
+    char32_t expected = U'?';
+    if (iconv(handle, &in, &inLeft, &at, &outLeft) != static_cast<size_t>(-1) && inLeft == 0 &&
+        iconv(handle, nullptr, nullptr, &at, &outLeft) != static_cast<size_t>(-1) &&
+        sizeof out - outLeft == sizeof(char32_t)) {
+      expected = out[0];
+    }
+    const char32_t got = platform::Cp932CharToUnicode(static_cast<uint16_t>(code));
+    if (got != expected && differ++ < 10)
+      ADD_FAILURE() << std::hex << code << ": " << static_cast<uint32_t>(got)
+                    << " != " << static_cast<uint32_t>(expected);
+  }
+  iconv_close(handle);
+  EXPECT_EQ(differ, 0);
 }
 
 }  // namespace
