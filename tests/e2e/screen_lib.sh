@@ -5,6 +5,14 @@
 # SCREEN_SIZE (WIDTHxHEIGHT, 800x600 when unset) sizes the virtual screen.
 
 last_seen=""
+
+# N tries of a wait that ends in time on an idle machine, stretched by the
+# machine's load as it stands: times the load per core (rounded up, at
+# least 1), and once more. A busy machine runs the program slower, and a
+# wait bounded by seconds would fail there for no fault of the program.
+tries() {
+  awk -v n="$1" -v cores="$(nproc)" '{ f = $1 / cores; k = int(f); if (k < f) k++; if (k < 1) k = 1; print n * (k + 1) }' /proc/loadavg
+}
 # Captions are matched as UTF-8 text.
 export LC_ALL=C.UTF-8
 
@@ -49,13 +57,18 @@ screen_enter() {
 }
 
 # Starts PROGRAM on a copy of GAME_DIR; sets pid. A failed check leaves no
-# program behind on the display.
+# program behind on the display. When screen_program_path is set, the
+# program runs with that PATH (one without a dialog program, say).
 screen_launch() {
   local program=$1 game=$2
   cp -r "$game" "$screen_work/game"
   export XDG_RUNTIME_DIR="$screen_work"
   export SDL_AUDIODRIVER=dummy
-  "$program" "$screen_work/game" >"$screen_work/program.log" 2>&1 &
+  if [ -n "${screen_program_path:-}" ]; then
+    PATH=$screen_program_path "$program" "$screen_work/game" >"$screen_work/program.log" 2>&1 &
+  else
+    "$program" "$screen_work/game" >"$screen_work/program.log" 2>&1 &
+  fi
   pid=$!
   trap screen_stop EXIT
 }
