@@ -10,7 +10,7 @@
 # - the same game ended by itself right after it started long Ogg sounds,
 #   in the middle of their decoding;
 # - the sample played by a player's clicks past its opening movie, its
-#   title and its first pages, then ended by two SIGTERMs;
+#   title and its name to its first page, then ended by two SIGTERMs;
 # - the sample ended by two SIGTERMs while its opening movie decodes.
 # Reports outside the project's code are left out by tests/tsan.supp only.
 # Usage: tsan_play_check.sh PROGRAM SAMPLE_DIR WORK_DIR.
@@ -118,12 +118,15 @@ actions="$work/actions"
     echo "0 $((tick + 23)) key-up 28"
   done
   for tick in 250 650; do
-    echo "1 $tick move 400 500"
-    echo "1 $((tick + 3)) button-down 0 400 500"
-    echo "1 $((tick + 5)) button-up 0 400 500"
+    for x in 400 200; do
+      echo "1 $tick move $x 500"
+      echo "1 $((tick + 3)) button-down 0 $x 500"
+      echo "1 $((tick + 5)) button-up 0 $x 500"
+      tick=$((tick + 200))
+    done
   done
 } >"$actions"
-play "the sample played to its second page, ended by two SIGTERMs" "$sample" "$actions" "^page=2 "
+play "the sample played to its first page, ended by two SIGTERMs" "$sample" "$actions" "^page=1 "
 # The movie opens as the libraries are in: the first picture is decoding.
 play "the sample ended by two SIGTERMs in its opening movie" "$sample" "" "maps:libavcodec"
 
