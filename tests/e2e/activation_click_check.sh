@@ -82,7 +82,7 @@ run_under() {
     command -v "$wm" >/dev/null 2>&1 || { echo "$wm is not installed: its rows are left out"; return 0; }
     start_wm "$wm"
   fi
-  xmessage -geometry 200x40+10+720 "another program" &
+  xmessage -geometry 200x40+10+4 "another program" &
   other_pid=$!
   other=$(timeout "$(tries 10)" xdotool search --sync --onlyvisible --class xmessage 2>/dev/null | tail -1)
   [ -n "$other" ] || screen_fail "$name: no other window"
