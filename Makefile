@@ -15,10 +15,15 @@ FUZZ_SECONDS ?= 60
 # the end when any of them found something.
 
 # The threaded parts under ThreadSanitizer: sound, movies, the picture
-# loader, and whole games with streaming music and background loads.
+# loader, and whole games with streaming music and background loads; then
+# the program itself playing the sample and a sound-heavy game, and ended
+# in the middle of decoding (tests/e2e/tsan_play_check.sh). Reports from
+# libraries outside the project are left out by tests/tsan.supp.
 EMPTY :=
 SPACE := $(EMPTY) $(EMPTY)
 TSAN_TESTS := emaki_tests_audio emaki_tests_movie emaki_tests_display emaki_tests_e2e
+TSAN_TARGETS := $(TSAN_TESTS) emaki sample
+TSAN_RUN := $(TSAN_TESTS) emaki_tsan_play
 
 .PHONY: setup build run test bench fuzz tsan format clean
 
@@ -50,8 +55,8 @@ fuzz: setup
 
 tsan: setup
 	$(CMAKE) -S . -B $(TSAN_DIR) -DCMAKE_BUILD_TYPE=Debug -DEMAKI_TSAN=ON -DEMAKI_BENCH=OFF
-	$(CMAKE) --build $(TSAN_DIR) -j $(JOBS) --target $(TSAN_TESTS)
-	cd $(TSAN_DIR) && ctest --output-on-failure -j $(JOBS) -R '^($(subst $(SPACE),|,$(TSAN_TESTS)))(_part_[0-9]+)?$$'
+	$(CMAKE) --build $(TSAN_DIR) -j $(JOBS) --target $(TSAN_TARGETS)
+	cd $(TSAN_DIR) && ctest --output-on-failure -j $(JOBS) -R '^($(subst $(SPACE),|,$(TSAN_RUN)))(_part_[0-9]+)?$$'
 
 format:
 	@git ls-files '*.cpp' '*.h' | xargs clang-format -i

@@ -18,6 +18,13 @@ constexpr uint32_t kDecideButton = 0x10;
 // page carried the end out. Each goes once it is up.
 uint32_t g_endingAutoKeys = 0;
 
+// A key pressed and let go inside one tick (a quick tap) is, for the mode
+// keys, pressed in its tick and let go in the next, as a key held for one
+// tick: its release acting in the very tick of its press would start auto
+// where the page then takes the same press as the end of auto, or take E
+// as skip's toggle before its press ends auto. The releases held back.
+uint32_t g_tapReleases = 0;
+
 // While a text field is edited (FieldEditing) its letters are the player's
 // text: E, D, W and the rest neither start nor end skip or auto.
 struct ModeKeyInput {
@@ -140,9 +147,13 @@ void ApplyModeWord(uint32_t modeWord) {
   }
 }
 
-void ApplyModeKeys(const ButtonMaskWords& words, uint32_t async) {
+void ApplyModeKeys(const ButtonMaskWords& tickWords, uint32_t async) {
   const InputHooks& hooks = InputHooksTable();
   if (hooks.runModeFlags == nullptr || hooks.setRunModeFlags == nullptr || hooks.messageKeys == nullptr) return;
+  ButtonMaskWords words = tickWords;
+  const uint32_t tapped = words.pressed & words.released & ~GetHeldButtons(0);
+  words.released = (words.released & ~tapped) | g_tapReleases;
+  g_tapReleases = tapped;
   // Over a window button the decide button is that button's click, as the
   // page wait and the menus take it: it asks to end neither mode, or the
   // end carried out at the page would swallow the click before the button

@@ -882,13 +882,19 @@ OwnFocus XInputFocus() {
 bool TakeFocusForClick() {
   WindowState& s = State();
   if (!s.visible) return false;
-  const OwnFocus focus = XInputFocus();
-  // A click on the window that has the focus, while the game was last
-  // told it lost it: that loss is over, though no gain was reported.
-  if (focus == OwnFocus::kHeld) return s.focusAway;
-  if (focus != OwnFocus::kNotHeld) return false;
-  SDL_SetWindowInputFocus(s.window);
-  return true;
+  // Without a window manager nobody gives the window the focus: it takes
+  // it itself.
+  if (XInputFocus() == OwnFocus::kNotHeld) {
+    SDL_SetWindowInputFocus(s.window);
+    return true;
+  }
+  // A click on the window while the game was last told it lost the focus
+  // brings it back: the window manager gives the focus with this very
+  // click, and tells of it (through SDL) only some 200 ms later, by when
+  // the click has been read as one on a window in the back and the quiet
+  // ticks of the return would swallow it. So the return is the click's,
+  // as without a window manager.
+  return s.focusAway;
 }
 
 bool FocusBackUnreported() {

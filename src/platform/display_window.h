@@ -53,10 +53,11 @@ void NoteWindowFocusGained();
 // taking the focus back.
 void NoteWindowFocusLost();
 // Without a window manager no click gives a window the focus: a click on
-// the window that has not the focus takes it. And a click on the window
-// that has the focus, while the game was last told it lost it, ends that
-// loss (FocusBackUnreported). True when the game is to be told the window
-// is active.
+// the window that has not the focus takes it. With one, or where the
+// window has the focus, a click on it while the game was last told it
+// lost the focus ends that loss: the window manager gives the focus with
+// that click and tells of it later. True when the game is to be told the
+// window is active, by that click.
 bool TakeFocusForClick();
 // Whether the X server has the focus on the window while the game was last
 // told it lost it: SDL reports no gain of a focus given back during a grab

@@ -440,6 +440,11 @@ void StartFontConfigLoad() {
   sys.loader = std::thread([&sys] { sys.loaded = FcInitLoadConfigAndFonts(); });
 }
 
+void FinishFontConfigLoad() {
+  FontSystem& sys = System();
+  if (!sys.config) sys.config = sys.TakeLoaded();
+}
+
 bool UseFontConfigFile(const std::string& path) {
   FontSystem& sys = System();
   if (FcConfig* early = sys.TakeLoaded()) FcConfigDestroy(early);

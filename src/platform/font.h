@@ -17,6 +17,9 @@ namespace emaki::platform {
 // first text finds it ready (it takes some milliseconds); nothing when one
 // is already in use. The first use of fonts takes it over.
 void StartFontConfigLoad();
+// Waits for that thread, keeping what it read; nothing when none runs. The
+// program's end calls it: a game that draws no text never takes it over.
+void FinishFontConfigLoad();
 
 // Uses only the fonts a fontconfig file lists (tests: a private
 // configuration that sees the IPA fonts alone). An empty path goes back to the

@@ -514,6 +514,10 @@ bool OpenInputDevices() {
   if (CurrentBackend() != BackendKind::kSdl) return true;
   if (g_state.sdlOpen) return true;
   SDL_SetHint(SDL_HINT_IME_SUPPORT_EXTENDED_TEXT, "1");
+  // SDL drops a click that comes within 10 ms of the window's focus: the
+  // click with which a window manager gives it the focus, which is the
+  // player's first click back in the game, as it is without one.
+  SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
   if (SDL_InitSubSystem(SDL_INIT_EVENTS | SDL_INIT_VIDEO | SDL_INIT_JOYSTICK) != 0) return false;
   g_state.sdlOpen = true;
   // Video start-up turns text input on; the input method decides instead.

@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <mutex>
 #include <set>
@@ -84,23 +86,59 @@ bool BoxCanBeSeen() {
   return Named("DISPLAY") || Named("WAYLAND_DISPLAY");
 }
 
-// The processes started by the thread TID.
-std::vector<pid_t> ChildProcesses(pid_t tid) {
+// The processes started by the thread TID of process PID (0: this one).
+std::vector<pid_t> ChildProcesses(pid_t pid, pid_t tid) {
   std::vector<pid_t> found;
-  std::ifstream in("/proc/self/task/" + std::to_string(tid) + "/children");
+  const std::string proc = pid == 0 ? std::string("/proc/self") : "/proc/" + std::to_string(pid);
+  std::ifstream in(proc + "/task/" + std::to_string(tid) + "/children");
   pid_t child = 0;
   while (in >> child) found.push_back(child);
   return found;
 }
 
-// The backend waits for a box in a child process of its own, where quit
-// signals only set a flag. Two of them while the box is up end the game as
-// two closes do: the box's process is taken away, the box returns, and the
-// pump then hears both.
+// PID and every process under it, parents before their children. A
+// dialog program may start helpers of its own from any of its threads.
+void AddProcessTree(pid_t pid, std::vector<pid_t>* tree) {
+  if (std::find(tree->begin(), tree->end(), pid) != tree->end()) return;
+  tree->push_back(pid);
+  std::error_code error;
+  const std::filesystem::path tasks = "/proc/" + std::to_string(pid) + "/task";
+  for (const auto& task : std::filesystem::directory_iterator(tasks, error)) {
+    const pid_t tid = static_cast<pid_t>(std::atoi(task.path().filename().c_str()));
+    for (const pid_t child : ChildProcesses(pid, tid)) AddProcessTree(child, tree);
+  }
+}
+
+// Each one stopped as it is found, from the top, so that none starts
+// another or leaves an orphan behind while the others go; looked over
+// until no new one comes, then all killed.
+void EndProcessTree(pid_t root) {
+  std::vector<pid_t> stopped;
+  for (;;) {
+    std::vector<pid_t> tree;
+    AddProcessTree(root, &tree);
+    const size_t known = stopped.size();
+    for (const pid_t pid : tree) {
+      if (std::find(stopped.begin(), stopped.end(), pid) != stopped.end()) continue;
+      kill(pid, SIGSTOP);
+      stopped.push_back(pid);
+    }
+    if (stopped.size() == known) break;
+  }
+  for (const pid_t pid : stopped) kill(pid, SIGKILL);
+}
+
+// The backend waits for a box in a child process (its own fork, or a
+// dialog program such as zenity or kdialog), where quit signals only set
+// a flag or go nowhere. Two of them while the box is up end the game as
+// two closes do: the box's process is taken away with everything it
+// started. The backend may then show the box again another way; every
+// process it starts until the box call returns goes the same way, so the
+// call returns and the pump hears both signals.
 class BoxSignalWatch {
  public:
   BoxSignalWatch()
-      : tid_(static_cast<pid_t>(syscall(SYS_gettid))), before_(ChildProcesses(tid_)), thread_([this] { Watch(); }) {}
+      : tid_(static_cast<pid_t>(syscall(SYS_gettid))), before_(ChildProcesses(0, tid_)), thread_([this] { Watch(); }) {}
   ~BoxSignalWatch() {
     {
       std::lock_guard lock(mutex_);
@@ -119,11 +157,9 @@ class BoxSignalWatch {
     std::unique_lock lock(mutex_);
     while (!wake_.wait_for(lock, kLook, [this] { return done_; })) {
       if (PendingQuitSignals() < 2) continue;
-      // It inherited the handlers, so only SIGKILL ends it.
-      for (const pid_t child : ChildProcesses(tid_)) {
-        if (std::find(before_.begin(), before_.end(), child) == before_.end()) kill(child, SIGKILL);
+      for (const pid_t child : ChildProcesses(0, tid_)) {
+        if (std::find(before_.begin(), before_.end(), child) == before_.end()) EndProcessTree(child);
       }
-      return;
     }
   }
 
@@ -180,15 +216,17 @@ int ShowSdlMessageBox(const MessageBoxRequest& request) {
   data.buttons = buttons;
   int pressed = 0;
   int shown = 0;
-  {
-    const BoxSignalWatch watch;
-    shown = SDL_ShowMessageBox(&data, &pressed);
-  }
+  shown = WatchedForQuitSignals([&] { return SDL_ShowMessageBox(&data, &pressed); });
   if (shown != 0 || pressed < 0) return AnswerWithoutDisplay(request.type);
   return pressed;
 }
 
 }  // namespace
+
+int WatchedForQuitSignals(const std::function<int()>& box) {
+  const BoxSignalWatch watch;
+  return box();
+}
 
 void ForgetToldMessageBoxes() {
   std::lock_guard lock(g_told_lock);

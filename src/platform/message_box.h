@@ -60,6 +60,13 @@ struct MessageBoxHooks {
 // with Yes and No only answers No, any other OK.
 int ShowMessageBox(std::string_view text, std::string_view caption, unsigned type);
 
+// Runs BOX, a call that waits for a box shown in child processes of this
+// thread, and returns what it returns. While two quit signals are pending
+// (SIGTERM or SIGINT, twice) every process the call has started, and all
+// that each started, is killed, however often the call starts another, so
+// that the call returns and the game can end.
+int WatchedForQuitSignals(const std::function<int()>& box);
+
 // A box shown again at the same place with the same text (a script that
 // meets it every tick) is told on stderr only the first time; a box without
 // a place is told every time. This forgets the boxes told (a new game).

@@ -185,6 +185,8 @@ std::atomic<const FfmpegCalls*> g_calls{nullptr};
 // again, found already loaded (or waits for the loader to finish them).
 struct Preload {
   std::thread thread;
+  // The shutdown has joined it (FinishMovieLibraryPreload); only a program
+  // that never shut down still finds it here.
   ~Preload() {
     if (thread.joinable()) thread.join();
   }
@@ -612,6 +614,10 @@ void PreloadMovieLibraries() {
       if (!dlopen(name.c_str(), RTLD_NOW | RTLD_LOCAL)) break;
     }
   });
+}
+
+void FinishMovieLibraryPreload() {
+  if (Preloader().thread.joinable()) Preloader().thread.join();
 }
 
 void SetMovieLibraryNames(std::vector<std::string> names) { LibraryNames() = std::move(names); }

@@ -19,6 +19,10 @@ bool MovieLibrariesLoaded();
 // Opens the FFmpeg libraries on a thread, so that the first movie does not
 // wait for them (some 60 ms); that movie still checks them. Once a run.
 void PreloadMovieLibraries();
+// Waits for that thread to end; nothing when none runs. The shutdown calls
+// it before the platform closes, so that no dlopen runs while SDL and the
+// C library take their own libraries down.
+void FinishMovieLibraryPreload();
 // Tests: the libraries the first open loads, in place of the build's own.
 void SetMovieLibraryNames(std::vector<std::string> names);
 

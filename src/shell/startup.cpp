@@ -328,6 +328,7 @@ void ReleaseAfterFailedStart() {
   ShutdownScriptSystem();
   DetachIme();
   MovieShutdown();
+  platform::FinishMovieLibraryPreload();
   ShutdownPictureLoader();
   ReleaseDisplay();
   ShutdownStreamPlayers();
@@ -377,6 +378,11 @@ bool GameHasMovies() {
 }  // namespace
 
 int CommonExit(int status) {
+  // Every thread the start began ends before the platform closes: the font
+  // configuration's in a game that never drew text, the movie libraries'
+  // where the start failed before a shutdown.
+  if (platform::CurrentBackend() == platform::BackendKind::kSdl) platform::FinishFontConfigLoad();
+  platform::FinishMovieLibraryPreload();
   if ((status >> 8) & 0x20) UnmountAllPacks();
   // COM and the desktop repaint of the original have nothing to do here.
   ReleaseSingleInstance();
@@ -502,6 +508,7 @@ void ShutdownGame(int skipScripts) {
   if (!skipScripts) ShutdownScriptSystem();
   DetachIme();
   MovieShutdown();
+  platform::FinishMovieLibraryPreload();
   ShutdownPictureLoader();
   ReleaseDisplay();
   platform::ShowGameWindow(false);

@@ -31,7 +31,7 @@ xdotool mousemove 400 100 click 1
 wait_white "page 2" 40x20+80+442 -gt 5
 sleep 0.5
 xdotool click 1
-for _ in $(seq 1 120); do
+for _ in $(seq 1 "$(tries 120)"); do
   screen_shot
   [ "$(white_pixels 40x20+80+442)" -eq 0 ] && [ "$(white_pixels 40x20+10+442)" -gt 5 ] && break
   sleep 0.25

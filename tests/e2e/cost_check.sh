@@ -72,7 +72,7 @@ counted_kb() {
 wait_title() {
   local what=$1
   shift
-  for _ in $(seq 1 240); do
+  for _ in $(seq 1 "$(tries 240)"); do
     shows_game 800x600 "$@" && { echo "seen: $what"; return 0; }
     kill -0 "$pid" 2>/dev/null || break
     sleep 0.25
@@ -93,7 +93,7 @@ measure() {
   # What the title's first frames start (fonts, sound, a loader) is done
   # once the thread count has held for half a second.
   local threads last=-1 held=0
-  for _ in $(seq 1 40); do
+  for _ in $(seq 1 "$(tries 40)"); do
     threads=$(status_field "$pid" Threads)
     if [ "$threads" = "$last" ]; then
       held=$((held + 1))

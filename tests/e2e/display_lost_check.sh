@@ -15,7 +15,7 @@ screen_launch "$program" "$sample"
 [ -n "$(window_caption)" ] || screen_fail "no window appeared"
 sleep 1
 kill "$SCREEN_SERVER_PID"
-for _ in $(seq 1 200); do
+for _ in $(seq 1 "$(tries 200)"); do
   kill -0 $pid 2>/dev/null || break
   sleep 0.1
 done

@@ -52,7 +52,7 @@ near() {
 screen_launch "$program" "$source_dir"
 wait_shows "the map picture" 20 20 "32,64,96" 400 500 "32,64,96" 220 310 "32,64,96" 310 292 "32,64,96"
 icons=0
-for _ in $(seq 1 120); do
+for _ in $(seq 1 "$(tries 120)"); do
   screen_shot && near 220 292 "224,16,16" && near 400 292 "224,16,16" && near 580 292 "224,16,16" && {
     icons=1
     break

@@ -35,13 +35,13 @@ GAME
 failed=0
 openbox >"$work/openbox.log" 2>&1 &
 openbox_pid=$!
-for _ in $(seq 1 100); do
+for _ in $(seq 1 "$(tries 100)"); do
   xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
   sleep 0.1
 done
 xmessage -geometry 300x80+10+10 "another program" &
 other_pid=$!
-for _ in $(seq 1 100); do
+for _ in $(seq 1 "$(tries 100)"); do
   other=$(xdotool search --onlyvisible --class xmessage 2>/dev/null | tail -1)
   [ -n "$other" ] && break
   sleep 0.1
@@ -57,7 +57,7 @@ game_size() {
 
 # SIZE: waits up to 10 s for the game's window to have it.
 await_size() {
-  for _ in $(seq 1 100); do
+  for _ in $(seq 1 "$(tries 100)"); do
     game_size
     [ "$size" = "$1" ] && return 0
     sleep 0.1

@@ -69,7 +69,7 @@ read_game() {
 expect_game() {
   local row=$1 want="$2 $3 $4"
   shift 4
-  for _ in $(seq 1 24); do
+  for _ in $(seq 1 "$(tries 24)"); do
     read_game "$@" && [ "$mx $my $clicks" = "$want" ] && { echo "row $row: ok"; return 0; }
     sleep 0.25
   done
@@ -79,7 +79,7 @@ expect_game() {
 
 # ROW SIZE: waits up to 6 s for the window's size.
 expect_size() {
-  for _ in $(seq 1 24); do
+  for _ in $(seq 1 "$(tries 24)"); do
     window_geometry && [ "${ww}x$wh" = "$2" ] && { echo "row $1: ok"; return 0; }
     sleep 0.25
   done
@@ -109,7 +109,7 @@ run_under() {
   local wm=$1
   "$wm" >"$work/$wm.log" 2>&1 &
   wm_pid=$!
-  for _ in $(seq 1 100); do
+  for _ in $(seq 1 "$(tries 100)"); do
     xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
     sleep 0.1
   done
@@ -146,7 +146,7 @@ run_under() {
   fi
   alt_enter
   expect_size "$wm: Alt+Enter again: a window" 800x600
-  for _ in $(seq 1 24); do
+  for _ in $(seq 1 "$(tries 24)"); do
     window_geometry && [ "$wx,$wy" = "$x,$y" ] && break
     sleep 0.25
   done

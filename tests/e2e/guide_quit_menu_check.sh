@@ -58,7 +58,7 @@ close_box() {
 # Waits up to 20 s for the program to end with status WANT.
 expect_end() {
   local what=$1 want=$2
-  for _ in $(seq 1 80); do
+  for _ in $(seq 1 "$(tries 80)"); do
     kill -0 $pid 2>/dev/null || break
     sleep 0.25
   done

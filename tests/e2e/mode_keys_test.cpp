@@ -441,5 +441,53 @@ TEST(EndKeys, EEndsAutoButNotSkip) {
   }
 }
 
+// A mode key tapped faster than a tick (its press and its release read by
+// the same tick's sampling) is a press like any other: D turns auto on and
+// off again, E turns skip on, D ends skip and E ends auto; each tap nine
+// times, a tick later into the page each time.
+TEST(InstantTaps, AModeKeyPressedAndLetGoInsideOneTickCounts) {
+  const struct {
+    const char* what;
+    int startKey;  // 0: no mode before the tap
+    int tapKey;
+    uint32_t before, after;
+    uint32_t looked = kSkipRequested | kAutoRequested;  // the modes the row looks at after the tap
+  } cases[] = {
+      {"D turns auto on", 0, kKeyD, 0, kAutoRequested},
+      {"D ends auto", kKeyD, kKeyD, kAutoRequested, 0},
+      {"E turns skip on", 0, kKeyE, 0, kSkipRequested},
+      {"D ends skip", kKeyE, kKeyD, kSkipRequested, 0},
+      // What its release does to skip afterwards is that of E held a tick.
+      {"E ends auto", kKeyD, kKeyE, kAutoRequested, 0, kAutoRequested},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    int taken = 0;
+    for (int tap = 0; tap < 9; ++tap) {
+      SCOPED_TRACE("tap " + std::to_string(tap + 1));
+      TempGameDir dir;
+      dir.Write("Script/_system.qbs", std::string(kDefaultKeysPrologue) + Pages(600, "Page."));
+      GameSession s(dir.path());
+      ASSERT_EQ(s.Start(), 0);
+      MoveMouse(400, 300);
+      s.RunTicks(80 + tap);
+      if (c.startKey != 0) {
+        s.PressKey(c.startKey);
+        s.RunTicks(5 + tap);
+      }
+      ASSERT_EQ(ScriptRun().runModeFlags & (kSkipRequested | kAutoRequested), c.before);
+      Key(c.tapKey, true);
+      Key(c.tapKey, false);
+      s.RunTicks(1);
+      // An end asked is carried out at the page: a few ticks for that.
+      s.RunTicks(5);
+      const uint32_t modes = ScriptRun().runModeFlags & c.looked;
+      taken += modes == c.after ? 1 : 0;
+      EXPECT_EQ(modes, c.after) << "run-mode word 0x" << std::hex << ScriptRun().runModeFlags;
+    }
+    EXPECT_EQ(taken, 9);
+  }
+}
+
 }  // namespace
 }  // namespace emaki::test

@@ -45,7 +45,7 @@ click_switch && expect_row "wm: click 2 in full screen turns it off" 800x600 $sw
 click_switch && expect_row "wm: click 3 turns it on again" $full $switch_on
 click_switch && expect_row "wm: click 4 turns it off again" 800x600 $switch_off
 window_geometry && xdotool windowminimize "$wid"
-for _ in $(seq 1 40); do
+for _ in $(seq 1 "$(tries 40)"); do
   xwininfo -id "$wid" 2>/dev/null | grep -q 'IsViewable' || break
   sleep 0.1
 done

@@ -88,7 +88,7 @@ for keys in "c alt+F4" "alt+F4 c" "alt+F4"; do
   wait_white "letters in the field" "$field" -gt 50
   sleep 0.5
   xdotool key --delay 0 $keys
-  for _ in $(seq 1 40); do
+  for _ in $(seq 1 "$(tries 40)"); do
     kill -0 "$pid" 2>/dev/null || break
     sleep 0.25
   done

@@ -80,7 +80,7 @@ play() {
     if shows "$@"; then echo "seen: $what: the screen"; else soft_fail "$what: $last_seen"; fi
   fi
   xdotool mousemove 400 300
-  for _ in $(seq 1 40); do
+  for _ in $(seq 1 "$(tries 40)"); do
     kill -0 $pid 2>/dev/null || break
     xdotool click 1
     sleep 0.25

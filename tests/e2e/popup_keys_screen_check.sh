@@ -75,7 +75,7 @@ xdotool key Down
 # shellcheck disable=SC2086
 wait_shows "Down: Yes lit, second time" $yes_lit $title_unlit
 xdotool key Return
-for _ in $(seq 1 80); do
+for _ in $(seq 1 "$(tries 80)"); do
   kill -0 "$pid" 2>/dev/null || break
   sleep 0.25
 done

@@ -68,7 +68,7 @@ play() {
   trap screen_stop EXIT
   wait_shows "$what: the page's end" 50 50 "$rgb"
   xdotool mousemove 400 300
-  for _ in $(seq 1 40); do
+  for _ in $(seq 1 "$(tries 40)"); do
     kill -0 $pid 2>/dev/null || break
     xdotool click 1
     sleep 0.25

@@ -73,7 +73,7 @@ xdotool key Down
 # shellcheck disable=SC2086
 wait_shows "Down: yes lit, second time" $yes_lit
 xdotool key z
-for _ in $(seq 1 80); do
+for _ in $(seq 1 "$(tries 80)"); do
   kill -0 "$pid" 2>/dev/null || break
   sleep 0.25
 done

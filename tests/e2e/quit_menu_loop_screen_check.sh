@@ -92,7 +92,7 @@ answer() {
 
 # Waits up to 60 s for the program to end; checks its status is 32.
 expect_end() {
-  for _ in $(seq 1 240); do
+  for _ in $(seq 1 "$(tries 240)"); do
     kill -0 $pid 2>/dev/null || break
     sleep 0.25
   done

@@ -68,7 +68,7 @@ lighter() {
   echo "$(((c1 + 255) / 2)),$(((c2 + 255) / 2)),$(((c3 + 255) / 2))"
 }
 icons=0
-for _ in $(seq 1 120); do
+for _ in $(seq 1 "$(tries 120)"); do
   screen_shot || continue
   icons=1
   for place in "${places[@]}"; do
@@ -101,7 +101,7 @@ wait_white "the park's event told" 720x40+40+524 -gt 50 80
 cp "$work/shot.png" "$work/event-line.png"
 # A click while the line still types only hurries it, and a slow machine may
 # still be typing: click until the room is back.
-for _ in $(seq 1 20); do
+for _ in $(seq 1 "$(tries 20)"); do
   sleep 0.5
   xdotool click 1
   sleep 0.5

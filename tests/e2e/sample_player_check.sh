@@ -35,7 +35,7 @@ seen_at() {
 # A yes that went unheard fails the check, saying so, instead of holding it
 # until the test is timed out.
 wait_end() {
-  for _ in $(seq 1 240); do
+  for _ in $(seq 1 "$(tries 240)"); do
     kill -0 $pid 2>/dev/null || break
     sleep 0.25
   done
@@ -48,7 +48,7 @@ wait_end() {
 wait_hides() {
   local what=$1
   shift
-  for _ in $(seq 1 240); do
+  for _ in $(seq 1 "$(tries 240)"); do
     shows "$@" || { echo "seen: $what"; return 0; }
     kill -0 $pid 2>/dev/null || break
     sleep 0.25
@@ -118,7 +118,7 @@ white_mask() { convert "$1" -crop $text_area +repage -fill black +opaque white "
 wait_text_like() {
   local what=$1 file=$2
   differing=""
-  for _ in $(seq 1 120); do
+  for _ in $(seq 1 "$(tries 120)"); do
     if screen_shot; then
       white_mask "$work/shot.png" "$work/backlog-now.png"
       differing=$(compare -metric AE "$file" "$work/backlog-now.png" null: 2>&1)

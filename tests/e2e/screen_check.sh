@@ -50,7 +50,7 @@ lane() {
 }
 fading() { [ "$1" != "0,0" ] && [ "$1" != "207,51" ]; }
 first=""
-for _ in $(seq 1 200); do
+for _ in $(seq 1 "$(tries 200)"); do
   screen_shot && cp "$work/shot.png" "$work/fade1.png"
   first=$(lane fade1.png)
   fading "$first" && break
@@ -204,7 +204,7 @@ wait_shows "the quit menu's yes lit" 320 260 "200,140,50"
 xdotool click 1
 # The end is waited for, up to a minute: a yes that went unheard fails the
 # check, saying so, instead of holding it until the test is timed out.
-for _ in $(seq 1 240); do
+for _ in $(seq 1 "$(tries 240)"); do
   kill -0 $pid 2>/dev/null || break
   sleep 0.25
 done

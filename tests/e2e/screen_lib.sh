@@ -5,6 +5,14 @@
 # SCREEN_SIZE (WIDTHxHEIGHT, 800x600 when unset) sizes the virtual screen.
 
 last_seen=""
+
+# N tries of a wait that ends in time on an idle machine, stretched by the
+# machine's load as it stands: times the load per core (rounded up, at
+# least 1), and once more. A busy machine runs the program slower, and a
+# wait bounded by seconds would fail there for no fault of the program.
+tries() {
+  awk -v n="$1" -v cores="$(nproc)" '{ f = $1 / cores; k = int(f); if (k < f) k++; if (k < 1) k = 1; print n * (k + 1) }' /proc/loadavg
+}
 # Captions are matched as UTF-8 text.
 export LC_ALL=C.UTF-8
 
@@ -27,7 +35,7 @@ screen_enter() {
     # a client that connects meanwhile, such as the program at its start.
     Xvfb -displayfd 3 -noreset -screen 0 "${SCREEN_SIZE:-800x600}x24" -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
     local xvfb=$!
-    for _ in $(seq 1 100); do [ -s "$work/display" ] && break; sleep 0.1; done
+    for _ in $(seq 1 "$(tries 100)"); do [ -s "$work/display" ] && break; sleep 0.1; done
     local status=1
     if [ -s "$work/display" ]; then
       DISPLAY=":$(cat "$work/display")" SCREEN_CHECK_INNER=1 SCREEN_SERVER_PID=$xvfb "$0" "$@"
@@ -49,13 +57,18 @@ screen_enter() {
 }
 
 # Starts PROGRAM on a copy of GAME_DIR; sets pid. A failed check leaves no
-# program behind on the display.
+# program behind on the display. When screen_program_path is set, the
+# program runs with that PATH (one without a dialog program, say).
 screen_launch() {
   local program=$1 game=$2
   cp -r "$game" "$screen_work/game"
   export XDG_RUNTIME_DIR="$screen_work"
   export SDL_AUDIODRIVER=dummy
-  "$program" "$screen_work/game" >"$screen_work/program.log" 2>&1 &
+  if [ -n "${screen_program_path:-}" ]; then
+    PATH=$screen_program_path "$program" "$screen_work/game" >"$screen_work/program.log" 2>&1 &
+  else
+    "$program" "$screen_work/game" >"$screen_work/program.log" 2>&1 &
+  fi
   pid=$!
   trap screen_stop EXIT
 }
@@ -64,7 +77,7 @@ screen_launch() {
 # left behind would hold the game's single-instance lock.
 screen_stop() {
   kill "$pid" 2>/dev/null || return 0
-  for _ in $(seq 1 50); do
+  for _ in $(seq 1 "$(tries 50)"); do
     kill -0 "$pid" 2>/dev/null || return 0
     sleep 0.1
   done
@@ -114,12 +127,13 @@ screen_fail() {
   exit 1
 }
 
-# Waits up to 60 s (a check may set screen_wait_tries to more quarters of a
-# second) for the screen to show the points.
+# Waits up to 60 s of an idle machine (a check may set screen_wait_tries to
+# more quarters of a second), stretched by the load, for the screen to show
+# the points.
 wait_shows() {
   local what=$1
   shift
-  for _ in $(seq 1 "${screen_wait_tries:-240}"); do
+  for _ in $(seq 1 "$(tries "${screen_wait_tries:-240}")"); do
     shows "$@" && { echo "seen: $what"; return 0; }
     kill -0 $pid 2>/dev/null || break
     sleep 0.25
@@ -139,7 +153,7 @@ white_pixels() {
 wait_white() {
   local what=$1 area=$2 op=$3 n=$4 tries=${5:-120} pause=${6:-0.25}
   white=0
-  for _ in $(seq 1 "$tries"); do
+  for _ in $(seq 1 "$(tries "$tries")"); do
     if screen_shot; then
       white=$(white_pixels "$area")
       [ "$white" "$op" "$n" ] && { echo "seen: $what"; return 0; }
@@ -154,7 +168,7 @@ wait_white() {
 # given, for that one: a game sets its own once its script runs).
 window_caption() {
   local want=${1:-} caption="" name
-  for _ in $(seq 1 120); do
+  for _ in $(seq 1 "$(tries 120)"); do
     for id in $(xdotool search --pid $pid 2>/dev/null); do
       name=$(xdotool getwindowname "$id" 2>/dev/null)
       [ -n "$name" ] && caption=$name
@@ -180,7 +194,7 @@ screen_close_expect() {
 # holds, up to 30 s; fails saying WHAT and the last problem otherwise.
 wait_for() {
   local what=$1 check=$2
-  for _ in $(seq 1 120); do
+  for _ in $(seq 1 "$(tries 120)"); do
     if screen_shot && "$check"; then
       echo "seen: $what"
       return 0
@@ -194,7 +208,7 @@ wait_for() {
 # Tells the driver to deliver step N and waits until it has.
 deliver() {
   touch "$COMPOSE_TRIGGER.$1"
-  for _ in $(seq 1 120); do
+  for _ in $(seq 1 "$(tries 120)"); do
     [ -f "$COMPOSE_TRIGGER.$1.done" ] && return 0
     kill -0 "$pid" 2>/dev/null || break
     sleep 0.25
@@ -258,7 +272,7 @@ failed=0
 expect_row() {
   local row=$1
   shift
-  for _ in $(seq 1 "${TRIES:-24}"); do
+  for _ in $(seq 1 "$(tries "${TRIES:-24}")"); do
     if shows_game "$@"; then
       echo "row $row: ok"
       return 0
@@ -277,7 +291,7 @@ expect_row() {
 # when there is none it says so and counts as a failed row, so that an
 # action never goes missing silently.
 await_window() {
-  for _ in $(seq 1 24); do
+  for _ in $(seq 1 "$(tries 24)"); do
     window_geometry && return 0
     sleep 0.25
   done
@@ -303,7 +317,7 @@ held_click() {
 start_wm() {
   "$1" >"$screen_work/$1.log" 2>&1 &
   wm_pid=$!
-  for _ in $(seq 1 100); do
+  for _ in $(seq 1 "$(tries 100)"); do
     xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
     sleep 0.1
   done
@@ -314,7 +328,7 @@ start_wm() {
 picture_origin() {
   left=0 top=0
   local id info
-  for _ in $(seq 1 120); do
+  for _ in $(seq 1 "$(tries 120)"); do
     for id in $(xdotool search --pid "$pid" 2>/dev/null); do
       info=$(xwininfo -id "$id" 2>/dev/null)
       echo "$info" | grep -q 'Width: 800' || continue

@@ -120,7 +120,7 @@ grep -qx 'the screen (640x480) cannot show the whole 800x600 window with its fra
   "$work/program.log" || screen_fail "no such line on stderr"
 echo "seen: said once"
 xdotool key --clearmodifiers alt+Return
-for _ in $(seq 1 40); do
+for _ in $(seq 1 "$(tries 40)"); do
   window_size
   [ "$size" = 800x600 ] && break
   sleep 0.25

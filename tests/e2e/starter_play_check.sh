@@ -30,7 +30,7 @@ street="43,46,65"
 click_until() {
   local what=$1
   shift
-  for _ in $(seq 1 120); do
+  for _ in $(seq 1 "$(tries 120)"); do
     shows "$@" && { echo "seen: $what"; return 0; }
     kill -0 "$pid" 2>/dev/null || break
     xdotool mousemove 770 420 mousedown 1 sleep 0.1 mouseup 1
@@ -63,7 +63,7 @@ echo "seen: the page-wait mark without green"
 click_until "Mara's face" 35 475 "220,220,240"
 # The name field comes with her face hidden, empty (Return alone would
 # take "Sam"); the letters typed are the whole name.
-for _ in $(seq 1 60); do
+for _ in $(seq 1 "$(tries 60)"); do
   shows 35 475 "220,220,240" || break
   xdotool mousemove 770 420 mousedown 1 sleep 0.1 mouseup 1
   sleep 0.5

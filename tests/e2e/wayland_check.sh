@@ -27,7 +27,7 @@ stop_all() {
   kill "$weston_pid" 2>/dev/null
   wait "$weston_pid" 2>/dev/null
 }
-for _ in $(seq 1 100); do [ -S "$runtime/wayland-check" ] && break; sleep 0.1; done
+for _ in $(seq 1 "$(tries 100)"); do [ -S "$runtime/wayland-check" ] && break; sleep 0.1; done
 if [ ! -S "$runtime/wayland-check" ]; then
   kill "$weston_pid" 2>/dev/null
   echo "SKIPPED: weston did not start here"

@@ -34,7 +34,7 @@ start_game() {
   pid=$!
   trap screen_stop EXIT
   local last="" now
-  for _ in $(seq 1 80); do
+  for _ in $(seq 1 "$(tries 80)"); do
     if window_geometry && [ "${ww}x$wh" = 800x600 ]; then
       now="$wx,$wy"
       [ "$now" = "$last" ] && return 0
@@ -65,7 +65,7 @@ run_under() {
   local wm=$1
   "$wm" >"$work/$wm.log" 2>&1 &
   wm_pid=$!
-  for _ in $(seq 1 100); do
+  for _ in $(seq 1 "$(tries 100)"); do
     xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
     sleep 0.1
   done
@@ -83,7 +83,7 @@ run_under() {
   # The player moves the window, by its frame as a window manager does.
   xdotool windowmove "$wid" 100 50
   local moved=""
-  for _ in $(seq 1 24); do
+  for _ in $(seq 1 "$(tries 24)"); do
     window_geometry && [ "$wx,$wy" != "$x,$y" ] && { moved="$wx,$wy"; break; }
     sleep 0.25
   done

@@ -2,11 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "platform/backend.h"
 #include "platform/log.h"
+#include "platform/quit_signal.h"
 
 namespace emaki::platform {
 namespace {
@@ -110,6 +116,117 @@ TEST(MessageBox, TheSameBoxAtTheSamePlaceIsToldOnce) {
   SetHook(&MessageBoxHooks::place, nullptr);
   SetMessageBoxResponder(nullptr);
   SetLogCapture(nullptr);
+}
+
+// A stand-in for the backend's box: it waits in a child process that
+// does not hear the quit signals and has started a helper of its own (a
+// dialog program's); when that child dies by a signal, the box is shown
+// again another way, as SDL goes on to its next backend.
+struct ShownBox {
+  pid_t child = 0;
+  pid_t helper = 0;
+  int status = 0;
+};
+
+// Only a safety net for a box nothing ends: each process goes by itself
+// after this many seconds, by SIGALRM rather than the watch's SIGKILL.
+constexpr unsigned kBoxSafetySeconds = 30;
+
+ShownBox ShowStandInBox() {
+  int fds[2];
+  if (pipe(fds) != 0) return {};
+  const pid_t child = fork();
+  if (child == 0) {
+    signal(SIGTERM, SIG_IGN);
+    signal(SIGINT, SIG_IGN);
+    const pid_t helper = fork();
+    if (helper == 0) {
+      alarm(kBoxSafetySeconds);
+      for (;;) pause();
+    }
+    if (write(fds[1], &helper, sizeof helper) != sizeof helper) _exit(1);
+    alarm(kBoxSafetySeconds);
+    for (;;) pause();
+  }
+  close(fds[1]);
+  ShownBox box;
+  box.child = child;
+  if (read(fds[0], &box.helper, sizeof box.helper) != sizeof box.helper) box.helper = 0;
+  close(fds[0]);
+  return box;
+}
+
+// Gone, dead and not reaped yet, or with a SIGKILL on its way.
+bool ProcessKilled(pid_t pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  std::string line;
+  bool seen = false;
+  while (std::getline(status, line)) {
+    seen = true;
+    if (line.starts_with("State:") && (line.find('Z') != std::string::npos || line.find('X') != std::string::npos))
+      return true;
+    if (line.starts_with("ShdPnd:") || line.starts_with("SigPnd:")) {
+      const unsigned long long pending = std::stoull(line.substr(line.find(':') + 1), nullptr, 16);
+      if (pending & (1ull << (SIGKILL - 1))) return true;
+    }
+  }
+  return !seen;
+}
+
+TEST(MessageBox, TwoQuitSignalsEndTheBoxHoweverOftenItIsShownAgain) {
+  const struct {
+    const char* what;
+    int first, second;
+    bool beforeTheBox;  // both already pending as the box opens
+    int ways;           // how many ways the backend tries
+  } kCases[] = {
+      {"two SIGTERMs once the box is up, three ways", SIGTERM, SIGTERM, false, 3},
+      {"a SIGTERM and a SIGINT once the box is up, two ways", SIGTERM, SIGINT, false, 2},
+      {"two SIGINTs before the box, three ways", SIGINT, SIGINT, true, 3},
+      {"two SIGTERMs once the box is up, one way", SIGTERM, SIGTERM, false, 1},
+  };
+  InstallQuitSignals();
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.what);
+    while (TakeQuitSignal()) {
+    }
+    if (c.beforeTheBox) {
+      kill(getpid(), c.first);
+      kill(getpid(), c.second);
+    }
+    std::vector<ShownBox> shown;
+    const int result = WatchedForQuitSignals([&] {
+      for (int way = 0; way < c.ways; ++way) {
+        ShownBox box = ShowStandInBox();
+        if (box.child <= 0) return 1;
+        if (way == 0 && !c.beforeTheBox) {
+          kill(getpid(), c.first);
+          kill(getpid(), c.second);
+        }
+        waitpid(box.child, &box.status, 0);
+        shown.push_back(box);
+      }
+      return -1;
+    });
+    EXPECT_EQ(result, -1);
+    ASSERT_EQ(shown.size(), static_cast<size_t>(c.ways));
+    for (size_t way = 0; way < shown.size(); ++way) {
+      SCOPED_TRACE("way " + std::to_string(way + 1));
+      EXPECT_TRUE(WIFSIGNALED(shown[way].status) && WTERMSIG(shown[way].status) == SIGKILL)
+          << "status 0x" << std::hex << shown[way].status;
+      // A box shown again is ended at once, maybe before it has a helper.
+      if (shown[way].helper > 0) {
+        EXPECT_TRUE(ProcessKilled(shown[way].helper)) << "the box's helper " << shown[way].helper << " lives on";
+      } else {
+        EXPECT_GT(way, 0u) << "the first box had its helper before the signals came";
+      }
+    }
+    EXPECT_EQ(PendingQuitSignals(), 2) << "the signals are left for the pump";
+  }
+  while (TakeQuitSignal()) {
+  }
+  signal(SIGTERM, SIG_DFL);
+  signal(SIGINT, SIG_DFL);
 }
 
 }  // namespace
