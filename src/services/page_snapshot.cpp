@@ -22,6 +22,7 @@
 #include "platform/text_encoding.h"
 #include "render/effect_param_slots.h"
 #include "scene/chips.h"
+#include "scene/clip_table.h"
 #include "scene/cursor_layer.h"
 #include "scene/frame_words.h"
 #include "scene/image_filters.h"
@@ -42,6 +43,7 @@
 #include "services/music_channel.h"
 #include "services/page_table.h"
 #include "services/pcm_channels.h"
+#include "services/read_marks.h"
 #include "services/run_modes.h"
 #include "services/thumbnails.h"
 #include "text/message_hooks.h"
@@ -642,6 +644,7 @@ void RestoreObjects(const uint8_t* p, RestoredThreadTags* tags) {
     if (!object) continue;
     *object = DecodeObjectRecord(block);
     if (platform::FaultIs(platform::Fault::kRestoreAlpha)) (*object)[kAlpha] /= 2;
+    if (platform::FaultIs(platform::Fault::kRestoreColourKey)) (*object)[kColourKey] = 0;
     const int32_t tag = (*object)[kScriptSlot];
     (*object)[kScriptSlot] = 0;
     const int32_t position = (*object)[kInstructionPosition];
@@ -754,10 +757,15 @@ void RestoreBlocks(const uint8_t* p) {
   OverlayOffFlag() = Word(p, kSnapshotOverlayOff);
   FastModeFlag() = Word(p, kSnapshotFastFlag);
   MessagePage().fastModeFlag = FastModeFlag();
-  for (int s = 0; s < kCallStackCount; ++s) CallStackAt(s) = ImageCallStack(p, s);
+  for (int s = 0; s < kCallStackCount; ++s) {
+    CallStackAt(s) = ImageCallStack(p, s);
+    if (platform::FaultIs(platform::Fault::kRestoreCallDepth) && CallStackAt(s).depth >= 2) --CallStackAt(s).depth;
+  }
   auto registers = Registers();
   for (size_t n = 0; n < kSnapshotRegisterCount; ++n) registers[n] = Word(p, kSnapshotRegisters + 4 * n);
   if (platform::FaultIs(platform::Fault::kRestoreRegister)) registers[250] = 0;
+  if (platform::FaultIs(platform::Fault::kRestoreHighRegisters))
+    std::fill(registers.begin() + kSnapshotRegisterCount, registers.end(), 0);
   if (State().hooks.restoreMotion) State().hooks.restoreMotion(p + kSnapshotMotion);
   if (State().hooks.restoreSchedule) State().hooks.restoreSchedule(p + kSnapshotScheduleEvents);
   ThumbnailSource() = Word(p, kSnapshotThumbnailSource);
@@ -785,7 +793,10 @@ void ReenterPage() {
   const int slot = LoadScript(-1, std::string(frame.scriptName.data()));
   const ScriptSlot* script = GetScriptSlot(slot);
   (*main)[kScriptSlot] = slot;
-  main->SetScriptName(script ? script->path : std::string());
+  // Named by its slot's base name, as the start and every jump name it.
+  main->SetScriptName(script
+                          ? (platform::FaultIs(platform::Fault::kRestoreNamesByPath) ? script->path : script->baseName)
+                          : std::string());
   ScriptRun().scriptFile = script ? script->path : std::string();
   int32_t position = frame.returnOffset;
   MessagePageWords& words = MessagePage();
@@ -820,7 +831,7 @@ void CarryOutLoadCall(const LoadCallPlan& plan) {
     const ScriptSlot* script = GetScriptSlot(plan.slot);
     (*main)[kScriptSlot] = plan.slot;
     (*main)[kInstructionPosition] = plan.position * static_cast<int32_t>(kInstructionFileSize);
-    main->SetScriptName(script ? script->path : std::string());
+    main->SetScriptName(script ? script->baseName : std::string());
     ScriptRunState& run = ScriptRun();
     if (run.objectIndex == kMainContextObject) {
       run.scriptFile = script ? script->path : std::string();
@@ -1194,6 +1205,10 @@ int RestorePageSnapshot(SnapshotView image, const PlaceCheck* check) {
   ReenterPage();
   CarryOutLoadCall(loadCall);
   EndSkipAndAuto();
+  if (platform::FaultIs(platform::Fault::kRestoreRunModes)) ScriptRun().runModeFlags = 0;
+  if (platform::FaultIs(platform::Fault::kRestoreMarksRead) && MessagePage().currentPage != kNoPage)
+    MarkPageRead(MessagePage().currentPage & kHistoryPageMask);
+  if (platform::FaultIs(platform::Fault::kRestoreClipTable)) ResetClipTable();
   // The page is entered at its start: a field edited before is no more.
   EndFieldEditing();
   MarkAllChanged();
