@@ -837,6 +837,8 @@ const char* ActionName(BesideKind kind) {
 void CarryOut(BesideAction& action) {
   action.done = true;
   const char* name = ActionName(action.kind);
+  // What a restore finds, for what it leaves as it was.
+  if (action.kind == BesideKind::kLoad || action.kind == BesideKind::kRing) WriteRecord("before");
   switch (action.kind) {
     case BesideKind::kSave:
       WriteSlotSave(action.operand);

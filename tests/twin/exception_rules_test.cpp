@@ -77,12 +77,14 @@ TEST(TwinExceptions, EachLeavesAsideOnlyTheFieldsItNames) {
   constexpr RestoreKind kNew = RestoreKind::kNewProcess;
   const Row rows[] = {
       // Registers: 2000 to 4999 are not in a page snapshot, 0 to 1999 are;
-      // a rewind leaves the others as they were, a new process as its
-      // start made them.
-      {"reg.2000", "1", "2", false, true, kNew},
-      {"reg.4999", "1", "2", true, true, kNew},
+      // a restore leaves the others as they were (a new process's as its
+      // start made them), and nothing else.
+      {"reg.2000", "1", "2", false, true, kNew, "2"},
+      {"reg.4999", "1", "2", true, true, kNew, "2"},
+      {"reg.2000", "1", "2", false, true, kSame, "2"},
       {"reg.2000", "1", "2", false, false, kSame},
-      {"reg.4999", "1", "2", true, false, kSame},
+      {"reg.4999", "1", "2", true, false, kSame, "1"},
+      {"reg.4999", "1", "2", true, false, kNew, "3"},
       {"reg.250", "1", "(none)", false, false},
       {"reg.20", "1", "2", true, false},
       {"reg.2", "1", "2", false, false},

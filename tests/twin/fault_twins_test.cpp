@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "cursor/cursor_fixtures.h"
 #include "twin/twin_driver.h"
@@ -148,7 +149,19 @@ TEST(FaultTwins, TheDeepStateGamePlaysOnTheSame) {
   game.Write("Graph/room.png", SolidRgbPng(8, 8, 200, 10));
   game.Write("Script/_system.qbs", DeepStateScript());
   EXPECT_EQ(StraightTwinOf(game.path()), "");
-  for (const char* beside : {"save:1@page:2", "ring@page:2", "ring@page:3"}) {
+  std::vector<std::string> besides = {"save:1@page:2", "ring@page:2", "ring@page:3"};
+  // And mid-page: a tick between the page's start and its end, picked
+  // from the straight play's ticks.
+  GameCopy copy(game.path());
+  const TwinPlay straight = PlayGame(copy.path(), "");
+  for (const DigestRecord& record : straight.digest.records) {
+    if (record.at != "page" || (record.page != 2 && record.page != 3)) continue;
+    const long long tick = record.tick + 1 + (record.page * 7) % 4;
+    besides.push_back("ring@tick:" + std::to_string(tick));
+    if (record.page == 3) besides.push_back("save:1@tick:" + std::to_string(tick));
+  }
+  ASSERT_EQ(besides.size(), 6u);
+  for (const std::string& beside : besides) {
     SCOPED_TRACE(beside);
     EXPECT_EQ(TwinOf(game.path(), beside), "");
   }

@@ -231,6 +231,17 @@ TEST(PlayedTwins, StarterRewoundAtEveryPage) {
       "");
 }
 
+// The Japanese starter: the same game and layout, its own texts and fonts.
+std::string JaStarter() { return EMAKI_STARTER_JA_DIR; }
+
+TEST(PlayedTwins, JaStarterStraight) { EXPECT_EQ(StraightTwinOfPlayed(JaStarter(), StarterActions()), ""); }
+
+TEST(PlayedTwins, JaStarterSavedAndRewound) {
+  std::vector<std::string> besides = AtPages("ring", 1, kStarterPages);
+  for (const int page : {2, kStarterMapPage, kStarterPages}) besides.push_back("save:1@page:" + std::to_string(page));
+  EXPECT_EQ(Differences(TwinsOfPlayed(JaStarter(), StarterActions(), besides, StarterExceptionsFor)), "");
+}
+
 TEST(PlayedTwins, StarterBesideItsDisplayAndSound) {
   EXPECT_EQ(Differences(TwinsOfPlayed(
                 Starter(), StarterActions(),

@@ -175,6 +175,12 @@ Digest ReadDigest(const std::string& path) {
       digest.recordsBeforeBeside = digest.records.size();
       continue;
     }
+    if (field == "at" && value == "before") {
+      digest.hasBeforeBeside = true;
+      digest.beforeBeside = DigestRecord{page, tick, value, {}};
+      current = &digest.beforeBeside;
+      continue;
+    }
     if (field == "at") {
       digest.records.push_back(DigestRecord{page, tick, value, {}});
       current = &digest.records.back();
@@ -259,9 +265,6 @@ bool ModesOfARestore(const std::string& straight, const std::string& twin, const
 std::vector<DigestException> RestoreExceptionsOf(RestoreKind kind) {
   std::vector<DigestException> e;
   if (kind == RestoreKind::kNewProcess) {
-    e.push_back(Numbered("reg.", 2000, 4999, "",
-                         "a page snapshot holds registers 0 to 1999; the others hold what the new process's start "
-                         "left"));
     // The lists persist through a restore, but a new process has only the
     // lists its own start made.
     e.push_back(Exact("keep.surfaces", "a new process has the keep lists its start made", true));
@@ -443,6 +446,11 @@ std::vector<DigestException> KeptByRestore(const DigestRecord& entered, const Di
   };
   const char* windowsWhy = "control windows are the game shell's, not in a page snapshot: a restore leaves them";
   const char* fieldsWhy = "text-input fields are not in a page snapshot: a restore leaves them as they were";
+  DigestException high = Numbered("reg.", 2000, 4999, "",
+                                  "a page snapshot holds registers 0 to 1999; a restore leaves the others as they "
+                                  "were (a new process's as its start made them)");
+  high.fieldValues = asItWas;
+  kept.push_back(high);
   const char* tablesWhy = "not in a page snapshot: a restore leaves it as it was";
   for (const char* prefix : {"events.", "calendar", "winbuttons", "cursor.anims", "cursor.select", "jump.",
                              "switch.value", "effslot.", "clips"}) {
@@ -672,8 +680,10 @@ std::string Twin(const std::string& game, const std::string& beside, const Playe
     const std::vector<DigestRecord> before(played.records.begin(),
                                            played.records.begin() + static_cast<ptrdiff_t>(played.recordsBeforeBeside));
     // What the restoring process held just before the restore.
-    const DigestRecord* restoringBefore =
-        twin.digest.recordsBeforeBeside > 0 ? &twin.digest.records[twin.digest.recordsBeforeBeside - 1] : nullptr;
+    const DigestRecord* restoringBefore = twin.digest.hasBeforeBeside ? &twin.digest.beforeBeside
+                                          : twin.digest.recordsBeforeBeside > 0
+                                              ? &twin.digest.records[twin.digest.recordsBeforeBeside - 1]
+                                              : nullptr;
     const std::vector<DigestException> kept =
         KeptByRestore(twin.digest.records[twinFrom], straightEntered, &before, restoringBefore);
     exceptions.insert(exceptions.end(), kept.begin(), kept.end());

@@ -27,6 +27,9 @@ struct Digest {
   // The action done beside the game and how many records came before it.
   std::string beside;
   size_t recordsBeforeBeside = 0;
+  // For a load or a rewind, the state just before it was carried out.
+  bool hasBeforeBeside = false;
+  DigestRecord beforeBeside;
 };
 
 Digest ReadDigest(const std::string& path);

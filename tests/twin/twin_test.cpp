@@ -279,5 +279,29 @@ TEST(Twin, ThePlayersKeysReachTheGameAtEveryTickAfterTheQuietPeriod) {
   }
 }
 
+// A page start's record holds that page's own read mark: a second play of
+// the pages game in the same folder (the read marks are in its global
+// save) finds every page read from the first page start on.
+TEST(Twin, APageStartsRecordHoldsItsOwnReadMark) {
+  TempGameDir game;
+  WritePagesGame(game);
+  GameCopy copy(game.path());
+  const TwinPlay first = PlayGame(copy.path(), "");
+  const TwinPlay second = PlayGame(copy.path(), "");
+  ASSERT_EQ(second.run.status, kEndedByScript) << second.run.errors;
+  std::vector<std::string> firstMarks, secondMarks;
+  for (const auto& [play, marks] : {std::pair{&first, &firstMarks}, std::pair{&second, &secondMarks}}) {
+    for (const DigestRecord& record : play->digest.records) {
+      if (record.at != "page") continue;
+      for (const auto& [field, value] : record.fields) {
+        if (field == "page.read") marks->push_back(value);
+      }
+    }
+  }
+  // Pages 1 to 6 and the closing page 90: each read only once its end came.
+  EXPECT_EQ(firstMarks, std::vector<std::string>(7, "0"));
+  EXPECT_EQ(secondMarks, std::vector<std::string>(7, "1"));
+}
+
 }  // namespace
 }  // namespace emaki::test
