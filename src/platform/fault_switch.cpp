@@ -24,7 +24,6 @@ constexpr std::array kNames = {
     std::pair{"restore-high-registers", Fault::kRestoreHighRegisters},
     std::pair{"restore-run-modes", Fault::kRestoreRunModes},
     std::pair{"restore-marks-read", Fault::kRestoreMarksRead},
-    std::pair{"restore-names-by-path", Fault::kRestoreNamesByPath},
     std::pair{"drop-takes-grant", Fault::kDropTakesGrant},
     std::pair{"recreation-loses-names", Fault::kRecreationLosesNames},
     std::pair{"registry-ignores-folder", Fault::kRegistryIgnoresFolder},

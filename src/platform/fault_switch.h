@@ -25,7 +25,6 @@ enum class Fault {
   kRestoreHighRegisters,  // registers 2000 on zeroed
   kRestoreRunModes,       // every run mode ended, not only skip and auto
   kRestoreMarksRead,      // the entered page marked read
-  kRestoreNamesByPath,    // the main script named by its file name, not its base name
   // Behaviours the engine once had and does no more.
   kDropTakesGrant,         // dropping the picture queue takes the grant made ahead
   kRecreationLosesNames,   // a re-created display forgets the pictures' names

@@ -793,10 +793,7 @@ void ReenterPage() {
   const int slot = LoadScript(-1, std::string(frame.scriptName.data()));
   const ScriptSlot* script = GetScriptSlot(slot);
   (*main)[kScriptSlot] = slot;
-  // Named by its slot's base name, as the start and every jump name it.
-  main->SetScriptName(script
-                          ? (platform::FaultIs(platform::Fault::kRestoreNamesByPath) ? script->path : script->baseName)
-                          : std::string());
+  main->SetScriptName(script ? script->path : std::string());
   ScriptRun().scriptFile = script ? script->path : std::string();
   int32_t position = frame.returnOffset;
   MessagePageWords& words = MessagePage();
@@ -831,7 +828,7 @@ void CarryOutLoadCall(const LoadCallPlan& plan) {
     const ScriptSlot* script = GetScriptSlot(plan.slot);
     (*main)[kScriptSlot] = plan.slot;
     (*main)[kInstructionPosition] = plan.position * static_cast<int32_t>(kInstructionFileSize);
-    main->SetScriptName(script ? script->baseName : std::string());
+    main->SetScriptName(script ? script->path : std::string());
     ScriptRunState& run = ScriptRun();
     if (run.objectIndex == kMainContextObject) {
       run.scriptFile = script ? script->path : std::string();

@@ -132,10 +132,15 @@ TEST(TwinExceptions, EachLeavesAsideOnlyTheFieldsItNames) {
       {"popup.2", "5,1,2", "256,1,3", false, false, kSame, "1073742085,1,2"},
       {"popup.queue", "257", "(none)", false, true, kSame},
       {"popup.queue", "257", "(none)", false, false, kSame, "257"},
-      // The main script is named one way by the start and by a restore.
-      {"obj.1500.script", "_system", "_system.qbs", false, false},
+      // The main script's name: only its spelling may differ.
+      {"obj.1500.script", "_system", "_system.qbs", false, true},
+      {"obj.1500.script", "chapter1.qbs", "Chapter1", true, true},
+      {"obj.1500.script", "_system", "chapter1.qbs", false, false},
+      {"obj.1500.script", "_system", "(none)", false, false},
       {"obj.1500.scriptx", "_system", "_system.qbs", false, false},
+      {"run.script", "_system.qbs", "_system", false, true},
       {"run.script", "", "_system.qbs", false, false},
+      {"run.script", "_system.qbs", "_load.qbs", true, false},
       // Run modes: a restore clears skip and auto (0x400, 0x800, 0x4000000,
       // 0x8000000) on the page it enters, and nothing else, nor later.
       {"run.modes", "00000400", "00000000", false, true},

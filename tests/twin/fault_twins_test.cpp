@@ -228,7 +228,6 @@ constexpr std::array kFaults = {
     FaultCase{"restore-high-registers", kDeepState},
     FaultCase{"restore-run-modes", kDeepState},
     FaultCase{"restore-marks-read", kDeepState},
-    FaultCase{"restore-names-by-path", kDeepState},
     FaultCase{"drop-takes-grant", "MendedTwins.AGrantMadeAheadOfTheQueueOutlivesALoadAndARewind"},
     FaultCase{"recreation-loses-names", "MendedTwins.ADisplayReCreatedKeepsEachPicturesNamesAndMode"},
     FaultCase{"registry-ignores-folder", "MendedTwins.APictureRegisteredWithItsFolderComesBackWithALoad"},

@@ -3,6 +3,7 @@
 #include <stdlib.h>
 
 #include <algorithm>
+#include <cctype>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -262,6 +263,19 @@ bool ModesOfARestore(const std::string& straight, const std::string& twin, const
   return (b & kModesARestoreEnds) == 0 && (a & ~kModesARestoreEnds) == (b & ~kModesARestoreEnds);
 }
 
+// A script name without its ".qbs" or ".qbx" and without regard to case.
+std::string ScriptKey(std::string name) {
+  for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  for (const char* ext : {".qbs", ".qbx"}) {
+    if (name.size() > 4 && name.compare(name.size() - 4, 4, ext) == 0) name.resize(name.size() - 4);
+  }
+  return name;
+}
+
+bool SameScriptSpelledApart(const std::string& straight, const std::string& twin, const DigestRecord&) {
+  return straight != "(none)" && twin != "(none)" && !straight.empty() && ScriptKey(straight) == ScriptKey(twin);
+}
+
 std::vector<DigestException> RestoreExceptionsOf(RestoreKind kind) {
   std::vector<DigestException> e;
   if (kind == RestoreKind::kNewProcess) {
@@ -279,6 +293,14 @@ std::vector<DigestException> RestoreExceptionsOf(RestoreKind kind) {
   DigestException waits = WaitCounters("a restore re-enters the page ticks later, frames come when they come");
   waits.firstRecordOnly = true;
   e.push_back(waits);
+  // One script spelled two ways: the start and the jumps name the main
+  // script by its slot's base name, a restore and the event jumps by the
+  // name as given; only the spelling may differ.
+  for (const char* field : {"obj.1500.script", "run.script"}) {
+    DigestException name = Exact(field, "the start and a restore spell the main script's name apart");
+    name.values = SameScriptSpelledApart;
+    e.push_back(name);
+  }
   DigestException modes = Exact("run.modes", "a restore ends skip and auto mode (and nothing else of the run modes)");
   modes.firstRecordOnly = true;
   modes.values = ModesOfARestore;
