@@ -748,6 +748,10 @@ void WriteEffectSlots() {
   for (int n = 1; n <= kEffectParamSlotCount; ++n) {
     const EffectParamSlot* slot = EffectParamSlotAt(n);
     if (!slot || slot->owner == 0) continue;
+    // Only the block its object reads: a freed object leaves its block's
+    // owner word behind.
+    const ObjectRecord* owner = GetObject(slot->owner);
+    if (!owner || (*owner)[kEffectSlotNumber] != n) continue;
     Line("effparams.obj." + std::to_string(slot->owner), Words(slot->params));
   }
 }
