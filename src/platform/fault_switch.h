@@ -11,14 +11,20 @@ namespace emaki::platform {
 enum class Fault {
   kNone,
   // A restore that leaves out a part of the page it rebuilds.
-  kRestoreRegister,      // register 250 zeroed
-  kRestoreWindowColour,  // every message window's colours lost
-  kRestoreLoopSound,     // the register-40 looping sound not started again
-  kRestoreCursorFile,    // the cursor file not loaded again
-  kRestoreAlpha,         // each restored object's alpha halved
-  kRestoreMotionSlot,    // motion slot 0 lost
-  kRestoreScheduleRow,   // schedule row 0 emptied
-  kRestoreChipEmitter,   // the chip emitter not made again
+  kRestoreRegister,       // register 250 zeroed
+  kRestoreWindowColour,   // every message window's colours lost
+  kRestoreLoopSound,      // the register-40 looping sound not started again
+  kRestoreCursorFile,     // the cursor file not loaded again
+  kRestoreAlpha,          // each restored object's alpha halved
+  kRestoreMotionSlot,     // motion slot 0 lost
+  kRestoreScheduleRow,    // schedule row 0 emptied
+  kRestoreChipEmitter,    // the chip emitter not made again
+  kRestoreCallDepth,      // each call stack two frames deep or more loses its top frame
+  kRestoreColourKey,      // each restored object's colour key lost
+  kRestoreClipTable,      // the clip table emptied to its whole-screen entry
+  kRestoreHighRegisters,  // registers 2000 on zeroed
+  kRestoreRunModes,       // every run mode ended, not only skip and auto
+  kRestoreMarksRead,      // the entered page marked read
   // Behaviours the engine once had and does no more.
   kDropTakesGrant,         // dropping the picture queue takes the grant made ahead
   kRecreationLosesNames,   // a re-created display forgets the pictures' names

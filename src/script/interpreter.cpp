@@ -338,6 +338,9 @@ int StartMainScript(std::string_view name) {
   (*main)[kMessageTextCursor] = 0;
   g_run.scriptSlot = slot;
   g_run.startScript = GetScriptSlot(slot)->baseName;
+  // The running script's file name as LoadScript took it, as every jump and
+  // a restore of the page leave it.
+  g_run.scriptFile = GetScriptSlot(slot)->path;
   main->SetScriptName(GetScriptSlot(slot)->baseName);
   (*main)[kScriptSlot] = slot;
   return 1;

@@ -89,6 +89,15 @@ void UseFixedClockSeed(bool on, uint32_t seed) {
   g_fixedSeedValue = seed;
 }
 
+uint64_t Random2Fingerprint() {
+  uint64_t hash = 1469598103934665603ull ^ static_cast<uint32_t>(g_random.mtIndex);
+  for (const uint32_t word : g_random.mt) {
+    hash ^= word;
+    hash *= 1099511628211ull;
+  }
+  return hash;
+}
+
 void ResetRandom() { g_random = RandomSources{}; }
 
 }  // namespace emaki

@@ -14,6 +14,9 @@ void SetRandomState(uint32_t state);
 void SeedRandom();
 
 uint32_t Random2(uint32_t n);
+// Random2's state as it stands, for the state digest: a fingerprint of its
+// words and where the next draw reads (above 624: never seeded).
+uint64_t Random2Fingerprint();
 void SeedRandom2(uint32_t seed);
 // The same clock formula as SeedRandom.
 void SeedRandom2FromClock();

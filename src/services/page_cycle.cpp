@@ -168,6 +168,7 @@ void IPageStart(OperandCursor* cursor) {
   }
 
   g_state.autoElapsed = 0;
+  if (!(pageFlags & kNoSnapshot) && g_hooks.pageStarted) g_hooks.pageStarted();
   RunPageStartHook(pageFlags);
 }
 

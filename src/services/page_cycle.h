@@ -49,6 +49,9 @@ struct PageCycleHooks {
   void (*endTicksEarly)() = nullptr;
   // IsVoicePlaying of the voice channels (-1: any); not playing when empty.
   int (*isVoicePlaying)(int32_t channel) = nullptr;
+  // A page start that recorded its snapshot has set its words (read state,
+  // run modes): the state digest's record of it.
+  void (*pageStarted)() = nullptr;
 };
 template <>
 PageCycleHooks& HookStorage<PageCycleHooks>();

@@ -22,6 +22,7 @@
 #include "platform/text_encoding.h"
 #include "render/effect_param_slots.h"
 #include "scene/chips.h"
+#include "scene/clip_table.h"
 #include "scene/cursor_layer.h"
 #include "scene/frame_words.h"
 #include "scene/image_filters.h"
@@ -43,6 +44,7 @@
 #include "services/music_channel.h"
 #include "services/page_table.h"
 #include "services/pcm_channels.h"
+#include "services/read_marks.h"
 #include "services/run_modes.h"
 #include "services/thumbnails.h"
 #include "text/message_hooks.h"
@@ -643,6 +645,7 @@ void RestoreObjects(const uint8_t* p, RestoredThreadTags* tags) {
     if (!object) continue;
     *object = DecodeObjectRecord(block);
     if (platform::FaultIs(platform::Fault::kRestoreAlpha)) (*object)[kAlpha] /= 2;
+    if (platform::FaultIs(platform::Fault::kRestoreColourKey)) (*object)[kColourKey] = 0;
     const int32_t tag = (*object)[kScriptSlot];
     (*object)[kScriptSlot] = 0;
     const int32_t position = (*object)[kInstructionPosition];
@@ -755,10 +758,15 @@ void RestoreBlocks(const uint8_t* p) {
   OverlayOffFlag() = Word(p, kSnapshotOverlayOff);
   FastModeFlag() = Word(p, kSnapshotFastFlag);
   MessagePage().fastModeFlag = FastModeFlag();
-  for (int s = 0; s < kCallStackCount; ++s) CallStackAt(s) = ImageCallStack(p, s);
+  for (int s = 0; s < kCallStackCount; ++s) {
+    CallStackAt(s) = ImageCallStack(p, s);
+    if (platform::FaultIs(platform::Fault::kRestoreCallDepth) && CallStackAt(s).depth >= 2) --CallStackAt(s).depth;
+  }
   auto registers = Registers();
   for (size_t n = 0; n < kSnapshotRegisterCount; ++n) registers[n] = Word(p, kSnapshotRegisters + 4 * n);
   if (platform::FaultIs(platform::Fault::kRestoreRegister)) registers[250] = 0;
+  if (platform::FaultIs(platform::Fault::kRestoreHighRegisters))
+    std::fill(registers.begin() + kSnapshotRegisterCount, registers.end(), 0);
   if (State().hooks.restoreMotion) State().hooks.restoreMotion(p + kSnapshotMotion);
   if (State().hooks.restoreSchedule) State().hooks.restoreSchedule(p + kSnapshotScheduleEvents);
   ThumbnailSource() = Word(p, kSnapshotThumbnailSource);
@@ -1302,6 +1310,10 @@ int RestorePageSnapshot(SnapshotView image, const PlaceMarks* record) {
   ReenterPage();
   CarryOutLoadCall(loadCall);
   EndSkipAndAuto();
+  if (platform::FaultIs(platform::Fault::kRestoreRunModes)) ScriptRun().runModeFlags = 0;
+  if (platform::FaultIs(platform::Fault::kRestoreMarksRead) && MessagePage().currentPage != kNoPage)
+    MarkPageRead(MessagePage().currentPage & kHistoryPageMask);
+  if (platform::FaultIs(platform::Fault::kRestoreClipTable)) ResetClipTable();
   // The page is entered at its start: a field edited before is no more.
   EndFieldEditing();
   MarkAllChanged();

@@ -14,6 +14,7 @@
 #include "script/random.h"
 #include "shell/message_loop.h"
 #include "shell/startup.h"
+#include "shell/state_digest.h"
 
 namespace {
 
@@ -47,6 +48,9 @@ int main(int argc, char** argv) {
   if (const char* clock = std::getenv("EMAKI_FRAME_CLOCK"); clock != nullptr && std::string_view(clock) == "1") {
     emaki::UseFrameClock(true);
     emaki::UseFixedClockSeed(true, 1);
+  }
+  if (const char* limit = std::getenv("EMAKI_TICK_LIMIT"); limit != nullptr && limit[0] != '\0') {
+    emaki::LimitTicks(std::strtoll(limit, nullptr, 10));
   }
   if (argc >= 2) {
     const std::string_view arg = argv[1];

@@ -185,12 +185,6 @@ void ReportMainScriptEnded(const std::string& file, bool startScript, bool threa
   }
 }
 
-// A page start: its snapshot, then the digest's record of it.
-void RecordSnapshotAndDigest(bool historyPartOnly) {
-  RecordPageSnapshot(historyPartOnly);
-  NotePageStartForDigest();
-}
-
 // Every hook table of the program, field by field; the fields not listed
 // here are those of PendingHooks (pending_services.h).
 void InstallHooks() {
@@ -244,7 +238,8 @@ void InstallHooks() {
 
   SetHook(&PageCycleHooks::endTicksEarly, [] { EndTicksEarly() = 1; });
   SetHook(&PageCycleHooks::isVoicePlaying, IsVoicePlaying);
-  SetHook(&PageCycleHooks::recordSnapshot, RecordSnapshotAndDigest);
+  SetHook(&PageCycleHooks::recordSnapshot, RecordPageSnapshot);
+  SetHook(&PageCycleHooks::pageStarted, NotePageStartForDigest);
   SetHook(&PageCycleHooks::fillSurfaceIds, FillSnapshotSurfaceIds);
 
   SetHook(&ConfigHooks::fullScreenFlag, [] { return Shell().fullScreenFlag; });

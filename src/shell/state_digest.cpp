@@ -17,13 +17,21 @@
 #include "display/picture_loader.h"
 #include "display/surface/surface_history.h"
 #include "display/surface/surface_table.h"
+#include "effects/effect_slots.h"
 #include "files/file_access.h"
 #include "platform/input_events.h"
 #include "platform/log.h"
 #include "platform/sound_device.h"
+#include "render/effect_param_slots.h"
 #include "scene/chips.h"
+#include "scene/clip_table.h"
+#include "scene/cursor_layer.h"
+#include "scene/frame_words.h"
+#include "script/flow_commands.h"
 #include "script/interpreter.h"
+#include "script/jumps.h"
 #include "script/object_table.h"
+#include "script/random.h"
 #include "script/register_file.h"
 #include "script/script_threads.h"
 #include "services/file_registry.h"
@@ -36,15 +44,19 @@
 #include "services/save_files.h"
 #include "services/sound_config.h"
 #include "shell/frame_step.h"
+#include "shell/message_loop.h"
 #include "shell/mode_switch.h"
 #include "shell/shell_state.h"
 #include "shell/window_proc.h"
+#include "sim/event_scheduler.h"
+#include "sim/plan_calendar.h"
 #include "text/message_hooks.h"
 #include "text/message_window.h"
 #include "ui/control_windows.h"
 #include "ui/popup_menus.h"
 #include "ui/selection_menus.h"
 #include "ui/text_input_fields.h"
+#include "ui/window_buttons.h"
 
 // What the digest leaves out, because it follows the wall clock and not the
 // game's ticks, so that two plays of one game would differ by themselves:
@@ -109,6 +121,7 @@ struct BesideAction {
 };
 BesideAction g_beside;
 int64_t g_ticks = 0;
+int64_t g_tickLimit = 0;
 bool g_altEnterBack = false;
 int g_pagesSeen = 0;
 
@@ -435,6 +448,16 @@ void WriteImageMessageBlocks(const uint8_t* p) {
   Line("image.fast", std::to_string(ImageWord(p, kSnapshotFastFlag)));
 }
 
+// A thread's call stack by the object whose thread it is: the list closes
+// up when a thread ends, and a restore may lay the threads out anew. A
+// stack no thread stands at keeps its position's number.
+std::string CallStackField(int stack) {
+  const ThreadList& threads = Threads();
+  if (stack < threads.count && stack < static_cast<int>(threads.objects.size()))
+    return "calls.thread." + std::to_string(threads.objects[static_cast<size_t>(stack)]);
+  return "calls." + std::to_string(stack);
+}
+
 void WriteImageCallStacks(const uint8_t* p) {
   for (int stack = 0; stack < kImageCallStackCount; ++stack) {
     const int32_t depth = ImageWord(p, kSnapshotCallDepths + 4 * static_cast<size_t>(stack));
@@ -448,7 +471,7 @@ void WriteImageCallStacks(const uint8_t* p) {
           .append("+")
           .append(std::to_string(ImageWord(p, at + kSnapshotCallFrameSize - 4)));
     }
-    Line("image.calls." + std::to_string(stack), value);
+    Line("image." + CallStackField(stack), value);
   }
 }
 
@@ -664,7 +687,7 @@ void WriteScripts() {
           .append("+")
           .append(std::to_string(frame.returnOffset));
     }
-    Line("calls." + std::to_string(stack), value);
+    Line(CallStackField(stack), value);
   }
   const ThreadList& threads = Threads();
   std::string list;
@@ -674,6 +697,93 @@ void WriteScripts() {
     list += std::to_string(object) + "@" + std::to_string(ThreadPosition(object));
   }
   Line("threads", list);
+}
+
+// What a script reads back beside the object table: the clip rectangles,
+// both random sources, the live overlay-off flag, the last Switch value.
+void WriteSceneWords() {
+  const ClipTableRecord& clips = ClipTable();
+  std::string value = std::to_string(clips.count);
+  for (int i = 0; i < std::clamp(clips.count, 0, kClipTableSize); ++i) {
+    const Rect& r = clips.rects[static_cast<size_t>(i)];
+    value += ";" + Words(std::array<int32_t, 4>{r.left, r.top, r.right, r.bottom});
+  }
+  Line("clips", value);
+  // Seeded from the clock, unless the frame clock fixes the seed.
+  if (FrameClockOn()) {
+    Line("random.state", std::to_string(RandomState()));
+    Line("random2.state", Hex(Random2Fingerprint()));
+  }
+  Line("overlayOff", std::to_string(OverlayOffFlag()));
+  Line("switch.value", std::to_string(SwitchValue()));
+}
+
+// The jumps a later tick takes: the pending event jumps and the reserved
+// jumps and calls.
+void WriteJumpTables() {
+  for (int i = 0; i < kPendingEventJumpCount; ++i) {
+    const PendingEventJump& e = PendingEventJumpAt(i);
+    if (e.eventBits == 0 && e.script.empty() && e.label.empty()) continue;
+    Line("jump.event." + std::to_string(i), std::to_string(e.object) + "," + Hex(e.eventBits) + "," +
+                                                FileName(e.script) + "," + Text(e.label) + "," + Words(e.values));
+  }
+  for (int i = 0; i < kReservedJumpCount; ++i) {
+    const ReservedJump& j = ReservedJumpAt(i);
+    if (j.kind == 0 && j.script.empty() && j.label.empty()) continue;
+    Line("jump.reserved." + std::to_string(i),
+         std::to_string(j.kind) + "," + std::to_string(j.object) + "," + FileName(j.script) + "," + Text(j.label));
+  }
+}
+
+// The effect data slots by size and bytes, and the effect parameter blocks
+// by the object that owns each (a restore gives an object another number).
+void WriteEffectSlots() {
+  for (int slot = 0; slot < kEffectSlotCount; ++slot) {
+    const EffectSlotBlock block = EffectSlotData(slot);
+    const uint32_t size = EffectSlotSize(slot);
+    if (size == 0 && !block.data) continue;
+    const uint64_t hash = block.data ? Fnv(std::span<const uint8_t>(block.data, block.size)) : 0;
+    Line("effslot." + std::to_string(slot), std::to_string(size) + "," + Hex(hash));
+  }
+  for (int n = 1; n <= kEffectParamSlotCount; ++n) {
+    const EffectParamSlot* slot = EffectParamSlotAt(n);
+    if (!slot || slot->owner == 0) continue;
+    // Only the block its object reads: a freed object leaves its block's
+    // owner word behind.
+    const ObjectRecord* owner = GetObject(slot->owner);
+    if (!owner || (*owner)[kEffectSlotNumber] != n) continue;
+    Line("effparams.obj." + std::to_string(slot->owner), Words(slot->params));
+  }
+}
+
+// The map screen's tables and the plan calendar, the window buttons and
+// the cursor's animation frames and choices (their progress follows frames).
+void WriteTablesAndButtons() {
+  const EventTables& events = Events();
+  Line("events.counts", Words(std::array<int32_t, 3>{events.iconCount, events.placeCount, events.eventCount}));
+  const auto bytes = [](const auto& table, int32_t count) {
+    const auto n = static_cast<size_t>(std::clamp<int32_t>(count, 0, static_cast<int32_t>(table.size())));
+    return Hex(Fnv(std::span(reinterpret_cast<const uint8_t*>(table.data()), n * sizeof(table[0]))));
+  };
+  Line("events.icons", bytes(events.icons, events.iconCount));
+  Line("events.places", bytes(events.places, events.placeCount));
+  Line("events.events", bytes(events.events, events.eventCount));
+  const PlanCalendarState& plan = PlanCalendar();
+  if (plan.open) {
+    const DayRecord& view = plan.range.empty() ? plan.today : plan.range.front();
+    Line("calendar", std::to_string(plan.entries.size()) + ";" + std::to_string(plan.range.size()) + ";" +
+                         Words(std::array<int32_t, 3>{view.date.year, view.date.month, view.date.day}) + ";" +
+                         std::to_string(view.flags) + ";" + std::to_string(view.mark));
+  }
+  std::string buttons;
+  for (const WindowButton& b : WindowButtons()) {
+    if (!buttons.empty()) buttons += ';';
+    buttons += Words(std::array<int32_t, 3>{b.object, b.baseCell, b.hitObject});
+  }
+  Line("winbuttons", buttons);
+  const CursorAnimTableRecord& anims = CursorAnimTable();
+  Line("cursor.anims", Hex(Fnv(std::span(reinterpret_cast<const uint8_t*>(anims.data()), sizeof anims))));
+  Line("cursor.select", Words(CursorAnimSelect()));
 }
 
 void WriteRecord(const char* at) {
@@ -690,6 +800,10 @@ void WriteRecord(const char* at) {
   WriteSoundSettings();
   WriteChips();
   WriteWindowsAndMenus();
+  WriteSceneWords();
+  WriteJumpTables();
+  WriteEffectSlots();
+  WriteTablesAndButtons();
   // The image is the last page start's, written with that page's record.
   if (std::strcmp(at, "page") == 0) WritePageImage();
   WriteScripts();
@@ -727,6 +841,8 @@ const char* ActionName(BesideKind kind) {
 void CarryOut(BesideAction& action) {
   action.done = true;
   const char* name = ActionName(action.kind);
+  // What a restore finds, for what it leaves as it was.
+  if (action.kind == BesideKind::kLoad || action.kind == BesideKind::kRing) WriteRecord("before");
   switch (action.kind) {
     case BesideKind::kSave:
       WriteSlotSave(action.operand);
@@ -834,12 +950,6 @@ bool ParseInputLine(std::string_view line, InputAction* out) {
 
 // The actions due by now, queued where the platform queues device events.
 void FeedInputActions() {
-  // The player's window has the focus, as the window system gives it to a
-  // window clicked; without it the game takes no input.
-  if (g_ticks == 1 && !g_input.empty()) {
-    PostWindowMessage({WindowMessage::kActivate, 1});
-    PostWindowMessage({WindowMessage::kActivateApp, 1});
-  }
   const int64_t page = InputPage();
   while (g_nextInput < g_input.size() && g_input[g_nextInput].page == page &&
          g_input[g_nextInput].tick <= g_ticksSincePage) {
@@ -966,12 +1076,30 @@ bool ConfigureInputActions(const std::string& path) {
   std::stable_sort(g_input.begin(), g_input.end(), [](const InputAction& a, const InputAction& b) {
     return a.page != b.page ? a.page < b.page : a.tick < b.tick;
   });
+  // The player's window has the focus, as the window system gives it to a
+  // window clicked; without it the game takes no input. Handled before the
+  // first frame, so that it falls within the start's quiet period: posted
+  // in a tick of that period's burst, it would start a second one when the
+  // burst ends and lose the actions of its ticks.
+  if (!g_input.empty()) {
+    PostWindowMessage({WindowMessage::kActivate, 1});
+    PostWindowMessage({WindowMessage::kActivateApp, 1});
+  }
   return whole;
 }
+
+void LimitTicks(int64_t ticks) { g_tickLimit = ticks; }
 
 void StepBesideActions() {
   ++g_ticks;
   ++g_ticksSincePage;
+  if (g_tickLimit > 0 && g_ticks > g_tickLimit) {
+    platform::LogError("EMAKI_TICK_LIMIT: the play ran past %" PRId64 " ticks (page start %d)", g_tickLimit,
+                       g_pagesSeen);
+    if (g_digest.file) std::fflush(g_digest.file);
+    std::fflush(stderr);
+    std::_Exit(kTickLimitStatus);
+  }
   FeedInputActions();
   if (g_altEnterBack && !Shell().modeSwitching) {
     g_altEnterBack = false;

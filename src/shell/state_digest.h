@@ -46,6 +46,12 @@ void StepBesideActions();
 // line on stderr per line not understood) for a file not read whole.
 bool ConfigureInputActions(const std::string& path);
 
+// EMAKI_TICK_LIMIT: a play that runs past `ticks` ticks (0: no bound) says
+// so on stderr and ends at once with kTickLimitStatus, so that a test play
+// is bounded by its own progress rather than by the wall clock.
+inline constexpr int kTickLimitStatus = 124;
+void LimitTicks(int64_t ticks);
+
 // Digest and action forgotten (tests and a second play in one process).
 void ResetStateDigest();
 

@@ -57,7 +57,7 @@ static_assert(FieldCount<ScriptInputReaders>(4));
 static_assert(FieldCount<MessageHooks>(15));
 static_assert(FieldCount<TextBoxHooks>(3));
 static_assert(FieldCount<ChoiceHistoryHooks>(3));
-static_assert(FieldCount<PageCycleHooks>(4));
+static_assert(FieldCount<PageCycleHooks>(5));
 static_assert(FieldCount<ConfigHooks>(6));
 static_assert(FieldCount<SceneHooks>(6));
 static_assert(FieldCount<DisplayHooks>(3));
@@ -117,6 +117,7 @@ std::vector<HookField> EveryHook() {
       EMAKI_HOOK(PageCycleHooks, fillSurfaceIds),
       EMAKI_HOOK(PageCycleHooks, endTicksEarly),
       EMAKI_HOOK(PageCycleHooks, isVoicePlaying),
+      EMAKI_HOOK(PageCycleHooks, pageStarted),
       EMAKI_HOOK(ConfigHooks, fullScreenFlag),
       EMAKI_HOOK(ConfigHooks, setFullScreenFlag),
       EMAKI_HOOK(ConfigHooks, switchToFullScreen),

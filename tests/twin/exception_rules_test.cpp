@@ -35,6 +35,9 @@ struct Row {
   const char* twin;
   bool laterPage;  // on the page after the entered one, not the entered one
   bool excused;
+  RestoreKind kind = RestoreKind::kNewProcess;
+  // What the restoring process held in the field just before the restore.
+  const char* before = "(none)";
 };
 
 // The fields with `field` set to `value` ("(none)": taken out).
@@ -59,25 +62,40 @@ std::string Difference(const Row& row, const Fields& straightBase, const Fields&
     straight.records.push_back(Record(2, With(straightBase, row.field, row.straight)));
     twin.records.push_back(Record(2, With(twinBase, row.field, row.twin)));
   }
-  const std::vector<DigestRecord> before = {Record(1, {{"page.current", "7"}})};
-  std::vector<DigestException> exceptions = RestoreExceptions();
-  const std::vector<DigestException> kept = KeptByRestore(twin.records[0], &straight.records[0], &before);
+  // The play before the restore went from page 7 on to page 8.
+  const std::vector<DigestRecord> played = {Record(1, {{"page.current", "7"}}), Record(2, {{"page.current", "8"}})};
+  const DigestRecord restoringBefore = Record(2, With({}, row.field, row.before));
+  std::vector<DigestException> exceptions = RestoreExceptions(row.kind);
+  const std::vector<DigestException> kept =
+      KeptByRestore(twin.records[0], &straight.records[0], &played, &restoringBefore);
   exceptions.insert(exceptions.end(), kept.begin(), kept.end());
   return CompareDigests(straight, 0, twin, 0, exceptions);
 }
 
 TEST(TwinExceptions, EachLeavesAsideOnlyTheFieldsItNames) {
+  constexpr RestoreKind kSame = RestoreKind::kSameProcess;
+  constexpr RestoreKind kNew = RestoreKind::kNewProcess;
   const Row rows[] = {
-      // Registers: 2000 to 4999 are not in a page snapshot, 0 to 1999 are.
-      {"reg.2000", "1", "2", false, true},
-      {"reg.4999", "1", "2", true, true},
+      // Registers: 2000 to 4999 are not in a page snapshot, 0 to 1999 are;
+      // a restore leaves the others as they were (a new process's as its
+      // start made them), and nothing else.
+      {"reg.2000", "1", "2", false, true, kNew, "2"},
+      {"reg.4999", "1", "2", true, true, kNew, "2"},
+      {"reg.2000", "1", "2", false, true, kSame, "2"},
+      {"reg.2000", "1", "2", false, false, kSame},
+      {"reg.4999", "1", "2", true, false, kSame, "1"},
+      {"reg.4999", "1", "2", true, false, kNew, "3"},
       {"reg.250", "1", "(none)", false, false},
       {"reg.20", "1", "2", true, false},
       {"reg.2", "1", "2", false, false},
       {"reg.1999", "1", "2", false, false},
       {"reg.200", "1", "2", true, false},
-      // PCM channels: the looping sound's channel is started again.
+      // PCM channels: the looping sound's channel is started again; the
+      // others keep what the restoring process had there, and nothing else.
       {"pcm.3", "se1.ogg,4,3,0,0,100,100", "(none)", false, true},
+      {"pcm.3", "se1.ogg,4,3,0,0,100,100", "se2.ogg,4,3,0,0,100,100", false, true, kSame, "se2.ogg,4,3,0,0,100,100"},
+      {"pcm.30", "seok.wav,3,30,-1,-1,100,100", "(none)", false, false, kSame, "seok.wav,3,30,-1,-1,100,100"},
+      {"pcm.3", "se1.ogg,4,3,0,0,100,100", "se2.ogg,4,3,0,0,100,100", true, false, kNew, "se3.ogg,4,3,0,0,100,100"},
       {"pcm.5", "loop.ogg,4,5,0,0,100,100", "(none)", false, false},
       {"pcm.5", "loop.ogg,4,5,0,0,100,100", "loop.ogg,4,5,0,0,50,50", true, false},
       // A surface on no list: freed on the entered page; later only while
@@ -86,7 +104,7 @@ TEST(TwinExceptions, EachLeavesAsideOnlyTheFieldsItNames) {
       {"surf.13.name", "title.png", "(none)", true, true},
       {"surf.13.name", "title.png", "other.png", false, false},
       {"surf.12.name", "a.png", "(none)", false, false},
-      // Read marks: a page played before the restore is read again.
+      // Read marks: a page whose end was reached before the restore is read.
       {"page.read", "0", "1", false, true},
       {"page.read", "0", "1", true, true},
       {"page.read", "1", "0", false, false},
@@ -97,19 +115,45 @@ TEST(TwinExceptions, EachLeavesAsideOnlyTheFieldsItNames) {
       // The chips: a restore frees them all and spawns new ones.
       {"chip.5", "1,2", "(none)", true, true},
       {"chip.mode", "1", "0", false, false},
-      // Control windows and fields are the shell's, each window whole.
-      {"ctlwin.3.item.0", "1,2", "3,4", true, true},
+      // Control windows and fields: left as the restoring process had them.
+      {"ctlwin.3.item.0", "1,2", "3,4", true, true, kNew, "3,4"},
+      {"ctlwin.3.item.0", "1,2", "3,4", false, true, kSame, "3,4"},
+      {"ctlwin.3.item.0", "1,2", "3,4", true, false, kNew, "1,2"},
+      {"ctlwin.3.header", "1,2", "(none)", false, false, kSame, "1,2"},
       {"ctlwinx", "1", "2", false, false},
       {"field.2.text", "Taro", "(none)", true, true},
-      {"field.active", "2", "-1", false, true},
-      // Names of the main script, skip and auto mode.
+      {"field.2.text", "Taro", "(none)", false, false, kSame, "Taro"},
+      {"field.active", "2", "-1", false, true, kNew, "-1"},
+      {"field.active", "2", "-1", false, false, kNew, "2"},
+      // Popup menus: as they were, closed (flags without the open bit and
+      // the lit items); the queue as it was.
+      {"popup.2", "5,1,2", "256,1,2", false, true, kSame, "1073742085,1,2"},
+      {"popup.2", "5,1,2", "1073742085,1,2", false, false, kSame, "1073742085,1,2"},
+      {"popup.2", "5,1,2", "256,1,3", false, false, kSame, "1073742085,1,2"},
+      {"popup.queue", "257", "(none)", false, true, kSame},
+      {"popup.queue", "257", "(none)", false, false, kSame, "257"},
+      // The main script's name: only its spelling may differ.
       {"obj.1500.script", "_system", "_system.qbs", false, true},
+      {"obj.1500.script", "chapter1.qbs", "Chapter1", true, true},
+      {"obj.1500.script", "_system", "chapter1.qbs", false, false},
+      {"obj.1500.script", "_system", "(none)", false, false},
       {"obj.1500.scriptx", "_system", "_system.qbs", false, false},
-      {"run.modes", "00000400", "00000000", true, true},
-      {"run.script", "", "_system.qbs", false, true},
-      // The lists themselves on the entered page only.
-      {"snap.objects", "1400,20", "1400", false, true},
-      {"snap.objects", "1400,20", "1400", true, false},
+      {"run.script", "_system.qbs", "_system", false, true},
+      {"run.script", "", "_system.qbs", false, false},
+      {"run.script", "_system.qbs", "_load.qbs", true, false},
+      // Run modes: a restore clears skip and auto (0x400, 0x800, 0x4000000,
+      // 0x8000000) on the page it enters, and nothing else, nor later.
+      {"run.modes", "00000400", "00000000", false, true},
+      {"run.modes", "08000800", "00000000", false, true, kSame},
+      {"run.modes", "00000400", "00000000", true, false},
+      {"run.modes", "00000402", "00000000", false, false},
+      {"run.modes", "00000000", "00000400", false, false},
+      // The lists themselves: a new process's on the entered page only; a
+      // rewind compares them.
+      {"snap.objects", "1400,20", "1400", false, true, kNew},
+      {"snap.objects", "1400,20", "1400", true, false, kNew},
+      {"snap.objects", "1400,20", "1400", false, false, kSame},
+      {"keep.surfaces", "12", "", false, false, kSame},
       // Blocks of the page image compare on every page.
       {"image.cursor.file", "arrow.ani", "(none)", false, false},
       {"image.motion.slot.0", "1,2", "1,3", true, false},
@@ -119,7 +163,8 @@ TEST(TwinExceptions, EachLeavesAsideOnlyTheFieldsItNames) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(std::string(row.field) + " straight " + row.straight + " twin " + row.twin +
-                 (row.laterPage ? " on a later page" : " on the entered page"));
+                 (row.laterPage ? " on a later page" : " on the entered page") + ", before the restore " + row.before +
+                 (row.kind == RestoreKind::kSameProcess ? ", in the same process" : ", in a new process"));
     const std::string difference = Difference(row, Entered(), Entered());
     if (row.excused) {
       EXPECT_EQ(difference, "");
@@ -146,12 +191,13 @@ TEST(TwinExceptions, AFreedSurfaceTheStraightPlayMadeAgainIsCompared) {
 }
 
 // The thread list leaves aside the entries of the objects the restore
-// freed (on no list, gone in the twin), and compares the rest.
+// freed (on no list, gone in the twin), and compares the rest, closed up:
+// the entries after a freed one stand one position lower.
 TEST(TwinExceptions, TheThreadListLeavesAsideOnlyTheFreedObjects) {
   const Fields straightFields = With(With(Entered(), "obj.848", "1,2"), "obj.1400", "3,4");
   const Fields twinFields = With(Entered(), "obj.1400", "3,4");
   for (const auto& [twinThreads, excused] :
-       {std::pair{"1400@20", true}, std::pair{"1400@24", false}, std::pair{"", false}}) {
+       {std::pair{"1400@0", true}, std::pair{"1400@20", false}, std::pair{"1400@1", false}, std::pair{"", false}}) {
     SCOPED_TRACE(twinThreads);
     Digest straight;
     Digest twin;
@@ -181,6 +227,22 @@ TEST(TwinExceptions, ANumberedRangeNamesItsNumbersOnly) {
         std::pair{"obj.700", false}, std::pair{"obj.759", false}, std::pair{"obj.7", false}, std::pair{"obj.76", false},
         std::pair{"obj.070", false}, std::pair{"obj.70x", false}}) {
     EXPECT_EQ(LeavesAside(e, field, &a, &b, record, false), named) << field;
+  }
+}
+
+// A read mark: only the pages whose end the play before reached, not the
+// page it was on when it restored (or saved).
+TEST(TwinExceptions, AReadMarkOnlyForAPageWhoseEndWasReached) {
+  for (const auto& [played, excused] :
+       {std::pair{std::vector<std::string>{"7", "8"}, true}, std::pair{std::vector<std::string>{"6", "7"}, false},
+        std::pair{std::vector<std::string>{"7"}, false}}) {
+    std::vector<DigestRecord> before;
+    for (const std::string& page : played) before.push_back(Record(1, {{"page.current", page}}));
+    const DigestException e = ReadMarksKeptByRestore(before);
+    const std::string straight = "0";
+    const std::string twin = "1";
+    const DigestRecord record = Record(1, {{"page.current", "7"}});
+    EXPECT_EQ(LeavesAside(e, "page.read", &straight, &twin, record, true), excused) << played.back();
   }
 }
 

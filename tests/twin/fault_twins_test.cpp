@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "cursor/cursor_fixtures.h"
 #include "twin/twin_driver.h"
@@ -93,6 +94,79 @@ TEST(FaultTwins, TheRestoredStateGamePlaysOnTheSame) {
   }
 }
 
+// At every page start the game holds state that lies deeper than the
+// restored-state game's: the main script two calls deep, a thread on a
+// listed object two calls deep, a listed object with a colour key, a clip
+// rectangle (made at the start with its object, as the lists are: a new
+// process has only what its start made), registers 2000 on that the pages
+// count (a rewind leaves them), a run mode other than skip and auto (stop
+// at unread pages), and pages whose read marks a restore must leave.
+std::string DeepStateScript() {
+  return ":s\n"
+         "ILoadGbl\n"
+         "IFileSet 1, \"room\"\n"
+         "ISurfSet 2\n"
+         "IChrSet 0\n"
+         "IChrSet 10\n"
+         "SMake 5, 8, 8, 0\n"
+         "CMake 30, 5, 0, 0, 8, 8, 0, 0, 0, 0\n"
+         "CClip 30, 10, 20, 300, 200\n"
+         "CMake 10, 5, 0, 0, 8, 8, 0, 0, 0, 0\n"
+         "CAnime 10, \"t\"\n"
+         "CfgCtrl 0xFF00, 18, 0, 0, 0, 1, 0, 0, 0, 0\n"
+         "Call \"outer\"\n"
+         "@10 = 1\n"
+         "Wait 100\n"
+         ":outer\n"
+         "Call \"pages\"\n"
+         "Return\n"
+         ":pages\n"
+         "@100 = 0\n"
+         ":page\n"
+         "@100 = @100 + 1\n"
+         "IPageStart @100, 0\n"
+         "Wait 2\n"
+         "LoadPic 2, \"room\"\n"
+         "CMake 0, 2, 0, 0, 8, 8, 10, 10, 0, 0\n"
+         "CShow 0, 1\n"
+         "CCKey 0, 0xFF00FF00\n"
+         "@2001 = @100 * 7\n"
+         "Wait 3\n"
+         "IPageEnd 20, 0\n"
+         "If @100 < 4, \"page\"\n"
+         "Return\n"
+         ":t\n"
+         "Call \"t1\"\n"
+         ":t1\n"
+         "Call \"t2\"\n"
+         ":t2\n"
+         "Wait 1\n"
+         "Jump \"t2\"\n";
+}
+
+TEST(FaultTwins, TheDeepStateGamePlaysOnTheSame) {
+  TempGameDir game;
+  game.Write("Graph/room.png", SolidRgbPng(8, 8, 200, 10));
+  game.Write("Script/_system.qbs", DeepStateScript());
+  EXPECT_EQ(StraightTwinOf(game.path()), "");
+  std::vector<std::string> besides = {"save:1@page:2", "ring@page:2", "ring@page:3"};
+  // And mid-page: a tick between the page's start and its end, picked
+  // from the straight play's ticks.
+  GameCopy copy(game.path());
+  const TwinPlay straight = PlayGame(copy.path(), "");
+  for (const DigestRecord& record : straight.digest.records) {
+    if (record.at != "page" || (record.page != 2 && record.page != 3)) continue;
+    const long long tick = record.tick + 1 + (record.page * 7) % 4;
+    besides.push_back("ring@tick:" + std::to_string(tick));
+    if (record.page == 3) besides.push_back("save:1@tick:" + std::to_string(tick));
+  }
+  ASSERT_EQ(besides.size(), 6u);
+  for (const std::string& beside : besides) {
+    SCOPED_TRACE(beside);
+    EXPECT_EQ(TwinOf(game.path(), beside), "");
+  }
+}
+
 // A two-second sound starts on page 1; page 2, where the sound device goes
 // for good beside the game, waits for its end (its position back at 0) for
 // at most 600 ticks, a wait that never ended counted in @62: played on the
@@ -137,6 +211,8 @@ struct FaultCase {
 
 constexpr char kRestoredState[] = "FaultTwins.TheRestoredStateGamePlaysOnTheSame";
 
+constexpr char kDeepState[] = "FaultTwins.TheDeepStateGamePlaysOnTheSame";
+
 constexpr std::array kFaults = {
     FaultCase{"restore-register", kRestoredState},
     FaultCase{"restore-window-colour", kRestoredState},
@@ -146,6 +222,12 @@ constexpr std::array kFaults = {
     FaultCase{"restore-motion-slot", kRestoredState},
     FaultCase{"restore-schedule-row", kRestoredState},
     FaultCase{"restore-chip-emitter", kRestoredState},
+    FaultCase{"restore-call-depth", kDeepState},
+    FaultCase{"restore-colour-key", kDeepState},
+    FaultCase{"restore-clip-table", kDeepState},
+    FaultCase{"restore-high-registers", kDeepState},
+    FaultCase{"restore-run-modes", kDeepState},
+    FaultCase{"restore-marks-read", kDeepState},
     FaultCase{"drop-takes-grant", "MendedTwins.AGrantMadeAheadOfTheQueueOutlivesALoadAndARewind"},
     FaultCase{"recreation-loses-names", "MendedTwins.ADisplayReCreatedKeepsEachPicturesNamesAndMode"},
     FaultCase{"registry-ignores-folder", "MendedTwins.APictureRegisteredWithItsFolderComesBackWithALoad"},

@@ -3,6 +3,7 @@
 #include <stdlib.h>
 
 #include <algorithm>
+#include <cctype>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -157,6 +158,7 @@ bool LeavesAside(const DigestException& e, const std::string& field, const std::
   if (e.absentOnly && twin) return false;
   if (e.whileStraightIs && (!straight || *straight != e.straightIs)) return false;
   if (e.values && !e.values(straight ? *straight : "(none)", twin ? *twin : "(none)", twinRecord)) return false;
+  if (e.fieldValues && !e.fieldValues(field, straight ? *straight : "(none)", twin ? *twin : "(none)")) return false;
   return true;
 }
 
@@ -172,6 +174,12 @@ Digest ReadDigest(const std::string& path) {
     if (field == "beside") {
       digest.beside = value;
       digest.recordsBeforeBeside = digest.records.size();
+      continue;
+    }
+    if (field == "at" && value == "before") {
+      digest.hasBeforeBeside = true;
+      digest.beforeBeside = DigestRecord{page, tick, value, {}};
+      current = &digest.beforeBeside;
       continue;
     }
     if (field == "at") {
@@ -192,6 +200,10 @@ constexpr int kTextFieldCount = 64;
 constexpr int kPcmChannels = 32;
 constexpr int kLoopNameRegister = 40;
 constexpr int kLoopChannelRegister = 45;
+// The skip and auto bits a restore clears from the run modes.
+constexpr uint32_t kModesARestoreEnds = 0x400 | 0x800 | 0x4000000 | 0x8000000;
+// A popup menu's flags word, with its open bit and lit items.
+constexpr uint32_t kPopupOpenAndLit = 0x40000000 | 0xFF;
 
 }  // namespace
 
@@ -238,48 +250,88 @@ std::string FieldOf(const DigestRecord& record, const std::string& name) {
 
 }  // namespace
 
-const std::vector<DigestException>& RestoreExceptions() {
-  static const std::vector<DigestException> kExceptions = {
-      Numbered("reg.", 2000, 4999, "",
-               "a page snapshot holds registers 0 to 1999; the others keep what the play before the load left"),
-      Numbered("ctlwin.", 0, kControlWindowCount - 1, "*",
-               "control windows are the game shell's, made by its script, not in a page snapshot"),
-      Numbered("popup.", 0, kPopupMenuCount - 1, "", "a restore ends every open popup menu"),
-      Exact("popup.queue", "a restore ends every open popup menu"),
-      Numbered("field.", 0, kTextFieldCount - 1, "*",
-               "text-input fields belong to the screen that asked for a name, not in a page snapshot"),
-      Exact("field.active", "text-input fields belong to the screen that asked for a name, not in a page snapshot"),
-      Exact("obj.1500.script", "start-up names the main script by its slot's base name, a restore by its file name"),
-      Exact("run.script", "start-up leaves the current script file empty, a restore names the main script's slot"),
-      Exact("keep.surfaces", "the keep lists are not in a page snapshot", true),
-      Exact("keep.objects", "the keep lists are not in a page snapshot", true),
-      Exact("snap.surfaces", "the snapshot lists are not in a page snapshot", true),
-      Exact("snap.objects", "the snapshot lists are not in a page snapshot", true),
-      // A restore enters the page again in the tick it was asked in, one
-      // tick after the page first began; a script waiting for a frame
-      // (RedrawWait) goes on at the frame either way, so a thread restored
-      // with the page has counted down one tick less by then.
-      WaitCounters("a restore re-enters the page ticks later, frames come when they come"),
-      Exact("run.modes", "a restore ends skip and auto mode"),
-      Numbered("chip.", 1, 4096, "",
-               "a restore frees every chip; the emitter it makes again spawns new ones and runs its warm-up"),
-      [] {
-        DigestException e = Numbered("surf.", 1001, 1002, ".pixels",
-                                     "a restore blanks the drawing pages; the entered page draws them again");
-        e.firstRecordOnly = true;
-        return e;
-      }(),
-      [] {
-        DigestException e = Exact("image.chip", "a restore of a page without a chip emitter makes an empty one");
-        e.values = EmptyEmitterOfARestore;
-        return e;
-      }(),
-  };
-  return kExceptions;
+namespace {
+
+uint32_t HexWord(const std::string& text) { return static_cast<uint32_t>(std::strtoul(text.c_str(), nullptr, 16)); }
+
+// The run modes a restore leaves: the straight play's but for the skip and
+// auto bits, which the twin's restore has cleared.
+bool ModesOfARestore(const std::string& straight, const std::string& twin, const DigestRecord&) {
+  if (straight == "(none)" || twin == "(none)") return false;
+  const uint32_t a = HexWord(straight);
+  const uint32_t b = HexWord(twin);
+  return (b & kModesARestoreEnds) == 0 && (a & ~kModesARestoreEnds) == (b & ~kModesARestoreEnds);
+}
+
+// A script name without its ".qbs" or ".qbx" and without regard to case.
+std::string ScriptKey(std::string name) {
+  for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  for (const char* ext : {".qbs", ".qbx"}) {
+    if (name.size() > 4 && name.compare(name.size() - 4, 4, ext) == 0) name.resize(name.size() - 4);
+  }
+  return name;
+}
+
+bool SameScriptSpelledApart(const std::string& straight, const std::string& twin, const DigestRecord&) {
+  return straight != "(none)" && twin != "(none)" && !straight.empty() && ScriptKey(straight) == ScriptKey(twin);
+}
+
+std::vector<DigestException> RestoreExceptionsOf(RestoreKind kind) {
+  std::vector<DigestException> e;
+  if (kind == RestoreKind::kNewProcess) {
+    // The lists persist through a restore, but a new process has only the
+    // lists its own start made.
+    e.push_back(Exact("keep.surfaces", "a new process has the keep lists its start made", true));
+    e.push_back(Exact("keep.objects", "a new process has the keep lists its start made", true));
+    e.push_back(Exact("snap.surfaces", "a new process has the snapshot lists its start made", true));
+    e.push_back(Exact("snap.objects", "a new process has the snapshot lists its start made", true));
+  }
+  // A restore enters the page again in the tick it was asked in, one tick
+  // after the page first began; a script waiting for a frame (RedrawWait)
+  // goes on at the frame either way, so a thread restored with the page
+  // has counted down one tick less by then: on the page entered only.
+  DigestException waits = WaitCounters("a restore re-enters the page ticks later, frames come when they come");
+  waits.firstRecordOnly = true;
+  e.push_back(waits);
+  // One script spelled two ways: the start and the jumps name the main
+  // script by its slot's base name, a restore and the event jumps by the
+  // name as given; only the spelling may differ.
+  for (const char* field : {"obj.1500.script", "run.script"}) {
+    DigestException name = Exact(field, "the start and a restore spell the main script's name apart");
+    name.values = SameScriptSpelledApart;
+    e.push_back(name);
+  }
+  DigestException modes = Exact("run.modes", "a restore ends skip and auto mode (and nothing else of the run modes)");
+  modes.firstRecordOnly = true;
+  modes.values = ModesOfARestore;
+  e.push_back(modes);
+  e.push_back(Numbered("chip.", 1, 4096, "",
+                       "a restore frees every chip; the emitter it makes again spawns new ones and runs its warm-up"));
+  // Not in a page snapshot: the random sources go on from where the play
+  // before the restore left them (a new process from its own start).
+  e.push_back(Exact("random.state", "a restore leaves the random sources as the play before left them"));
+  e.push_back(Exact("random2.state", "a restore leaves the random sources as the play before left them"));
+  DigestException pages =
+      Numbered("surf.", 1001, 1002, ".pixels", "a restore blanks the drawing pages; the entered page draws them again");
+  pages.firstRecordOnly = true;
+  e.push_back(pages);
+  DigestException chip = Exact("image.chip", "a restore of a page without a chip emitter makes an empty one");
+  chip.values = EmptyEmitterOfARestore;
+  e.push_back(chip);
+  return e;
+}
+
+}  // namespace
+
+const std::vector<DigestException>& RestoreExceptions(RestoreKind kind) {
+  static const std::vector<DigestException> kSame = RestoreExceptionsOf(RestoreKind::kSameProcess);
+  static const std::vector<DigestException> kNew = RestoreExceptionsOf(RestoreKind::kNewProcess);
+  return kind == RestoreKind::kSameProcess ? kSame : kNew;
 }
 
 std::vector<DigestException> KeptByRestore(const DigestRecord& entered, const DigestRecord* straightEntered,
-                                           const std::vector<DigestRecord>* playedBefore) {
+                                           const std::vector<DigestRecord>* playedBefore,
+                                           const DigestRecord* restoringBefore) {
   std::vector<DigestException> kept;
   std::set<int> listedSurfaces;
   std::set<int> listedObjects;
@@ -367,18 +419,32 @@ std::vector<DigestException> KeptByRestore(const DigestRecord& entered, const Di
   threads.values = [freedObjects](const std::string& straight, const std::string& twin, const DigestRecord& record) {
     std::set<std::string> present;
     for (const auto& [field, value] : record.fields) present.insert(field);
+    // The list closes up after a freed thread: the entries after it move
+    // one position down.
     std::string rest;
+    int position = 0;
     std::istringstream in(straight == "(none)" ? "" : straight);
     for (std::string entry; std::getline(in, entry, ';');) {
       const int object = std::stoi(entry.substr(0, entry.find('@')));
       if (freedObjects.count(object) && !present.count("obj." + std::to_string(object))) continue;
-      rest += (rest.empty() ? "" : ";") + entry;
+      rest += (rest.empty() ? "" : ";") + std::to_string(object) + "@" + std::to_string(position++);
     }
     return rest == (twin == "(none)" ? "" : twin);
   };
   kept.push_back(threads);
-  // A freed thread's call stack goes with it: there is none, live or in
-  // the page image, at a list position the twin's threads no longer reach.
+  // A freed thread's call stack goes with it, live and in the page image.
+  for (const char* prefix : {"calls.thread.", "image.calls.thread.", "effparams.obj."}) {
+    DigestException e =
+        Numbered(prefix, 0, kRestoredObjectCount - 1, "", "a restore frees the thread objects on no list");
+    e.absentOnly = true;
+    const size_t length = std::string(prefix).size();
+    e.fieldValues = [freedObjects, length](const std::string& field, const std::string&, const std::string&) {
+      return freedObjects.count(std::atoi(field.c_str() + length)) > 0;
+    };
+    kept.push_back(e);
+  }
+  // And no stack stands, live or in the page image, at a list position the
+  // twin's threads no longer reach.
   for (const char* prefix : {"calls.", "image.calls."}) {
     for (int position = 0; position < kThreadPositions; ++position) {
       DigestException e = Numbered(prefix, position, position, "", "a restore frees the thread objects on no list");
@@ -391,16 +457,62 @@ std::vector<DigestException> KeptByRestore(const DigestRecord& entered, const Di
       kept.push_back(e);
     }
   }
-  // The sounds of PcmPlay are not in a page snapshot: only the looping sound
-  // of register 40 is started again, on the channel of register 45.
+  // What no page snapshot holds, and a restore leaves as it was: a field
+  // may differ from the straight play only by holding what it held in the
+  // restoring process just before the restore.
+  std::map<std::string, std::string> before;
+  if (restoringBefore) before.insert(restoringBefore->fields.begin(), restoringBefore->fields.end());
+  auto asItWas = [before](const std::string& field, const std::string&, const std::string& twin) {
+    const auto it = before.find(field);
+    return twin == (it == before.end() ? std::string("(none)") : it->second);
+  };
+  const char* windowsWhy = "control windows are the game shell's, not in a page snapshot: a restore leaves them";
+  const char* fieldsWhy = "text-input fields are not in a page snapshot: a restore leaves them as they were";
+  DigestException high = Numbered("reg.", 2000, 4999, "",
+                                  "a page snapshot holds registers 0 to 1999; a restore leaves the others as they "
+                                  "were (a new process's as its start made them)");
+  high.fieldValues = asItWas;
+  kept.push_back(high);
+  const char* tablesWhy = "not in a page snapshot: a restore leaves it as it was";
+  for (const char* prefix : {"events.", "calendar", "winbuttons", "cursor.anims", "cursor.select", "jump.",
+                             "switch.value", "effslot.", "clips"}) {
+    DigestException e{prefix, tablesWhy};
+    e.fieldValues = asItWas;
+    kept.push_back(e);
+  }
+  for (DigestException e :
+       {Numbered("ctlwin.", 0, kControlWindowCount - 1, "*", windowsWhy),
+        Numbered("field.", 0, kTextFieldCount - 1, "*", fieldsWhy), Exact("field.active", fieldsWhy),
+        Exact("popup.queue", "a restore leaves the popup requests queued")}) {
+    e.fieldValues = asItWas;
+    kept.push_back(e);
+  }
+  // A restore ends every open popup menu: the menu as it was, closed.
+  DigestException popups = Numbered("popup.", 0, kPopupMenuCount - 1, "", "a restore ends every open popup menu");
+  popups.fieldValues = [before](const std::string& field, const std::string&, const std::string& twin) {
+    const auto it = before.find(field);
+    if (it == before.end()) return twin == "(none)";
+    std::vector<std::string> words = Items(it->second);
+    if (words.empty()) return false;
+    words[0] = std::to_string(static_cast<int32_t>(static_cast<uint32_t>(std::stol(words[0])) & ~kPopupOpenAndLit));
+    std::string closed;
+    for (size_t i = 0; i < words.size(); ++i) closed += (i ? "," : "") + words[i];
+    return twin == closed;
+  };
+  kept.push_back(popups);
+  // The sounds of PcmPlay are not in a page snapshot: a restore starts again
+  // only the looping sound of register 40, on the channel of register 45,
+  // and leaves the other channels as they were.
   const int loopChannel = FieldOf(entered, "reg." + std::to_string(kLoopNameRegister)).empty()
                               ? -1
                               : std::atoi(FieldOf(entered, "reg." + std::to_string(kLoopChannelRegister)).c_str());
   for (int channel = 0; channel < kPcmChannels; ++channel) {
-    if (channel != loopChannel)
-      kept.push_back(Numbered("pcm.", channel, channel, "",
-                              "a restore starts again only the looping sound; the other PCM channels keep what "
-                              "the play before left"));
+    if (channel == loopChannel) continue;
+    DigestException e = Numbered("pcm.", channel, channel, "",
+                                 "a restore starts again only the looping sound; the other PCM channels keep what "
+                                 "the process left before it");
+    e.fieldValues = asItWas;
+    kept.push_back(e);
   }
   kept.push_back(ReadMarksKeptByRestore(playedBefore ? *playedBefore : std::vector<DigestRecord>{}));
   return kept;
@@ -410,7 +522,7 @@ DigestException ReadMarksKeptByRestore(const std::vector<DigestRecord>& playedBe
   // Read marks are the player's, kept in the global save: a page played
   // before the restore is read when it comes again.
   std::set<std::string> pagesRead;
-  for (const DigestRecord& record : playedBefore) pagesRead.insert(FieldOf(record, "page.current"));
+  for (size_t i = 0; i + 1 < playedBefore.size(); ++i) pagesRead.insert(FieldOf(playedBefore[i], "page.current"));
   DigestException read = Exact("page.read", "a page played before the restore is read when it comes again");
   read.values = [pagesRead](const std::string& straight, const std::string& twin, const DigestRecord& record) {
     return straight == "0" && twin == "1" && pagesRead.count(FieldOf(record, "page.current")) > 0;
@@ -451,11 +563,20 @@ TwinPlay PlayGame(const std::string& folder, const std::string& beside,
   std::remove(digestPath.c_str());
   environment.emplace_back("EMAKI_DIGEST", digestPath.c_str());
   environment.emplace_back("EMAKI_BESIDE", beside.empty() ? nullptr : beside.c_str());
+  static const std::string kLimit = std::to_string(kPlayTickLimit);
+  if (std::none_of(environment.begin(), environment.end(), [](const auto& v) { return v.first == "EMAKI_TICK_LIMIT"; }))
+    environment.emplace_back("EMAKI_TICK_LIMIT", kLimit.c_str());
   TwinPlay play;
   play.run = RunProgram(folder, environment, nullptr, seconds);
   play.digest = ReadDigest(digestPath);
   std::remove(digestPath.c_str());
   return play;
+}
+
+std::string StatusNote(const ProgramRun& run) {
+  if (run.status == kTickLimitStatus) return " (it ran past its bound of ticks)";
+  if (run.status == -2) return " (ended by a signal: the last guard's alarm or a crash)";
+  return "";
 }
 
 std::string CompareDigests(const Digest& straight, size_t straightFrom, const Digest& twin, size_t twinFrom,
@@ -534,6 +655,9 @@ std::string Twin(const std::string& game, const std::string& beside, const Playe
   }
   const TwinPlay& straight = *straightPlay;
   if (straight.digest.records.empty()) return "the straight play wrote no digest: " + straight.run.errors;
+  if (!StatusNote(straight.run).empty())
+    return "the straight play ended with status " + std::to_string(straight.run.status) + StatusNote(straight.run) +
+           ": " + straight.run.errors;
   GameCopy twinCopy(game);
   const InputFile twinInput(twinCopy.path(), actions.text);
   // A load or a rewind as the game's own load screen does it.
@@ -564,7 +688,8 @@ std::string Twin(const std::string& game, const std::string& beside, const Playe
   }
   static const std::vector<DigestException> kNone;
   const std::vector<DigestException>& byAction =
-      slot >= 0 || Restores(beside)                                             ? RestoreExceptions()
+      slot >= 0          ? RestoreExceptions(RestoreKind::kNewProcess)
+      : Restores(beside) ? RestoreExceptions(RestoreKind::kSameProcess)
       : beside.rfind("fullscreen", 0) == 0 || beside.rfind("alt-enter", 0) == 0 ? ModeSwitchExceptions()
                                                                                 : kNone;
   std::vector<DigestException> exceptions = gameExceptions;
@@ -576,12 +701,19 @@ std::string Twin(const std::string& game, const std::string& beside, const Playe
     // process's, or the twin's own before its rewind.
     const std::vector<DigestRecord> before(played.records.begin(),
                                            played.records.begin() + static_cast<ptrdiff_t>(played.recordsBeforeBeside));
-    const std::vector<DigestException> kept = KeptByRestore(twin.digest.records[twinFrom], straightEntered, &before);
+    // What the restoring process held just before the restore.
+    const DigestRecord* restoringBefore = twin.digest.hasBeforeBeside ? &twin.digest.beforeBeside
+                                          : twin.digest.recordsBeforeBeside > 0
+                                              ? &twin.digest.records[twin.digest.recordsBeforeBeside - 1]
+                                              : nullptr;
+    const std::vector<DigestException> kept =
+        KeptByRestore(twin.digest.records[twinFrom], straightEntered, &before, restoringBefore);
     exceptions.insert(exceptions.end(), kept.begin(), kept.end());
   }
   if (twin.run.status != straight.run.status) {
-    return "the twin ended with status " + std::to_string(twin.run.status) + ", the straight play with " +
-           std::to_string(straight.run.status) + "; twin's errors: " + twin.run.errors +
+    return "the twin ended with status " + std::to_string(twin.run.status) + StatusNote(twin.run) +
+           ", the straight play with " + std::to_string(straight.run.status) + StatusNote(straight.run) +
+           "; twin's errors: " + twin.run.errors +
            "; digest: " + CompareDigests(straight.digest, straightFrom, twin.digest, twinFrom, exceptions);
   }
   return CompareDigests(straight.digest, straightFrom, twin.digest, twinFrom, exceptions);
@@ -638,6 +770,8 @@ std::string StraightTwinOfPlayed(const std::string& game, const PlayerActions& a
   const InputFile secondInput(second.path(), actions.text);
   const TwinPlay b = PlayGame(second.path(), "", secondInput.With({{"EMAKI_FRAME_CLOCK", "1"}}));
   if (a.digest.records.empty()) return "no digest written: " + a.run.errors;
+  if (!StatusNote(a.run).empty())
+    return "the play ended with status " + std::to_string(a.run.status) + StatusNote(a.run);
   if (a.run.status != b.run.status) return "the two plays ended with different statuses";
   return CompareDigests(a.digest, 0, b.digest, 0, gameExceptions);
 }
@@ -648,6 +782,8 @@ std::string StraightTwinOf(const std::string& game) {
   GameCopy second(game);
   const TwinPlay b = PlayGame(second.path(), "");
   if (a.digest.records.empty()) return "no digest written: " + a.run.errors;
+  if (!StatusNote(a.run).empty())
+    return "the play ended with status " + std::to_string(a.run.status) + StatusNote(a.run);
   if (a.run.status != b.run.status) return "the two plays ended with different statuses";
   return CompareDigests(a.digest, 0, b.digest, 0);
 }

@@ -27,6 +27,9 @@ struct Digest {
   // The action done beside the game and how many records came before it.
   std::string beside;
   size_t recordsBeforeBeside = 0;
+  // For a load or a rewind, the state just before it was carried out.
+  bool hasBeforeBeside = false;
+  DigestRecord beforeBeside;
 };
 
 Digest ReadDigest(const std::string& path);
@@ -48,6 +51,8 @@ struct DigestException {
   bool whileStraightIs = false;
   // Only where the two values (and the twin's record) meet the rule.
   std::function<bool(const std::string& straight, const std::string& twin, const DigestRecord& twinRecord)> values{};
+  // The same with the field's name, for a rule over a family of fields.
+  std::function<bool(const std::string& field, const std::string& straight, const std::string& twin)> fieldValues{};
 };
 
 // One field by its whole name; the numbered fields prefix + n + suffix.
@@ -62,8 +67,12 @@ bool LeavesAside(const DigestException& e, const std::string& field, const std::
 // What a switch between a window and full screen tells the game.
 const std::vector<DigestException>& ModeSwitchExceptions();
 
-// What a restore (a load, a rewind) by design does not bring back.
-const std::vector<DigestException>& RestoreExceptions();
+// A restore in the process that played before it (a rewind, a load), or a
+// load in a new process, which holds only what its own start made.
+enum class RestoreKind { kSameProcess, kNewProcess };
+
+// What a restore by design does not bring back.
+const std::vector<DigestException>& RestoreExceptions(RestoreKind kind = RestoreKind::kNewProcess);
 
 // From `entered`, the record of the page a restore enters: the surfaces
 // and objects on its keep lists, which a restore leaves as the play before
@@ -75,11 +84,19 @@ const std::vector<DigestException>& RestoreExceptions();
 // the entered page. The thread list leaves aside the freed objects' entries.
 // The PCM channels other than the looping sound's (register 40, on the
 // channel of register 45), which a restore starts again, keep what the play
-// before left. A page the twin had played before the restore is read.
+// before left. A page whose end the play before reached is read.
+// `restoringBefore`: the restoring process's last record before the restore.
+// What no snapshot holds and the restore leaves as it was there (control
+// windows, text fields, the PCM channels other than the looping sound's)
+// may differ from the straight play only by holding that; a popup menu
+// only by being that menu closed.
 std::vector<DigestException> KeptByRestore(const DigestRecord& entered, const DigestRecord* straightEntered = nullptr,
-                                           const std::vector<DigestRecord>* playedBefore = nullptr);
+                                           const std::vector<DigestRecord>* playedBefore = nullptr,
+                                           const DigestRecord* restoringBefore = nullptr);
 
-// The read marks of the pages in `playedBefore`, read when they come again.
+// The read marks of the pages whose end `playedBefore` reached (each but
+// the last record's page: a later page start followed it), read when they
+// come again.
 DigestException ReadMarksKeptByRestore(const std::vector<DigestRecord>& playedBefore);
 
 // What a game played from its packs shows otherwise than from loose files.
@@ -103,11 +120,23 @@ struct TwinPlay {
   Digest digest;
 };
 
+// Every play is bounded by its own ticks: one that runs past kPlayTickLimit
+// ends with kTickLimitStatus (EMAKI_TICK_LIMIT), however busy the machine.
+// The wall clock is only a last guard against a program that stops ticking.
+inline constexpr long long kPlayTickLimit = 40000;
+inline constexpr int kTickLimitStatus = 124;
+inline constexpr unsigned kLastGuardSeconds = 3600;
+
 // The program on `folder` with its digest; `beside` empty for a straight
-// play. `environment` as RunProgram takes it; a play not ended within
-// `seconds` is ended by SIGALRM (status -2).
+// play. `environment` as RunProgram takes it (an EMAKI_TICK_LIMIT there
+// replaces kPlayTickLimit); a play still running after `seconds` is ended
+// by SIGALRM (status -2).
 TwinPlay PlayGame(const std::string& folder, const std::string& beside,
-                  std::vector<std::pair<std::string, const char*>> environment = {}, unsigned seconds = 60);
+                  std::vector<std::pair<std::string, const char*>> environment = {},
+                  unsigned seconds = kLastGuardSeconds);
+
+// What a play's status says when it is not the game's own end.
+std::string StatusNote(const ProgramRun& run);
 
 // "" when `twin` from its record `twinFrom` on matches `straight` from
 // `straightFrom` on, record for record to the end of both (fields named by

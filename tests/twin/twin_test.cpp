@@ -69,6 +69,8 @@ TEST(Twin, ExceptionsLeaveAsideOnlyWhatTheyName) {
       {{{"obj.1400", waitA}}, {{"obj.1400", otherWord}}, false, false, "obj.1400 (item 53: straight 7, twin 8)"},
       {{{"obj.1400.locals", waitA}}, {{"obj.1400.locals", waitB}}, false, false, "obj.1400.locals (item 52"},
       {{{"obj.1400", waitA}}, {{"obj.1400", waitB}}, true, false, ""},
+      // A restore leaves the wait counters aside on the page it enters only.
+      {{{"obj.1400", waitA}}, {{"obj.1400", waitB}}, true, true, "obj.1400 (item 52: straight 944, twin 896)"},
       {{{"keep.surfaces", ""}}, {{"keep.surfaces", "12"}, {"surf.12.name", "menu.png"}}, true, false, ""},
       {{{"keep.surfaces", ""}, {"surf.13.name", "a.png"}},
        {{"keep.surfaces", "12"}, {"surf.13.name", "b.png"}},
@@ -232,6 +234,73 @@ TEST(Twin, ASaveFromBeforeAnEditThatKeepsSavesLoadsIntoTheEditedGame) {
       saved.digest.records.begin(),
       saved.digest.records.begin() + static_cast<ptrdiff_t>(saved.digest.recordsBeforeBeside))));
   EXPECT_EQ(CompareDigests(straight.digest, 3, loaded.digest, loaded.digest.recordsBeforeBeside, exceptions), "");
+}
+
+// A play that never ends is ended by its own count of ticks, not by a
+// clock on the wall, so that its verdict does not follow the machine's load.
+TEST(Twin, APlayThatNeverEndsIsEndedByItsTicks) {
+  TempGameDir game;
+  game.Write("Script/_system.qbs", ":s\nWait 1\nJump \"s\"\n");
+  GameCopy copy(game.path());
+  const TwinPlay play = PlayGame(copy.path(), "", {{"EMAKI_FRAME_CLOCK", "1"}, {"EMAKI_TICK_LIMIT", "300"}});
+  EXPECT_EQ(play.run.status, kTickLimitStatus) << play.run.errors;
+  EXPECT_NE(play.run.errors.find("EMAKI_TICK_LIMIT: the play ran past 300 ticks (page start 0)"), std::string::npos)
+      << play.run.errors;
+  EXPECT_EQ(StatusNote(play.run), " (it ran past its bound of ticks)");
+}
+
+// Key 0x1C (Return) held in the ticks of page 0 given, counted by a script
+// that reads the held buttons every tick: a held key reaches the game at
+// every tick after the start's quiet period (62 ticks), under the dummy
+// video driver as under a window system.
+TEST(Twin, ThePlayersKeysReachTheGameAtEveryTickAfterTheQuietPeriod) {
+  TempGameDir game;
+  game.Write("Script/_system.qbs",
+             ":s\n@301 = 0\n@302 = 0\n:loop\nKeyStsGet 0, 300\nIf @300 == 0, \"next\"\n@301 = @301 + 1\n"
+             ":next\n@302 = @302 + 1\nWait 1\nIf @302 < 400, \"loop\"\n@10 = 1\nWait 100\n");
+  struct Case {
+    int down, up;
+  };
+  for (const Case c : {Case{70, 80}, Case{100, 110}, Case{130, 140}, Case{200, 210}}) {
+    GameCopy copy(game.path());
+    const std::string input = copy.path() + ".keys";
+    std::ofstream(input) << "0 " << c.down << " key-down 28\n0 " << c.up << " key-up 28\n";
+    const TwinPlay play = PlayGame(copy.path(), "", {{"EMAKI_FRAME_CLOCK", "1"}, {"EMAKI_INPUT", input.c_str()}});
+    std::remove(input.c_str());
+    ASSERT_EQ(play.run.status, kEndedByScript) << play.run.errors;
+    ASSERT_FALSE(play.digest.records.empty());
+    std::string held;
+    for (const auto& [field, value] : play.digest.records.back().fields) {
+      if (field == "reg.301") held = value;
+    }
+    // Down at the end of tick `down`, up at the end of tick `up`: held in
+    // the ticks between, one held word a tick.
+    EXPECT_EQ(held, std::to_string(c.up - c.down)) << "key down at tick " << c.down;
+  }
+}
+
+// A page start's record holds that page's own read mark: a second play of
+// the pages game in the same folder (the read marks are in its global
+// save) finds every page read from the first page start on.
+TEST(Twin, APageStartsRecordHoldsItsOwnReadMark) {
+  TempGameDir game;
+  WritePagesGame(game);
+  GameCopy copy(game.path());
+  const TwinPlay first = PlayGame(copy.path(), "");
+  const TwinPlay second = PlayGame(copy.path(), "");
+  ASSERT_EQ(second.run.status, kEndedByScript) << second.run.errors;
+  std::vector<std::string> firstMarks, secondMarks;
+  for (const auto& [play, marks] : {std::pair{&first, &firstMarks}, std::pair{&second, &secondMarks}}) {
+    for (const DigestRecord& record : play->digest.records) {
+      if (record.at != "page") continue;
+      for (const auto& [field, value] : record.fields) {
+        if (field == "page.read") marks->push_back(value);
+      }
+    }
+  }
+  // Pages 1 to 6 and the closing page 90: each read only once its end came.
+  EXPECT_EQ(firstMarks, std::vector<std::string>(7, "0"));
+  EXPECT_EQ(secondMarks, std::vector<std::string>(7, "1"));
 }
 
 }  // namespace
