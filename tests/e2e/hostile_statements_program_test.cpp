@@ -130,7 +130,7 @@ TEST(HostileStatementsProgram, NameGetOfANameOutsideTheTableStoresAnEmptyText) {
     SCOPED_TRACE(operand);
     const ProgramRun run =
         RunScript(std::string(":s\n@200 = 7\n{0 \\NameGet(") + operand + ")}\nIf @200, \"left\"\n@10 = 1\nWait 100\n" +
-                  ":left\nJump \"nowhere\"\n@10 = 1\nWait 100\n");
+                  ":left\nExtJump \"_system\", \"nowhere\"\n@10 = 1\nWait 100\n");
     EXPECT_EQ(run.status, kEnded) << run.errors;
     EXPECT_EQ(run.errors, "");
   }
