@@ -75,6 +75,40 @@ constexpr int kRowComma = 9;
 constexpr int kRowMsgOut = 0;
 constexpr int kFirstSequenceRow = 52;
 constexpr int kLastSequenceRow = 100;
+constexpr int kRowRuby = 55;
+constexpr int kRowName = 60;
+constexpr int kRowNameRuby = 61;
+constexpr int kRowTextOfRegisters = 85;
+constexpr int kRowHalfSpace = 88;
+constexpr int kRowNewLine = 89;
+constexpr int kRowEraseHold = 91;
+constexpr int kRowErase = 92;
+constexpr int kRowEraseAll = 93;
+constexpr int kRowPenInLayout = 97;
+constexpr int kRowPen = 98;
+constexpr int kRowJump = 107;
+constexpr int kRowCall = 110;
+constexpr int kRowCallSub = 116;
+constexpr int kRowIf = 123;
+constexpr int kRowOn = 124;
+constexpr int kRowLoop = 133;
+constexpr int kRowThread = 164;  // CAnime
+
+// The operands from which on a command names labels of the running script.
+int FirstLabelOperand(int row) {
+  switch (row) {
+    case kRowJump:
+    case kRowCall:
+    case kRowCallSub: return 0;
+    case kRowIf:
+    case kRowOn:
+    case kRowLoop:
+    case kRowThread: return 1;
+    default: return -1;
+  }
+}
+// An instruction's operand count is one byte.
+constexpr int kMaxOperandCount = 255;
 
 const CommandSettings& Settings(int row) { return CommandRow(row).s; }
 
@@ -92,7 +126,15 @@ class Compiler {
       if (failed_) RecoverFromError();
       if (stopped_) break;
     }
-    if (InList()) ErrorAt(sequenceLineStart_, UnclosedSequenceText());
+    if (InList())
+      ErrorAt(sequenceLineNumber_, UnclosedSequenceText());
+    else if (!stopped_ && InMessage() && !blockEndTaken_)
+      KeepWarning(CompileMessage{blockLineNumber_, UnclosedBlockText()});
+    // Said at the end for lines before it: put in line order.
+    WarnOpenBlocks();
+    WarnMissingLabels();
+    std::stable_sort(result_.warnings.begin(), result_.warnings.end(),
+                     [](const CompileMessage& a, const CompileMessage& b) { return a.line < b.line; });
     return Finish();
   }
 
@@ -118,6 +160,7 @@ class Compiler {
       }
     }
     if (cursor_ >= src_.size()) return false;
+    lineNumber_ += static_cast<int>(std::count(src_.begin() + lineStart_, src_.begin() + cursor_, '\n'));
     lineStart_ = cursor_;
     size_t end = cursor_;
     while (end < src_.size() && !IsLineEnd(src_[end])) {
@@ -148,6 +191,8 @@ class Compiler {
     }
     if (IsDirective("incdef") || IsDirective("define")) return;
     WarnUtf8Line();
+    WarnSwallowedLine();
+    listClosedAt_ = std::string_view::npos;
     pos_ = 0;
     while (!failed_ && pos_ < line_.size()) Step();
     // A sequence left open on an earlier line took this one as its
@@ -199,6 +244,24 @@ class Compiler {
           "as Shift-JIS\n");
   }
 
+  // A line inside an open message block that begins as a label or a
+  // message block would: its text, because a } is missing before it.
+  void WarnSwallowedLine() {
+    if (!InMessage() || line_.empty()) return;
+    // A label line as one is written: a name alone after the colon.
+    const size_t name = line_[0] == ':' && !IsDigit(At(1)) ? IdentifierLength(line_.substr(1)) : 0;
+    size_t rest = 1 + name;
+    while (At(rest) == ' ' || At(rest) == '\t') ++rest;
+    const bool label = name > 0 && (rest >= line_.size() || AtCommentAt(rest));
+    const bool block = line_[0] == '{' && IsDigit(At(1));
+    if (!label && !block) return;
+    std::string text = "warning: this line is text of the message block opened on line ";
+    text += std::to_string(blockLineNumber_);
+    text += label ? ", not a label" : ", not a block of its own";
+    text += ": that block's } is missing before it\n";
+    Warn(std::move(text));
+  }
+
   void EndOfLine() {
     if (state_ == kStateAfterOperand && pendingParen_) {
       CloseWindowNumber();
@@ -218,6 +281,7 @@ class Compiler {
     state_ = kStateStatement;
     pendingParen_ = false;
     textRun_ = false;
+    listClosedAt_ = std::string_view::npos;
   }
 
   // ---- tokens by state ----
@@ -256,6 +320,9 @@ class Compiler {
       EmitCommand(kRowOpenMessage);
       pendingParen_ = true;
       state_ = kStateOperand;
+      blockLineNumber_ = lineNumber_;
+      blockEndTaken_ = false;
+      glued_ = false;
       return;
     }
     size_t length = 0;
@@ -323,6 +390,7 @@ class Compiler {
       EmitCommand(kRowCloseParen);
       // A ')' that closes an inner parenthesis keeps the list open.
       state_ = SequenceOpen() ? kStateListAfterOperand : kStateTextStart;
+      if (state_ == kStateTextStart) listClosedAt_ = pos_;
       return;
     }
     size_t length = 0;
@@ -339,6 +407,13 @@ class Compiler {
   // after it. Letters right after a sequence's name were taken as its
   // operands (`\mdash` is `\md` and "ash"), so that name is given whole.
   void UndefinedName() {
+    // Text after a sequence's operands on its own line, and no ) or ; to
+    // come: the list was never closed.
+    if (InList() && lineStart_ == sequenceLineStart_ && pos_ != sequenceEnd_ &&
+        line_.find_first_of(");", pos_) == std::string_view::npos) {
+      ErrorAt(sequenceLineNumber_, UnclosedSequenceText(line_.substr(pos_)));
+      return;
+    }
     size_t start = pos_;
     if ((state_ == kStateListOperand || state_ == kStateListAfterOperand) && pos_ == sequenceEnd_)
       start = sequenceStart_;
@@ -414,16 +489,64 @@ class Compiler {
 
   void CopyCharToPool() {
     const bool pair = platform::IsCp932LeadByte(At(pos_)) && pos_ + 1 < line_.size();
+    const bool space = At(pos_) == ' ' || (pair && At(pos_) == 0x81 && At(pos_ + 1) == 0x40);  // 　
+    glued_ = !space;
     out_.pool.push_back(line_[pos_++]);
     if (pair) out_.pool.push_back(line_[pos_++]);
+  }
+
+  // Whether text typed next would stand right after drawn text: what a
+  // dropped space would glue together.
+  void NoteSequenceDraws(int row) {
+    switch (row) {
+      case kRowRuby:
+      case kRowName:
+      case kRowNameRuby:
+      case kRowTextOfRegisters: glued_ = true; break;
+      case kRowHalfSpace:
+      case kRowNewLine:
+      case kRowEraseHold:
+      case kRowErase:
+      case kRowEraseAll:
+      case kRowPenInLayout:
+      case kRowPen: glued_ = false; break;
+      default: break;
+    }
+  }
+
+  // The spaces right after a sequence's operands are dropped, as at a
+  // block's start: said where they stood between text and a word.
+  void WarnDroppedSpace() {
+    size_t q = pos_;
+    while (At(q) == ' ' || At(q) == '\t') ++q;
+    const uint8_t next = At(q);
+    if (!glued_ || q >= line_.size() || AtCommentAt(q) || next >= 0x80 || next == '\\' || next == '}') return;
+    if (std::strchr(".,;:!?)]", next) != nullptr) return;  // what follows a word without a space
+    size_t end = q;
+    while (end < line_.size() && At(end) != ' ' && At(end) != '\t' && At(end) != '\\' && At(end) != '}' &&
+           !AtCommentAt(end))
+      end += platform::IsCp932LeadByte(At(end)) && end + 1 < line_.size() ? 2 : 1;
+    const std::string_view word = line_.substr(q, end - q);
+    const std::string sequence = sequenceLineStart_ == lineStart_
+                                     ? std::string(line_.substr(sequenceStart_, pos_ - sequenceStart_))
+                                     : std::string(CommandRow(sequenceRow_).name) + "...)";
+    std::string text = "warning: the space after " + sequence + " is dropped, so \"";
+    text.append(word);
+    text += "\" is typed right after the text before it: write " + sequence + "\\ ";
+    text.append(word);
+    text += " to keep the space\n";
+    Warn(std::move(text));
   }
 
   void MessageText() {
     const uint8_t c = At(pos_);
     if (c == '\t' || (c == ' ' && state_ == kStateTextStart)) {
+      if (c == ' ' && listClosedAt_ == pos_) WarnDroppedSpace();
+      listClosedAt_ = std::string_view::npos;
       ++pos_;
       return;
     }
+    listClosedAt_ = std::string_view::npos;
     if (AtComment()) {
       pos_ = line_.size();
       return;
@@ -445,17 +568,20 @@ class Compiler {
         CloseTextRun();
         if (failed_) return;
         ParseCommand(row);
+        NoteSequenceDraws(row);
         if (Settings(row).binding == kBindNoList) {
           state_ = kStateTextStart;
         } else {
           state_ = Settings(row).maxOperands > 0 ? kStateListOperand : kStateListAfterOperand;
           sequenceRow_ = row;
           sequenceLineStart_ = lineStart_;
+          sequenceLineNumber_ = lineNumber_;
           sequenceLine_ = line_;
           quoteLeftOpen_ = false;
         }
         return;
       }
+      if (IsAlpha(At(pos_ + 1))) WarnUnknownSequence();
       ++pos_;  // an escape: the next character is text, whatever it is
       if (pos_ >= line_.size()) return;
       escaped = true;
@@ -471,6 +597,21 @@ class Compiler {
     state_ = kStateText;
   }
 
+  // A backslash before a letter keeps nothing a letter needs kept: a
+  // sequence's name misspelt (`\Colr(2)`), whose name is then typed.
+  void WarnUnknownSequence() {
+    size_t end = pos_ + 1;
+    while (IsNameChar(At(end))) ++end;
+    if (At(end) == '(') ++end;
+    const std::string_view written = line_.substr(pos_, end - pos_);
+    std::string text = "warning: ";
+    text.append(written);
+    text += " is not a control sequence, so the \\ is dropped and \"";
+    text.append(written.substr(1));
+    text += "\" is typed as text: check the sequence's name\n";
+    Warn(std::move(text));
+  }
+
   // A '#' takes the character after it as one custom glyph: said where
   // that is plainly not what the maker meant.
   void WarnHashTakes() {
@@ -479,6 +620,8 @@ class Compiler {
       what = "# at the end of a line is read as one character with the first character of the next line";
     else if (At(pos_ + 1) == '}')
       what = "#} is read as one character, \"}\", so the message does not end there";
+    if (At(pos_ + 1) == '}')
+      blockEndTaken_ = true;  // what leaves the block open is said
     else if (At(pos_ + 1) == '\\')
       what = "#\\ is read as one character, \"\\\", so what follows it is text, not a control sequence";
     if (what) Warn(std::string("warning: ") + what + ": write ## for a # in message text\n");
@@ -574,6 +717,7 @@ class Compiler {
   // Block statements carry the number of their block record as their first
   // operand; the interpreter jumps through the records.
   void ParseBlock(int row) {
+    CheckBlockNesting(row);
     const int32_t record = static_cast<int32_t>(out_.blocks.size());
     const auto code = [&] { return static_cast<int32_t>(out_.code.size()); };
     if (row == CodeToIndex(kCodeIf2) || row == CodeToIndex(kCodeSwitch)) {
@@ -607,6 +751,47 @@ class Compiler {
     OpenBlockStatement(row, record);
     if (!failed_) EmitCommand(kRowCloseParen);
     if (!failed_) EmitCommand(kRowStatementEnd);
+  }
+
+  // Blocks are found by their nesting depth when they run: one left open,
+  // or closed by the other kind's end, takes the wrong block's records.
+  void CheckBlockNesting(int row) {
+    const int ifRow = CodeToIndex(kCodeIf2);
+    const int switchRow = CodeToIndex(kCodeSwitch);
+    const bool opens = row == ifRow || row == switchRow;
+    if (opens) {
+      openBlocks_.push_back(OpenBlock{row, lineNumber_});
+      return;
+    }
+    const bool inIf = row == CodeToIndex(kCodeElse) || row == CodeToIndex(kCodeEndIf);
+    const bool inSwitch = row == CodeToIndex(kCodeCase) || row == CodeToIndex(kCodeEndSwitch);
+    if (!inIf && !inSwitch) return;  // Continue, Break
+    const int wanted = inIf ? ifRow : switchRow;
+    const std::string name = CommandRow(row).name;
+    const std::string opener = CommandRow(wanted).name;
+    if (openBlocks_.empty()) {
+      Warn("warning: " + name + " with no " + opener + " open before it: it belongs to no block\n");
+    } else if (openBlocks_.back().row != wanted) {
+      const OpenBlock& open = openBlocks_.back();
+      const bool ends = row == CodeToIndex(kCodeEndIf) || row == CodeToIndex(kCodeEndSwitch);
+      std::string text = "warning: " + name + " inside the " + CommandRow(open.row).name + " of line " +
+                         std::to_string(open.line) + ", which ";
+      text += ends ? std::string("ends with ") + (open.row == ifRow ? "EndIf" : "EndSwitch") +
+                         ": write that, or close it before " + name + "\n"
+                   : std::string("is not closed before it\n");
+      Warn(std::move(text));
+    }
+    const bool ends = row == CodeToIndex(kCodeEndIf) || row == CodeToIndex(kCodeEndSwitch);
+    if (ends && !openBlocks_.empty()) openBlocks_.pop_back();
+  }
+
+  void WarnOpenBlocks() {
+    for (const OpenBlock& open : openBlocks_) {
+      const bool isIf = open.row == CodeToIndex(kCodeIf2);
+      KeepWarning(CompileMessage{open.line, std::string("warning: this ") + (isIf ? "If2" : "Switch") + " has no " +
+                                                (isIf ? "EndIf" : "EndSwitch") +
+                                                " after it in this file: write one where its block ends\n"});
+    }
   }
 
   void AddBlock(int16_t kind, int32_t code) {
@@ -663,6 +848,13 @@ class Compiler {
     ops_.pop_back();
     const CommandSettings& s = Settings(t.row);
     const int count = values_.depth - t.valueCount;
+    if (count > kMaxOperandCount && count <= s.maxOperands) {
+      Error(LineError((std::string("Script Compile Error:") + CommandRow(t.row).name + " has " + std::to_string(count) +
+                       " operands, and a statement holds at most " + std::to_string(kMaxOperandCount) +
+                       ": split it in two.\n")
+                          .c_str()));
+      return;
+    }
     if (count < s.minOperands || count > s.maxOperands) {
       Error("Script Compile Error:Invalid right param num.\n");
       return;
@@ -680,6 +872,9 @@ class Compiler {
       FoldHandlerOf(t.row)(&cursor);
       return;
     }
+    if (const int first = FirstLabelOperand(t.row); first >= 0)
+      for (int i = first; i < (t.row == kRowOn ? count : std::min(count, first + 1)); ++i)
+        NoteJumpTarget(t.row, base + i);
     for (int i = firstUnwritten_; i < values_.depth; ++i)
       if (values_.entries[i].index != kTagRunTime) out_.code.push_back(values_.entries[i]);
     values_.depth = base;
@@ -703,7 +898,47 @@ class Compiler {
 
   int32_t SourcePos() const { return static_cast<int32_t>(lineStart_); }
 
-  int LineNumber() const { return 1 + static_cast<int>(std::count(src_.begin(), src_.begin() + lineStart_, '\n')); }
+  // ---- labels a jump names ----
+
+  // A label written as a literal: looked for in this file when it is done.
+  void NoteJumpTarget(int row, int at) {
+    const Instruction& label = values_.entries[at];
+    if (label.index != kTagString || (label.flags & kInstrPoolText) == 0) return;
+    if (label.value < 0 || static_cast<size_t>(label.value) >= out_.pool.size()) return;
+    const char* text = out_.pool.data() + label.value;
+    const size_t length = strnlen(text, out_.pool.size() - static_cast<size_t>(label.value));
+    jumps_.push_back(JumpTarget{row, lineNumber_, std::string(text, length)});
+  }
+
+  static std::string LabelKey(std::string_view name) {
+    std::string key(name.substr(0, IdentifierLength(name)));
+    for (char& c : key) c = static_cast<char>(Lower(static_cast<uint8_t>(c)));
+    return key;
+  }
+
+  void WarnMissingLabels() {
+    if (jumps_.empty()) return;
+    std::vector<std::string> labels;
+    labels.reserve(out_.labels.size());
+    for (const ScriptLabel& label : out_.labels) labels.push_back(LabelKey(out_.pool.data() + label.nameOffset));
+    std::sort(labels.begin(), labels.end());
+    for (const JumpTarget& jump : jumps_) {
+      if (std::binary_search(labels.begin(), labels.end(), LabelKey(jump.label))) continue;
+      const std::string name = CommandRow(jump.row).name;
+      const std::string_view label = std::string_view(jump.label).substr(0, IdentifierLength(jump.label));
+      std::string text = "warning: " + name + " \"" + jump.label + "\": this file has no label :";
+      text.append(label);
+      text += ", so it is not made when it runs";
+      if (jump.row == kRowJump || jump.row == kRowCall || jump.row == kRowCallSub)
+        text += " (for a label in another script: Ext" + name + " \"script\", \"" + jump.label + "\")";
+      if (jump.row == kRowThread)
+        text += " (for a label in another script: CExtAnime object, \"script\", \"" + jump.label + "\")";
+      text += '\n';
+      KeepWarning(CompileMessage{jump.line, std::move(text)});
+    }
+  }
+
+  // ---- results ----
 
   std::string LineError(const char* text) const {
     std::string out = text;
@@ -713,11 +948,25 @@ class Compiler {
     return out;
   }
 
+  // Once for each place: warnings come in line order, so only those of
+  // this line are looked at.
   void Warn(std::string text) {
-    const CompileMessage warning{LineNumber(), std::move(text)};
-    for (const CompileMessage& earlier : result_.warnings)
-      if (earlier.line == warning.line && earlier.text == warning.text) return;
-    result_.warnings.push_back(warning);
+    CompileMessage warning{lineNumber_, std::move(text)};
+    for (auto it = result_.warnings.rbegin(); it != result_.warnings.rend() && it->line == warning.line; ++it)
+      if (it->text == warning.text) return;
+    if (lastWarningLine_ == warning.line && lastUnkeptWarning_ == warning.text) return;
+    KeepWarning(std::move(warning));
+  }
+
+  void KeepWarning(CompileMessage warning) {
+    if (result_.warnings.size() < kMaxKeptMessages) {
+      result_.warnings.push_back(std::move(warning));
+      return;
+    }
+    if (result_.unkeptWarnings++ == 0 || warning.line < result_.firstUnkeptWarningLine)
+      result_.firstUnkeptWarningLine = warning.line;
+    lastWarningLine_ = warning.line;
+    lastUnkeptWarning_ = std::move(warning.text);
   }
 
   // A name or character that cannot be an operand, on a line after the
@@ -726,32 +975,48 @@ class Compiler {
     const bool unreadable = text.starts_with("Script Compile Error:Undefined command or macro.") ||
                             text.starts_with("Script Compile Error:Invalid char.");
     if (unreadable && InList() && lineStart_ != sequenceLineStart_) {
-      ErrorAt(sequenceLineStart_, UnclosedSequenceText());
+      ErrorAt(sequenceLineNumber_, UnclosedSequenceText());
       restartLine_ = true;
       return;
     }
-    ErrorAt(lineStart_, std::move(text));
+    ErrorAt(lineNumber_, std::move(text));
   }
 
-  void ErrorAt(size_t lineStart, std::string text) {
-    const int line = 1 + static_cast<int>(std::count(src_.begin(), src_.begin() + lineStart, '\n'));
-    result_.errors.push_back(CompileMessage{line, std::move(text)});
+  void ErrorAt(int line, std::string text) {
     failed_ = true;
+    if (result_.errors.size() < kMaxKeptMessages) {
+      result_.errors.push_back(CompileMessage{line, std::move(text)});
+      return;
+    }
+    if (result_.unkeptErrors++ == 0) result_.firstUnkeptErrorLine = line;
   }
 
   bool InList() const { return state_ == kStateListOperand || state_ == kStateListAfterOperand; }
+  bool InMessage() const { return state_ == kStateTextStart || state_ == kStateText; }
 
-  std::string UnclosedSequenceText() const {
+  // `after`: text on the sequence's own line read as its operands.
+  std::string UnclosedSequenceText(std::string_view after = {}) const {
     const std::string name = CommandRow(sequenceRow_).name;
     std::string text = "Script Compile Error:";
-    if (quoteLeftOpen_)
+    if (quoteLeftOpen_) {
       text += "a text in quotes is not closed on its line, so " + name + " is not closed either.\n";
-    else
+    } else if (!after.empty()) {
+      text += name + " is not closed on its line: the ) after its operands is missing, so \"";
+      text.append(after);
+      text += "\" is read as its operands.\n";
+    } else {
       text += name + " is not closed on its line: the ) after its operands is missing.\n";
+    }
     text += '[';
     text.append(sequenceLine_);
     text += "]\n";
     return text;
+  }
+
+  // A warning: the script compiles as it always did, the rest its text.
+  static std::string UnclosedBlockText() {
+    return "warning: the message block opened on this line is not closed: its } is missing, so the rest of the "
+           "script is its text\n";
   }
 
   CompileResult Finish() {
@@ -760,9 +1025,20 @@ class Compiler {
     return std::move(result_);
   }
 
+  struct JumpTarget {
+    int row;
+    int line;
+    std::string label;
+  };
+  struct OpenBlock {
+    int row;  // If2 or Switch
+    int line;
+  };
+
   std::string_view src_;
   size_t cursor_ = 0;
   size_t lineStart_ = 0;
+  int lineNumber_ = 1;  // of lineStart_, counted as the lines are taken
   std::string_view line_;
   size_t pos_ = 0;
   size_t sequenceStart_ = 0;  // the last control sequence's name in the line
@@ -770,7 +1046,19 @@ class Compiler {
   // The control sequence whose operand list is open, and its line.
   int sequenceRow_ = 0;
   size_t sequenceLineStart_ = 0;
+  int sequenceLineNumber_ = 0;
   std::string_view sequenceLine_;
+  // The line of the message block last opened.
+  int blockLineNumber_ = 0;
+  // Where the operand list of a sequence in text was closed, npos once
+  // anything else came after it.
+  size_t listClosedAt_ = std::string_view::npos;
+  bool glued_ = false;          // text typed now would touch drawn text
+  bool blockEndTaken_ = false;  // a #} in the open block was warned of
+  std::vector<JumpTarget> jumps_;
+  std::vector<OpenBlock> openBlocks_;
+  int lastWarningLine_ = 0;
+  std::string lastUnkeptWarning_;
   bool quoteLeftOpen_ = false;  // a text in quotes in that list ran to the line's end
   bool restartLine_ = false;
 
@@ -826,10 +1114,39 @@ int Utf8EvidenceLine(std::string_view source) {
   return first == std::string_view::npos ? 0 : line(first);
 }
 
-CompileResult CompileScript(std::string_view source) {
+bool RefusedAsNotText(std::string_view source, CompileMessage* error) {
+  if (source.starts_with("\xFF\xFE") || source.starts_with("\xFE\xFF")) {
+    *error = CompileMessage{1, kUtf16Text};
+    return true;
+  }
+  const size_t zero = source.find('\0');
+  if (zero != std::string_view::npos) {
+    // UTF-16 without its mark: the zero half of every ASCII character, all
+    // in even or all in odd places.
+    const std::string_view sample = source.substr(0, 4096);
+    size_t zeros[2] = {0, 0};
+    for (size_t i = 0; i < sample.size(); ++i)
+      if (sample[i] == '\0') ++zeros[i % 2];
+    if (std::max(zeros[0], zeros[1]) * 8 >= sample.size() && std::min(zeros[0], zeros[1]) * 8 <= zeros[0] + zeros[1]) {
+      *error = CompileMessage{1, kUtf16Text};
+      return true;
+    }
+    *error =
+        CompileMessage{1 + static_cast<int>(std::count(source.begin(), source.begin() + zero, '\n')), kZeroByteText};
+    return true;
+  }
   if (const int line = Utf8EvidenceLine(source)) {
+    *error = CompileMessage{line, kNotShiftJisText};
+    return true;
+  }
+  return false;
+}
+
+CompileResult CompileScript(std::string_view source) {
+  CompileMessage error;
+  if (RefusedAsNotText(source, &error)) {
     CompileResult refused;
-    refused.errors.push_back(CompileMessage{line, kNotShiftJisText});
+    refused.errors.push_back(std::move(error));
     return refused;
   }
   return Compiler(source).Run();
@@ -847,6 +1164,14 @@ std::string CompileMessageLine(std::string_view fileUtf8, const CompileMessage& 
 std::vector<std::string> CompileReport(std::string_view fileUtf8, const CompileResult& result) {
   std::vector<CompileMessage> messages = result.warnings;
   messages.insert(messages.end(), result.errors.begin(), result.errors.end());
+  const auto more = [&](int count, int line, const std::string& kind) {
+    if (count == 1) messages.push_back(CompileMessage{line, "1 more " + kind + " from this line on is not shown\n"});
+    if (count > 1)
+      messages.push_back(
+          CompileMessage{line, std::to_string(count) + " more " + kind + "s from this line on are not shown\n"});
+  };
+  more(result.unkeptWarnings, result.firstUnkeptWarningLine, "warning");
+  more(result.unkeptErrors, result.firstUnkeptErrorLine, "error");
   std::stable_sort(messages.begin(), messages.end(),
                    [](const CompileMessage& a, const CompileMessage& b) { return a.line < b.line; });
   std::vector<std::string> lines;

@@ -21,7 +21,8 @@ constexpr int kEnded = 32;
 
 // A frame still on the running context's stack names itself on stderr.
 const std::string kStackLeftAsFound =
-    "CallPop 0, 390\nIf @390, \"leaked\"\n@10 = 1\nWait 100\n:leaked\nJump \"a_frame_is_left_on_the_stack\"\n"
+    "CallPop 0, 390\nIf @390, \"leaked\"\n@10 = 1\nWait 100\n:leaked\nExtJump \"_system\", "
+    "\"a_frame_is_left_on_the_stack\"\n"
     "@10 = 1\nWait 100\n";
 
 // ---- backlog replays that show nothing ----
@@ -144,8 +145,9 @@ const std::string kDay1 = ":go\n@201 = 1\nReturn\n:sub\n@201 = @2100\nReturn\n:p
 const std::string kDay2 = ":start\n" + kStackLeftAsFound;
 
 std::string CallerOf(const std::string& statement) {
-  return ":s\n@201 = 0\n" + statement + "\nIf @201, \"back\"\nJump \"the_day_was_not_reached\"\n@10 = 1\nWait 100\n" +
-         ":back\n" + kStackLeftAsFound;
+  return ":s\n@201 = 0\n" + statement +
+         "\nIf @201, \"back\"\nExtJump \"_system\", \"the_day_was_not_reached\"\n@10 = 1\nWait 100\n" + ":back\n" +
+         kStackLeftAsFound;
 }
 
 TEST(CallsProgram, CallsTakeAScriptNameWithOrWithoutItsExtension) {
@@ -206,14 +208,21 @@ TEST(CallsProgram, ACallThatGoesNowhereTakesBackItsFrame) {
   struct Case {
     std::string statement;
     std::string said;
+    std::string warned = "";  // by the compile, before the game runs
+  };
+  const auto warned = [](const std::string& command) {
+    return "Script/_system.qbs:2: warning: " + command +
+           " \"no_such_label\": this file has no label :no_such_label, so it is not made when it runs (for a label "
+           "in another script: Ext" +
+           command + " \"script\", \"no_such_label\")\n";
   };
   const Case cases[] = {
       {"ExtCall \"nowhere.qbs\", \"go\"", "ExtLabel file not found."},
       {"ExtCall \"day1\", \"no_such_label\"", "Label no_such_label not found in Script/day1.qbs."},
       {"ExtCallSub \"nowhere\", \"sub\", 2100, 5", "ExtLabel file not found."},
       {"ExtCallSub \"day1.qbs\", \"no_such_label\", 2100, 5", "Label no_such_label not found in Script/day1.qbs."},
-      {"Call \"no_such_label\"", "Label no_such_label not found in Script/_system.qbs."},
-      {"CallSub \"no_such_label\", 2100, 5", "Label no_such_label not found in Script/_system.qbs."},
+      {"Call \"no_such_label\"", "Label no_such_label not found in Script/_system.qbs.", warned("Call")},
+      {"CallSub \"no_such_label\", 2100, 5", "Label no_such_label not found in Script/_system.qbs.", warned("CallSub")},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.statement);
@@ -222,7 +231,7 @@ TEST(CallsProgram, ACallThatGoesNowhereTakesBackItsFrame) {
     ASSERT_TRUE(WriteGame(game, Layout::kLoose, {{"_system", script}, {"day1", kDay1}}));
     const ProgramRun run = RunProgram(game.path(), {});
     EXPECT_EQ(run.status, kEnded) << run.errors;
-    EXPECT_EQ(run.errors, PlaceOf(script, c.statement) + c.said + "\n");
+    EXPECT_EQ(run.errors, c.warned + PlaceOf(script, c.statement) + c.said + "\n");
   }
 }
 

@@ -61,7 +61,7 @@ const std::string kSystem =
     "ISave 2\n"
     "@10 = 1\nWait 100\n"
     ":wrong\n"
-    "Jump \"a_day_ran_the_code_of_another\"\n"
+    "ExtJump \"_system\", \"a_day_ran_the_code_of_another\"\n"
     "@10 = 1\nWait 100\n";
 
 bool WriteSources(const TempGameDir& game) {

@@ -61,7 +61,7 @@ TEST(HostileStatementsProgram, WaitsTakeAnyTickCount) {
   for (const char* wait : waits) {
     SCOPED_TRACE(wait);
     const ProgramRun run = RunScript(std::string(":s\nCMake 1\nCAnime 1, \"t\"\nWait 5\n@10 = 1\nWait 100\n:t\n") +
-                                     wait + "\nJump \"the_wait_did_not_hold\"\nWait 1000\n");
+                                     wait + "\nExtJump \"_system\", \"the_wait_did_not_hold\"\nWait 1000\n");
     EXPECT_EQ(run.status, kEnded) << run.errors;
     EXPECT_EQ(run.errors, "");
   }
@@ -115,7 +115,7 @@ TEST(HostileStatementsProgram, ADefaultFontFromTheGlobalSaveThatNamesNoFontIsNot
   ASSERT_EQ(run.errors, "");
   ASSERT_TRUE(game.Write("Script/_system.qbs",
                          ":s\nCMake 0\nIGblValGet 301, 31, 1\n{0 \\e\\m 0, -3;abc}\nIf @301, \"taken\"\n@10 = 1\n"
-                         "Wait 100\n:taken\nJump \"the_stored_font_was_taken\"\n@10 = 1\nWait 100\n"));
+                         "Wait 100\n:taken\nExtJump \"_system\", \"the_stored_font_was_taken\"\n@10 = 1\nWait 100\n"));
   run = RunProgram(game.path(), {});
   EXPECT_EQ(run.status, kEnded) << run.errors;
   EXPECT_EQ(run.errors, "global save: default font 2147483647 is no font index (0 to 63): font 0 kept\n");
@@ -130,7 +130,7 @@ TEST(HostileStatementsProgram, NameGetOfANameOutsideTheTableStoresAnEmptyText) {
     SCOPED_TRACE(operand);
     const ProgramRun run =
         RunScript(std::string(":s\n@200 = 7\n{0 \\NameGet(") + operand + ")}\nIf @200, \"left\"\n@10 = 1\nWait 100\n" +
-                  ":left\nJump \"nowhere\"\n@10 = 1\nWait 100\n");
+                  ":left\nExtJump \"_system\", \"nowhere\"\n@10 = 1\nWait 100\n");
     EXPECT_EQ(run.status, kEnded) << run.errors;
     EXPECT_EQ(run.errors, "");
   }

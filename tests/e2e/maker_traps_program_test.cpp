@@ -57,7 +57,11 @@ TEST(MakerTrapsProgram, ALabelNotFoundIsNamedWithItsScript) {
   ASSERT_TRUE(game.Write("Script/day1.qbs", ":go\nWait 1\n"));
   const ProgramRun run = RunProgram(game.path(), {});
   EXPECT_EQ(run.status, kEnded) << run.errors;
-  EXPECT_EQ(run.errors, "Script/_system.qbs:3: Label no_such_label not found in Script/_system.qbs.\n");
+  // The compile says it first, at the jump; the jump says it again when it is made.
+  EXPECT_EQ(run.errors,
+            "Script/_system.qbs:3: warning: Jump \"no_such_label\": this file has no label :no_such_label, so it is "
+            "not made when it runs (for a label in another script: ExtJump \"script\", \"no_such_label\")\n"
+            "Script/_system.qbs:3: Label no_such_label not found in Script/_system.qbs.\n");
   TempGameDir other;
   ASSERT_TRUE(other.Write("Script/_system.qbs", ":s\nWait 2\nExtCall \"day1\", \"nowhere\"\n@10 = 1\nWait 100\n"));
   ASSERT_TRUE(other.Write("Script/day1.qbs", ":go\nWait 1\n"));

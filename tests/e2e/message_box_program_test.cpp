@@ -40,7 +40,7 @@ TEST(MessageBoxProgram, ABoxNoOneCanSeeIsAnsweredWithoutStartingAnotherProgram) 
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.why);
     TempGameDir game;
-    ASSERT_TRUE(game.Write("Script/_system.qbs", "Wait 1\nJump \"nowhere\"\n@10 = 1\nWait 100\n"));
+    ASSERT_TRUE(game.Write("Script/_system.qbs", "Wait 1\nExtJump \"_system\", \"nowhere\"\n@10 = 1\nWait 100\n"));
     ASSERT_TRUE(game.Write("bin/.keep", std::string()));
     const std::string bin = game / "bin";
     ASSERT_TRUE(WriteDialogStandIns(bin));

@@ -360,5 +360,322 @@ TEST(ScriptCompiler, MessageLineIsOneUtf8Line) {
             "Script/x.qbs:4: Script Compile Error:Undefined command. [\u8868 1]");
 }
 
+std::vector<std::pair<int, std::string>> MessagesOf(const std::vector<CompileMessage>& messages) {
+  std::vector<std::pair<int, std::string>> out;
+  for (const CompileMessage& m : messages) out.emplace_back(m.line, m.text);
+  return out;
+}
+
+// RegSet 1000 and `values` numbers: one operand more than the values.
+std::string RegSetWith(int values) {
+  std::string s = "RegSet 1000";
+  for (int i = 1; i <= values; ++i) s += ", " + std::to_string(i);
+  return s;
+}
+
+// An instruction keeps its operand count in one byte: 255 operands are
+// the most a statement holds, and one more is refused with its line.
+TEST(ScriptCompiler, AStatementOfMoreThan255OperandsIsRefused) {
+  const CompileResult most = Compile("Wait 1\n" + RegSetWith(254) + "\n");
+  ASSERT_GE(most.script.code.size(), 4u);
+  const Instruction& regSet = most.script.code[most.script.code.size() - 2];
+  EXPECT_EQ(regSet.index, 314);
+  EXPECT_EQ(regSet.count, 255);
+  const std::string line = RegSetWith(255);
+  const CompileResult over = CompileScript("Wait 1\n" + line + "\nWait 2\n");
+  EXPECT_EQ(MessagesOf(over.errors),
+            (std::vector<std::pair<int, std::string>>{
+                {2,
+                 "Script Compile Error:RegSet has 256 operands, and a statement holds at most 255: split it in "
+                 "two.\n[" +
+                     line + "]\n"}}));
+  // A sequence's list too.
+  std::string stand = "{1 \\StandS(0";
+  for (int i = 1; i < 256; ++i) stand += ", 1";
+  stand += ")x}";
+  const CompileResult sequence = CompileScript(stand + "\n");
+  EXPECT_EQ(MessagesOf(sequence.errors),
+            (std::vector<std::pair<int, std::string>>{
+                {1,
+                 "Script Compile Error:\\StandS( has 256 operands, and a statement holds at most 255: split it in "
+                 "two.\n[" +
+                     stand + "]\n"}}));
+}
+
+// A message block left open takes the rest of the script as its text:
+// said at the script's end at the line that opened it, and each line
+// that would have been a label or a block is named as its text.
+TEST(ScriptCompiler, AnOpenMessageBlockIsNamedWithItsLine) {
+  const std::string atEnd =
+      "warning: the message block opened on this line is not closed: its } is missing, so the rest of the script is "
+      "its text\n";
+  const std::string closeMissing =
+      "warning: this line is text of the message block opened on line 2, not a label: that block's } is missing "
+      "before it\n";
+  const struct {
+    const char* what;
+    std::string source;
+    std::vector<std::pair<int, std::string>> errors;
+    std::vector<std::pair<int, std::string>> warnings;
+  } cases[] = {
+      {"a label swallowed", ":s\n{0 text\nWait 1\n:later\nWait 2\n", {}, {{2, atEnd}, {4, closeMissing}}},
+      {"a block swallowed, closed by the next one's }",
+       ":s\n{1 Hello\n{1 World}\nWait 1\n",
+       {},
+       {{3,
+         "warning: this line is text of the message block opened on line 2, not a block of its own: that block's } "
+         "is missing before it\n"}}},
+      {"the window number alone", "{5\n", {}, {{1, atEnd}}},
+      // What left it open is said, once.
+      {"a #} that takes the }",
+       "{1 Score #}\nWait 1\n",
+       {},
+       {{1,
+         "warning: #} is read as one character, \"}\", so the message does not end there: write ## for a # in "
+         "message text\n"}}},
+      // A sequence left open is what is said, and the line after is read afresh.
+      {"a sequence open at the end",
+       "{1 \\Face(1, 2\n",
+       {{1,
+         "Script Compile Error:\\Face( is not closed on its line: the ) after its operands is missing.\n[{1 \\Face(1, "
+         "2]\n"}},
+       {}},
+      {"closed over lines", ":s\n{1 Hello\n  World\n}\n:next\n", {}, {}},
+      {"a text that begins with a colon", ":s\n{1 Time\n:10 past\n:Note this}\n", {}, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const CompileResult r = CompileScript(c.source);
+    EXPECT_EQ(MessagesOf(r.errors), c.errors);
+    EXPECT_EQ(MessagesOf(r.warnings), c.warnings);
+  }
+}
+
+// A sequence whose ) is missing with text after it on its own line: named
+// as not closed, as at the line's end, not as a name not found in its text.
+TEST(ScriptCompiler, AnOpenSequenceWithTextAfterItIsNamedAsNotClosed) {
+  const struct {
+    std::string line;
+    std::string after;
+  } cases[] = {
+      // \R("霧", "きり"です。}
+      {"{1 \\R(\"\x96\xb6\", \"\x82\xab\x82\xe8\"\x82\xc5\x82\xb7\x81\x42}", "\x82\xc5\x82\xb7\x81\x42}"},
+      {"{1 The \\R(\"castle\", \"shiro\"is old.}", "is old.}"},
+      {"{1 \\Col(2 red}", "red}"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
+    const CompileResult r = CompileScript(":s\n" + c.line + "\nWait 1\n");
+    const std::string name = c.line.substr(c.line.find('\\'), c.line.find('(') - c.line.find('\\') + 1);
+    EXPECT_EQ(MessagesOf(r.errors), (std::vector<std::pair<int, std::string>>{
+                                        {2, "Script Compile Error:" + name +
+                                                " is not closed on its line: the ) after its operands is "
+                                                "missing, so \"" +
+                                                c.after + "\" is read as its operands.\n[" + c.line + "]\n"}}));
+  }
+  // A ) or ; still to come: the name is what could not be read.
+  const CompileResult later = CompileScript("{30 \\v 1 abc;}\n");
+  EXPECT_EQ(MessagesOf(later.errors),
+            (std::vector<std::pair<int, std::string>>{
+                {1, "Script Compile Error:Undefined command or macro.\n[{30 \\v 1 abc;}]\nat abc\n"}}));
+}
+
+// Past 100 errors or 100 warnings the rest are counted, and the report
+// ends with a line that says how many from where.
+TEST(ScriptCompiler, ErrorsAndWarningsPastTheirBoundAreCounted) {
+  std::string errors;
+  for (int i = 0; i < 150; ++i) errors += "Bogus\n";
+  const CompileResult r = CompileScript(errors);
+  ASSERT_EQ(r.errors.size(), kMaxKeptMessages);
+  EXPECT_EQ(r.errors.back().line, 100);
+  EXPECT_EQ(r.unkeptErrors, 50);
+  EXPECT_EQ(r.firstUnkeptErrorLine, 101);
+  const std::vector<std::string> report = CompileReport("a.qbs", r);
+  ASSERT_EQ(report.size(), 101u);
+  EXPECT_EQ(report[99], "a.qbs:100: Script Compile Error:Undefined command. [Bogus]");
+  EXPECT_EQ(report[100], "a.qbs:101: 50 more errors from this line on are not shown");
+
+  std::string warnings = ":s\n";
+  for (int i = 0; i < 101; ++i) warnings += "{1 \\eA}\n";
+  warnings += "Bogus\n";
+  const CompileResult w = CompileScript(warnings);
+  EXPECT_EQ(w.warnings.size(), kMaxKeptMessages);
+  EXPECT_EQ(w.unkeptWarnings, 1);
+  const std::vector<std::string> said = CompileReport("a.qbs", w);
+  ASSERT_EQ(said.size(), 102u);
+  EXPECT_EQ(said[100], "a.qbs:102: 1 more warning from this line on is not shown");
+  EXPECT_EQ(said[101], "a.qbs:103: Script Compile Error:Undefined command. [Bogus]");
+}
+
+// Lines are counted as the compiler goes: every message keeps its line
+// with CR LF, LF and lines of blanks alike.
+TEST(ScriptCompiler, MessagesKeepTheirLinesDeepInAScript) {
+  std::string source;
+  for (int i = 0; i < 3000; ++i) source += (i % 2 ? "Wait 1\r\n" : "\r\n  \n");
+  source += "{1 \\eA}\nBogus\n{1 \\Face(1, 2\n";
+  const CompileResult r = CompileScript(source);
+  EXPECT_EQ(MessagesOf(r.warnings),
+            (std::vector<std::pair<int, std::string>>{
+                {4501,
+                 "warning: \\eA is read as \\ea, not as \\e and then \"A\": write \\ea for the first, \\e A "
+                 "for the second\n"}}));
+  ASSERT_EQ(r.errors.size(), 2u);
+  EXPECT_EQ(r.errors[0].line, 4502);
+  EXPECT_EQ(r.errors[1].line, 4503);
+}
+
+// A file that is not Shift-JIS text is refused whole at once, on one line.
+TEST(ScriptCompiler, Utf16AndZeroBytesAreRefusedAtOnce) {
+  using namespace std::string_literals;
+  const struct {
+    const char* what;
+    std::string source;
+    int line;
+    const char* text;
+  } cases[] = {
+      {"UTF-16 LE with its mark", "\xFF\xFEW\0a\0i\0t\0 \0001\0\n\0"s, 1, kUtf16Text},
+      {"UTF-16 BE with its mark", "\xFE\xFF\0W\0a\0i\0t\0 \0001\0\n"s, 1, kUtf16Text},
+      {"UTF-16 LE without it", "W\0a\0i\0t\0 \0001\0\n\0B\0o\0g\0u\0s\0\n\0"s, 1, kUtf16Text},
+      {"UTF-16 BE without it", "\0W\0a\0i\0t\0 \0001\0\n\0B\0o\0g\0u\0s\0\n"s, 1, kUtf16Text},
+      {"a zero byte on line 3", "Wait 1\nWait 2\nWait\0 3\nBogus\n"s, 3, kZeroByteText},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const CompileResult r = CompileScript(c.source);
+    EXPECT_EQ(MessagesOf(r.errors), (std::vector<std::pair<int, std::string>>{{c.line, c.text}}));
+    EXPECT_TRUE(r.warnings.empty());
+  }
+}
+
+// A space right after a sequence's operands is dropped: said where it
+// stood between typed text and a word, with the way to keep it.
+TEST(ScriptCompiler, ASpaceDroppedAfterASequenceIsWarnedOf) {
+  const auto dropped = [](const std::string& sequence, const std::string& word) {
+    return "warning: the space after " + sequence + " is dropped, so \"" + word +
+           "\" is typed right after the text before it: write " + sequence + "\\ " + word + " to keep the space\n";
+  };
+  const struct {
+    std::string source;
+    std::vector<std::pair<int, std::string>> warnings;
+  } cases[] = {
+      {"{1 Look\\Col(5) at that}\n", {{1, dropped("\\Col(5)", "at")}}},
+      {"{1 Hi, \\$ 300; stretches.}\n", {{1, dropped("\\$ 300;", "stretches.")}}},
+      {"{1 The \\R(\"castle\", \"shiro\")  is old\\Col(1) \"here\"}\n",
+       {{1, dropped("\\R(\"castle\", \"shiro\")", "is")}, {1, dropped("\\Col(1)", "\"here\"")}}},
+      {"{1 one\n\\Col(2) two}\n", {{2, dropped("\\Col(2)", "two")}}},
+      // Nothing typed before it, a space before the sequence, or kept.
+      {"{1 \\Col(5) at}\n", {}},
+      {"{1 Look \\Col(5)at}\n", {}},
+      {"{1 Look\\Col(5)\\ at}\n", {}},
+      {"{1 Look\\n\\Col(5) at\\e\\Col(2) x\\v 1, 2; y}\n", {}},
+      // What follows a word without a space, the line's end, a sequence.
+      {"{1 Look\\Col(5) .}\n", {}},
+      {"{1 Look\\Col(5) \n at}\n", {}},
+      {"{1 Look\\Col(5) \\n}\n", {}},
+      {"{1 Look\\Col(5) }\n", {}},
+      // Japanese text has no spaces between words.
+      {"{1 \x82\xa0\\Col(5) \x82\xa2}\n", {}},
+      // A sequence without operands ends with the space, as the guide has it.
+      {"{1 \\e Hello\\n World}\n", {}},
+  };
+  for (const auto& c : cases) {
+    const CompileResult r = CompileScript(c.source);
+    EXPECT_TRUE(r.ok()) << c.source;
+    EXPECT_EQ(MessagesOf(r.warnings), c.warnings) << c.source;
+  }
+  // The text is as before: the space is still dropped.
+  EXPECT_EQ(std::string(Compile("{1 Look\\Col(5) at}\n").script.pool.data(), 8), std::string("Look\0at\0", 8));
+}
+
+// Jump, Call and CallSub look for their label in the running script: a
+// literal label that is not in the file is said at the jump.
+TEST(ScriptCompiler, AJumpToALabelNotInTheFileIsWarnedOf) {
+  const auto missing = [](const std::string& command, const std::string& label) {
+    return "warning: " + command + " \"" + label + "\": this file has no label :" + label +
+           ", so it is not made when it runs (for a label in another script: Ext" + command + " \"script\", \"" +
+           label + "\")\n";
+  };
+  const CompileResult r = CompileScript(
+      ":s\nJump \"nowhere\"\nCall \"Later\"\nCallSub \"gone\", 2100, 1\nJump \"s\"\n:later\nExtJump \"a\", \"b\"\n"
+      "Jump @5\nGetLabel \"none\", 10, 11\nCall \"later x\"\n:\x82\xa0\nJump \"\x82\xa0\"\n");
+  EXPECT_TRUE(r.ok());
+  EXPECT_EQ(MessagesOf(r.warnings), (std::vector<std::pair<int, std::string>>{{2, missing("Jump", "nowhere")},
+                                                                              {4, missing("CallSub", "gone")}}));
+}
+
+// If, On, Loop and CAnime name labels of the running script too.
+TEST(ScriptCompiler, TheOtherCommandsOfTheRunningScriptsLabelsAreChecked) {
+  const std::string tail = ", so it is not made when it runs";
+  const CompileResult r = CompileScript(
+      ":s\nIf @1 == 2, \"gone\"\nOn @2, \"s\", \"lost\", \"S\"\nLoop 3, \"s\"\nLoop 3, \"away\"\nCAnime 5, \"run\"\n"
+      "If 1, \"s\"\n");
+  EXPECT_TRUE(r.ok());
+  EXPECT_EQ(MessagesOf(r.warnings),
+            (std::vector<std::pair<int, std::string>>{
+                {2, "warning: If \"gone\": this file has no label :gone" + tail + "\n"},
+                {3, "warning: On \"lost\": this file has no label :lost" + tail + "\n"},
+                {5, "warning: Loop \"away\": this file has no label :away" + tail + "\n"},
+                {6, "warning: CAnime \"run\": this file has no label :run" + tail +
+                        " (for a label in another script: CExtAnime object, \"script\", \"run\")\n"},
+            }));
+}
+
+// Blocks run by their nesting depth: one left open, or ended by the other
+// kind's end, is said at its line.
+TEST(ScriptCompiler, BlocksLeftOpenOrClosedByTheWrongEndAreWarnedOf) {
+  const struct {
+    const char* what;
+    std::string source;
+    std::vector<std::pair<int, std::string>> warnings;
+  } cases[] = {
+      {"nested as they should be", "If2 @1\nSwitch @2\nCase 1\nIf2 @3\nElse\nEndIf\nEndSwitch\nElse\nEndIf\n", {}},
+      {"an If2 without its EndIf",
+       "Wait 1\nIf2 @1\nWait 2\nIf2 @2\nEndIf\n",
+       {{2, "warning: this If2 has no EndIf after it in this file: write one where its block ends\n"}}},
+      {"a Switch without its EndSwitch",
+       "Switch @1\nCase 1\nWait 1\n",
+       {{1, "warning: this Switch has no EndSwitch after it in this file: write one where its block ends\n"}}},
+      {"an EndIf with no If2",
+       "Wait 1\nEndIf\n",
+       {{2, "warning: EndIf with no If2 open before it: it belongs to no block\n"}}},
+      {"an Else and a Case with none",
+       "Else\nCase 2\n",
+       {{1, "warning: Else with no If2 open before it: it belongs to no block\n"},
+        {2, "warning: Case with no Switch open before it: it belongs to no block\n"}}},
+      {"a Switch ended by EndIf",
+       "Switch @1\nCase 1\nEndIf\n",
+       {{3,
+         "warning: EndIf inside the Switch of line 1, which ends with EndSwitch: write that, or close it before "
+         "EndIf\n"}}},
+      {"a Case inside an If2",
+       "If2 @1\nCase 1\nEndIf\n",
+       {{2, "warning: Case inside the If2 of line 1, which is not closed before it\n"}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const CompileResult r = CompileScript(c.source);
+    EXPECT_TRUE(r.ok());
+    EXPECT_EQ(MessagesOf(r.warnings), c.warnings);
+  }
+}
+
+// A backslash before a letter that starts no sequence is dropped and the
+// letters typed: a misspelt name, said at its line. Escapes of anything
+// else, and sequences the table has, say nothing.
+TEST(ScriptCompiler, ABackslashBeforeLettersOfNoSequenceIsWarnedOf) {
+  const CompileResult r = CompileScript(
+      "{1 \\Colr(2)red\\n\\Hello there}\n{1 \\Col(2)\\ \\#5 \\\\\\\\ \\} \\1 \\\x82\xa0\\n\\NAME(1, 2)}\n");
+  EXPECT_TRUE(r.ok());
+  EXPECT_EQ(MessagesOf(r.warnings),
+            (std::vector<std::pair<int, std::string>>{
+                {1,
+                 "warning: \\Colr( is not a control sequence, so the \\ is dropped and \"Colr(\" is typed as text: "
+                 "check the sequence's name\n"},
+                {1,
+                 "warning: \\Hello is not a control sequence, so the \\ is dropped and \"Hello\" is typed as text: "
+                 "check the sequence's name\n"},
+            }));
+}
+
 }  // namespace
 }  // namespace emaki
