@@ -263,8 +263,9 @@ TEST(MendedTwins, AQueuedPictureKeepsItsNameThroughALoadAndARewind) {
   }
 }
 
-// The pages lie in a label called from after them; an edit before the
-// Call moves its return point, not the pages' IPageStart.
+// The pages lie in a label called from after them; the edit writes the
+// Call twice, so the saved return point could follow either and cannot be
+// told for certain.
 std::string CalledPagesScript(bool edited) {
   return std::string(
              ":s\n"
@@ -279,7 +280,7 @@ std::string CalledPagesScript(bool edited) {
              "Return\n"
              ":main\n"
              "@100 = 0\n") +
-         (edited ? "@301 = 5\n" : "") +
+         (edited ? "Call \"sub\"\n" : "") +
          "Call \"sub\"\n"
          "@302 = 7\n"
          "IPageStart 50, 0\n"
@@ -289,9 +290,10 @@ std::string CalledPagesScript(bool edited) {
          "Wait 100\n";
 }
 
-// A save from before an edit that moved a saved return point is refused as
-// stale: the second process plays on as the edited game played straight.
-TEST(MendedTwins, ASaveWhoseReturnPointAnEditMovedIsRefused) {
+// A save from before an edit that leaves a saved return point ambiguous is
+// refused as stale: the second process plays on as the edited game played
+// straight.
+TEST(MendedTwins, ASaveWhoseReturnPointAnEditMadeAmbiguousIsRefused) {
   TempGameDir original;
   original.Write("Script/_system.qbs", CalledPagesScript(false));
   TempGameDir edited;
