@@ -22,6 +22,7 @@
 #include "platform/text_encoding.h"
 #include "render/effect_param_slots.h"
 #include "scene/chips.h"
+#include "scene/clip_table_side.h"
 #include "scene/cursor_layer.h"
 #include "scene/frame_words.h"
 #include "scene/image_filters.h"
@@ -1158,6 +1159,7 @@ bool PlaceCheckHolds(SnapshotView image, const PlaceCheck& check, std::string* s
 
 int RestorePageSnapshot(SnapshotView image, const PlaceCheck* check) {
   const FileLineCause restoring("a restored page");
+  const std::optional<ClipTableRecord> clips = TakeRestoredClipTable();
   // A restore works on its own copy: the image may be the live snapshot.
   const std::vector<uint8_t> copy(image.begin(), image.end());
   const uint8_t* p = copy.data();
@@ -1181,6 +1183,7 @@ int RestorePageSnapshot(SnapshotView image, const PlaceCheck* check) {
   DropAllQueuedPictures();
   StopBgm(0);
   FreeUnkept();
+  PutBackClipTable(clips);
   RestoreMusic(p);
   RestoreSurfaces(p);
   auto tags = std::make_unique<RestoredThreadTags>();
