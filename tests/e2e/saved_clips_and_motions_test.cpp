@@ -249,5 +249,21 @@ TEST_F(SavedClipsAndMotions, ARestoredMoveWaitsForItsTargetAndWritesNoRegister) 
   EXPECT_GT((*GetObject(12))[kPosX], x);
 }
 
+// A write of a slot's clip table killed half-way leaves its temporary
+// file beside the saves; the next start removes it and keeps the table.
+TEST(SavedClipTables, TheStartRemovesTheTemporaryFilesOfKilledClipTableWrites) {
+  TempGameDir dir;
+  ASSERT_TRUE(dir.Write("Script/_system.qbs", std::string(":start\nWait 100000\n")));
+  ASSERT_TRUE(dir.Write("Save/KZ7V_s01.dat.clips.tmpQw12Er", std::string(276, 'x')));
+  ASSERT_TRUE(dir.Write("Save/KZ7V_s01.dat.clips", std::string("kept")));
+  ASSERT_TRUE(dir.Write("Save/KZ7V_s01.dat.clipsx.tmpQw12Er", std::string("kept")));
+  GameSession game(dir.path());
+  ASSERT_EQ(game.Start(), 0);
+  ASSERT_TRUE(game.RunTicks(2));
+  EXPECT_FALSE(fs::exists(game.path() + "/Save/KZ7V_s01.dat.clips.tmpQw12Er"));
+  EXPECT_TRUE(fs::exists(game.path() + "/Save/KZ7V_s01.dat.clips"));
+  EXPECT_TRUE(fs::exists(game.path() + "/Save/KZ7V_s01.dat.clipsx.tmpQw12Er"));
+}
+
 }  // namespace
 }  // namespace emaki::test
