@@ -83,14 +83,15 @@ void LayerRects(const ObjectRecord& object, Rect& sourceRect, Rect& destRect) {
   destRect = {h.destFrom, v.destFrom, h.destTo, v.destTo};
 }
 
-bool PlanLayerDraw(int destSurface, const ObjectRecord& object, const Rect* clip, LayerDrawPlan& plan) {
+bool PlanLayerDraw(int destSurface, const ObjectRecord& object, const Rect* clip, LayerDrawPlan& plan,
+                   int objectIndex) {
   const int32_t alpha = object[kAlpha];
   const int32_t blendMode = object[kBlendMode];
   const int32_t effectKind = object[kEffectKind];
   if (object[kVisible] == 0 || alpha == 0) return false;
   if ((blendMode == 2 || blendMode == 3) && alpha < 1) return false;
   if (effectKind < 0 || effectKind > kEffectKindCount) return false;
-  const Rect* clipEntry = ClipTableEntry(object[kClipIndex]);
+  const Rect* clipEntry = ClipEntryToDraw(object[kClipIndex], objectIndex);
   if (!clipEntry) return false;
   if (!SurfaceNumberInTable(object[kSourceSurface])) return false;
 
@@ -153,7 +154,7 @@ void DrawLayer(int destSurface, int objectIndex, const Rect* clip) {
   const ObjectRecord* object = GetObject(objectIndex);
   if (!object) return;
   LayerDrawPlan plan;
-  if (!PlanLayerDraw(destSurface, *object, clip, plan)) return;
+  if (!PlanLayerDraw(destSurface, *object, clip, plan, objectIndex)) return;
 
   DrawLayerState& state = State();
   state.lastDrawn = plan.destRect;

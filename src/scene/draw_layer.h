@@ -42,7 +42,9 @@ void LayerRects(const ObjectRecord& object, Rect& sourceRect, Rect& destRect);
 // Fills the plan; false when the object draws nothing (hidden, alpha 0,
 // additive or subtractive at alpha 0 or below, an empty destination, or an
 // effect, clip or surface number outside its table).
-bool PlanLayerDraw(int destSurface, const ObjectRecord& object, const Rect* clip, LayerDrawPlan& plan);
+// `objectIndex` names the object in what it says about it (-1: nothing said).
+bool PlanLayerDraw(int destSurface, const ObjectRecord& object, const Rect* clip, LayerDrawPlan& plan,
+                   int objectIndex = -1);
 
 // Draws object `objectIndex` onto the destination; `clip` (may be null)
 // replaces the destination's bounds as the clip.

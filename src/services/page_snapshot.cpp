@@ -23,6 +23,7 @@
 #include "render/effect_param_slots.h"
 #include "scene/chips.h"
 #include "scene/clip_table.h"
+#include "scene/clip_table_side.h"
 #include "scene/cursor_layer.h"
 #include "scene/frame_words.h"
 #include "scene/image_filters.h"
@@ -1264,6 +1265,7 @@ bool PlaceCheckHolds(SnapshotView image, const PlaceCheck& check, std::string* s
 
 int RestorePageSnapshot(SnapshotView image, const PlaceMarks* record) {
   const FileLineCause restoring("a restored page");
+  const std::optional<ClipTableRecord> clips = TakeRestoredClipTable();
   // A restore works on its own copy: the image may be the live snapshot,
   // and its places may move to where an edit put them.
   const auto owned = std::make_unique<PageSnapshotImage>();
@@ -1297,6 +1299,7 @@ int RestorePageSnapshot(SnapshotView image, const PlaceMarks* record) {
   DropAllQueuedPictures();
   StopBgm(0);
   FreeUnkept();
+  PutBackClipTable(clips);
   RestoreMusic(p);
   RestoreSurfaces(p);
   auto tags = std::make_unique<RestoredThreadTags>();

@@ -7,6 +7,7 @@
 #include "files/file_access.h"
 #include "files/path_names.h"
 #include "files/scrambler.h"
+#include "scene/clip_table_side.h"
 #include "script/byte_order.h"
 #include "script/command_table.h"
 #include "script/handler_support.h"
@@ -41,6 +42,9 @@ struct RingStore {
   // Beside each entry, what identifies its places in the code (empty for
   // an entry from the rewind file: its places have the shape check alone).
   std::array<PlaceMarks, kRewindEntryCount> records{};
+  // Beside each entry, the clip table its objects' indices name (none for
+  // an entry from the rewind file).
+  std::array<std::optional<ClipTableRecord>, kRewindEntryCount> clips{};
 };
 
 RingStore& Ring() {
@@ -74,6 +78,7 @@ bool TakeRewindImage(const std::vector<uint8_t>& image, const SaveMagic& magic) 
   std::memcpy(EntryData(0), p + kFileEntries, static_cast<size_t>(kRewindEntryCount) * kPageSnapshotSize);
   for (size_t i = 0; i < kRewindEntryCount; ++i) r.times[i] = GetTime16(p + kFileTimes + 16 * i);
   for (PlaceMarks& record : r.records) record.clear();
+  r.clips.fill(std::nullopt);
   r.state.count = count;
   r.state.cursor = cursor;
   r.state.storedFlag = static_cast<int32_t>(GetLe32(p + kFileStoredFlag));
@@ -151,6 +156,7 @@ int StoreRewindEntry() {
     std::memmove(base, base + kPageSnapshotSize, static_cast<size_t>(kRewindEntryCount - 1) * kPageSnapshotSize);
     std::move(r.times.begin() + 1, r.times.end(), r.times.begin());
     std::move(r.records.begin() + 1, r.records.end(), r.records.begin());
+    std::move(r.clips.begin() + 1, r.clips.end(), r.clips.begin());
     s.cursor = kRewindEntryCount - 1;
     s.count = std::max(s.count - 1, 0);
   }
@@ -159,6 +165,7 @@ int StoreRewindEntry() {
   s.storedFlag = 1;
   std::memcpy(EntryData(entry), PageSnapshot().data(), kPageSnapshotSize);
   r.records[static_cast<size_t>(entry)] = TakePlaceMarks(PageSnapshot());
+  r.clips[static_cast<size_t>(entry)] = ClipTable();
   s.count = entry + 1;
   s.cursor = entry + 1;
   return entry;
@@ -170,6 +177,7 @@ int LoadRewindEntry(int entry) {
   // The restore may record over nothing of the ring, but works on a copy
   // all the same.
   const PlaceMarks& record = Ring().records[static_cast<size_t>(entry)];
+  PendRestoredClipTable(Ring().clips[static_cast<size_t>(entry)]);
   if (!RestorePageSnapshot(RewindEntryImage(entry), record.empty() ? nullptr : &record)) return 0;
   s.cursor = entry + 1;
   s.storedFlag = -1;
@@ -201,6 +209,7 @@ void ResetRewindRing() {
   std::vector<uint8_t>().swap(r.entries);
   r.times = {};
   for (PlaceMarks& record : r.records) PlaceMarks().swap(record);
+  r.clips.fill(std::nullopt);
 }
 
 }  // namespace emaki

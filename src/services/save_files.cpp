@@ -12,6 +12,7 @@
 #include "files/scrambler.h"
 #include "platform/log.h"
 #include "platform/text_encoding.h"
+#include "scene/clip_table_side.h"
 #include "script/byte_order.h"
 #include "script/command_table.h"
 #include "script/handler_support.h"
@@ -626,6 +627,7 @@ int WriteSlotSave(int32_t slot) {
     platform::LogError("Slot %d saved without its places: cannot write '%s': %s", slot & 0xFFFF, placesPath.c_str(),
                        std::strerror(placesError));
   lastPlacesError = placesWritten ? 0 : placesError;
+  WriteClipSideBeside(path, PageSnapshot());
   // Only a file that is really on disk gives its slot a time stamp: a
   // failed write leaves the slot as it reads.
   State().times[static_cast<size_t>(SlotIndex(slot))] = now;
@@ -642,7 +644,9 @@ int LoadRequestedSave() {
   }
   const auto file = ReadSlotFile(slot);
   if (!file) return 0;
-  const int restored = RestorePageSnapshot(SnapshotView(file->data() + kSlotSnapshot, kPageSnapshotSize));
+  const SnapshotView image(file->data() + kSlotSnapshot, kPageSnapshotSize);
+  PendRestoredClipTable(ReadClipSideBeside(BuildSaveFileName(slot & 0xFFFF, nullptr, false), image));
+  const int restored = RestorePageSnapshot(image);
   if (restored) EmptyRewindRing();
   return restored;
 }
@@ -671,6 +675,9 @@ void RemoveSaveWriteLeftovers() {
     if (target.size() > kPlaceCheckSuffix.size() &&
         EqualsNoCase(target.substr(target.size() - kPlaceCheckSuffix.size()), kPlaceCheckSuffix))
       target.remove_suffix(kPlaceCheckSuffix.size());
+    const std::string_view clips(kClipSideSuffix);
+    if (target.size() > clips.size() && EqualsNoCase(target.substr(target.size() - clips.size()), clips))
+      target.remove_suffix(clips.size());
     return target.size() == base + 3 + slot.extension.size() && EqualsNoCase(target.substr(0, base), slot.baseName) &&
            IsHexDigit(target[base]) && IsHexDigit(target[base + 1]) && target[base + 2] == '.' &&
            EqualsNoCase(target.substr(base + 3), slot.extension);

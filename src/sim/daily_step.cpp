@@ -1,5 +1,7 @@
 #include "sim/daily_step.h"
 
+#include <algorithm>
+
 #include "script/random.h"
 #include "script/register_file.h"
 #include "sim/event_scheduler.h"
@@ -104,7 +106,9 @@ void RankValues(int32_t firstResult, int32_t firstInput, int32_t count, uint32_t
   if (count < 1 || !IsRegisterNumber(firstResult)) return;
   const int n = count > kMaxRanked ? kMaxRanked : count;
   int32_t values[kMaxRanked];
-  for (int i = 0; i < n; ++i) values[i] = GetRegister(firstInput + i);
+  // Registers past the end of the range read as any register outside the file.
+  for (int i = 0; i < n; ++i)
+    values[i] = GetRegister(static_cast<int32_t>(std::min<int64_t>(int64_t{firstInput} + i, INT32_MAX)));
   for (int k = 0; k < n; ++k) {
     int32_t chosen = -1;
     int32_t best = kRankFloor;

@@ -288,7 +288,8 @@ void TickIcon(MapSprite& s, int index, ObjectRecord* o, int32_t flags, int32_t c
   const int32_t h = (*o)[kSrcRectHeight];
   const int32_t cut = IconCut(index, code, counter, chosen, h);
   (*o)[kSrcRectHeight] = h - cut;
-  (*o)[kPosY] = PlaceAt(s.place).iconY + cut;
+  // A place's foot line near the end of the range stays at that end.
+  (*o)[kPosY] = static_cast<int32_t>(std::clamp<int64_t>(int64_t{PlaceAt(s.place).iconY} + cut, INT32_MIN, INT32_MAX));
 }
 
 void HandOverMarkers() {

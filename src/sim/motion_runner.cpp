@@ -375,6 +375,10 @@ void EndCrossFade() {
   FullRedrawRequest() = 1;
 }
 
+bool IsCrossFadeDef(int32_t def) {
+  return InRange(def, kMotionDefCount) && MotionDefs()[static_cast<size_t>(def)][0] == kMotionCrossFade;
+}
+
 void Compute(const StepRun& r) {
   switch (r.def[0]) {
     case kMotionMove3D: Move3D(r); break;
@@ -461,7 +465,7 @@ bool Resolve(int slot) {
 // One step run; true when the slot moved on to a next step that runs at once.
 bool RunStep(int slot, int lastSlot) {
   MotionSlot& m = MotionSlots()[static_cast<size_t>(slot)];
-  if (!(m.status & kMotionActive)) return false;
+  if (!(m.status & kMotionActive) || MotionSlotAwaitsTarget(slot)) return false;
   if ((m.status & kMotionResolve) && !Resolve(slot)) return false;
   const MotionRefs& refs = MotionSlotRefs()[static_cast<size_t>(slot)];
   // An unresolved target, or an object freed since it resolved, holds the slot.
@@ -486,6 +490,9 @@ bool RunStep(int slot, int lastSlot) {
   }
   m.counter = r.t;
   if (!(status & kMotionStepDone)) return false;
+  // A fade left before its end (the done bit from outside, a finish flag)
+  // lets go of its picture as its end does.
+  ReleaseCrossFade(slot);
   ++m.step;
   if (m.step >= kMotionProgramLength || m.program[static_cast<size_t>(m.step)] < 0) {
     AutoDBStopSlot(slot);
@@ -498,6 +505,20 @@ bool RunStep(int slot, int lastSlot) {
 }
 
 }  // namespace
+
+bool HoldsCapturedCrossFade(int slot) {
+  if (!InRange(slot, kMotionSlotCount)) return false;
+  const MotionSlot& m = MotionSlots()[static_cast<size_t>(slot)];
+  if (!(m.status & kMotionActive) || !(m.status & kMotionStepStarted) || !InRange(m.step, kMotionProgramLength))
+    return false;
+  return IsCrossFadeDef(m.program[static_cast<size_t>(m.step)]);
+}
+
+void ReleaseCrossFade(int slot) {
+  if (!HoldsCapturedCrossFade(slot)) return;
+  EndCrossFade();
+  MotionSlots()[static_cast<size_t>(slot)].status &= ~kMotionStepStarted;
+}
 
 int AutoDBRunFrame(int /*ignored*/, int slot) {
   const int first = slot < 0 ? 0 : slot;

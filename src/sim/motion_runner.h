@@ -25,6 +25,15 @@ inline constexpr int32_t kMotionPartPicture = 0x2001;
 inline constexpr int32_t kMotionSetCurrent = 0x2010;
 inline constexpr int32_t kMotionMoveToCurrent = 0x2011;
 
+// Whether the slot stands on a cross-fade step that holds the captured
+// screen (object 1493 over the game, surface 993, the overlays off).
+bool HoldsCapturedCrossFade(int slot);
+// Lets go of that capture as the step's end does: object 1493 and surface
+// 993 freed, the overlays on again, a full redraw. Whatever leaves such a
+// step early (its done bit, a finish flag, a stop, a clear, a reset, a
+// load) calls it, so the old screen never stays over the game.
+void ReleaseCrossFade(int slot);
+
 // Slot -1 (any negative) runs slots 0 to 19 in order, another the one
 // slot; 1.
 int AutoDBRunFrame(int ignored, int slot);

@@ -72,10 +72,15 @@ void RestoreMotionSnapshot(const uint8_t* in) {
   for (size_t i = 0; i < kStandCharacterCount; ++i)
     defs[i] = GetWords<MotionDef>(in + kDefs + i * kMotionDefWordCount * 4);
   for (MotionRefs& refs : MotionSlotRefs()) refs = MotionRefs{};
+  HoldRestoredSlotsForTargets();
 }
 
 void FinishRestoredMotions() {
   const auto slots = MotionSlots();
+  // A fade that had captured the screen before the page began holds no
+  // picture now (object 1493 and surface 993 are not kept): it ends its
+  // hold on the screen as its end would, and counts on without one.
+  for (int i = 0; i < kMotionSlotCount; ++i) ReleaseCrossFade(i);
   for (int i = 0; i < kMotionSlotCount; ++i) {
     MotionSlot& slot = slots[static_cast<size_t>(i)];
     if ((slot.status & kMotionActive) && MotionProgramHolds(i)) slot.status |= kMotionStepDone;

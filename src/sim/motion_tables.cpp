@@ -1,6 +1,9 @@
 #include "sim/motion_tables.h"
 
 #include <algorithm>
+#include <bitset>
+
+#include "sim/motion_runner.h"
 
 namespace emaki {
 namespace {
@@ -10,6 +13,10 @@ struct MotionTables {
   std::array<MotionDef, kMotionDefCount> defs;
   std::array<MotionSlot, kMotionSlotCount> slots;
   std::array<MotionRefs, kMotionSlotCount> refs;
+  // Targets the script has set since the tables were last zeroed, and
+  // restored slots that wait for theirs.
+  std::bitset<kMotionTargetCount> targetSet;
+  std::bitset<kMotionSlotCount> awaitingTarget;
 };
 MotionTables g_motion{};
 
@@ -41,12 +48,23 @@ std::span<MotionDef, kMotionDefCount> MotionDefs() { return g_motion.defs; }
 std::span<MotionSlot, kMotionSlotCount> MotionSlots() { return g_motion.slots; }
 std::span<MotionRefs, kMotionSlotCount> MotionSlotRefs() { return g_motion.refs; }
 
+namespace {
+
 // In place, as a temporary of the whole tables would not fit a stack.
-int AutoDBReset() {
+void ZeroTables() {
   g_motion.targets.fill({});
   for (MotionDef& d : g_motion.defs) d.fill(0);
   g_motion.slots.fill({});
   g_motion.refs.fill({});
+  g_motion.targetSet.reset();
+  g_motion.awaitingTarget.reset();
+}
+
+}  // namespace
+
+int AutoDBReset() {
+  for (int slot = 0; slot < kMotionSlotCount; ++slot) ReleaseCrossFade(slot);
+  ZeroTables();
   return 1;
 }
 
@@ -56,6 +74,20 @@ int AutoDBRefresh() {
   for (MotionSlot& s : g_motion.slots)
     if (s.status & kMotionActive) s.status |= kMotionResolve | kMotionCapture;
   return 1;
+}
+
+void HoldRestoredSlotsForTargets() {
+  g_motion.awaitingTarget.reset();
+  for (int i = 0; i < kMotionSlotCount; ++i) {
+    const MotionSlot& s = g_motion.slots[static_cast<size_t>(i)];
+    if (!(s.status & kMotionActive) || s.target < kKeptMotionTargets || !InRange(s.target, kMotionTargetCount))
+      continue;
+    if (!g_motion.targetSet.test(static_cast<size_t>(s.target))) g_motion.awaitingTarget.set(static_cast<size_t>(i));
+  }
+}
+
+bool MotionSlotAwaitsTarget(int slot) {
+  return InRange(slot, kMotionSlotCount) && g_motion.awaitingTarget.test(static_cast<size_t>(slot));
 }
 
 void MarkMotionSlotsForResolve() {
@@ -73,6 +105,7 @@ int AutoDBStartSlot(int32_t target, const MotionProgram& program, const MotionPr
     s.durations = durations;
     s.counter = 0;
     s.status = kMotionStartStatus;
+    g_motion.awaitingTarget.reset(static_cast<size_t>(i));
     return i;
   }
   return -1;
@@ -81,6 +114,8 @@ int AutoDBStartSlot(int32_t target, const MotionProgram& program, const MotionPr
 int AutoDBStopSlot(int32_t slot) {
   MotionSlot* s = SlotAt(slot);
   if (!s) return 0;
+  ReleaseCrossFade(slot);
+  g_motion.awaitingTarget.reset(static_cast<size_t>(slot));
   *s = MotionSlot{};
   g_motion.refs[static_cast<size_t>(slot)] = MotionRefs{};
   return 1;
@@ -89,6 +124,10 @@ int AutoDBStopSlot(int32_t slot) {
 int AutoDBSetTarget(int32_t index, int32_t kind, int32_t targetIndex) {
   if (!InRange(index, kMotionTargetCount)) return 0;
   g_motion.targets[static_cast<size_t>(index)] = {kind, targetIndex};
+  g_motion.targetSet.set(static_cast<size_t>(index));
+  for (int slot = 0; slot < kMotionSlotCount; ++slot)
+    if (g_motion.slots[static_cast<size_t>(slot)].target == index)
+      g_motion.awaitingTarget.reset(static_cast<size_t>(slot));
   return 1;
 }
 
@@ -200,6 +239,6 @@ int32_t MotionStepOf(int slot) {
   return s ? s->step : -1;
 }
 
-void ResetMotionTables() { AutoDBReset(); }
+void ResetMotionTables() { ZeroTables(); }
 
 }  // namespace emaki

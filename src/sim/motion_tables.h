@@ -86,6 +86,14 @@ int AutoDBRefresh();
 // active slot looks its references up afresh (the restored targets are new
 // records, the running step may differ), without taking new start values.
 void MarkMotionSlotsForResolve();
+// Page snapshots keep targets 0 to 19 only. A restored slot on a later
+// target the script has not set since the tables were last zeroed would
+// play on whatever that entry holds (zero: registers 0 onward, among them
+// the default font and the smoothing): it waits, untouched by the runner,
+// until AutoDBSetTarget sets that target.
+inline constexpr int kKeptMotionTargets = 20;
+void HoldRestoredSlotsForTargets();
+bool MotionSlotAwaitsTarget(int slot);
 // The lowest free slot takes the program: its index, or -1 when all 20 are
 // active. The step word is not written (a free slot holds 0). A target
 // outside 0..999, or a program that is empty or names a definition past

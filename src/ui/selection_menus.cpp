@@ -177,6 +177,8 @@ bool Reachable(const SelectionMenu& m, int32_t item) {
 
 // The next reachable item stepping by `step` (+1 or -1) from `from`,
 // cyclically over `count` items; -1 when the walk comes back to `from`.
+// A `from` of -1 (stepping up) or `count` (stepping down) stands before
+// the first item of the walk, so every item can be reached.
 int32_t StepToItem(const SelectionMenu& m, int count, int32_t from, int step) {
   if (count <= 0) return -1;
   int32_t j = from;
@@ -237,10 +239,13 @@ void KeepWaiting(const MenuKind& kind, const MenuCall& call) {
 void WalkByKeys(SelectionMenu& m, const MenuKind& kind, const MenuCall& call, int32_t under) {
   const uint32_t repeat = GetButtonMasks().words.repeat;
   int32_t target = -1;
+  // With the mouse on no item the walk starts outside the items, so the
+  // first arrow lights the first reachable item in its direction, also
+  // when that is the only one or the one at the far end.
   if (repeat & kPreviousKeys) {
-    target = StepToItem(m, call.count, under >= 0 ? under : 0, -1);
+    target = StepToItem(m, call.count, under >= 0 ? under : call.count, -1);
   } else if (repeat & kNextKeys) {
-    target = StepToItem(m, call.count, under >= 0 ? under : call.count - 1, +1);
+    target = StepToItem(m, call.count, under >= 0 ? under : -1, +1);
   }
   if (target >= 0) MoveMouseTo(m, target);
   KeepWaiting(kind, call);

@@ -72,6 +72,46 @@ TEST_F(ScreenCommands, PartsBuiltPastTheEdgeIsCutThere) {
   EXPECT_EQ(PixelOf(6, 94, 94), PartColour(0));
 }
 
+// Middle counts of two thousand million: the rows and columns past the
+// surface's edges are not walked, so the box is built at once; one placed
+// far to the upper left reaches the surface with its middle part.
+TEST_F(ScreenCommands, PartsBuiltWithHugeMiddleCountsStopsAtTheEdges) {
+  const struct {
+    const char* operands;                                   // x, y ... n, m
+    std::vector<std::pair<std::pair<int, int>, int>> want;  // pixel, sheet index
+  } cases[] = {
+      {"8, 12, 5, 0, 0, 4, 4, 0xFFFF, 2000000000, 2000000000",
+       {{{8, 12}, 0},
+        {{12, 12}, 1},
+        {{99, 12}, 2},
+        {{8, 16}, 4},
+        {{12, 19}, 5},
+        {{16, 16}, 6},
+        {{8, 99}, 8},
+        {{12, 99}, 9},
+        {{99, 99}, 10},
+        {{7, 50}, -1},
+        {{50, 11}, -1}}},
+      {"-2000000000, -2000000000, 5, 0, 0, 4, 4, 0xFFFF, 2000000000, 2000000000",
+       {{{0, 0}, 10}, {{99, 99}, 10}, {{50, 3}, 10}}},
+      // Past the right and lower edges from the start: nothing drawn.
+      {"100, 0, 5, 0, 0, 4, 4, 0xFFFF, 2000000000, 2000000000", {{{99, 0}, -1}, {{0, 99}, -1}}},
+      {"0, 100, 5, 0, 0, 4, 4, 0xFFFF, 2000000000, 2000000000", {{{0, 99}, -1}, {{99, 99}, -1}}},
+      // A part of a huge size at the origin: the copy is the whole sheet
+      // (64 x 4), and no later column or row reaches the surface.
+      {"0, 0, 5, 0, 0, 2000000000, 2000000000, 0x8000, 2000000000, 2000000000",
+       {{{0, 0}, 0}, {{63, 3}, 15}, {{64, 0}, -1}, {{0, 4}, -1}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.operands);
+    MakeSheet();
+    RunScript(std::string("PartsBuilt 6, ") + c.operands + "\n@1 = 1");
+    ASSERT_EQ(Reg(1), 1);
+    for (const auto& [at, index] : c.want)
+      EXPECT_EQ(PixelOf(6, at.first, at.second), index < 0 ? 0u : PartColour(index)) << at.first << ", " << at.second;
+  }
+}
+
 TEST_F(ScreenCommands, OverlayRedrawAndNoDrawWords) {
   struct Case {
     std::string command;

@@ -194,6 +194,18 @@ TEST_F(DailyStepTest, WeightedPicks) {
   EXPECT_EQ(WeightedPick(even, kSeed), static_cast<int32_t>((NextState(1000) >> 16) % 3));
 }
 
+// A first input register at the end of the range: the inputs past it are
+// no registers and read 0, without the sum overflowing.
+TEST_F(DailyStepTest, RankingFromTheEndOfTheRegisterRange) {
+  for (const int32_t first : {INT32_MAX, INT32_MAX - 3, INT32_MIN + 1}) {
+    SCOPED_TRACE(first);
+    for (int k = 0; k < 8; ++k) SetRegister(500 + k, 77);
+    RankValues(500, first, 8, 0);
+    // Eight inputs of 0: in index order, all chosen.
+    for (int k = 0; k < 8; ++k) EXPECT_EQ(GetRegister(500 + k), k) << k;
+  }
+}
+
 TEST_F(DailyStepTest, Ranking) {
   const int32_t values[] = {3, 7, 7, -5};
   for (int i = 0; i < 4; ++i) SetRegister(400 + i, values[i]);

@@ -326,6 +326,21 @@ TEST_F(MapScreenTest, IconsRiseAfterTheirDelayAndTheUnchosenSink) {
   EXPECT_EQ((*GetObject(521))[kSrcRectHeight], kCell);
 }
 
+// A place's icon foot line at the end of the range: the sinking icon's
+// position stays at that end instead of overflowing.
+TEST_F(MapScreenTest, AnIconAtTheEndOfTheRangeSinksWithoutOverflow) {
+  Events().places[0].iconY = INT32_MAX - 1;
+  AppendEntry(2, Event(1));
+  BuildMapScreen();
+  for (int32_t counter = 0; counter < 10; ++counter) {
+    Tick(514, counter);
+    const int32_t cut = counter < 8 ? counter * kCell / 8 : kCell;
+    const ObjectRecord& icon = *GetObject(520);
+    EXPECT_EQ(icon[kSrcRectHeight], kCell - cut) << counter;
+    EXPECT_EQ(icon[kPosY], cut <= 1 ? INT32_MAX - 1 + cut : INT32_MAX) << counter;
+  }
+}
+
 TEST_F(MapScreenTest, MarkersFollowTheCursorFromPlaceToPlace) {
   AppendEntry(2, Event(1));
   AppendEntry(2, Event(2));

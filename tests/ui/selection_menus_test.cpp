@@ -204,6 +204,53 @@ TEST_F(MenuTest, KeysWithoutAnotherItemOrWithoutItemsMoveNothing) {
   }
 }
 
+// With the mouse on no item the first arrow reaches the first enabled item
+// in its direction, also when it is the only one or the far one; the key
+// that decides then decides it.
+TEST_F(MenuTest, TheArrowsReachEveryEnabledItemFromNowhere) {
+  const struct {
+    const char* why;
+    std::string family;
+    std::string menu;  // after MenuInit
+    uint32_t repeat;
+    int to;
+  } cases[] = {
+      {"one-item Menu, down", "", "SetMenu 0, 10, 1\nMenu 1, 100, 0, 2", 0x8, 0},
+      {"one-item Menu, up", "", "SetMenu 0, 10, 1\nMenu 1, 100, 0, 2", 0x4, 0},
+      {"one-item SMenu, down", "S", "SetSMenu 0, 10, 1\nSMenu 1, 100, 0, 2", 0x8, 0},
+      {"one-item SMenu, up", "S", "SetSMenu 0, 10, 1\nSMenu 1, 100, 0, 2", 0x4, 0},
+      {"only the last enabled, down", "",
+       "SetMenu 0, 10, 1\nSetMenu 1, 11, 1\nSetMenu 2, 12, 1\nMenuStsSet 0, 0x40000000, 1\n"
+       "MenuStsSet 1, 0x40000000, 1\nMenu 3, 100, 0, 2",
+       0x8, 2},
+      {"only the last enabled, up", "",
+       "SetMenu 0, 10, 1\nSetMenu 1, 11, 1\nSetMenu 2, 12, 1\nMenuStsSet 0, 0x40000000, 1\n"
+       "MenuStsSet 1, 0x40000000, 1\nMenu 3, 100, 0, 2",
+       0x4, 2},
+      {"only the first enabled, up", "",
+       "SetMenu 0, 10, 1\nSetMenu 1, 11, 1\nSetMenu 2, 12, 1\nMenuStsSet 1, 0x40000000, 1\n"
+       "MenuStsSet 2, 0x40000000, 1\nMenu 3, 100, 0, 2",
+       0x4, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.why);
+    Again();
+    Start(c.family + "MenuInit\n" + c.menu);
+    Tick(kNowhereX, 0, 0, 0, 0, c.repeat);
+    const CursorPosition to{kItemX + kItemHeight / 4, kItemY + kItemStep * c.to + kItemHeight / 4};
+    ASSERT_EQ(GetCursorPos().x, to.x);
+    ASSERT_EQ(GetCursorPos().y, to.y);
+    // The mouse now over the item's lit half: it lights, and the decide
+    // button (bit 0x10) decides it.
+    Tick(to.x, to.y);
+    EXPECT_TRUE(Lit(c.to));
+    Tick(to.x, to.y, 0x10);
+    Tick(to.x, to.y, 0, 0x10);
+    EXPECT_TRUE(Finished());
+    EXPECT_EQ(GetRegister(kResult), c.to);
+  }
+}
+
 TEST_F(MenuTest, TheCancelRulesEachNeedTheirFlag) {
   const struct {
     const char* command;
