@@ -19,6 +19,7 @@
 #include "display/surface/surface_table.h"
 #include "platform/backend.h"
 #include "platform/display_window.h"
+#include "render/fx_half_size.h"
 #include "render/render_table.h"
 #include "scene/chips.h"
 #include "scene/compose_frame.h"
@@ -106,6 +107,48 @@ void BM_ComposeFrame(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * kFrameBytes);
 }
 BENCHMARK(BM_ComposeFrame)->Unit(benchmark::kMillisecond)->Repetitions(9)->ReportAggregatesOnly(true);
+
+// An animated page: the scene above with a sprite that moves every frame
+// (every normal object is listed again, the text object with it) and a
+// second message window of text; the text itself does not change. With
+// the halved text kept (1) or halved afresh every frame as before (0).
+constexpr int kSprite = 5;
+constexpr int kSecondText = 6;
+
+void BM_AnimatedPageWithMessageWindows(benchmark::State& state) {
+  SetUpScene();
+  static bool ready = false;
+  if (!ready) {
+    ready = true;
+    std::mt19937 random(9);
+    Fill(kSprite, 64, 64, random, true);
+    Fill(kSecondText, 1200, 240, random, false);
+    // Text surfaces are mostly the key colour around the glyphs.
+    for (int slot : {kText, kSecondText}) {
+      SurfaceRecord* s = SurfaceSlot(slot);
+      auto* pixels = reinterpret_cast<uint32_t*>(s->pixels);
+      for (int i = 0; i < s->width * s->height; ++i)
+        if (random() % 4 != 0) pixels[i] = 0xFF00FF00u;
+    }
+    Place(30, kSprite, 0, 100, 15);
+    ObjectRecord& second = Place(31, kSecondText, 100, 40, 22);
+    second[kEffectKind] = kHalfSizeEffectKind;
+    second[kColourKey] = static_cast<int32_t>(0xFF00FF00u);
+    (*GetObject(21))[kColourKey] = static_cast<int32_t>(0xFF00FF00u);
+  }
+  SetHalfSizePlansEnabled(state.range(0) != 0);
+  int x = 0;
+  for (auto _ : state) {
+    ObjectRecord& sprite = *GetObject(30);
+    x = (x + 7) % 700;
+    sprite[kPosX] = x;
+    sprite[kChanged] = 1;
+    benchmark::DoNotOptimize(ComposeFrame());
+  }
+  SetHalfSizePlansEnabled(true);
+  state.SetLabel(state.range(0) ? "halved text kept" : "halved every frame");
+}
+BENCHMARK(BM_AnimatedPageWithMessageWindows)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 void BM_MemcpySameBytes(benchmark::State& state) {
   std::vector<uint8_t> from(kFrameBytes, 1);

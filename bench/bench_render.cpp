@@ -286,6 +286,13 @@ std::vector<Mode> Modes() {
     };
   };
   modes.push_back({"copy", Draw{Object(0, 255), whole, whole}, composite(PIXMAN_OP_SRC), full});
+  // Part of every row: a row at a time, beside memcpy of the same bytes.
+  const Rect inset{50, 50, 750, 550};
+  modes.push_back({"copy_700x500", Draw{Object(0, 255), inset, inset},
+                   [](pixman_image_t* src, pixman_image_t* dst) {
+                     pixman_image_composite32(PIXMAN_OP_SRC, src, nullptr, dst, 50, 50, 0, 0, 50, 50, 700, 500);
+                   },
+                   int64_t{700} * 500});
   modes.push_back({"colour_key", Draw{Object(0, 255), whole, whole, 0xFF000000u, 1}, nullptr, full});
   modes.push_back({"alpha_128", Draw{Object(1, 128), whole, whole, kNoColourKey, 6},
                    [](pixman_image_t* src, pixman_image_t* dst) {

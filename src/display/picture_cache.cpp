@@ -13,8 +13,19 @@
 namespace emaki {
 namespace {
 
+// An entry holds no pixels of its own: it names the surface that shows the
+// picture as it was decoded, so each picture is held once, and it is gone
+// once that surface is freed, loaded over or drawn on.
 struct CacheEntry {
-  SurfaceRecord* record = nullptr;
+  bool used = false;
+  int slot = -1;
+  uint64_t generation = 0;  // the surface's write generation when cached
+  uint64_t pixelHash = 0;   // its pixels as they were decoded
+  int32_t width = 0;
+  int32_t height = 0;
+  int32_t byteSize = 0;
+  char stamp[32] = {};
+  char wholeName[260] = {};
   std::string name;  // whole resolved name, never the record's 31-byte stamp
   int32_t age = 0;
   int32_t ageStep = 0;
@@ -35,10 +46,31 @@ CacheState& State() {
   return state;
 }
 
+// The surface still holds the picture as it was cached. Main thread: only
+// it reaches the surface table.
+bool StillShown(const CacheEntry& entry) {
+  const SurfaceRecord* record = SurfaceSlot(entry.slot);
+  return record && record->pixels && record->writeGeneration == entry.generation && record->width == entry.width &&
+         record->height == entry.height;
+}
+
+void Drop(CacheEntry& entry) {
+  State().bytesUsed -= static_cast<uint64_t>(entry.byteSize);
+  entry = CacheEntry{};
+}
+
+// What a freed or changed surface held is given back before the cache is
+// looked at.
+void DropGone() {
+  for (CacheEntry& entry : State().entries)
+    if (entry.used && !StillShown(entry)) Drop(entry);
+}
+
 CacheEntry* Entry(int index) {
   if (index < 0 || index >= kPictureCacheEntryCount) return nullptr;
   CacheEntry& entry = State().entries[index];
-  return entry.record ? &entry : nullptr;
+  if (entry.used && !StillShown(entry)) Drop(entry);
+  return entry.used ? &entry : nullptr;
 }
 
 // Game names are Shift-JIS: only ASCII letters fold, trail bytes stay.
@@ -65,7 +97,7 @@ Scan ScanEntries() {
   Scan scan;
   for (int i = 0; i < kPictureCacheEntryCount; ++i) {
     const CacheEntry& entry = State().entries[i];
-    if (!entry.record) {
+    if (!entry.used) {
       if (scan.free < 0) scan.free = i;
       continue;
     }
@@ -115,13 +147,13 @@ std::array<uint32_t, 5> PictureCacheSettings() {
 
 uint64_t PictureCacheBytesUsed() {
   const std::lock_guard lock(g_cacheLock);
+  DropGone();
   return State().bytesUsed;
 }
 
 int ClearPictureCache() {
   const std::lock_guard lock(g_cacheLock);
-  for (int i = 0; i < kPictureCacheEntryCount; ++i) EvictCacheEntry(i);
-  for (CacheEntry& entry : State().entries) entry.age = 0;
+  for (CacheEntry& entry : State().entries) entry = CacheEntry{};
   State().bytesUsed = 0;
   return 1;
 }
@@ -129,21 +161,29 @@ int ClearPictureCache() {
 int FindCachedPicture(std::string_view resolvedName) {
   const std::lock_guard lock(g_cacheLock);
   for (int i = 0; i < kPictureCacheEntryCount; ++i) {
-    const CacheEntry& entry = State().entries[i];
-    if (entry.record && SameName(entry.name, resolvedName)) return i;
+    CacheEntry* entry = Entry(i);
+    if (!entry || !SameName(entry->name, resolvedName)) continue;
+    // A write the surface table was not told of must not pass for the picture.
+    if (SurfacePixelHash(*SurfaceSlot(entry->slot)) == entry->pixelHash) return i;
+    Drop(*entry);
   }
   return -1;
 }
 
 int CachePicture(int slot, std::string_view resolvedName, int32_t ageStep) {
-  const SurfaceRecord* source = SurfaceSlot(slot);
-  return source ? CachePictureRecord(*source, resolvedName, ageStep) : -1;
-}
-
-int CachePictureRecord(const SurfaceRecord& source, std::string_view resolvedName, int32_t ageStep) {
   const std::lock_guard lock(g_cacheLock);
-  if (State().budget == 0 || !source.pixels || ageStep < 0) return -1;
-  const uint64_t bytes = static_cast<uint64_t>(source.byteSize);
+  const SurfaceRecord* source = SurfaceSlot(slot);
+  if (State().budget == 0 || !source || !source->pixels || ageStep < 0) return -1;
+  DropGone();
+  // Once: a name still shown keeps its one entry.
+  for (int i = 0; i < kPictureCacheEntryCount; ++i) {
+    const CacheEntry& entry = State().entries[i];
+    if (entry.used && SameName(entry.name, resolvedName)) {
+      TouchCacheEntry(i, ageStep);
+      return i;
+    }
+  }
+  const uint64_t bytes = static_cast<uint64_t>(source->byteSize);
   Scan scan = ScanEntries();
   while (scan.free < 0 || !Fits(bytes)) {
     if (scan.oldest < 0) break;
@@ -152,14 +192,18 @@ int CachePictureRecord(const SurfaceRecord& source, std::string_view resolvedNam
   }
   if (scan.free < 0 || !Fits(bytes)) return -1;
 
-  SurfaceRecord* record = CreateSurfaceRecord(source.width, source.height, source.flags);
-  if (!record) return -1;
-  std::memcpy(record->name, source.name, sizeof record->name);
-  std::memcpy(record->wholeName, source.wholeName, sizeof record->wholeName);
-  std::memcpy(record->pixels, source.pixels, static_cast<size_t>(source.byteSize));
   CacheEntry& entry = State().entries[scan.free];
-  entry.record = record;
+  entry.used = true;
+  entry.slot = slot;
+  entry.generation = source->writeGeneration;
+  entry.pixelHash = SurfacePixelHash(*source);
+  entry.width = source->width;
+  entry.height = source->height;
+  entry.byteSize = source->byteSize;
+  std::memcpy(entry.stamp, source->name, sizeof entry.stamp);
+  std::memcpy(entry.wholeName, source->wholeName, sizeof entry.wholeName);
   entry.name = resolvedName;
+  entry.age = 0;
   State().bytesUsed += bytes;
   TouchCacheEntry(scan.free, ageStep);
   return scan.free;
@@ -174,10 +218,13 @@ int CopyCachedPictureInto(SurfaceRecord& dest, int index, int32_t ageStep) {
   const std::lock_guard lock(g_cacheLock);
   const CacheEntry* entry = Entry(index);
   if (!dest.pixels || !entry) return 0;
-  if (dest.byteSize < entry->record->byteSize) return 0;
-  std::memcpy(dest.name, entry->record->name, sizeof dest.name);
-  std::memcpy(dest.wholeName, entry->record->wholeName, sizeof dest.wholeName);
-  std::memcpy(dest.pixels, entry->record->pixels, static_cast<size_t>(entry->record->byteSize));
+  if (dest.byteSize < entry->byteSize) return 0;
+  const SurfaceRecord& source = *SurfaceSlot(entry->slot);
+  if (&source == &dest) return 0;
+  std::memcpy(dest.name, entry->stamp, sizeof dest.name);
+  std::memcpy(dest.wholeName, entry->wholeName, sizeof dest.wholeName);
+  std::memcpy(dest.pixels, source.pixels, static_cast<size_t>(entry->byteSize));
+  NoteSurfaceWrite(dest);
   TouchCacheEntry(index, ageStep);
   return 1;
 }
@@ -186,7 +233,7 @@ int TouchCacheEntry(int index, int32_t ageStep) {
   const std::lock_guard lock(g_cacheLock);
   for (int i = 0; i < kPictureCacheEntryCount; ++i) {
     CacheEntry& entry = State().entries[i];
-    if (!entry.record) continue;
+    if (!entry.used) continue;
     if (i == index) {
       entry.age = 0;
       entry.ageStep = ageStep;
@@ -203,9 +250,7 @@ int EvictCacheEntry(int index) {
   const std::lock_guard lock(g_cacheLock);
   CacheEntry* entry = Entry(index);
   if (!entry) return 0;
-  State().bytesUsed -= static_cast<uint64_t>(entry->record->byteSize);
-  FreeSurfaceRecord(entry->record);
-  *entry = CacheEntry{};
+  Drop(*entry);
   return 1;
 }
 
@@ -213,8 +258,8 @@ bool CachedPictureSize(int index, int32_t* width, int32_t* height) {
   const std::lock_guard lock(g_cacheLock);
   const CacheEntry* entry = Entry(index);
   if (!entry) return false;
-  *width = entry->record->width;
-  *height = entry->record->height;
+  *width = entry->width;
+  *height = entry->height;
   return true;
 }
 

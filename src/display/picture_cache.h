@@ -1,7 +1,11 @@
-// The picture cache: decoded pictures kept as surface records of their own
-// (outside the surface table), so loading a picture again is one copy. A
-// byte budget from the machine's free memory, set by the script; until then
-// it is 0 and nothing is cached. The oldest entry goes first.
+// The picture cache: loading a picture that a surface already shows, as it
+// was decoded, is one copy from that surface instead of a read and a
+// decode. An entry names the surface and holds no pixels of its own, so a
+// picture is held once, and what a freed, reloaded or drawn-on surface
+// held is given back with it. A byte budget (of the pictures named) from
+// the machine's free memory, set by the script; until then it is 0 and
+// nothing is cached. The oldest entry goes first. Main thread only: it
+// reads the surface table.
 #pragma once
 
 #include <array>
@@ -37,14 +41,14 @@ uint64_t PictureCacheBytesUsed();
 
 // Frees every entry; 1.
 int ClearPictureCache();
-// The first entry cached under exactly this name (ASCII case ignored), or -1.
+// The first entry cached under exactly this name (ASCII case ignored) whose
+// surface still holds the picture, or -1.
 int FindCachedPicture(std::string_view resolvedName);
-// Copies the slot's freshly loaded picture in under `resolvedName`, making
-// room by evicting the oldest; the index, or -1 when nothing is cached (no
-// budget, empty slot, negative step, or no room even when empty).
+// Names the slot's freshly loaded picture under `resolvedName`, making room
+// by evicting the oldest; a name already cached keeps its entry (touched).
+// The index, or -1 when nothing is cached (no budget, empty slot, negative
+// step, or no room even when empty).
 int CachePicture(int slot, std::string_view resolvedName, int32_t ageStep);
-// The same for a picture that is not in the table yet.
-int CachePictureRecord(const SurfaceRecord& picture, std::string_view resolvedName, int32_t ageStep);
 // Copies the entry's name stamp and pixels into the slot (created with the
 // entry's size); 1, or 0 when the slot or entry is empty or the slot smaller.
 int CopyCachedPicture(int slot, int index, int32_t ageStep);
@@ -56,10 +60,8 @@ int EvictCacheEntry(int index);
 
 // The entry's size; false for an empty entry.
 bool CachedPictureSize(int index, int32_t* width, int32_t* height);
-// The picture loader thread and the main thread share the cache: every call
-// here takes this lock, and a lookup that is followed by a copy holds it
-// across both so the entry cannot change in between. No other lock is ever
-// taken while it is held.
+// Every call here takes this lock, and a lookup that is followed by a copy
+// holds it across both. No other lock is ever taken while it is held.
 std::unique_lock<std::recursive_mutex> LockPictureCache();
 // For reports and tests: an entry's age, or -1 for an empty one.
 int32_t CacheEntryAge(int index);

@@ -51,8 +51,9 @@ using OwnedRecord = std::unique_ptr<SurfaceRecord, RecordFree>;
 // record until it is stored into its slot.
 struct MadePicture {
   Placed outcome = Placed::kBadHeader;
-  OwnedRecord record;  // the picture; blank after a failed decode
-  std::string why;     // a failure's cause, for the game's maker
+  OwnedRecord record;    // the picture; blank after a failed decode
+  std::string why;       // a failure's cause, for the game's maker
+  bool decoded = false;  // read from its file, not copied from the cache
 };
 
 // What the thread hands over: the queued slot's picture, or the failure
@@ -62,6 +63,7 @@ struct FinishedLoad {
   uint32_t serial = 0;
   MadePicture made;
   std::string resolved;
+  int32_t cacheHint = 0;
 };
 
 struct LoaderState {
@@ -214,12 +216,22 @@ void WriteEmptyPart(SurfaceHistoryEntry& entry) {
   entry.fileIds[static_cast<size_t>(entry.partCount)] = 0;
 }
 
-void RecordPart(int slot, SurfaceHistoryEntry& entry, const SurfaceHistoryPart& part, int32_t fileId) {
+// `exact`: the slot's pixels are what a rebuild of the history makes once
+// this part is in it.
+void RecordPart(int slot, SurfaceHistoryEntry& entry, const SurfaceHistoryPart& part, int32_t fileId, bool exact) {
   if (fileId != 0) {
-    AppendSurfaceHistoryPart(slot, part, fileId);
+    if (AppendSurfaceHistoryPart(slot, part, fileId) && exact) MarkRebuildExact(slot);
   } else {
     WriteEmptyPart(entry);
   }
+}
+
+// The slot's pixels are still what its history rebuilds, so a composite
+// recorded onto them is rebuilt exactly as well.
+bool RebuildExactNow(int slot, const SurfaceHistoryEntry* entry) {
+  const SurfaceRecord* record = SurfaceSlot(slot);
+  return entry && record && record->rebuildKnown && SameRebuild(record->rebuildHistory, *entry) &&
+         StillRebuildExact(*record);
 }
 
 int32_t PlacedWord(int32_t size, int32_t position) {
@@ -227,10 +239,10 @@ int32_t PlacedWord(int32_t size, int32_t position) {
 }
 
 // Makes a record of the picture's size and fills it from the cache entry
-// (when `cacheIndex` >= 0, the cache lock held) or from the file; stamps it
-// and offers it to the cache. Touches nothing the surface table holds, so
-// the loader thread runs it while the main thread draws.
-MadePicture MakePicture(std::string_view resolved, std::string_view stampName, uint32_t flags, int32_t cacheHint,
+// (when `cacheIndex` >= 0: the main thread, the cache lock held) or from
+// the file, and stamps it. From a file it touches nothing the surface
+// table holds, so the loader thread runs it while the main thread draws.
+MadePicture MakePicture(std::string_view /*resolved*/, std::string_view stampName, uint32_t flags, int32_t cacheHint,
                         const FileBuffer* file, int cacheIndex) {
   PictureHeader header;
   if (cacheIndex >= 0) {
@@ -260,15 +272,16 @@ MadePicture MakePicture(std::string_view resolved, std::string_view stampName, u
     DecodeBmp(image, header, surface.pixels, surface.bitsPerPixel, surface.pitch);
   }
   SetSurfaceRecordName(surface, std::string(stampName).c_str());
-  CachePictureRecord(surface, resolved, cacheHint);
-  return {Placed::kLoaded, std::move(record), {}};
+  return {Placed::kLoaded, std::move(record), {}, true};
 }
 
 // Main thread: a made picture goes into its slot as a load there does. The
 // slot's parts start again and the picture's part is recorded; a bad header
 // leaves the slot alone, a surface that could not be made leaves it empty.
-Placed StorePicture(int slot, MadePicture made, std::string_view resolved) {
+// `cacheHint` below 0: a slot borrowed for a moment, whose record goes.
+Placed StorePicture(int slot, MadePicture made, std::string_view resolved, int32_t cacheHint) {
   if (made.outcome == Placed::kBadHeader || made.outcome == Placed::kUnread) return made.outcome;
+  const bool decoded = made.decoded;
   SurfaceHistoryEntry* entry = FindSurfaceHistoryEntry(slot);
   if (entry) entry->partCount = 0;
   if (!StoreSurfaceSlot(slot, made.record.release())) return Placed::kNoSurface;
@@ -278,8 +291,10 @@ Placed StorePicture(int slot, MadePicture made, std::string_view resolved) {
   if (entry) {
     const SurfaceHistoryPart part{
         {surface.width & 0xFFFF, surface.height & 0xFFFF, static_cast<int32_t>(surface.flags), kNoKeyWord, 0, 0}};
-    RecordPart(slot, *entry, part, FileIdOf(resolved));
+    RecordPart(slot, *entry, part, FileIdOf(resolved), true);
   }
+  // The cache names the surface that shows the picture: it holds no copy.
+  if (decoded && cacheHint >= 0) CachePicture(slot, resolved, cacheHint);
   return Placed::kLoaded;
 }
 
@@ -333,6 +348,7 @@ FinishedLoad ServeRequest(int slot, const LoadRequest& request) {
   FinishedLoad done;
   done.slot = slot;
   done.serial = request.serial;
+  done.cacheHint = request.cacheHint;
   std::optional<MadePicture> made =
       ReadAndMake(request.name, &request.asker, flags, request.cacheHint, &done.resolved, false);
   done.made = made ? std::move(*made) : MadePicture{Placed::kUnread, nullptr, {}};
@@ -346,7 +362,7 @@ FinishedLoad ServeRequest(int slot, const LoadRequest& request) {
 void StoreFinished(FinishedLoad& done) {
   // Only the main thread raises the serials, so it reads them unlocked.
   if (done.serial != Loader().serials[static_cast<size_t>(done.slot)]) return;
-  const Placed placed = StorePicture(done.slot, std::move(done.made), done.resolved);
+  const Placed placed = StorePicture(done.slot, std::move(done.made), done.resolved, done.cacheHint);
   g_outcomes[static_cast<size_t>(done.slot)] = placed == Placed::kLoaded ? QueuedLoad::kLoaded : QueuedLoad::kFailed;
   if (placed == Placed::kLoaded) SetSurfaceFlagBits(done.slot, kSurfaceLoaded);
   if (placed == Placed::kDecodeFailed) SetSurfaceFlagBits(done.slot, kSurfaceLoadFailed);
@@ -544,7 +560,7 @@ int LoadIntoSlot(int slot, std::string_view name, uint32_t flags, int32_t cacheH
       cacheLock.unlock();
       if (made.outcome != Placed::kLoaded) ReportRefusedPicture(name, nullptr, resolved, made.why);
       if (queued) DropQueuedPicture(slot);
-      const Placed placed = StorePicture(slot, std::move(made), resolved);
+      const Placed placed = StorePicture(slot, std::move(made), resolved, borrowed ? -1 : cacheHint);
       if (queued) RecordServedAtOnce(slot, placed);
       PauseLoaderThread(0);
       return placed == Placed::kLoaded ? 1 : 0;
@@ -557,7 +573,8 @@ int LoadIntoSlot(int slot, std::string_view name, uint32_t flags, int32_t cacheH
   PauseLoaderThread(1);
   const uint32_t stored = NormaliseLoadFlags(flags);
   std::optional<MadePicture> made = ReadAndMake(name, nullptr, stored, cacheHint, &resolved, g_engineLoads > 0);
-  const bool loaded = made && StorePicture(slot, std::move(*made), resolved) == Placed::kLoaded;
+  const bool loaded =
+      made && StorePicture(slot, std::move(*made), resolved, borrowed ? -1 : cacheHint) == Placed::kLoaded;
   PauseLoaderThread(0);
   return loaded ? 1 : 0;
 }
@@ -634,6 +651,7 @@ int LoadPictureAdd(int slot, int32_t x, int32_t y, std::string_view name, uint32
   HandOverLoadedPicture(slot);
   SurfaceHistoryEntry* entry = FindSurfaceHistoryEntry(slot);
   if (!IsSurfaceValid(slot) || (entry && entry->partCount == 0)) return DXGLloadSurf(slot, name, flags, cacheHint);
+  const bool exact = RebuildExactNow(slot, entry);
   SurfaceRecord* aside = nullptr;
   std::string resolved;
   if (!LoadBorrowed(0, name, kSurfaceSystemMemory, cacheHint, &aside, &resolved)) {
@@ -644,6 +662,7 @@ int LoadPictureAdd(int slot, int32_t x, int32_t y, std::string_view name, uint32
   // Slot 0 as the target is the record set aside.
   SurfaceRecord& target = slot == 0 ? *aside : *SurfaceSlot(slot);
   CompositeByAlpha(picture, target, x, y);
+  NoteSurfaceWrite(target);
   const int32_t width = picture.width;
   const int32_t height = picture.height;
   PutSurfaceSlot(0, aside);
@@ -651,7 +670,7 @@ int LoadPictureAdd(int slot, int32_t x, int32_t y, std::string_view name, uint32
   if (entry) {
     const SurfaceHistoryPart part{
         {PlacedWord(width, x), PlacedWord(height, y), static_cast<int32_t>(flags), kNoKeyWord, 0, 0}};
-    RecordPart(slot, *entry, part, FileIdOf(resolved));
+    RecordPart(slot, *entry, part, FileIdOf(resolved), exact);
   }
   return 1;
 }
@@ -682,6 +701,8 @@ int LoadPictureAddMask(int slot, int alphaSlot, int32_t x, int32_t y, std::strin
   };
   const SurfaceRecord& colour = *SurfaceSlot(kPrimarySurfaceSlot);
   CompositeByMask(colour, *SurfaceSlot(kDrawPageSlot), live(slot), live(alphaSlot), x, y);
+  NoteSurfaceWrite(live(slot));
+  NoteSurfaceWrite(live(alphaSlot));
   const int32_t width = colour.width;
   const int32_t height = colour.height;
   PutSurfaceSlot(kPrimarySurfaceSlot, primaryAside);
@@ -696,8 +717,10 @@ int LoadPictureAddMask(int slot, int alphaSlot, int32_t x, int32_t y, std::strin
     const auto alphaIndex = static_cast<int32_t>(alphaEntry - SurfaceHistoryList().data());
     const SurfaceHistoryPart part{
         {PlacedWord(width, x), PlacedWord(height, y), static_cast<int32_t>(flags), kNoKeyWord, alphaIndex, maskId}};
-    RecordPart(slot, *entry, part, colourId != 0 && maskId != 0 ? colourId : 0);
+    RecordPart(slot, *entry, part, colourId != 0 && maskId != 0 ? colourId : 0, false);
   }
+  // The coverage drawn into the alpha surface is no part of its own history.
+  if (SurfaceRecord* alpha = SurfaceSlot(alphaSlot)) alpha->rebuildKnown = false;
   return 1;
 }
 
@@ -714,6 +737,12 @@ int PauseLoaderThread(int pause) {
   s.changed.notify_all();
   s.changed.wait(lock, [&] { return g_pauseWord != 1 || s.stop; });
   return 1;
+}
+
+std::string PictureStampOf(std::string_view name) {
+  std::string resolved;
+  if (!ResolvePicture(name, &resolved)) return {};
+  return std::string(StampFor(resolved, name));
 }
 
 int StampSurfaceName(int slot, std::string_view name) {

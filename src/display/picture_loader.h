@@ -79,6 +79,9 @@ void DropQueuedPicture(int slot);
 void DropAllQueuedPictures();
 // 1 pause (returns once no load is in progress), 0 run; pauses do not nest.
 int PauseLoaderThread(int pause);
+// The name a direct load of `name` stamps its picture with; "" when the
+// name resolves to no file.
+std::string PictureStampOf(std::string_view name);
 // The name cut to 31 bytes, and kept whole beside for SChk; 1.
 int StampSurfaceName(int slot, std::string_view name);
 

@@ -155,6 +155,16 @@ int BlitUnscaled(const BlitArgs& args) {
   const SimdConstants v = MakeSimdConstants(c);
   const bool fast =
       ActiveRenderPath() == RenderPath::kFast && !SharesMemory(*sourceSurface, source, *destSurface, dest);
+  // A plain copy of whole rows of both surfaces is one block: one memcpy
+  // moves it as memcpy moves any block (its own choice of stores for the
+  // size), where a call a row would not.
+  const bool plainCopy = LoopIndex(c) == LoopIndex(false, true, kBlendOpaque, false);
+  const auto rowBytes = static_cast<int64_t>(width) * 4;
+  if (fast && plainCopy && rowBytes == sourceSurface->pitch && rowBytes == destSurface->pitch) {
+    std::memcpy(PixelAt(*destSurface, dest.left, dest.top), PixelAt(*sourceSurface, source.left, source.top),
+                static_cast<size_t>(rowBytes) * static_cast<size_t>(height));
+    return 1;
+  }
   const RowLoop row = ChooseUnscaledRow(c, fast);
   for (int32_t y = 0; y < height; ++y) {
     row(PixelAt(*destSurface, dest.left, dest.top + y), PixelAt(*sourceSurface, source.left, source.top + y), width, c,

@@ -1,5 +1,8 @@
 #include "render/fx_half_size.h"
 
+#include <array>
+#include <vector>
+
 #include "render/blit_unscaled.h"
 #include "render/pixel_pipeline.h"
 
@@ -64,7 +67,129 @@ void HalfSizeRowFast(uint32_t* out, const uint32_t* upper, const uint32_t* lower
   HalfSizeRowScalar(out + x, upper + 2 * x, lower + 2 * x, width - x, colourKey);
 }
 
+// What a source area halves to, dest aside: per destination pixel, the
+// lane sums of its kept block pixels (at most 1020, bits 0 to 9) and how
+// many of the four were left out (bits 12 to 14 of every lane). The pixel
+// drawn is then (sums + left out x destination) / 4 lane by lane, which is
+// HalfSizePixel's result whatever the destination holds. A plan holds
+// while its source's write generation does: a message window's text is
+// halved once, not on every frame the page redraws it.
+struct HalfSizePlan {
+  const SurfaceRecord* source = nullptr;
+  uint64_t generation = 0;
+  int32_t originX = 0, originY = 0, width = 0, height = 0;
+  uint32_t colourKey = 0;
+  uint64_t lastUse = 0;
+  std::vector<uint64_t> words;
+};
+
+// A few windows at once; the least recently drawn plan is made over.
+constexpr size_t kHalfSizePlans = 4;
+
+struct HalfSizePlans {
+  std::array<HalfSizePlan, kHalfSizePlans> plans{};
+  uint64_t uses = 0;
+  bool enabled = true;
+};
+
+HalfSizePlans& Plans() {
+  static HalfSizePlans plans;
+  return plans;
+}
+
+uint64_t PlanWord(const uint32_t block[4], uint32_t colourKey) {
+  uint64_t sum = 0;
+  uint64_t leftOut = 4;
+  for (int i = 0; i < 4; ++i) {
+    const uint32_t pixel = block[i] | 0xFF000000u;
+    if (pixel == colourKey) continue;
+    sum += Widen(pixel);
+    --leftOut;
+  }
+  return sum | leftOut * 0x1000100010001000ull;
+}
+
+void MakePlan(HalfSizePlan& plan, const SurfaceRecord& source, uint32_t colourKey) {
+  plan.words.resize(static_cast<size_t>(plan.width) * static_cast<size_t>(plan.height));
+  uint64_t* out = plan.words.data();
+  for (int32_t y = 0; y < plan.height; ++y) {
+    const uint32_t* upper = PixelAt(source, plan.originX, plan.originY + 2 * y);
+    const uint32_t* lower = PixelAt(source, plan.originX, plan.originY + 2 * y + 1);
+    for (int32_t x = 0; x < plan.width; ++x) {
+      const uint32_t block[4] = {upper[2 * x], upper[2 * x + 1], lower[2 * x], lower[2 * x + 1]};
+      *out++ = PlanWord(block, colourKey);
+    }
+  }
+}
+
+uint32_t DrawPlanWord(uint64_t word, uint32_t dest) {
+  const uint64_t sums = word & 0x03FF03FF03FF03FFull;
+  const uint64_t leftOut = (word >> 12) & 0x7;
+  return Narrow((sums + Widen(dest) * leftOut) >> 2);
+}
+
+void DrawPlanRowScalar(uint32_t* out, const uint64_t* words, int32_t width) {
+  for (int32_t x = 0; x < width; ++x) out[x] = DrawPlanWord(words[x], out[x]);
+}
+
+// Four pixels a turn: two plan words a register, the destination widened
+// to the same lanes; every lane stays at most 1020 before the shift.
+void DrawPlanRowFast(uint32_t* out, const uint64_t* words, int32_t width) {
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i sumMask = _mm_set1_epi16(0x03FF);
+  int32_t x = 0;
+  auto lanes = [&](__m128i plan, __m128i dest) {
+    const __m128i leftOut = _mm_srli_epi16(plan, 12);
+    const __m128i sums = _mm_and_si128(plan, sumMask);
+    return _mm_srli_epi16(_mm_add_epi16(sums, _mm_mullo_epi16(leftOut, dest)), 2);
+  };
+  for (; x + 4 <= width; x += 4) {
+    const __m128i dest = _mm_loadu_si128(reinterpret_cast<const __m128i*>(out + x));
+    const __m128i low =
+        lanes(_mm_loadu_si128(reinterpret_cast<const __m128i*>(words + x)), _mm_unpacklo_epi8(dest, zero));
+    const __m128i high =
+        lanes(_mm_loadu_si128(reinterpret_cast<const __m128i*>(words + x + 2)), _mm_unpackhi_epi8(dest, zero));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), _mm_packus_epi16(low, high));
+  }
+  DrawPlanRowScalar(out + x, words + x, width - x);
+}
+
+// The plan for this source area as it is now, made when there is none.
+const HalfSizePlan& PlanFor(const SurfaceRecord& source, int32_t originX, int32_t originY, int32_t width,
+                            int32_t height, uint32_t colourKey) {
+  HalfSizePlans& all = Plans();
+  HalfSizePlan* oldest = &all.plans[0];
+  for (HalfSizePlan& plan : all.plans) {
+    if (plan.source == &source && plan.generation == source.writeGeneration && plan.originX == originX &&
+        plan.originY == originY && plan.width == width && plan.height == height && plan.colourKey == colourKey) {
+      plan.lastUse = ++all.uses;
+      return plan;
+    }
+    if (plan.lastUse < oldest->lastUse) oldest = &plan;
+  }
+  HalfSizePlan& plan = *oldest;
+  plan.source = &source;
+  plan.generation = source.writeGeneration;
+  plan.originX = originX;
+  plan.originY = originY;
+  plan.width = width;
+  plan.height = height;
+  plan.colourKey = colourKey;
+  plan.lastUse = ++all.uses;
+  MakePlan(plan, source, colourKey);
+  return plan;
+}
+
 }  // namespace
+
+void SetHalfSizePlansEnabled(bool enabled) {
+  Plans().enabled = enabled;
+  ForgetHalfSizePlans();
+}
+
+void ForgetHalfSizePlans() {
+  for (HalfSizePlan& plan : Plans().plans) plan = HalfSizePlan{};
+}
 
 int32_t& TextSmoothingOff() { return g_textSmoothingOff; }
 
@@ -126,8 +251,20 @@ int FxHalfSize(const BlitArgs& args) {
   // Four pixels at a time read ahead of what the reference has written, so
   // only where the two areas do not share memory.
   const Rect blocks{originX, originY, originX + 2 * width, originY + 2 * height};
-  const bool fast =
-      ActiveRenderPath() == RenderPath::kFast && !SharesMemory(*sourceSurface, blocks, *destSurface, dest);
+  const bool shared = SharesMemory(*sourceSurface, blocks, *destSurface, dest);
+  const bool fast = ActiveRenderPath() == RenderPath::kFast && !shared;
+  // Where the areas share memory the draw reads what it has just written:
+  // only the block by block reference is right there.
+  if (Plans().enabled && !shared) {
+    const HalfSizePlan& plan = PlanFor(*sourceSurface, originX, originY, width, height, args.colourKey);
+    const auto draw = ActiveRenderPath() == RenderPath::kFast ? &DrawPlanRowFast : &DrawPlanRowScalar;
+    for (int32_t y = 0; y < height; ++y) {
+      draw(PixelAt(*destSurface, dest.left, dest.top + y), plan.words.data() + static_cast<size_t>(y) * width, width);
+    }
+    LockSurfaceRecord(destSurface, 0);
+    LockSurfaceRecord(sourceSurface, 0);
+    return 1;
+  }
   const auto row = fast ? &HalfSizeRowFast : &HalfSizeRowScalar;
   for (int32_t y = 0; y < height; ++y) {
     row(PixelAt(*destSurface, dest.left, dest.top + y), PixelAt(*sourceSurface, originX, originY + 2 * y),

@@ -18,6 +18,12 @@ int32_t& TextSmoothingOff();
 // quarter, all four leave it unchanged.
 uint32_t HalfSizePixel(uint32_t dest, const uint32_t block[4], uint32_t colourKey);
 
+// What a source area halves to is kept for as long as the source's pixels
+// stay as they were. Off, every draw halves its blocks afresh (the
+// reference the kept plans must match). Either call forgets every plan.
+void SetHalfSizePlansEnabled(bool enabled);
+void ForgetHalfSizePlans();
+
 // 1, or BlitUnscaled's result for the top-left quarter while
 // TextSmoothingOff is set.
 int FxHalfSize(const BlitArgs& args);

@@ -73,7 +73,9 @@ const std::array<Renderer, kRenderEntryCount> RenderTable = BuildRenderTable();
 
 int CallRenderEntry(int entry, const BlitArgs& args) {
   if (entry < 0 || entry >= kRenderEntryCount) return 0;
-  return RenderTable[entry](args);
+  const int result = RenderTable[entry](args);
+  NoteSurfaceWrite(args.destSurface);
+  return result;
 }
 
 int SelectRenderEntry(const RenderEntryChoice& choice) {

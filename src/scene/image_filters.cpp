@@ -27,6 +27,8 @@ std::optional<View> Lock(int slot) {
   SurfaceRecord* record = SurfaceSlot(slot);
   uint8_t* pixels = LockSurfaceSlot(slot, 1);
   if (!record || !pixels) return std::nullopt;
+  // Taken to be written (the source too, which costs only a halving kept).
+  NoteSurfaceWrite(*record);
   return View{pixels, record->width, record->height, record->pitch};
 }
 

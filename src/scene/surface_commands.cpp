@@ -337,6 +337,7 @@ void SCopyRL(OperandCursor* cursor) {
   const uint8_t* sp = LockSurfaceRecord(s, 1);
   uint8_t* dp = LockSurfaceRecord(d, 1);
   if (!sp || !dp) return;
+  NoteSurfaceWrite(*d);
   for (int32_t row = 0; row < dr.bottom - dr.top; ++row) {
     const uint8_t* from = sp + static_cast<ptrdiff_t>(sr.top + row) * s->pitch +
                           static_cast<ptrdiff_t>(sr.left) * s->bytesPerPixel + sourceByte;

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <string_view>
 #include <type_traits>
 #include <utility>
@@ -527,9 +528,98 @@ bool PlanLoadCall(LoadCallPlan* plan) {
 // buffer) are made once per run; no page rebuilds them.
 bool StartupSurface(int s) { return s == kWorkSurfaceSlot || s == kCursorSheetSlot || s == kCursorSaveSlot; }
 
-void FreeUnkept() {
+// ---- listed surfaces the screen already has ----
+
+// Per list position: the surface stays as it is, its parts not loaded again.
+using KeptSurfaces = std::array<bool, kListSize>;
+
+SurfaceHistoryEntry SavedHistory(const uint8_t* p, size_t i) {
+  SurfaceHistoryEntry e{};
+  e.surfacePlusOne = SurfaceHistoryList()[i].surfacePlusOne;
+  e.partCount = Word(p, kSnapshotPartCounts + 4 * i);
+  for (size_t k = 0; k < kSurfaceHistoryPartCount; ++k) {
+    e.fileIds[k] = Word(p, kSnapshotFileIds + 16 * i + 4 * k);
+    for (size_t w = 0; w < 6; ++w) e.parts[k].words[w] = Word(p, kSnapshotLoadRecords + 96 * i + 24 * k + 4 * w);
+  }
+  return e;
+}
+
+bool PlacedPart(const SurfaceHistoryPart& part) {
+  return (static_cast<uint32_t>(part.words[0]) >> 16) != 0 || (static_cast<uint32_t>(part.words[1]) >> 16) != 0;
+}
+
+bool BlankPart(int32_t fileId, const SurfaceHistoryPart& part) {
+  return fileId <= 0 && (part.words[0] & 0xFFFF) != 0 && (part.words[1] & 0xFFFF) != 0;
+}
+
+// A history whose rebuild touches only its own surface and reads nothing
+// but its pictures: a load or a blank first, then loads, blanks and
+// composites of registered pictures. Masks (which also draw into their
+// alpha surface) and tone filters are always rebuilt.
+bool SelfContainedHistory(const SurfaceHistoryEntry& e) {
+  if (e.partCount < 1 || e.partCount > kSurfaceHistoryPartCount) return false;
+  for (int k = 0; k < e.partCount; ++k) {
+    const int32_t id = e.fileIds[static_cast<size_t>(k)];
+    const SurfaceHistoryPart& part = e.parts[static_cast<size_t>(k)];
+    if (id > 0) {
+      if (!FindRegisteredFileName(id) || part.words[4] != 0 || (k == 0 && PlacedPart(part))) return false;
+    } else if (id == kToneFilterFileId || (k == 0 && !BlankPart(id, part))) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// What a rebuild of the history stamps the surface with and stores as its
+// kind: its last load's or blank's.
+struct RebuiltRecord {
+  std::string name;
+  uint32_t flags = 0;
+};
+RebuiltRecord RebuiltRecordOf(const SurfaceHistoryEntry& e);
+
+// The listed surfaces whose pixels are already exactly what their saved
+// history rebuilds: the live history equals the saved one, the pixels have
+// not changed since they were last known to be that history's rebuild, and
+// no other surface's mask draws into them.
+KeptSurfaces FindKeptSurfaces(const uint8_t* p) {
+  KeptSurfaces kept{};
+  std::array<bool, kListSize> alpha{};
+  std::array<int, kRebuiltSurfaces> listings{};
+  for (size_t i = 0; i < kListSize; ++i) {
+    const SurfaceHistoryEntry saved = SavedHistory(p, i);
+    const int s = saved.surfacePlusOne - 1;
+    if (s >= 0 && s < kRebuiltSurfaces) ++listings[static_cast<size_t>(s)];
+    for (int k = 0; k < std::clamp(saved.partCount, 0, kSurfaceHistoryPartCount); ++k) {
+      const int32_t w4 = saved.parts[static_cast<size_t>(k)].words[4];
+      if (saved.fileIds[static_cast<size_t>(k)] > 0 && w4 > 0 && w4 < kListSize) alpha[static_cast<size_t>(w4)] = true;
+    }
+  }
+  for (size_t i = 0; i < kListSize; ++i) {
+    const SurfaceHistoryEntry saved = SavedHistory(p, i);
+    const int s = saved.surfacePlusOne - 1;
+    if (s < 0 || s >= kRebuiltSurfaces || listings[static_cast<size_t>(s)] != 1 || alpha[i]) continue;
+    const SurfaceRecord* record = SurfaceSlot(s);
+    if (!record || !record->rebuildKnown || !SameRebuild(record->rebuildHistory, saved) || !SelfContainedHistory(saved))
+      continue;
+    // The name tells that the registry still names the file it was loaded
+    // from; a rebuild would stamp it again.
+    if (RebuiltRecordOf(saved).name != record->wholeName) continue;
+    kept[i] = StillRebuildExact(*record);
+  }
+  return kept;
+}
+
+bool KeptSurface(const KeptSurfaces& kept, int s) {
+  for (size_t i = 0; i < kListSize; ++i)
+    if (kept[i] && SurfaceHistoryList()[i].surfacePlusOne == s + 1) return true;
+  return false;
+}
+
+void FreeUnkept(const KeptSurfaces& kept) {
   for (int s = 0; s < kRebuiltSurfaces; ++s)
-    if (!ListHolds(State().keepSurfaces, s) && !StartupSurface(s) && SurfaceSlot(s)) FreeSurfaceSlot(s);
+    if (!ListHolds(State().keepSurfaces, s) && !StartupSurface(s) && SurfaceSlot(s) && !KeptSurface(kept, s))
+      FreeSurfaceSlot(s);
   for (int o = 0; o < kDisplayObjects; ++o)
     if (!ListHolds(State().keepObjects, o) && GetObject(o)) FreeObject(o);
   FreeChip(0);
@@ -559,45 +649,81 @@ std::string PictureNameOf(int32_t fileId, bool* found) {
   return name;
 }
 
-void RebuildPart(int position, int part) {
+// Rebuilds one part, or with `kept` only writes the names the rebuild
+// writes (the surface already holds what the part makes). False when a
+// load the part asks for failed.
+bool RebuildPart(int position, int part, bool kept) {
   const SurfaceHistoryEntry& e = SurfaceHistoryList()[static_cast<size_t>(position)];
   const int s = e.surfacePlusOne - 1;
   const int32_t fileId = e.fileIds[static_cast<size_t>(part)];
   const auto& w = e.parts[static_cast<size_t>(part)].words;
+  bool loaded = true;
   if (fileId > 0) {
     bool registered = false;
     const std::string name = PictureNameOf(fileId, &registered);
-    if (!registered) return;
+    if (!registered) return false;
     const auto low = [](int32_t v) { return static_cast<int32_t>(static_cast<int16_t>(v & 0xFFFF)); };
     if ((static_cast<uint32_t>(w[0]) >> 16) == 0 && (static_cast<uint32_t>(w[1]) >> 16) == 0) {
-      DXGLloadSurf(s, name, 0, kPictureCacheHint);
+      if (!kept) loaded = DXGLloadSurf(s, name, 0, kPictureCacheHint) != 0;
       RecordSurfaceName(s, 0, name);
     } else if (w[4] != 0) {
       const int mask = ListSurface(w[4]);
-      if (mask < 0) return;
+      if (mask < 0) return false;
       bool maskRegistered = false;
       const std::string maskName = PictureNameOf(w[5], &maskRegistered);
-      LoadPictureAddMask(s, mask, low(w[0]), low(w[1]), name, maskName, 0, kPictureCacheHint);
+      loaded = LoadPictureAddMask(s, mask, low(w[0]), low(w[1]), name, maskName, 0, kPictureCacheHint) != 0;
       RecordSurfaceName(s, e.partCount - 1, name);
       if (maskRegistered) {
         const SurfaceHistoryEntry& m = SurfaceHistoryList()[static_cast<size_t>(w[4])];
         RecordSurfaceName(mask, m.partCount - 1, maskName);
       }
     } else {
-      LoadPictureAdd(s, low(w[0]), low(w[1]), name, 0, static_cast<uint32_t>(w[3]), kPictureCacheHint);
+      if (!kept)
+        loaded = LoadPictureAdd(s, low(w[0]), low(w[1]), name, 0, static_cast<uint32_t>(w[3]), kPictureCacheHint) != 0;
       RecordSurfaceName(s, e.partCount - 1, name);
     }
-    return;
+    return loaded;
   }
   if ((w[0] & 0xFFFF) != 0 && (w[1] & 0xFFFF) != 0) {
-    CreateSurfaceSlot(s, w[0] & 0xFFFF, w[1] & 0xFFFF, static_cast<uint32_t>(w[2]));
+    if (!kept) loaded = CreateSurfaceSlot(s, w[0] & 0xFFFF, w[1] & 0xFFFF, static_cast<uint32_t>(w[2])) != 0;
   } else if (fileId == kToneFilterFileId) {
     ReplayToneFilterPart(s, e.parts[static_cast<size_t>(part)]);
   }
   ClearSurfaceNames(s);
+  return loaded;
 }
 
-void RestoreSurfaces(const uint8_t* p) {
+RebuiltRecord RebuiltRecordOf(const SurfaceHistoryEntry& e) {
+  RebuiltRecord rebuilt;
+  for (int k = 0; k < e.partCount; ++k) {
+    const int32_t id = e.fileIds[static_cast<size_t>(k)];
+    const SurfaceHistoryPart& part = e.parts[static_cast<size_t>(k)];
+    if (id > 0 && !PlacedPart(part)) {
+      bool registered = false;
+      rebuilt.flags = kSurfaceDib;
+      rebuilt.name = PictureStampOf(PictureNameOf(id, &registered));
+    } else if (id > 0) {
+      rebuilt.name.clear();
+    } else if (BlankPart(id, part)) {
+      rebuilt.flags = static_cast<uint32_t>(part.words[2]);
+      rebuilt.name.clear();
+    }
+  }
+  return rebuilt;
+}
+
+// A kept record takes what a rebuilt one holds besides its pixels and name:
+// the kind, no key, cells or mode word.
+void AsRebuilt(int s, const RebuiltRecord& rebuilt) {
+  SurfaceRecord* record = SurfaceSlot(s);
+  if (!record) return;
+  FreeSurfaceCells(s);
+  record->mode = 0;
+  record->colourKey = kNoColourKey;
+  record->flags = rebuilt.flags;
+}
+
+void RestoreSurfaces(const uint8_t* p, const KeptSurfaces& kept) {
   auto& list = SurfaceHistoryList();
   for (size_t i = 0; i < kListSize; ++i) {
     SurfaceHistoryEntry& e = list[i];
@@ -610,16 +736,29 @@ void RestoreSurfaces(const uint8_t* p) {
   // The loaders would record the rebuilt parts a second time.
   const int wasOff = SurfaceHistoryOff();
   SurfaceHistoryOff() = 1;
+  std::array<bool, kListSize> whole{};
+  whole.fill(true);
   for (int part = 0; part < kSurfaceHistoryPartCount; ++part) {
     for (int i = 0; i < kListSize; ++i) {
       const int s = ListSurface(i);
       const SurfaceHistoryEntry& e = list[static_cast<size_t>(i)];
       if (s < 0 || s >= kRebuiltSurfaces) continue;
       if (part == 0 ? e.partCount < 0 : part >= e.partCount) continue;
-      RebuildPart(i, part);
+      if (!RebuildPart(i, part, kept[static_cast<size_t>(i)])) whole[static_cast<size_t>(i)] = false;
     }
   }
   SurfaceHistoryOff() = wasOff;
+  for (size_t i = 0; i < kListSize; ++i) {
+    const int s = ListSurface(static_cast<int>(i));
+    if (s < 0 || s >= kRebuiltSurfaces) continue;
+    if (kept[i]) {
+      AsRebuilt(s, RebuiltRecordOf(list[i]));
+      continue;
+    }
+    // What was just rebuilt is its history's rebuild: the next load may keep it.
+    SurfaceRecord* record = SurfaceSlot(s);
+    if (record && whole[i] && SelfContainedHistory(list[i])) MarkRebuildExact(*record, list[i]);
+  }
 }
 
 // Where each thread's call stack comes from once the stacks are back: the
@@ -1298,10 +1437,11 @@ int RestorePageSnapshot(SnapshotView image, const PlaceMarks* record) {
   // The page describes its own surfaces: nothing queued before it may land.
   DropAllQueuedPictures();
   StopBgm(0);
-  FreeUnkept();
+  const KeptSurfaces kept = FindKeptSurfaces(p);
+  FreeUnkept(kept);
   PutBackClipTable(clips);
   RestoreMusic(p);
-  RestoreSurfaces(p);
+  RestoreSurfaces(p, kept);
   auto tags = std::make_unique<RestoredThreadTags>();
   RestoreObjects(p, tags.get());
   const ThreadStackPlan stacks = PlanThreadStacks(*tags);

@@ -157,6 +157,7 @@ int DrawThumbnail(int surface, int x, int y, const uint8_t* buffer, int width, i
   if (!record || record->bytesPerPixel < 3) return 0;
   uint8_t* pixels = LockSurfaceSlot(surface, 1);
   if (!pixels) return 0;
+  NoteSurfaceWrite(*record);
   const size_t bpp = static_cast<size_t>(record->bytesPerPixel);
   for (int i = 0; i < height && static_cast<int64_t>(y) + i < record->height; ++i) {
     if (static_cast<int64_t>(y) + i < 0) continue;

@@ -205,6 +205,7 @@ void DrawLine(TextWindow& w, Text text) {
   p.scale = scale;
   if (SurfaceRecord* record = SurfaceSlot(surface); record && record->pixels && record->bytesPerPixel == 4) {
     p.target = {LockSurfaceRecord(record, 1), record->width, record->height, record->pitch};
+    NoteSurfaceWrite(*record);
   }
   p.font = FontFor(w.font, scale);
   if (w.font >= 0 && w.font < kFontIndexCount) p.fontEntry = FontIndexTable()[w.font];

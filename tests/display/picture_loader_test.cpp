@@ -854,5 +854,66 @@ TEST_F(PictureLoaderTest, PicturesOverTheSizeLimitFailTheLoad) {
   }
 }
 
+// Three hundred loads and frees of ten pictures, direct and queued, with
+// a budget set: the cache gives back all it held once the surfaces are
+// freed, and ends where it began.
+TEST_F(LoaderThreadTest, LoadsAndFreesWithABudgetEndWhereTheyBegan) {
+  SetMemoryStatusSource([] { return MemoryStatus{uint64_t{1} << 31, uint64_t{1} << 31}; });
+  SetPictureCacheBudget(10, 0, 0, 0, 128u << 20);
+  for (int i = 0; i < 10; ++i)
+    Write("m" + std::to_string(i) + ".png", SolidPng(32, 16, 1, 2, static_cast<uint8_t>(i), 255));
+  const uint64_t before = PictureCacheBytesUsed();
+  EXPECT_EQ(before, 0u);
+  for (int round = 0; round < 300; ++round) {
+    const int slot = 20 + round % 3;
+    const std::string name = "m" + std::to_string(round % 10);
+    if (round % 2 == 0) {
+      ASSERT_EQ(DXGLloadSurf(slot, name, 0, 256), 1);
+    } else {
+      ASSERT_EQ(DXGLloadSurf(slot, name, kLoadInBackground, 256), 1);
+      GrantLoadBudget(-1);
+      Served();
+    }
+    ASSERT_NE(SurfaceSlot(slot), nullptr) << round;
+    EXPECT_EQ(PixelOf(slot, 3, 3), Bgra(static_cast<uint8_t>(round % 10), 2, 1, 255)) << round;
+    if (round % 3 == 2) {
+      for (int s = 20; s < 23; ++s) FreeSurfaceSlot(s);
+    }
+  }
+  for (int s = 20; s < 23; ++s) FreeSurfaceSlot(s);
+  EXPECT_EQ(PictureCacheBytesUsed(), before);
+}
+
+// Two surfaces that show one picture hold it once in the cache, also when
+// both were queued and decoded before either was stored; a surface drawn
+// on or freed since no longer serves it.
+TEST_F(LoaderThreadTest, ThePictureCacheHoldsEachPictureOnce) {
+  SetMemoryStatusSource([] { return MemoryStatus{uint64_t{1} << 31, uint64_t{1} << 31}; });
+  SetPictureCacheBudget(10, 0, 0, 0, 128u << 20);
+  Write("one.png", SolidPng(8, 8, 10, 20, 30, 255));
+  ASSERT_EQ(DXGLloadSurf(5, "one", kLoadInBackground, 256), 1);
+  ASSERT_EQ(DXGLloadSurf(6, "one", kLoadInBackground, 256), 1);
+  GrantLoadBudget(-1);
+  Served();
+  ASSERT_NE(SurfaceSlot(6), nullptr);
+  EXPECT_EQ(PictureCacheBytesUsed(), 8u * 8 * 4);
+  // Drawn on: a load of the name reads the file (which now says otherwise).
+  const Rect part{0, 0, 4, 4};
+  FillSurface(5, &part, 0xFF000000u);
+  Write("one.png", SolidPng(8, 8, 90, 90, 90, 255));
+  FreeSurfaceSlot(6);
+  ASSERT_EQ(DXGLloadSurf(7, "one", 0, 256), 1);
+  EXPECT_EQ(PixelOf(7, 1, 1), Bgra(90, 90, 90, 255)) << "read again, not copied from a surface drawn on";
+  EXPECT_EQ(PictureCacheBytesUsed(), 8u * 8 * 4);
+  ASSERT_EQ(DXGLloadSurf(8, "one", 0, 256), 1);
+  Write("one.png", SolidPng(8, 8, 50, 50, 50, 255));
+  EXPECT_EQ(PixelOf(8, 1, 1), Bgra(90, 90, 90, 255)) << "copied from surface 7";
+  FreeSurfaceSlot(7);
+  FreeSurfaceSlot(8);
+  EXPECT_EQ(PictureCacheBytesUsed(), 0u);
+  ASSERT_EQ(DXGLloadSurf(9, "one", 0, 256), 1);
+  EXPECT_EQ(PixelOf(9, 1, 1), Bgra(50, 50, 50, 255)) << "freed pictures are not kept";
+}
+
 }  // namespace
 }  // namespace emaki

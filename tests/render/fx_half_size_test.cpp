@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <string>
 
 #include "pixel_model.h"
 #include "render_fixture.h"
@@ -216,6 +217,89 @@ TEST_F(FxHalfSizeTest, SmoothingOffGivesTheCopysResult) {
   UseDefaultDrawObject();
   // No destination surface: the unscaled blitter says 0.
   EXPECT_EQ(Draw({0, 0, 4, 4}, 0, 0, nullptr, nullptr, kNoColourKey), 0);
+}
+
+// The halved source is kept between draws while its source stays as it
+// was; every way of writing the source makes it over. The destination
+// changes before every draw (an animated page draws the text over a new
+// background each frame), on both paths.
+TEST_F(FxHalfSizeTest, AKeptHalvingFollowsEveryWriteOfItsSource) {
+  constexpr int kThird = 3;
+  std::mt19937 random(4242);
+  const Rect source{2, 2, 38, 28};
+  const Rect area{3, 1, 21, 14};
+  const struct {
+    const char* why;
+    void (*change)(std::mt19937&);
+  } kChanges[] = {
+      {"nothing", [](std::mt19937&) {}},
+      {"a fill",
+       [](std::mt19937&) {
+         const Rect part{6, 4, 20, 9};
+         FillSurface(kSourceSlot, &part, kGreenKey);
+       }},
+      {"a draw onto the source",
+       [](std::mt19937&) {
+         const Rect from{0, 0, 9, 7};
+         const Rect to{11, 13, 20, 20};
+         const BlitArgs args{kSourceSlot, &to, nullptr, nullptr, kThird, &from, nullptr,     nullptr,
+                             0,           0,   0,       nullptr, kNoAdd, 0,     kNoColourKey};
+         CallRenderEntry(0, args);
+       }},
+      {"a write that is said",
+       [](std::mt19937& r) {
+         PixelOf(kSourceSlot, 10, 10) = static_cast<uint32_t>(r());
+         NoteSurfaceWrite(kSourceSlot);
+       }},
+      {"a new source surface",
+       [](std::mt19937& r) {
+         MakeSurface(kSourceSlot, 40, 30, 0);
+         FillRandom(kSourceSlot, r);
+       }},
+  };
+  for (RenderPath path : {RenderPath::kFast, RenderPath::kScalar}) {
+    ActiveRenderPath() = path;
+    MakeSurface(kSourceSlot, 40, 30, 0);
+    FillRandom(kSourceSlot, random);
+    for (int i = 0; i < 300; ++i) PixelOf(kSourceSlot, random() % 40, random() % 30) = kGreenKey;
+    MakeSurface(kThird, 9, 7, 0);
+    FillRandom(kThird, random);
+    MakeSurface(kDestSlot, 24, 16, 0);
+    for (int round = 0; round < 3; ++round) {
+      for (const auto& c : kChanges) {
+        SCOPED_TRACE(std::string(c.why) + (path == RenderPath::kFast ? " fast" : " scalar"));
+        c.change(random);
+        FillRandom(kDestSlot, random);
+        const std::vector<uint32_t> expected = ModelDraw(source, 3, 1, area, kGreenKey);
+        EXPECT_EQ(Draw(source, 3, 1, nullptr, nullptr, kGreenKey), 1);
+        ASSERT_TRUE(SamePixels(expected, Snapshot(kDestSlot), 24));
+      }
+    }
+  }
+  ActiveRenderPath() = RenderPath::kFast;
+}
+
+// The halving is kept: a write nobody says is not seen until one is said,
+// and with keeping off every draw halves afresh.
+TEST_F(FxHalfSizeTest, TheHalvingIsKeptUntilAWriteIsSaid) {
+  MakeSurface(kSourceSlot, 4, 4, kWhite);
+  MakeSurface(kDestSlot, 2, 2, 0);
+  const Rect source{0, 0, 4, 4};
+  ASSERT_EQ(Draw(source, 0, 0, nullptr, nullptr, kNoColourKey), 1);
+  EXPECT_EQ(PixelOf(kDestSlot, 0, 0), kWhite);
+  PixelOf(kSourceSlot, 0, 0) = kBlack;
+  PixelOf(kSourceSlot, 1, 0) = kBlack;
+  ASSERT_EQ(Draw(source, 0, 0, nullptr, nullptr, kNoColourKey), 1);
+  EXPECT_EQ(PixelOf(kDestSlot, 0, 0), kWhite) << "kept";
+  NoteSurfaceWrite(kSourceSlot);
+  ASSERT_EQ(Draw(source, 0, 0, nullptr, nullptr, kNoColourKey), 1);
+  EXPECT_EQ(PixelOf(kDestSlot, 0, 0), 0xFF7F7F7Fu) << "made again";
+  SetHalfSizePlansEnabled(false);
+  PixelOf(kSourceSlot, 0, 1) = kBlack;
+  PixelOf(kSourceSlot, 1, 1) = kBlack;
+  ASSERT_EQ(Draw(source, 0, 0, nullptr, nullptr, kNoColourKey), 1);
+  EXPECT_EQ(PixelOf(kDestSlot, 0, 0), kBlack) << "halved afresh";
+  SetHalfSizePlansEnabled(true);
 }
 
 }  // namespace

@@ -1,5 +1,9 @@
 #include "display/surface/surface_history.h"
 
+#include <algorithm>
+
+#include "display/surface/surface_table.h"
+
 namespace emaki {
 namespace {
 
@@ -34,6 +38,9 @@ int AppendSurfaceHistoryPart(int slot, const SurfaceHistoryPart& part, int32_t f
   entry->parts[entry->partCount] = part;
   entry->fileIds[entry->partCount] = fileId;
   ++entry->partCount;
+  // Whoever wrote the part knows whether the pixels are its rebuild; until
+  // it says so they are not.
+  if (SurfaceRecord* record = SurfaceSlot(slot)) record->rebuildKnown = false;
   return 1;
 }
 
@@ -43,6 +50,15 @@ void ClearSurfaceHistoryParts(int slot) {
   entry->partCount = 0;
   entry->fileIds[0] = 0;
   entry->parts[0] = kEmptyHistoryPart;
+}
+
+bool SameRebuild(const SurfaceHistoryEntry& a, const SurfaceHistoryEntry& b) {
+  if (a.partCount != b.partCount || a.partCount < 0 || a.partCount > kSurfaceHistoryPartCount) return false;
+  for (int k = 0; k < std::max(a.partCount, 1); ++k) {
+    const auto i = static_cast<size_t>(k);
+    if (a.fileIds[i] != b.fileIds[i] || !(a.parts[i] == b.parts[i])) return false;
+  }
+  return true;
 }
 
 void ResetSurfaceHistory() { State() = HistoryState{}; }

@@ -39,6 +39,10 @@ int AppendSurfaceHistoryPart(int slot, const SurfaceHistoryPart& part, int32_t f
 // Count 0, the first file id and first part cleared; the entry stays listed.
 void ClearSurfaceHistoryParts(int slot);
 
+// The same parts for a rebuild: count, and the file ids and parts it reads
+// (part 0 also when the count is 0). The surface number is not compared.
+bool SameRebuild(const SurfaceHistoryEntry& a, const SurfaceHistoryEntry& b);
+
 // Every entry free, recording on (tests).
 void ResetSurfaceHistory();
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -52,9 +53,75 @@ uint32_t NormaliseFlags(uint32_t flags) {
   return flags;
 }
 
+constexpr uint64_t kPrime1 = 0x9E3779B185EBCA87ull;
+constexpr uint64_t kPrime2 = 0xC2B2AE3D27D4EB4Full;
+constexpr uint64_t kPrime3 = 0x165667B19E3779F9ull;
+
+uint64_t Rotl(uint64_t v, int r) { return v << r | v >> (64 - r); }
+uint64_t Round(uint64_t acc, uint64_t word) { return Rotl(acc + word * kPrime2, 31) * kPrime1; }
+
+std::atomic<uint64_t> g_writeGenerations{0};
+
 }  // namespace
 
-SurfaceRecord* AllocSurfaceRecord() { return new (std::nothrow) SurfaceRecord{}; }
+void NoteSurfaceWrite(SurfaceRecord& record) {
+  record.writeGeneration = g_writeGenerations.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
+void NoteSurfaceWrite(int slot) {
+  if (SurfaceRecord* record = SurfaceSlot(slot)) NoteSurfaceWrite(*record);
+}
+
+uint64_t SurfacePixelHash(const SurfaceRecord& record) {
+  if (!record.pixels || record.width <= 0 || record.height <= 0) return 0;
+  // Four independent lanes keep the multiplier busy: memory is the limit.
+  const size_t rowBytes = static_cast<size_t>(record.width) * 4;
+  uint64_t lanes[4] = {kPrime1 + kPrime2, kPrime2, 0, kPrime3};
+  uint64_t tail = 0;
+  for (int32_t y = 0; y < record.height; ++y) {
+    const uint8_t* row = record.pixels + static_cast<ptrdiff_t>(y) * record.pitch;
+    size_t i = 0;
+    for (; i + 32 <= rowBytes; i += 32) {
+      uint64_t w[4];
+      std::memcpy(w, row + i, sizeof w);
+      for (int k = 0; k < 4; ++k) lanes[k] = Round(lanes[k], w[k]);
+    }
+    for (; i + 4 <= rowBytes; i += 4) {
+      uint32_t w;
+      std::memcpy(&w, row + i, sizeof w);
+      tail = Round(tail, w);
+    }
+  }
+  uint64_t h = Rotl(lanes[0], 1) + Rotl(lanes[1], 7) + Rotl(lanes[2], 12) + Rotl(lanes[3], 18);
+  h = Round(h, tail) ^ (static_cast<uint64_t>(record.width) << 32 | static_cast<uint32_t>(record.height));
+  h ^= h >> 33;
+  h *= kPrime2;
+  h ^= h >> 29;
+  h *= kPrime3;
+  return h ^ (h >> 32);
+}
+
+void MarkRebuildExact(SurfaceRecord& record, const SurfaceHistoryEntry& history) {
+  record.rebuildHistory = history;
+  record.rebuildPixelHash = SurfacePixelHash(record);
+  record.rebuildKnown = true;
+}
+
+void MarkRebuildExact(int slot) {
+  SurfaceRecord* record = SurfaceSlot(slot);
+  const SurfaceHistoryEntry* entry = FindSurfaceHistoryEntry(slot);
+  if (record && entry) MarkRebuildExact(*record, *entry);
+}
+
+bool StillRebuildExact(const SurfaceRecord& record) {
+  return record.rebuildKnown && SurfacePixelHash(record) == record.rebuildPixelHash;
+}
+
+SurfaceRecord* AllocSurfaceRecord() {
+  SurfaceRecord* record = new (std::nothrow) SurfaceRecord{};
+  if (record) NoteSurfaceWrite(*record);
+  return record;
+}
 
 SurfaceRecord* CreateSurfaceRecord(int32_t width, int32_t height, uint32_t flags) {
   if (width <= 0 || height <= 0) return nullptr;
@@ -96,7 +163,12 @@ int FreeSurfaceRecord(SurfaceRecord* record) {
 int CreateSurfaceSlot(int slot, int32_t width, int32_t height, uint32_t flags) {
   if (slot < 0 || slot >= kSurfaceSlotCount) return 0;
   FreeSurfaceSlot(slot);
-  return StoreSurfaceSlot(slot, CreateSurfaceRecord(width, height, flags));
+  const SurfaceHistoryEntry* entry = FindSurfaceHistoryEntry(slot);
+  const int32_t partsBefore = entry ? entry->partCount : 0;
+  if (!StoreSurfaceSlot(slot, CreateSurfaceRecord(width, height, flags))) return 0;
+  // A blank surface is what its own part rebuilds, once that part is in.
+  if (entry && entry->partCount == partsBefore + 1) MarkRebuildExact(slot);
+  return 1;
 }
 
 int StoreSurfaceSlot(int slot, SurfaceRecord* record) {
@@ -175,6 +247,7 @@ int FillSurface(int slot, const Rect* rect, uint32_t colour) {
     auto* row = reinterpret_cast<uint32_t*>(record->pixels + static_cast<ptrdiff_t>(y) * record->pitch);
     std::fill(row + area.left, row + area.right, colour);
   }
+  NoteSurfaceWrite(*record);
   return 1;
 }
 
@@ -309,6 +382,10 @@ int RestoreSurface(int slot) {
   std::memcpy(fresh->name, live->name, sizeof fresh->name);
   std::memcpy(fresh->wholeName, live->wholeName, sizeof fresh->wholeName);
   if (platform::FaultIs(platform::Fault::kRecreationLosesNames)) fresh->name[0] = fresh->wholeName[0] = '\0';
+  // The same pixels: what they rebuild stays known.
+  fresh->rebuildKnown = live->rebuildKnown;
+  fresh->rebuildPixelHash = live->rebuildPixelHash;
+  fresh->rebuildHistory = live->rebuildHistory;
   // The cell table moves to the new record; the backup goes with the old.
   live->cells = nullptr;
   live->ownerFlags = 0;

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "display/surface/surface_history.h"
+
 namespace emaki {
 
 inline constexpr int kSurfaceSlotCount = 1008;
@@ -64,6 +66,15 @@ struct SurfaceRecord {
   SurfaceCell* cells;
   uint8_t* pixels;  // top-left pixel
   void* systemHandle;
+  // A new value, never given before in the run, at every change of the
+  // pixels: what is made from them holds while the generation stays.
+  uint64_t writeGeneration;
+  // The pixels as the page snapshot's rebuild of the slot's history would
+  // make them: the history they were made by and their hash. A load keeps
+  // a listed surface that still matches both instead of decoding it again.
+  bool rebuildKnown;
+  uint64_t rebuildPixelHash;
+  SurfaceHistoryEntry rebuildHistory;
 };
 
 // A zero-filled record, or null.
@@ -85,6 +96,22 @@ int FreeSurfaceSlot(int slot);
 // Frees the slot and stores an empty record (no pixels) for the display code
 // to fill; 1, or 0 when no memory or the slot is outside the table.
 int ResetSurfaceSlot(int slot);
+// Every writer of a record's pixels says so, once it has written (the
+// renderer for its destination, fills, loads, filters, text); a new record
+// starts with a generation of its own. Safe from any thread.
+void NoteSurfaceWrite(SurfaceRecord& record);
+void NoteSurfaceWrite(int slot);
+
+// A 64-bit hash of the record's pixels (width x height, 4 bytes each).
+uint64_t SurfacePixelHash(const SurfaceRecord& record);
+// The record's pixels are what a rebuild of `history` makes (the writer of
+// the history's last part says so, or the rebuild itself).
+void MarkRebuildExact(SurfaceRecord& record, const SurfaceHistoryEntry& history);
+// The same for a listed slot, with its entry as it stands; nothing for a
+// slot that is not listed (or while recording is off).
+void MarkRebuildExact(int slot);
+// True when the pixels are still those MarkRebuildExact saw.
+bool StillRebuildExact(const SurfaceRecord& record);
 // The slot's record; null for an empty slot or a number outside the table.
 SurfaceRecord* SurfaceSlot(int slot);
 // The slot's record handed out and the slot left empty (no history part
