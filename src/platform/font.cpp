@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdio>
 #include <map>
 #include <set>
 #include <thread>
@@ -17,6 +18,7 @@
 
 #include "platform/cp932_table.h"
 #include "platform/log.h"
+#include "platform/message_box.h"
 #include "platform/text_encoding.h"
 
 namespace emaki::platform {
@@ -265,8 +267,11 @@ std::string Utf8Of(char32_t ch) {
   return out;
 }
 
-// A machine without a Japanese face draws a Japanese game's text as empty
-// boxes; the player hears once for each face what to install.
+// A machine without a Japanese face draws a Japanese game's text as boxes;
+// the player is told once, in a box, what to install (each face lacking a
+// rarer character is named on stderr once).
+bool g_toldNoJapaneseFace = false;
+
 void TellMissingGlyph(FT_Face face, char32_t ch) {
   if (!System().toldMissing.insert(face).second) return;
   const char* name = face->family_name ? face->family_name : "?";
@@ -276,11 +281,43 @@ void TellMissingGlyph(FT_Face face, char32_t ch) {
              static_cast<unsigned>(ch));
     return;
   }
-  LogError(
-      "font: the face \"%s\" has no glyph for \"%s\" (U+%04X) and draws it as an empty box; this game's text "
-      "needs a font with Japanese characters: install fonts-ipafont-gothic and fonts-ipafont-mincho (Debian, Ubuntu; "
-      "ipa-gothic-fonts on Fedora)",
-      name, text.c_str(), static_cast<unsigned>(ch));
+  if (std::exchange(g_toldNoJapaneseFace, true)) return;
+  char line[512];
+  std::snprintf(line, sizeof line,
+                "font: the face \"%s\" has no glyph for \"%s\" (U+%04X) and draws it as an empty box; this game's "
+                "text needs a font with Japanese characters: install fonts-ipafont-gothic and fonts-ipafont-mincho "
+                "(Debian, Ubuntu; ipa-gothic-fonts on Fedora)",
+                name, text.c_str(), static_cast<unsigned>(ch));
+  ShowMessageBox(Utf8ToCp932(line), "", kBoxOk | kBoxIconWarning);
+}
+
+// A new font configuration is a new machine: what it lacks is told again.
+void ForgetToldMissingGlyphs() {
+  System().toldMissing.clear();
+  g_toldNoJapaneseFace = false;
+}
+
+// Full-width where Shift-JIS gives it two bytes: everything past Latin-1
+// but the half-width katakana.
+bool TakesTwoCells(char32_t ch) { return ch >= 0x100 && !(ch >= 0xFF61 && ch <= 0xFF9F); }
+
+// What a character no face has is drawn as: the outline of its cell, one
+// pixel in from each edge so neighbouring boxes stay apart. A face's own
+// missing glyph may be a sliver or nothing.
+void MakeMissingBox(CachedGlyph& glyph, int32_t cellWidth, int32_t cellHeight, int32_t ascent) {
+  const int32_t w = std::max(cellWidth, 0), h = std::max(cellHeight, 0);
+  glyph.left = 0;
+  glyph.top = ascent;
+  glyph.width = w;
+  glyph.rows = h;
+  glyph.advance = w;
+  glyph.mask.assign(static_cast<size_t>(w) * static_cast<size_t>(h), 0);
+  if (w < 3 || h < 3) return;
+  for (int32_t y = 1; y < h - 1; ++y) {
+    for (int32_t x = 1; x < w - 1; ++x) {
+      if (y == 1 || y == h - 2 || x == 1 || x == w - 2) glyph.mask[static_cast<size_t>(y) * w + x] = 1;
+    }
+  }
 }
 
 class FreeTypeFont final : public Font {
@@ -386,6 +423,11 @@ class FreeTypeFont final : public Font {
     FT_Set_Transform(face_, request_.italic ? &shear : nullptr, nullptr);
     // Control characters draw nothing in any face.
     glyph.missing = ch >= 0x20 && FT_Get_Char_Index(face_, ch) == 0;
+    if (glyph.missing) {
+      MakeMissingBox(glyph, metrics_.averageCharWidth * (TakesTwoCells(ch) ? 2 : 1), metrics_.cellHeight,
+                     metrics_.ascent);
+      return glyph;
+    }
     if (FT_Load_Char(face_, ch, FT_LOAD_RENDER | FT_LOAD_TARGET_MONO | FT_LOAD_MONOCHROME) != 0) return glyph;
     const FT_GlyphSlot slot = face_->glyph;
     const FT_Bitmap& bitmap = slot->bitmap;
@@ -449,6 +491,7 @@ bool UseFontConfigFile(const std::string& path) {
   FontSystem& sys = System();
   if (FcConfig* early = sys.TakeLoaded()) FcConfigDestroy(early);
   sys.matches.clear();
+  ForgetToldMissingGlyphs();
   if (path.empty()) {
     if (sys.config) FcConfigDestroy(sys.config);
     sys.config = nullptr;

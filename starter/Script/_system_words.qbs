@@ -8,6 +8,18 @@ RegSetStr 200, 16, "Lantern Street"
 VoiceChrSet 1, 351, 0x80, -1, -1, -1, -1, "Mara", "", "", "", "", "", "", ""
 VoiceChrSet 2, 352, 0x80, -1, -1, -1, -1, "Inspector Hale", "", "", "", "", "", "", ""
 Return
+:words_fonts
+// The face for English: DejaVu Sans Mono, every letter one cell (12
+// pixels at the text's 24) and the quotes and apostrophes straight. Its
+// rows are half the Japanese face's widths, since its letters are already
+// as wide as its characters. A game that writes Japanese too names a
+// Japanese face in another slot and index, and chooses it with \m.
+FontCtrl 0, 273, 0, 1
+FontCtrl 0, 274, 0, "DejaVu Sans Mono"
+FontCtrl 0, 289, 0, 24, 6, 400
+FontCtrl 0, 289, 1, 20, 5, 700
+FontCtrl 0, 289, 2, 12, 3, 400
+Return
 :words_title
 {604 \w\v 72 10;New game\v 72 66;Continue\v 72 122;Settings\v 96 178;Quit}
 Return

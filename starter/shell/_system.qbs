@@ -4,14 +4,10 @@ ILoadGbl
 // end of this file).
 Call "words_start"
 SetAppInfo 0, 200
-// Fonts: slot 0 is IPA Gothic, whose Latin letters are 12 pixels, one
-// cell each. Index 18 the text (24 high), 7 the name plates (20, bold),
-// 6 the readings over the text (\R(, 12 high).
-FontCtrl 0, 273, 0, 1
-FontCtrl 0, 274, 0, "IPAGothic"
-FontCtrl 0, 289, 0, 24, 12, 400
-FontCtrl 0, 289, 1, 20, 10, 700
-FontCtrl 0, 289, 2, 12, 6, 400
+// Fonts: the language's face in slot 0 (words_fonts, at the end of this
+// file). Index 18 the text (24 high), 7 the name plates (20, bold), 6 the
+// readings over the text (\R(, 12 high).
+Call "words_fonts"
 FontCtrl 0, 305, 18, 0, 0
 FontCtrl 0, 305, 7, 0, 1
 FontCtrl 0, 305, 6, 0, 2
@@ -58,9 +54,10 @@ ScrSnap 0, 1001
 
 // The quit question (popup menu 1): the close box opens it anywhere, the
 // title's Quit too; the arrows and Return answer it, a right click or X
-// closes it.
+// closes it. It opens with the mouse on its No (0x2000), so No is lit and
+// the first arrow key moves to Yes.
 LoadPic 12, "quit"
-ExCmdCtrl -1, 1, 1, 0, 0x86700000, 2, 1, 0, 0x100, 0, 0x1FF, 0, 0x100
+ExCmdCtrl -1, 1, 1, 0, 0x86702000, 2, 1, 0, 0x100, 0, 0x1FF, 0, 0x100
 ExCmdCtrl -1, 1, 1, 1, 12, -1, 810, 0, 0, 300, 140, 0, 0, 250, 230, 0, 900
 ExCmdCtrl -1, 1, 1, 2, 12, -1, 811, 0, 140, 110, 40, -30, -80, 0, 0, 0, 901
 ExCmdCtrl -1, 1, 1, 3, 12, -1, 0, 0, 180, 110, 40, -30, -80
@@ -229,8 +226,19 @@ ExtJump "chapter1.qbs", "chapter1"
 // skips the poll while the third byte of the cursor-hide word is set.
 :ingame_watch
 KeyJump 0x20, 0, "ingame_open"
+KeyJump 0x40000000, 0, "ingame_wheel"
 Wait 1
 Jump "ingame_watch"
+// The wheel turned away from the player, or Page Up (logical button 30),
+// opens the backlog alone, held as the menu holds the page.
+:ingame_wheel
+ISkipSet 0x400, 2
+ISkipSet 0x4000000, 2
+CurHideGet 711
+CurHideSet @711 | 0x808000
+MsgKeySts 0x47, 2
+Call "backlog_open"
+Jump "ingame_let_go"
 :ingame_open
 ISkipSet 0x400, 2
 ISkipSet 0x4000000, 2

@@ -34,6 +34,7 @@
 #include "services/pcm_channels.h"
 #include "services/sound_config.h"
 #include "support/temp_game_dir.h"
+#include "text/font_tables.h"
 #include "text/message_hooks.h"
 #include "text/message_window.h"
 
@@ -42,6 +43,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
+constexpr int kPageUp = 0xC9;
 constexpr int kUp = 0xC8, kDown = 0xD0, kLeft = 0xCB, kRight = 0xCD, kBackspace = 0x0E;
 constexpr uint32_t kGold = 0xFFFFC040;
 constexpr uint32_t kKey = 0xFF00FF00;
@@ -64,12 +66,14 @@ struct Starter {
   const char* scripts;  // its chapters in the repository
   const char* defaultName;
   const char* olderVersion;  // what a slot that the game refuses reads
+  const char* face;          // the face its text is drawn in
 };
 // The Japanese words are Shift-JIS, as the scripts hold them.
 const Starter kStarters[] = {
-    {"English", EMAKI_STARTER_SOURCE_DIR, EMAKI_STARTER_DIR, EMAKI_STARTER_SCRIPTS, "Sam", "- older version -"},
+    {"English", EMAKI_STARTER_SOURCE_DIR, EMAKI_STARTER_DIR, EMAKI_STARTER_SCRIPTS, "Sam", "- older version -",
+     "DejaVu Sans Mono"},
     {"Japanese", EMAKI_STARTER_JA_SOURCE_DIR, EMAKI_STARTER_JA_DIR, EMAKI_STARTER_JA_SCRIPTS, "\x83\x86\x83\x45",
-     "\x8c\xc3\x82\xa2\x94\xc5\x82\xcc\x83\x5a\x81\x5b\x83\x75"},
+     "\x8c\xc3\x82\xa2\x94\xc5\x82\xcc\x83\x5a\x81\x5b\x83\x75", "IPAGothic"},
 };
 class Starters : public ::testing::TestWithParam<Starter> {};
 constexpr Point kBakery{280, 80}, kHarbour{280, 290}, kLibrary{600, 190};
@@ -279,6 +283,66 @@ TEST_P(Starters, TheBacklogShowsTheSpeakersName) {
   }
   EXPECT_EQ(PlateGold(game, 661), 0) << "page 100: narration";
   EXPECT_GT(InkIn(game, 661, 0, 0, 1440, 72), 0) << "its first line at the corner";
+}
+
+// English is drawn in a Latin face (straight quotes, one letter a cell),
+// Japanese in a Japanese one; both starters' words name theirs.
+TEST_P(Starters, TheTextIsInTheFaceOfItsLanguage) {
+  GameSession game(GetParam().source);
+  ASSERT_EQ(game.Start(), 0);
+  ASSERT_TRUE(AtTheTitle(game));
+  EXPECT_STREQ(FontSlotTable()[0].preferred[0], GetParam().face);
+  EXPECT_GT(InkIn(game, 604, 0, 0, 480, 520), 0) << "the title's words drawn in it";
+}
+
+// The wheel turned away from the player and Page Up open the backlog
+// during a page wait, showing the newest page; a right click closes it and
+// the page waits on.
+TEST_P(Starters, TheWheelAndPageUpOpenTheBacklog) {
+  GameSession game(GetParam().source);
+  ASSERT_EQ(game.Start(), 0);
+  ASSERT_TRUE(ToTheNameField(game));
+  Key(game, kKeyReturn);
+  ASSERT_TRUE(game.RunUntil([] { return WaitsOn(102); }, 600));
+  ASSERT_TRUE(game.RunTicks(5));
+  for (const char* how : {"wheel", "Page Up"}) {
+    SCOPED_TRACE(how);
+    ASSERT_FALSE(Shown(661));
+    if (how[0] == 'w')
+      platform::PushInputEvent({.kind = platform::InputEventKind::kMouseWheel, .code = 0, .y = 1, .text = {}});
+    else
+      game.PressKey(kPageUp);
+    ASSERT_TRUE(game.RunUntil([] { return Shown(661); }, 20));
+    ASSERT_TRUE(game.RunTicks(3));
+    EXPECT_GT(PlateGold(game, 661), 50) << "page 102: Mara";
+    EXPECT_FALSE(Shown(620)) << "the backlog alone, not the menu";
+    ASSERT_TRUE(RightClick(game, 400, 300, 3));
+    ASSERT_TRUE(game.RunUntil([] { return !Shown(661); }, 20));
+    ASSERT_TRUE(game.RunTicks(5));
+    EXPECT_TRUE(WaitsOn(102));
+  }
+  // The page still turns by a click once the backlog is closed.
+  game.ClickMouse(400, 300);
+  EXPECT_TRUE(game.RunUntil([] { return WaitsOn(103); }, 600));
+}
+
+// The quit question opens on No; the first arrow key moves to Yes, whose
+// Return ends the game (status 32); Left and Right alike.
+TEST_P(Starters, TheQuitQuestionsFirstArrowMovesOffNo) {
+  for (int arrow : {kLeft, kRight, kUp, kDown}) {
+    SCOPED_TRACE(arrow);
+    GameSession game(GetParam().source);
+    ASSERT_EQ(game.Start(), 0);
+    ASSERT_TRUE(AtTheTitle(game));
+    game.ClickMouse(TitleItem(3).x, TitleItem(3).y);
+    ASSERT_TRUE(game.RunUntil([] { return GetObject(810) != nullptr; }, 60));
+    ASSERT_TRUE(game.RunTicks(3));
+    Key(game, arrow);
+    ASSERT_TRUE(game.RunTicks(3));
+    Key(game, kKeyReturn);
+    EXPECT_TRUE(game.RunUntil([&game] { return game.ended(); }, 60));
+    EXPECT_EQ(game.exitStatus(), 32);
+  }
 }
 
 // Held Ctrl passes the page it starts on and every read page, and stops
@@ -688,6 +752,94 @@ TEST(StarterJaGuide, ThePagesArePlayedAsPrinted) {
   EXPECT_EQ(PlateGold(game, 10), 0);
   EXPECT_GT(narration, 1000) << "both lines of the narration";
   EXPECT_EQ(said.find("chapter1.qbs"), std::string::npos) << said;
+}
+
+// A copy of the Japanese starter whose first chapter is `blocks`, then
+// the title again.
+void WriteJaChapter(TempGameDir& dir, const std::vector<std::string>& blocks) {
+  fs::copy(EMAKI_STARTER_JA_SOURCE_DIR, dir.path(), fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+  std::string chapter = ":chapter1\n";
+  for (const std::string& b : blocks) chapter += b;
+  ASSERT_TRUE(dir.Write("Script/chapter1.qbs", chapter + "ExtJump \"_system.qbs\", \"title\"\n"));
+}
+
+// The emphasis in gold, and a click waited for after it in the line: the
+// second line comes only after the click, then the page waits at its end.
+TEST(StarterJaGuide, TheEmphasisAndTheWaitInsideALinePlayAsPrinted) {
+  const std::vector<std::string> page = QuickStartBlocks("## 強調の色と、行の途中の待ち");
+  ASSERT_EQ(page.size(), 1u);
+  TempGameDir dir;
+  WriteJaChapter(dir, page);
+  GameSession game(dir.path());
+  ASSERT_EQ(game.Start(), 0);
+  ASSERT_TRUE(AtTheTitle(game));
+  game.ClickMouse(TitleItem(0).x, TitleItem(0).y);
+  ASSERT_TRUE(game.RunUntil([] { return Page() == 150 && MessagePage().currentPage != 0; }, 600));
+  // Doubled: the first line 24 to 72 down, the second 96 to 144.
+  ASSERT_TRUE(game.RunUntil([&game] { return CountOf(game, 10, kGold, 0, 24, 1480, 72) > 0; }, 600));
+  ASSERT_TRUE(game.RunTicks(120));
+  EXPECT_GT(CountOf(game, 10, 0xFFFFFFFF, 0, 24, 1480, 72), 0) << "the white text around it";
+  EXPECT_EQ(InkIn(game, 10, 0, 96, 1480, 144), 0) << "held at the \\p";
+  EXPECT_TRUE(Waits(30));
+  game.ClickMouse(400, 300);
+  EXPECT_TRUE(game.RunUntil([&game] { return InkIn(game, 10, 0, 96, 1480, 144) > 0; }, 600))
+      << "the second line after the click";
+  ASSERT_TRUE(game.RunUntil([] { return WaitsOn(150); }, 600));
+  EXPECT_EQ(CountOf(game, 10, kGold, 0, 96, 1480, 144), 0);
+}
+
+// The plan screen as printed: the date from the day's number (2025-04-07,
+// a Monday, on day 1), the bars as wide as twice their values, and a
+// choice that raises its value and goes on to the next day's screen.
+TEST(StarterJaGuide, ThePlanScreenPlaysAsPrinted) {
+  const std::vector<std::string> plan = QuickStartBlocks("## 日付と計画の画面");
+  ASSERT_EQ(plan.size(), 2u);
+  TempGameDir dir;
+  WriteJaChapter(dir, plan);
+  GameSession game(dir.path());
+  ASSERT_EQ(game.Start(), 0);
+  ASSERT_TRUE(AtTheTitle(game));
+  game.ClickMouse(TitleItem(0).x, TitleItem(0).y);
+  ASSERT_TRUE(game.RunUntil([] { return Page() == 151 && GetObject(708) != nullptr; }, 600));
+  ASSERT_TRUE(game.RunTicks(10));
+  constexpr uint32_t kBar = 0xFF60A0E0;
+  const auto bar = [&game](int x, int y) { return (game.ShownPixel(x, y) | 0xFF000000) == kBar; };
+  const struct {
+    int day, month, date, weekday;
+    const char* weekdayName;  // Shift-JIS
+    const char* line;
+    int study;
+  } days[] = {
+      {1, 4, 7, 1, "\x8c\x8e",
+       "4\x8c\x8e"
+       "7\x93\xfa",
+       10},
+      {2, 4, 8, 2, "\x89\xce",
+       "4\x8c\x8e"
+       "8\x93\xfa",
+       18},
+  };
+  for (const auto& d : days) {
+    SCOPED_TRACE(d.day);
+    ASSERT_TRUE(game.RunUntil([&d] { return GetRegister(402) == d.day && GetObject(708) != nullptr; }, 600));
+    ASSERT_TRUE(game.RunTicks(10));
+    EXPECT_EQ(GetRegister(760), 2025);
+    EXPECT_EQ(GetRegister(761), d.month);
+    EXPECT_EQ(GetRegister(762), d.date);
+    EXPECT_EQ(GetRegister(763), d.weekday);
+    EXPECT_STREQ(RegisterText(764), d.weekdayName);
+    EXPECT_STREQ(RegisterText(770), d.line);
+    EXPECT_EQ(GetRegister(403), d.study);
+    // The study bar at (560, 30), 16 high: 2 x the value wide.
+    EXPECT_TRUE(bar(560, 38));
+    EXPECT_TRUE(bar(560 + 2 * d.study - 1, 38));
+    EXPECT_FALSE(bar(560 + 2 * d.study, 38));
+    EXPECT_TRUE(bar(560 + 19, 68)) << "the other two at 10";
+    EXPECT_FALSE(bar(560 + 20, 98));
+    EXPECT_GT(InkIn(game, 10, 0, 24, 1480, 72), 0) << "the date's line";
+    game.ClickMouse(180, 170);  // 勉強する
+    ASSERT_TRUE(game.RunTicks(5));
+  }
 }
 
 // The quick start's lines to copy the starter and to ship it, as printed

@@ -125,9 +125,7 @@ sleep 1
 xdotool mousemove 600 190 mousedown 1 sleep 0.1 mouseup 1
 wait_shows "the library's page on the street" 300 200 "$street" 35 475 "220,220,240"
 quit_question
-# The first arrow lights the default item, No; the next one Yes.
-xdotool key Left
-sleep 0.3
+# It opens with No lit under the mouse: the first arrow moves to Yes.
 xdotool key Left
 wait_shows "Yes lit by the arrows" 285 315 "200,140,50"
 xdotool key Return

@@ -625,8 +625,9 @@ constexpr ControlOperation kEvtCtrl[] = {
     {"50", "register, row", "The event index of the row's first entry (-1: empty)."},
     {"51", "row", "Drops the row's first entry."},
     {"64", "first register, fields, view days, today days, today minutes",
-     "Sets date fields, moves the dates and reads the fields (0x1 year, 0x2 month, 0x4 day, 0x8 weekday, 0x400 weekday "
-     "name, ...)."},
+     "First writes today's fields (the view day's with 0x80000000) from the registers from the first one on (-1: "
+     "none), then moves the view day and today, and reads the fields back into those registers (0x1 year, 0x2 month, "
+     "0x4 day, 0x8 weekday, 0x400 weekday name, ...)."},
     {"65", "first register, fields", "Sets date fields from registers and reads them back."},
     {"66", "first register, fields", "Reads today's date fields into registers."},
     {"240", "", "Builds the map screen."},

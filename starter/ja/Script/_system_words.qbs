@@ -7,6 +7,14 @@ RegSetStr 200, 16, "霧雨の手紙"
 VoiceChrSet 1, 351, 0x80, -1, -1, -1, -1, "真理", "まり", "", "", "", "", "", ""
 VoiceChrSet 2, 352, 0x80, -1, -1, -1, -1, "堀警部", "ほりけいぶ", "", "", "", "", "", ""
 Return
+:words_fonts
+// 書体は IPA ゴシック（スロット 0）。半角の英数字は 12 ピクセルで 1 マスに収まる。
+FontCtrl 0, 273, 0, 1
+FontCtrl 0, 274, 0, "IPAGothic"
+FontCtrl 0, 289, 0, 24, 12, 400
+FontCtrl 0, 289, 1, 20, 10, 700
+FontCtrl 0, 289, 2, 12, 6, 400
+Return
 :words_title
 {604 \w\v 60 10;はじめから\v 60 66;つづきから\v 96 122;設定\v 96 178;終了}
 Return
