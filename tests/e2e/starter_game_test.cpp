@@ -576,8 +576,13 @@ TEST_P(Starters, ASaveAnEditRefusesShowsAsFromAnOlderVersion) {
   std::ifstream in(kept.path() + "/Script/chapter1.qbs", std::ios::binary);
   const std::string chapter((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   in.close();
-  // A statement before every page moves them all.
-  ASSERT_TRUE(kept.Write("Script/chapter1.qbs", "@2099 = 0\r\n" + chapter));
+  // The saved page's own statement taken out: its place is gone from the
+  // code (an edit that only moves it keeps the save).
+  std::string edited = chapter;
+  const size_t page = edited.find("IPageStart 102");
+  ASSERT_NE(page, std::string::npos);
+  edited.erase(page, edited.find('\n', page) + 1 - page);
+  ASSERT_TRUE(kept.Write("Script/chapter1.qbs", edited));
   GameSession next(kept.path());
   ASSERT_EQ(next.Start(), 0);
   ASSERT_TRUE(AtTheTitle(next));
