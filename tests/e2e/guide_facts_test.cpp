@@ -418,8 +418,9 @@ TEST(GuideFacts, TheMusicStepMultipliesTheChannelsOwnVolume) {
 // the first run saves slot 1 on day 1's page and slot 2 on day 2's. Each
 // edit is made as a game maker makes it (the source newer than its
 // compiled file), and a second run with another `_system.qbs` checks both
-// slots: only an edit before day 2's page refuses slot 2, with one line.
-TEST(GuideFacts, AnEditRefusesOnlyTheSavesOfThePagesItMoves) {
+// slots: an edit that only moves day 2's page keeps slot 2; taking out the
+// page's own statement refuses it, with one line.
+TEST(GuideFacts, AnEditRefusesOnlyTheSavesWhosePlaceItTakesOut) {
   namespace fs = std::filesystem;
   const std::vector<std::string> blocks = Blocks("### Saves while a game is being written");
   ASSERT_EQ(blocks.size(), 3u);
@@ -435,7 +436,8 @@ TEST(GuideFacts, AnEditRefusesOnlyTheSavesOfThePagesItMoves) {
     std::string script, before, after;
     bool slot2;
   } edits[] = {
-      {"a line before day 2's page", "day2.qbs", ":day2\n", ":day2\nWait 1\n", false},
+      {"a line before day 2's page", "day2.qbs", ":day2\n", ":day2\nWait 1\n", true},
+      {"day 2's page statement taken out", "day2.qbs", "IPageStart 201\n", "", false},
       {"day 2's text after its page", "day2.qbs", "二日目の朝。", "二日目の朝。雪だった。\\n外は白い。", true},
       {"a page added to day 1", "day1.qbs", "ExtJump", "IPageStart 102\n{30 \\e昼。}\nIPageEnd 30, 0\nExtJump", true},
   };

@@ -44,7 +44,7 @@ std::string Named(int number) {
          ":reserve_jump\n"
          "ReserveJump 1, -1, \"\", \"jumped\"\n"
          "WaitR 1\n"
-         "Jump \"the_reserved_jump_was_not_taken\"\n"
+         "ExtJump \"_system\", \"the_reserved_jump_was_not_taken\"\n"
          ":go\n"
          "@201 = " +
          n +
@@ -103,7 +103,7 @@ std::string System(const Name& name, const Command& c) {
          "@201 = 0\n"
          "@202 = " +
          std::to_string(c.firstLabelDoes) + "\n" + Probe(name) + Replace(c.statement, name.script) +
-         "\nJump \"the_command_went_nowhere\"\n"
+         "\nExtJump \"_system\", \"the_command_went_nowhere\"\n"
          ":check\n"
          "If @201 != 7, \"wrong\"\n" +
          Probe(name) +
@@ -112,7 +112,7 @@ std::string System(const Name& name, const Command& c) {
          "@10 = 1\n"
          "Wait 100\n"
          ":wrong\n"
-         "Jump \"a_command_ran_the_code_of_another_script\"\n"
+         "ExtJump \"_system\", \"a_command_ran_the_code_of_another_script\"\n"
          "@10 = 1\n"
          "Wait 100\n";
 }

@@ -94,7 +94,7 @@ std::string Body(const std::string& self, int number) {
          "\nWait 1\n"
          "Jump \"t\"\n"
          ":wrong\n"
-         "Jump \"a_script_ran_the_code_of_another\"\n";
+         "ExtJump \"_system\", \"a_script_ran_the_code_of_another\"\n";
 }
 
 std::string DecoyProbe(const Name& name) {
@@ -121,7 +121,7 @@ std::string System(const Name& name) {
          "ILoad 1\n"
          "Wait 100000\n"
          ":wrong\n"
-         "Jump \"a_script_ran_the_code_of_another\"\n"
+         "ExtJump \"_system\", \"a_script_ran_the_code_of_another\"\n"
          "@10 = 1\n"
          "Wait 100\n";
 }
