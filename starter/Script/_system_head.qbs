@@ -17,16 +17,19 @@
 //   300 to 303  the player's name (text, up to 12 bytes)
 //   400         the chapter, shown on the save slots
 //   401         the place chosen on the map (chapter 2)
-//   700 to 759  the shell's screens: 700 the title's answer, 701 a slot
+//   700 to 799  the shell's screens: 700 the title's answer, 701 a slot
 //               number (741 whether its file is there, 742 its number), 702 to 707 IFileChk (it writes six), 710 the
 //               in-game menu's answer, 711 the cursor-hide word, 712 to
 //               716 the backlog, 719 to 729 the settings, 730 to 742 the
-//               slots (733 to 738 IFileChk), 750 to 752 the name field
+//               slots (733 to 738 IFileChk), 750 to 752 the name field,
+//               708 and 709 the menus' count and row, 760 to 799 the
+//               table of the menu that is open (title_items,
+//               ingame_items)
 //   2000 to 2047 the slots' words (text, scratch)
 //   2048        the map's copy of the cursor-hide word (scratch)
 //   2049        the map's IHistChk (scratch)
 //   2050 to 2057 a slot's file name (text, scratch)
-//   free: 216 to 299, 304 to 399, 402 to 699, 760 to
+//   free: 216 to 299, 304 to 399, 402 to 699, 800 to
 //   1499, 1503 to 1999 (saved); 2058 to 2099 (scratch); the engine's own
 //   below 200 are listed in the guide
 //
@@ -53,8 +56,9 @@
 //   12          the quit question's sheet (kept); objects 810 to 812 are
 //               the engine's while it asks
 //   100 to 109  the map's items and labels (chapter 2)
-//   600 to 699  the shell: 600 to 605 the title, 620 to 626 the in-game
-//               menu and 690 its thread, 640 to 649 the slots, 650 to 658
+//   600 to 699  the shell: 600, 604 and 606 to 619 the title, 620, 625 and
+//               630 to 639 the in-game menu (a row each from 606 and
+//               630, surfaces 601 and 621) and 690 its thread, 640 to 649 the slots, 650 to 658
 //               the settings, 660 to 663 the backlog (kept), 670 and 671
 //               the name field
 //   free: 0, 3 to 9, 13 to 18, 20 to 27, 31 to 99, 110 to 599, 700 to

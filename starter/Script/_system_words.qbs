@@ -21,13 +21,23 @@ FontCtrl 0, 289, 1, 20, 5, 700
 FontCtrl 0, 289, 2, 12, 3, 400
 Return
 :words_title
-{604 \w\v 72 10;New game\v 72 66;Continue\v 72 122;Settings\v 96 178;Quit}
+// One line for each item of the table title_items, in its order.
+{604 \w\v 72 10;New game}
+{604 \w\v 72 66;Continue}
+{604 \w\v 72 122;Settings}
+{604 \w\v 96 178;Quit}
 Return
 :words_no_save
 {604 \w\v 12 234;No saved game yet.}
 Return
 :words_menu
-{625 \w\v 76 16;Save\v 76 66;Load\v 52 116;Settings\v 58 166;Backlog\v 76 216;Back}
+// One line for each item of the table ingame_items, in its order: item
+// n (from 0) at y = 16 + 50 * n.
+{625 \w\v 76 16;Save}
+{625 \w\v 76 66;Load}
+{625 \w\v 52 116;Settings}
+{625 \w\v 58 166;Backlog}
+{625 \w\v 76 216;Back}
 Return
 :words_slots
 If @730 == 1, "words_slots_load"

@@ -130,21 +130,22 @@ CShow 30, 0
 {30 \e}
 LoadPic 2, "title"
 CShow 1, 1
-SMake 600, 240, 212, 0
-SFillR 600, 0, 0, 240, 212, 0xFF00FF00
-SFillR 600, 0, 0, 240, 44, 0xFF283C64
-SFillR 600, 0, 56, 240, 44, 0xFF283C64
-SFillR 600, 0, 112, 240, 44, 0xFF283C64
-SFillR 600, 0, 168, 240, 44, 0xFF283C64
-CMake 600, 600, 0, 0, 240, 212, 280, 250, 0, 600
+// Its rows come from the table title_items: one row per line there.
+Call "title_items"
+Call "menu_count"
+SMake 600, 240, @708 * 56 - 12, 0
+SFillR 600, 0, 0, 240, @708 * 56 - 12, 0xFF00FF00
+SMake 601, 240, @708 * 56 - 12, 0
+SFillR 601, 0, 0, 240, @708 * 56 - 12, 0xFFC88C32
+@709 = 0
+:title_rows
+SFillR 600, 0, @709 * 56, 240, 44, 0xFF283C64
+CMake 606 + @709, 601, 0, @709 * 56, 240, 44, 280, 250 + @709 * 56, 0, 601
+@709 = @709 + 1
+If @709 < @708, "title_rows"
+CMake 600, 600, 0, 0, 240, @708 * 56 - 12, 280, 250, 0, 600
 CCKey 600, 0xFF00FF00
 CShow 600, 1
-SMake 601, 240, 212, 0
-SFillR 601, 0, 0, 240, 212, 0xFFC88C32
-CMake 601, 601, 0, 0, 240, 44, 280, 250, 0, 601
-CMake 602, 601, 0, 56, 240, 44, 280, 306, 0, 601
-CMake 603, 601, 0, 112, 240, 44, 280, 362, 0, 601
-CMake 605, 601, 0, 168, 240, 44, 280, 418, 0, 601
 SMake 604, 480, 520, 0
 CMake 604, 604, 0, 0, 480, 520, 280, 250, 0, 602
 CCKey 604, 0xFF00FF00
@@ -156,18 +157,41 @@ Call "words_title"
 Wait 1
 RedrawWait
 :title_menu
+Call "title_items"
+Call "menu_count"
 MenuInit
-SetMenu 0, 601, 1
-SetMenu 1, 602, 1
-SetMenu 2, 603, 1
-SetMenu 3, 605, 1
-Menu 4, 700, 0x03, 601
+@709 = 0
+:title_set_items
+SetMenu @709, 606 + @709, 1
+@709 = @709 + 1
+If @709 < @708, "title_set_items"
+Menu @708, 700, 0x03, 601
 Wait 1
-If @700 == 1, "title_continue"
-If @700 == 2, "title_settings"
-If @700 == 3, "title_quit"
-If @700 != 0, "title_menu"
-Jump "title_new"
+If @700 < 0, "title_menu"
+If @700 >= @708, "title_menu"
+@709 = 760 + @700 * 4
+Jump @709
+// The title's items, top to bottom: the label each opens (at most 15
+// letters). A label ends with Jump "title_menu" or leaves the title; an
+// item is one line here and its word in words_title.
+:title_items
+RegFill 760, 40, 0
+RegSetStr 760, 4, "title_new"
+RegSetStr 764, 4, "title_continue"
+RegSetStr 768, 4, "title_settings"
+RegSetStr 772, 4, "title_quit"
+Return
+// How many items the table at @760 has, into @708: the lines up to the
+// first empty one.
+:menu_count
+@708 = 0
+:menu_count_next
+RegCopy 709, 760 + @708 * 4, 1
+If @709 == 0, "menu_counted"
+@708 = @708 + 1
+If @708 < 10, "menu_count_next"
+:menu_counted
+Return
 :title_continue
 @701 = 1
 :title_any_save
@@ -195,11 +219,12 @@ Wait 1
 Jump "title_menu"
 :title_new
 CErase 600
-CErase 601
-CErase 602
-CErase 603
 CErase 604
-CErase 605
+@709 = 0
+:title_unrow
+CErase 606 + @709
+@709 = @709 + 1
+If @709 < 14, "title_unrow"
 SErase 600
 SErase 601
 SErase 604
@@ -245,20 +270,23 @@ ISkipSet 0x4000000, 2
 CurHideGet 711
 CurHideSet @711 | 0x808000
 MsgKeySts 0x47, 2
-SMake 620, 200, 270, 0
-SFillR 620, 0, 0, 200, 270, 0xFFE6E6FF
-SFillR 620, 3, 3, 194, 264, 0xFF141E3C
-CMake 620, 620, 0, 0, 200, 270, 300, 165, 0, 620
+// Its rows come from the table ingame_items: one row per line there.
+Call "ingame_items"
+Call "menu_count"
+SMake 620, 200, @708 * 50 + 20, 0
+SFillR 620, 0, 0, 200, @708 * 50 + 20, 0xFFE6E6FF
+SFillR 620, 3, 3, 194, @708 * 50 + 14, 0xFF141E3C
+CMake 620, 620, 0, 0, 200, @708 * 50 + 20, 300, 165, 0, 620
 CShow 620, 1
-SMake 621, 180, 240, 0
-SFillR 621, 0, 0, 180, 240, 0xFF5A6EA0
-CMake 621, 621, 0, 0, 180, 40, 310, 175, 0, 621
-CMake 622, 621, 0, 50, 180, 40, 310, 225, 0, 621
-CMake 623, 621, 0, 100, 180, 40, 310, 275, 0, 621
-CMake 624, 621, 0, 150, 180, 40, 310, 325, 0, 621
-CMake 626, 621, 0, 200, 180, 40, 310, 375, 0, 621
-SMake 625, 400, 540, 0
-CMake 625, 625, 0, 0, 400, 540, 300, 165, 0, 622
+SMake 621, 180, @708 * 50 - 10, 0
+SFillR 621, 0, 0, 180, @708 * 50 - 10, 0xFF5A6EA0
+@709 = 0
+:ingame_rows
+CMake 630 + @709, 621, 0, @709 * 50, 180, 40, 310, 175 + @709 * 50, 0, 621
+@709 = @709 + 1
+If @709 < @708, "ingame_rows"
+SMake 625, 400, @708 * 100 + 40, 0
+CMake 625, 625, 0, 0, 400, @708 * 100 + 40, 300, 165, 0, 622
 CCKey 625, 0xFF00FF00
 CExtDraw 625, 17
 CShow 625, 1
@@ -269,25 +297,39 @@ Call "words_menu"
 Wait 1
 KeyJump 0x20, 1, "ingame_menu"
 Wait 1
+Call "ingame_items"
+Call "menu_count"
 SMenuInit
-SetSMenu 0, 621, 1
-SetSMenu 1, 622, 1
-SetSMenu 2, 623, 1
-SetSMenu 3, 624, 1
-SetSMenu 4, 626, 1
-SMenu 5, 710, 0x04, 621
+@709 = 0
+:ingame_set_items
+SetSMenu @709, 630 + @709, 1
+@709 = @709 + 1
+If @709 < @708, "ingame_set_items"
+SMenu @708, 710, 0x04, 621
 Wait 1
-If @710 == 0, "ingame_save"
-If @710 == 1, "ingame_load"
-If @710 == 2, "ingame_settings"
-If @710 == 3, "ingame_backlog"
+If @710 < 0, "ingame_close"
+If @710 >= @708, "ingame_close"
+@709 = 760 + @710 * 4
+Jump @709
+// The in-game menu's items, top to bottom: the label each opens (at most
+// 15 letters), which ends with Jump "ingame_menu" (or, as Back does,
+// closes the menu). An item is one line here and its word in words_menu.
+:ingame_items
+RegFill 760, 40, 0
+RegSetStr 760, 4, "ingame_save"
+RegSetStr 764, 4, "ingame_load"
+RegSetStr 768, 4, "ingame_settings"
+RegSetStr 772, 4, "ingame_backlog"
+RegSetStr 776, 4, "ingame_close"
+Return
+:ingame_close
 CErase 620
-CErase 621
-CErase 622
-CErase 623
-CErase 624
 CErase 625
-CErase 626
+@709 = 0
+:ingame_unrow
+CErase 630 + @709
+@709 = @709 + 1
+If @709 < 10, "ingame_unrow"
 SErase 620
 SErase 621
 SErase 625

@@ -885,6 +885,83 @@ TEST(StarterJaGuide, TheCopyAndShippingLinesWorkAsPrinted) {
   EXPECT_STREQ(RegisterText(300), "\x83\x86\x83\x45") << "the name offered";
 }
 
+// The guide's sixth in-game menu item, as printed, added to each starter's
+// copy: its table line after Back's, its word after Back's, its label at
+// the end. The menu shows six rows; the sixth opens the notebook above
+// the menu, a right click closes it and the menu is there again, and Back
+// still closes the menu.
+TEST(StarterGuide, ASixthMenuItemIsATableLineAWordAndALabel) {
+  const struct {
+    const char* language;
+    const char* source;
+    std::vector<std::string> blocks;
+    const char* backWord;
+  } cases[] = {
+      {"English", EMAKI_STARTER_SOURCE_DIR, Blocks("### A screen of your own in the menu"),
+       "{625 \\w\\v 76 216;Back}\n"},
+      {"Japanese", EMAKI_STARTER_JA_SOURCE_DIR, QuickStartBlocks("## メニューに自分の画面を足す"),
+       "{625 \\w\\v 76 216;\x96\xdf\x82\xe9}\n"},
+  };
+  constexpr uint32_t kNotesPanel = 0x283C64;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.language);
+    ASSERT_EQ(c.blocks.size(), 4u);
+    TempGameDir dir;
+    fs::copy(c.source, dir.path(), fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+    const std::string file = dir.path() + "/Script/_system.qbs";
+    std::ifstream in(file, std::ios::binary);
+    std::string shell((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    in.close();
+    ASSERT_NE(shell.find(c.blocks[0]), std::string::npos) << "the guide's table is the shell's";
+    const std::string backLine = "RegSetStr 776, 4, \"ingame_close\"\n";
+    const size_t table = shell.find(backLine);
+    ASSERT_NE(table, std::string::npos);
+    shell.insert(table + backLine.size(), c.blocks[1]);
+    const size_t word = shell.find(c.backWord);
+    ASSERT_NE(word, std::string::npos);
+    shell.insert(word + std::string(c.backWord).size(), c.blocks[2]);
+    shell += "\n" + c.blocks[3];
+    ASSERT_TRUE(dir.Write("Script/_system.qbs", shell));
+
+    // Nothing of the recipe is warned of (a line past its window's edge).
+    std::string said;
+    struct Capture {
+      explicit Capture(std::string& into) {
+        platform::SetLogCapture([&into](uint32_t, const std::string& line) { into += line; });
+      }
+      ~Capture() { platform::SetLogCapture(nullptr); }
+    } capture(said);
+    GameSession game(dir.path());
+    ASSERT_EQ(game.Start(), 0);
+    ASSERT_TRUE(ToTheNameField(game));
+    Key(game, kKeyReturn);
+    ASSERT_TRUE(game.RunUntil([] { return WaitsOn(102); }, 600));
+    ASSERT_TRUE(game.RunTicks(5));
+    EXPECT_NE(game.ShownPixel(210, 400) & 0xFFFFFF, kNotesPanel) << "no notebook yet";
+    ASSERT_TRUE(OpenTheMenu(game));
+    // Six rows: the panel 6 x 50 + 20 high, its sixth row's words drawn.
+    ASSERT_NE(GetObject(620), nullptr);
+    EXPECT_EQ(game.ShownPixel(302, 482) & 0xFFFFFF, 0xE6E6FFu) << "the panel's frame at the sixth row's foot";
+    EXPECT_GT(InkIn(game, 625, 0, 520, 400, 580), 20) << "the sixth item's word";
+    ASSERT_NE(GetObject(635), nullptr) << "the sixth row";
+    game.ClickMouse(MenuItem(5).x, MenuItem(5).y);
+    ASSERT_TRUE(game.RunUntil([] { return Shown(110); }, 20)) << "the notebook opens";
+    ASSERT_TRUE(game.RunTicks(3));
+    EXPECT_EQ(game.ShownPixel(210, 400) & 0xFFFFFF, kNotesPanel);
+    EXPECT_GT(InkIn(game, 111, 0, 0, 800, 200), 100) << "its words";
+    ASSERT_TRUE(RightClick(game, 400, 300, 10));
+    EXPECT_EQ(GetObject(110), nullptr) << "the notebook closed";
+    EXPECT_NE(game.ShownPixel(210, 400) & 0xFFFFFF, kNotesPanel);
+    ASSERT_TRUE(Shown(620)) << "the menu again";
+    game.ClickMouse(MenuItem(4).x, MenuItem(4).y);
+    ASSERT_TRUE(game.RunUntil([] { return GetObject(620) == nullptr; }, 20)) << "Back";
+    ASSERT_TRUE(game.RunTicks(5));
+    game.ClickMouse(400, 300);
+    EXPECT_TRUE(game.RunUntil([] { return WaitsOn(103); }, 600)) << "the page turns again";
+    EXPECT_EQ(said.find("_system.qbs:"), std::string::npos) << said;
+  }
+}
+
 // The packed build of the starter plays the same.
 TEST_P(Starters, ThePackedBuildPlays) {
   GameSession game(GetParam().packed);
