@@ -74,6 +74,7 @@ int DrawMovieSlot(const MovieSlot& slot, const MovieWindow& window) {
                       primary->pitch, std::min(primary->width, page->width), std::min(primary->height, page->height),
                       part, alpha);
   }
+  NoteSurfaceWrite(*primary);
   const platform::ScreenRect area{left, top, right, bottom};
   return platform::PresentScreen(primary->pixels, primary->pitch, &area, false) ? 1 : 0;
 }

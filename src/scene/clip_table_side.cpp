@@ -1,7 +1,9 @@
 #include "scene/clip_table_side.h"
 
 #include <array>
+#include <cerrno>
 #include <cstring>
+#include <map>
 
 #include "files/file_access.h"
 #include "platform/log.h"
@@ -75,8 +77,18 @@ std::optional<ClipTableRecord> DecodeClipSide(std::span<const uint8_t> bytes, st
   return table;
 }
 
-void WriteClipSideBeside(const std::string& slotPath, std::span<const uint8_t> page) {
-  WriteGameFile(slotPath + kClipSideSuffix, EncodeClipSide(ClipTable(), page));
+void WriteClipSideBeside(const std::string& slotPath, int slot, std::span<const uint8_t> page) {
+  // The last failure said for each slot file, so a full disk is said once.
+  static std::map<std::string, int> lastErrors;
+  const std::string path = slotPath + kClipSideSuffix;
+  int error = 0;
+  const bool written = WriteGameFile(path, EncodeClipSide(ClipTable(), page), &error);
+  if (!written && error == 0) error = EIO;
+  int& last = lastErrors[slotPath];
+  if (!written && error != last)
+    platform::LogError("Slot %d saved without its clip table: cannot write '%s': %s", slot, path.c_str(),
+                       std::strerror(error));
+  last = written ? 0 : error;
 }
 
 std::optional<ClipTableRecord> ReadClipSideBeside(const std::string& slotPath, std::span<const uint8_t> page) {

@@ -27,8 +27,8 @@ std::vector<uint8_t> EncodeClipSide(const ClipTableRecord& table, std::span<cons
 std::optional<ClipTableRecord> DecodeClipSide(std::span<const uint8_t> bytes, std::span<const uint8_t> page);
 
 // Written after the slot file at `slotPath` + ".clips"; a write that fails
-// leaves the slot as a save without it.
-void WriteClipSideBeside(const std::string& slotPath, std::span<const uint8_t> page);
+// leaves the slot as a save without it, said once with slot number `slot`.
+void WriteClipSideBeside(const std::string& slotPath, int slot, std::span<const uint8_t> page);
 std::optional<ClipTableRecord> ReadClipSideBeside(const std::string& slotPath, std::span<const uint8_t> page);
 
 // The table the next restore puts back: set just before it by the one who

@@ -627,7 +627,7 @@ int WriteSlotSave(int32_t slot) {
     platform::LogError("Slot %d saved without its places: cannot write '%s': %s", slot & 0xFFFF, placesPath.c_str(),
                        std::strerror(placesError));
   lastPlacesError = placesWritten ? 0 : placesError;
-  WriteClipSideBeside(path, PageSnapshot());
+  WriteClipSideBeside(path, slot & 0xFFFF, PageSnapshot());
   // Only a file that is really on disk gives its slot a time stamp: a
   // failed write leaves the slot as it reads.
   State().times[static_cast<size_t>(SlotIndex(slot))] = now;

@@ -222,6 +222,7 @@ void InstallHooks() {
   SetHook(&MessageHooks::motionProgram, MotionProgramOf);
   SetHook(&MessageHooks::motionStep, MotionStepOf);
   SetHook(&MessageHooks::motionDefFlags, MotionDefFlags);
+  SetHook(&MessageHooks::motionAwaitsTarget, MotionSlotAwaitsTarget);
   SetHook(&MessageHooks::standPart, StandPartWord);
   SetHook(&MessageHooks::loadPicture,
           [](int surface, const char* fileName) { DXGLloadSurf(surface, fileName, 0, -1); });

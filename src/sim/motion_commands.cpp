@@ -26,16 +26,19 @@ enum MotionOperation : int32_t {
   kOpReset = 0xFFFF,
 };
 
-// Slot -1 selects all 20; another number outside them selects none.
+// Slot -1 selects all 20; another number outside them selects none. A
+// wait passes over a slot that waits for its target: only the script can
+// set it, and the script waits.
 template <typename Action>
-int ForCountingSlots(int32_t slot, bool allSteps, Action action) {
+int ForCountingSlots(int32_t slot, bool allSteps, bool waitOnly, Action action) {
   const int first = slot == -1 ? 0 : slot;
   const int last = slot == -1 ? kMotionSlotCount - 1 : slot;
   if (first < 0 || last >= kMotionSlotCount) return 0;
   int count = 0;
   for (int s = first; s <= last; ++s) {
     MotionSlot& m = MotionSlots()[static_cast<size_t>(s)];
-    if (!(m.status & kMotionActive) || (!allSteps && MotionSlotHolds(s))) continue;
+    if (!(m.status & kMotionActive) || (!allSteps && MotionSlotHolds(s)) || (waitOnly && MotionSlotAwaitsTarget(s)))
+      continue;
     action(m);
     ++count;
   }
@@ -116,9 +119,9 @@ void AutoDBCtrl(OperandCursor* cursor) {
     case kOpFinish: {
       const int32_t slot = FetchIntOr(cursor, -1);
       const bool allSteps = FetchIntOr(cursor, 0) != 0;
-      const int counted = operation == kOpWait
-                              ? ForCountingSlots(slot, allSteps, [](MotionSlot&) {})
-                              : ForCountingSlots(slot, allSteps, [](MotionSlot& m) { m.status |= kMotionStepDone; });
+      const int counted = operation == kOpWait ? ForCountingSlots(slot, allSteps, true, [](MotionSlot&) {})
+                                               : ForCountingSlots(slot, allSteps, false,
+                                                                  [](MotionSlot& m) { m.status |= kMotionStepDone; });
       if (counted > 0) AddResultFlags(kResultWaitTick);
       break;
     }

@@ -325,8 +325,29 @@ bool LaterSlotFades(int slot, int lastSlot) {
   return false;
 }
 
+// The slot whose fade holds object 1493 and surface 993; -1 when none
+// does (also after a restore, which keeps neither).
+int g_fadeOwner = -1;
+// What the capture made, so that its end frees no object or surface the
+// script has made again at the fixed numbers meanwhile.
+uint32_t g_fadeObjectSerial = 0;
+uint64_t g_fadeSurfaceGeneration = 0;
+
+bool FadeObjectIsOurs() { return g_fadeOwner < 0 || ObjectRecordSerial(kCrossFadeObject) == g_fadeObjectSerial; }
+bool FadeSurfaceIsOurs() {
+  const SurfaceRecord* surface = SurfaceSlot(kCrossFadeSurface);
+  return g_fadeOwner < 0 || (surface && surface->writeGeneration == g_fadeSurfaceGeneration);
+}
+
 void StartCrossFade(const StepRun& r) {
   if (LaterSlotFades(r.slot, r.lastSlot)) return;
+  // An earlier fade still running gives its capture up to this one and
+  // must not free it at its end.
+  if (g_fadeOwner >= 0 && g_fadeOwner != r.slot)
+    MotionSlots()[static_cast<size_t>(g_fadeOwner)].status &= ~kMotionStepStarted;
+  g_fadeOwner = r.slot;
+  g_fadeObjectSerial = 0;
+  g_fadeSurfaceGeneration = 0;
   const Rect screen{0, 0, kMotionScreenWidth, kMotionScreenHeight};
   CreateSurfaceSlot(kCrossFadeSurface, kMotionScreenWidth, kMotionScreenHeight, 1);
   CopySurfaceRaw(CrossFadeSource(), screen, kCrossFadeSurface, screen, kNoColourKey);
@@ -357,20 +378,24 @@ void StartCrossFade(const StepRun& r) {
     OverlayOffFlag() = 1;
     FullRedrawRequest() = 1;
   }
+  if (const SurfaceRecord* surface = SurfaceSlot(kCrossFadeSurface)) g_fadeSurfaceGeneration = surface->writeGeneration;
+  g_fadeObjectSerial = ObjectRecordSerial(kCrossFadeObject);
   r.m.status |= kMotionStepStarted;
 }
 
 void CrossFade(const StepRun& r) {
+  if (g_fadeOwner >= 0 && g_fadeOwner != r.slot) return;
   ObjectRecord* fade = GetObject(kCrossFadeObject);
-  if (!fade) return;
+  if (!fade || !FadeObjectIsOurs()) return;
   const int64_t R = r.duration;
   (*fade)[kAlpha] = R < 1 ? 0 : Wrapped((R - r.t) * 255 / R);
   (*fade)[kChanged] = 1;
 }
 
 void EndCrossFade() {
-  FreeObject(kCrossFadeObject);
-  FreeSurfaceSlot(kCrossFadeSurface);
+  if (FadeObjectIsOurs()) FreeObject(kCrossFadeObject);
+  if (FadeSurfaceIsOurs()) FreeSurfaceSlot(kCrossFadeSurface);
+  g_fadeOwner = -1;
   OverlayOffFlag() = 0;
   FullRedrawRequest() = 1;
 }
@@ -426,7 +451,7 @@ void RunTimed(StepRun& r) {
   if ((r.flags & kMotionDefEndJumpsToEnd) && (status & kMotionStepDone)) r.t = r.duration;
   Compute(r);
   if (!(r.flags & kMotionDefHold) && r.t >= r.duration && (status & kMotionStepStarted)) {
-    if (kind == kMotionCrossFade) EndCrossFade();
+    if (kind == kMotionCrossFade && (g_fadeOwner < 0 || g_fadeOwner == r.slot)) EndCrossFade();
     status &= ~kMotionStepStarted;
   }
 }
@@ -462,15 +487,48 @@ bool Resolve(int slot) {
   return true;
 }
 
+// The step done moves the slot on; true when a next step runs at once.
+bool NextStep(int slot) {
+  MotionSlot& m = MotionSlots()[static_cast<size_t>(slot)];
+  // A fade left before its end (the done bit from outside, a finish flag)
+  // lets go of its picture as its end does.
+  ReleaseCrossFade(slot);
+  ++m.step;
+  if (m.step >= kMotionProgramLength || m.program[static_cast<size_t>(m.step)] < 0) {
+    AutoDBStopSlot(slot);
+    return false;
+  }
+  m.status &= ~kMotionStepDone;
+  m.status |= kMotionResolve | kMotionCapture;
+  m.counter = 0;
+  return true;
+}
+
+// A slot with nothing to write to still ends its step when asked (the done
+// bit, a finish request or flag), writing nothing, so no wait or finish
+// stays on it for good.
+bool EndHeldStep(int slot) {
+  MotionSlot& m = MotionSlots()[static_cast<size_t>(slot)];
+  const int32_t def = InRange(m.step, kMotionProgramLength) ? m.program[static_cast<size_t>(m.step)] : -1;
+  const uint32_t flags = MotionDefFlags(def);
+  if (FinishesAtOnce(flags)) m.status |= kMotionStepDone;
+  if ((m.status & (kMotionStepFinishRequest | kMotionFinishRequest)) && !(flags & kMotionDefHold))
+    m.status |= kMotionStepDone;
+  m.status &= ~kMotionStepFinishRequest;
+  if (!(m.status & kMotionStepDone)) return false;
+  return NextStep(slot);
+}
+
 // One step run; true when the slot moved on to a next step that runs at once.
 bool RunStep(int slot, int lastSlot) {
   MotionSlot& m = MotionSlots()[static_cast<size_t>(slot)];
-  if (!(m.status & kMotionActive) || MotionSlotAwaitsTarget(slot)) return false;
+  if (!(m.status & kMotionActive)) return false;
+  if (MotionSlotAwaitsTarget(slot)) return EndHeldStep(slot);
   if ((m.status & kMotionResolve) && !Resolve(slot)) return false;
   const MotionRefs& refs = MotionSlotRefs()[static_cast<size_t>(slot)];
   // An unresolved target, or an object freed since it resolved, holds the slot.
   int32_t* words = refs.resolved ? TargetBlock(refs.target) : nullptr;
-  if (!words) return false;
+  if (!words) return EndHeldStep(slot);
   const MotionDef& def = MotionDefs()[static_cast<size_t>(refs.def)];
   StepRun r{slot,     lastSlot, m, words, def, static_cast<uint32_t>(def[1]), m.durations[static_cast<size_t>(m.step)],
             m.counter};
@@ -490,18 +548,7 @@ bool RunStep(int slot, int lastSlot) {
   }
   m.counter = r.t;
   if (!(status & kMotionStepDone)) return false;
-  // A fade left before its end (the done bit from outside, a finish flag)
-  // lets go of its picture as its end does.
-  ReleaseCrossFade(slot);
-  ++m.step;
-  if (m.step >= kMotionProgramLength || m.program[static_cast<size_t>(m.step)] < 0) {
-    AutoDBStopSlot(slot);
-    return false;
-  }
-  status &= ~kMotionStepDone;
-  status |= kMotionResolve | kMotionCapture;
-  m.counter = 0;
-  return true;
+  return NextStep(slot);
 }
 
 }  // namespace
@@ -516,9 +563,12 @@ bool HoldsCapturedCrossFade(int slot) {
 
 void ReleaseCrossFade(int slot) {
   if (!HoldsCapturedCrossFade(slot)) return;
-  EndCrossFade();
+  // A capture a later fade has taken over is that fade's to free.
+  if (g_fadeOwner < 0 || g_fadeOwner == slot) EndCrossFade();
   MotionSlots()[static_cast<size_t>(slot)].status &= ~kMotionStepStarted;
 }
+
+void ForgetCrossFadeOwner() { g_fadeOwner = -1; }
 
 int AutoDBRunFrame(int /*ignored*/, int slot) {
   const int first = slot < 0 ? 0 : slot;

@@ -33,6 +33,8 @@ bool HoldsCapturedCrossFade(int slot);
 // step early (its done bit, a finish flag, a stop, a clear, a reset, a
 // load) calls it, so the old screen never stays over the game.
 void ReleaseCrossFade(int slot);
+// A restore keeps no capture: no slot holds one any longer.
+void ForgetCrossFadeOwner();
 
 // Slot -1 (any negative) runs slots 0 to 19 in order, another the one
 // slot; 1.

@@ -72,6 +72,7 @@ void RestoreMotionSnapshot(const uint8_t* in) {
   for (size_t i = 0; i < kStandCharacterCount; ++i)
     defs[i] = GetWords<MotionDef>(in + kDefs + i * kMotionDefWordCount * 4);
   for (MotionRefs& refs : MotionSlotRefs()) refs = MotionRefs{};
+  ForgetCrossFadeOwner();
   HoldRestoredSlotsForTargets();
 }
 

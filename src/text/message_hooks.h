@@ -72,6 +72,8 @@ struct MessageHooks {
   const MotionProgram* (*motionProgram)(int slot) = nullptr;
   int32_t (*motionStep)(int slot) = nullptr;
   uint32_t (*motionDefFlags)(int32_t def) = nullptr;
+  // A restored slot that waits for the script to set its target.
+  bool (*motionAwaitsTarget)(int slot) = nullptr;
   // Word 1 + part of the character record (MotionDef 0 to 19).
   int32_t* (*standPart)(int32_t character, int32_t part) = nullptr;
   // A picture into a surface (DXGLloadSurf, flags 0, cache hint -1): the

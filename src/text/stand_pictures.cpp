@@ -134,7 +134,7 @@ void StandM(OperandCursor* cursor) {
 // all-steps switch of AutoDBCtrl 832 and 833 is not an operand of the
 // message sequences, so it is always 0 here.
 template <typename Action>
-int ForRunningSteps(Action action) {
+int ForRunningSteps(bool waitOnly, Action action) {
   const MessageHooks& h = MessageHooksTable();
   if (!h.motionStatus || !h.motionProgram || !h.motionStep || !h.motionDefFlags) return 0;
   int count = 0;
@@ -144,6 +144,8 @@ int ForRunningSteps(Action action) {
     const int32_t step = h.motionStep(s);
     if (!status || !(*status & kMotionActive) || !program || step < 0 || step >= kMotionProgramLength) continue;
     if (h.motionDefFlags((*program)[step]) & 1) continue;
+    // Only the script can set a waiting slot's target, and the script waits.
+    if (waitOnly && h.motionAwaitsTarget && h.motionAwaitsTarget(s)) continue;
     action(status);
     ++count;
   }
@@ -152,7 +154,7 @@ int ForRunningSteps(Action action) {
 
 void StandW(OperandCursor*) {
   BeginSequence();
-  if (ForRunningSteps([](uint32_t*) {}) > 0) AddResultFlags(kResultWaitTick);
+  if (ForRunningSteps(true, [](uint32_t*) {}) > 0) AddResultFlags(kResultWaitTick);
 }
 
 // As AutoDBCtrl 833 over all slots: ends running steps tick by tick until
@@ -160,7 +162,7 @@ void StandW(OperandCursor*) {
 // \StandW( waits on what this one was to finish.
 void StandE(OperandCursor*) {
   BeginSequence();
-  if (ForRunningSteps([](uint32_t* status) { *status |= kMotionStepDone; }) > 0) AddResultFlags(kResultWaitTick);
+  if (ForRunningSteps(false, [](uint32_t* status) { *status |= kMotionStepDone; }) > 0) AddResultFlags(kResultWaitTick);
 }
 
 }  // namespace

@@ -78,8 +78,10 @@ TEST(PlacesFile, ASlotWhosePlacesCannotBeWrittenSaysSoWithTheSlot) {
     if (!small.mounted()) GTEST_SKIP() << "no tmpfs can be mounted here: " << small.why();
     ProgramRun run = RunProgram(game.path(), {});
     EXPECT_EQ(run.status, 32);
-    EXPECT_EQ(run.errors,
-              "Slot 1 saved without its places: cannot write 'Save\\KZ7V_s01.dat.places': No space left on device\n");
+    EXPECT_EQ(
+        run.errors,
+        "Slot 1 saved without its places: cannot write 'Save\\KZ7V_s01.dat.places': No space left on device\n"
+        "Slot 1 saved without its clip table: cannot write 'Save\\KZ7V_s01.dat.clips': No space left on device\n");
     EXPECT_EQ(std::filesystem::file_size(game.path() + "/Save/KZ7V_s01.dat"), 226836u);
     EXPECT_FALSE(std::filesystem::exists(game.path() + "/Save/KZ7V_s01.dat.places"));
     // The slot loads all the same, by the shape check alone.

@@ -328,5 +328,70 @@ TEST_F(MotionPictures, CrossFadeShowsTheCapturedScreenOverTheNewOne) {
   EXPECT_TRUE(SamePixels(after, ShownImage(), 800));
 }
 
+// A fade that starts while another still runs captures the screen anew and
+// takes the capture over: the earlier one ends without freeing it, the
+// later one frees it at its end, but never an object or surface the script
+// has made again at those numbers meanwhile.
+TEST_F(MotionPictures, ALaterFadeTakesTheCaptureOver) {
+  for (const bool scriptRemakes : {false, true}) {
+    ResetMotionTables();
+    Def(103, kMotionCrossFade, {});
+    AllocObject(31);
+    AllocObject(32);
+    const int first = StartOn(31, {{103, 4}});
+    AutoDBRunFrame(1, -1);
+    AutoDBRunFrame(1, -1);
+    const int second = StartOn(32, {{103, 6}});
+    AutoDBRunFrame(1, -1);  // the first at 3 of 4, the second at 1 of 6
+    ASSERT_NE(GetObject(kCrossFadeObject), nullptr);
+    EXPECT_EQ((*GetObject(kCrossFadeObject))[kAlpha], 5 * 255 / 6);
+    EXPECT_FALSE(HoldsCapturedCrossFade(first));
+    EXPECT_TRUE(HoldsCapturedCrossFade(second));
+    AutoDBRunFrame(1, -1);  // the first ends
+    EXPECT_EQ(MotionSlots()[static_cast<size_t>(first)].status & kMotionActive, 0u);
+    ASSERT_NE(GetObject(kCrossFadeObject), nullptr) << scriptRemakes;
+    ASSERT_NE(SurfaceSlot(kCrossFadeSurface), nullptr) << scriptRemakes;
+    EXPECT_EQ((*GetObject(kCrossFadeObject))[kAlpha], 4 * 255 / 6);
+    EXPECT_EQ(OverlayOffFlag(), 1);
+    if (scriptRemakes) {
+      ASSERT_EQ(CreateSurfaceSlot(kCrossFadeSurface, 50, 50, 0), 1);
+      FreeObject(kCrossFadeObject);
+      ObjectRecord& own = *AllocObject(kCrossFadeObject);
+      own[kSourceSurface] = kCrossFadeSurface;
+      own[kAlpha] = 77;
+    }
+    for (int t = 3; t <= 6; ++t) AutoDBRunFrame(1, -1);
+    EXPECT_EQ(MotionSlots()[static_cast<size_t>(second)].status & kMotionActive, 0u);
+    EXPECT_EQ(OverlayOffFlag(), 0);
+    if (scriptRemakes) {
+      ASSERT_NE(GetObject(kCrossFadeObject), nullptr);
+      EXPECT_EQ((*GetObject(kCrossFadeObject))[kAlpha], 77);
+      ASSERT_NE(SurfaceSlot(kCrossFadeSurface), nullptr);
+      EXPECT_EQ(SurfaceSlot(kCrossFadeSurface)->width, 50);
+      FreeObject(kCrossFadeObject);
+      FreeSurfaceSlot(kCrossFadeSurface);
+    } else {
+      EXPECT_EQ(GetObject(kCrossFadeObject), nullptr);
+      EXPECT_EQ(SurfaceSlot(kCrossFadeSurface), nullptr);
+    }
+  }
+  // The script's own, made after both fades, stay.
+  ResetMotionTables();
+  Def(103, kMotionCrossFade, {});
+  const int first = StartOn(31, {{103, 4}});
+  AutoDBRunFrame(1, -1);
+  StartOn(32, {{103, 6}});
+  for (int t = 2; t <= 4; ++t) AutoDBRunFrame(1, -1);
+  ASSERT_EQ(MotionSlots()[static_cast<size_t>(first)].status & kMotionActive, 0u);
+  for (int t = 4; t <= 6; ++t) AutoDBRunFrame(1, -1);
+  ASSERT_EQ(CreateSurfaceSlot(kCrossFadeSurface, 50, 50, 0), 1);
+  AllocObject(kCrossFadeObject);
+  for (int t = 0; t < 3; ++t) AutoDBRunFrame(1, -1);
+  EXPECT_NE(GetObject(kCrossFadeObject), nullptr);
+  EXPECT_NE(SurfaceSlot(kCrossFadeSurface), nullptr);
+  FreeObject(kCrossFadeObject);
+  FreeSurfaceSlot(kCrossFadeSurface);
+}
+
 }  // namespace
 }  // namespace emaki::test

@@ -17,6 +17,7 @@
 #include "script/object_table.h"
 #include "script/register_file.h"
 #include "services/global_save.h"
+#include "sim/motion_snapshot.h"
 #include "sim/motion_tables.h"
 
 namespace emaki {
@@ -529,6 +530,94 @@ TEST_F(MotionRunnerTest, SetCurrentStoresTheFiveValues) {
   Tick();
   // The move keeps its current values in 28 to 31; 32 stays as set.
   EXPECT_EQ(Slot(s).current[4], 11);
+}
+
+// A slot restored on a target past the kept ones waits for the script to
+// set it; asked to end its step meanwhile, it ends it without writing.
+TEST_F(MotionRunnerTest, ARestoredSlotWaitingForItsTargetEndsItsStepWhenAsked) {
+  constexpr int32_t kLate = 60;
+  const struct {
+    const char* why;
+    uint32_t flags;
+    uint32_t status;  // or'ed in after the restore
+    int32_t animationLevel;
+    int32_t step;  // after the tick; -1: the slot freed
+  } cases[] = {
+      {"nothing asked", 0, 0, 1, 0},
+      {"the done bit", 0, kMotionStepDone, 1, 1},
+      {"a step finish request", 0, kMotionStepFinishRequest, 1, 1},
+      // It stays for the next step, which ends in the same tick.
+      {"a program finish request", 0, kMotionFinishRequest, 1, -1},
+      // The restore ends a holding step once; the request ends none.
+      {"a finish request on a holding step", kMotionDefHold, kMotionStepFinishRequest, 1, 1},
+      {"no animation with its flag", kMotionDefEndOnNoAnimation, 0, 0, -1},
+      {"no animation without it", 0, 0, 0, 0},
+  };
+  for (const auto& c : cases) {
+    for (const bool newProcess : {true, false}) {
+      ResetMotionTables();
+      Def(kMove, kMotionMove3D, c.flags, {100, 0, 50, -20, 200, 30});
+      AutoDBSetTarget(kLate, kMotionTargetObject, kObject);
+      const int s = Start({{kMove, 1000}, {kMove, 1000}}, kLate);
+      Tick();
+      std::array<uint8_t, kMotionSnapshotSize> saved{};
+      SaveMotionSnapshot(saved.data());
+      if (newProcess) ResetMotionTables();
+      // The definition is set again (the script's start-up does it), the
+      // target is not.
+      Def(kMove, kMotionMove3D, c.flags, {100, 0, 50, -20, 200, 30});
+      RestoreMotionSnapshot(saved.data());
+      ASSERT_TRUE(MotionSlotAwaitsTarget(s)) << c.why << " new process " << newProcess;
+      Target()[kPosX] = 500;
+      Target()[kChanged] = 0;
+      FinishRestoredMotions();
+      GlobalValues()[kValueAnimationLevel] = c.animationLevel;
+      Slot(s).status |= c.status;
+      Tick();
+      EXPECT_EQ(Active(s), c.step >= 0) << c.why;
+      if (c.step < 0) {
+        EXPECT_EQ(Target()[kPosX], 500) << c.why;
+        GlobalValues()[kValueAnimationLevel] = 1;
+        continue;
+      }
+      EXPECT_EQ(Slot(s).step, c.step) << c.why << " new process " << newProcess;
+      EXPECT_EQ(Slot(s).status & kMotionStepDone, 0u) << c.why;
+      EXPECT_TRUE(MotionSlotAwaitsTarget(s)) << c.why;
+      EXPECT_EQ(Target()[kPosX], 500) << c.why;
+      EXPECT_EQ(Target()[kChanged], 0) << c.why;
+      // Once the script sets the target, the slot plays on from its step.
+      AutoDBSetTarget(kLate, kMotionTargetObject, kObject);
+      Tick();
+      EXPECT_FALSE(MotionSlotAwaitsTarget(s)) << c.why;
+      EXPECT_EQ(Target()[kChanged], 1) << c.why;
+      GlobalValues()[kValueAnimationLevel] = 1;
+    }
+  }
+  // The last step ended frees the slot.
+  ResetMotionTables();
+  Def(kMove, kMotionMove3D, 0, {100, 0, 50, -20, 200, 30});
+  AutoDBSetTarget(kLate, kMotionTargetObject, kObject);
+  const int s = Start({{kMove, 1000}}, kLate);
+  Tick();
+  std::array<uint8_t, kMotionSnapshotSize> saved{};
+  SaveMotionSnapshot(saved.data());
+  ResetMotionTables();
+  RestoreMotionSnapshot(saved.data());
+  FinishRestoredMotions();
+  Slot(s).status |= kMotionStepDone;
+  Tick();
+  EXPECT_FALSE(Active(s));
+}
+
+// An object freed after it resolved holds the slot the same way.
+TEST_F(MotionRunnerTest, ASlotWhoseObjectWasFreedEndsItsStepWhenAsked) {
+  Def(kMove, kMotionMove3D, 0, {100, 0, 50, -20, 200, 30});
+  const int s = Start({{kMove, 10}});
+  Tick();
+  FreeObject(kObject);
+  Slot(s).status |= kMotionStepDone;
+  Tick();
+  EXPECT_FALSE(Active(s));
 }
 
 }  // namespace

@@ -118,6 +118,41 @@ TEST_F(MotionSlotsWaiting, FinishGoesOnTickByTickUntilOnlyHoldingStepsAreLeft) {
   EXPECT_EQ(Slot(1).status, 0x80000003u);
 }
 
+// A restored slot that waits for its target (past those a snapshot keeps)
+// moves only once the script sets it: a wait passes over it, a finish
+// still marks it.
+TEST_F(MotionSlotsWaiting, AWaitPassesOverASlotWaitingForItsTarget) {
+  const struct {
+    const char* command;
+    bool continues;
+    uint32_t status;
+  } cases[] = {
+      {"AutoDBCtrl 100, 832, -1", true, 0x80000003},
+      {"AutoDBCtrl 100, 832, 4", true, 0x80000003},
+      {"AutoDBCtrl 100, 833, -1", false, 0xA0000003},
+  };
+  for (const auto& c : cases) {
+    ResetMotionTables();
+    SetUp();
+    Place({{4, kPlain, 0}});
+    Slot(4).target = 60;
+    HoldRestoredSlotsForTargets();
+    ASSERT_TRUE(MotionSlotAwaitsTarget(4));
+    Run(c.command);
+    EXPECT_EQ(Continued(), c.continues) << c.command;
+    EXPECT_EQ(Slot(4).status, c.status) << c.command;
+  }
+  // Set, the target makes the slot count again.
+  ResetMotionTables();
+  SetUp();
+  Place({{4, kPlain, 0}});
+  Slot(4).target = 60;
+  HoldRestoredSlotsForTargets();
+  AutoDBSetTarget(60, kMotionTargetObject, 30);
+  Run("AutoDBCtrl 100, 832, -1");
+  EXPECT_FALSE(Continued());
+}
+
 using StandParts = MotionTest;
 
 // Codes of the character: part 0 = 1, part 1 = 3, part 2 = 4, layers 5 and

@@ -22,6 +22,7 @@ class StandSequences : public MotionTest {
     h.motionProgram = MotionProgramOf;
     h.motionStep = MotionStepOf;
     h.motionDefFlags = MotionDefFlags;
+    h.motionAwaitsTarget = MotionSlotAwaitsTarget;
     h.standPart = StandPartWord;
     Def(10)[1] = 0x1;  // holds
     Def(11)[1] = 0;
@@ -56,6 +57,19 @@ TEST_F(StandSequences, StandWWaitsUntilTheRunningStepHolds) {
   Slot(3).step = 1;  // the runner reached the holding step
   runner.Tick();
   EXPECT_TRUE(Continued());
+}
+
+// Only the script can set a waiting slot's target: \\StandW( passes over
+// it, \\StandE( marks it done as any running step.
+TEST_F(StandSequences, AStandWaitPassesOverASlotWaitingForItsTarget) {
+  Place(3, Program({11}), 0);
+  Slot(3).target = 60;
+  HoldRestoredSlotsForTargets();
+  Run("{0 \\StandW()}");
+  EXPECT_TRUE(Continued());
+  Run("{0 \\StandE()}");
+  EXPECT_FALSE(Continued());
+  EXPECT_NE(Slot(3).status & kMotionStepDone, 0u);
 }
 
 TEST_F(StandSequences, StandEFinishesTickByTickUntilNoStepRuns) {
