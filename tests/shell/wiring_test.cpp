@@ -54,7 +54,7 @@ constexpr bool FieldCount(size_t n) {
 static_assert(FieldCount<InputHooks>(8));
 static_assert(FieldCount<ScriptHostHooks>(6));
 static_assert(FieldCount<ScriptInputReaders>(4));
-static_assert(FieldCount<MessageHooks>(15));
+static_assert(FieldCount<MessageHooks>(16));
 static_assert(FieldCount<TextBoxHooks>(3));
 static_assert(FieldCount<ChoiceHistoryHooks>(3));
 static_assert(FieldCount<PageCycleHooks>(5));
@@ -107,6 +107,7 @@ std::vector<HookField> EveryHook() {
       EMAKI_HOOK(MessageHooks, motionDefFlags),
       EMAKI_HOOK(MessageHooks, standPart),
       EMAKI_HOOK(MessageHooks, loadPicture),
+      EMAKI_HOOK(MessageHooks, motionAwaitsTarget),
       EMAKI_HOOK(TextBoxHooks, currentWindowObject),
       EMAKI_HOOK(TextBoxHooks, messageOffsetSum),
       EMAKI_HOOK(TextBoxHooks, drawObject),
