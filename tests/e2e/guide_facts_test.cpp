@@ -418,7 +418,8 @@ TEST(GuideFacts, TheMusicStepMultipliesTheChannelsOwnVolume) {
 // the first run saves slot 1 on day 1's page and slot 2 on day 2's. Each
 // edit is made as a game maker makes it (the source newer than its
 // compiled file), and a second run with another `_system.qbs` checks both
-// slots: only an edit before day 2's page refuses slot 2, with one line.
+// slots: a line added before day 2's page keeps both, the page found by
+// what stands around it.
 TEST(GuideFacts, AnEditRefusesOnlyTheSavesOfThePagesItMoves) {
   namespace fs = std::filesystem;
   const std::vector<std::string> blocks = Blocks("### Saves while a game is being written");
@@ -435,7 +436,7 @@ TEST(GuideFacts, AnEditRefusesOnlyTheSavesOfThePagesItMoves) {
     std::string script, before, after;
     bool slot2;
   } edits[] = {
-      {"a line before day 2's page", "day2.qbs", ":day2\n", ":day2\nWait 1\n", false},
+      {"a line between day 2's label and its page", "day2.qbs", ":day2\n", ":day2\nWait 1\n", true},
       {"day 2's text after its page", "day2.qbs", "二日目の朝。", "二日目の朝。雪だった。\\n外は白い。", true},
       {"a page added to day 1", "day1.qbs", "ExtJump", "IPageStart 102\n{30 \\e昼。}\nIPageEnd 30, 0\nExtJump", true},
   };
