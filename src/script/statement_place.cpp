@@ -227,6 +227,18 @@ std::optional<int32_t> FindMarkedPlace(const CompiledScript& script, const Place
   return at * static_cast<int32_t>(kInstructionFileSize);
 }
 
+std::optional<int32_t> FindMarkedLabel(const CompiledScript& script, const PlaceMark& mark) {
+  if (mark.label == 0) return std::nullopt;
+  std::optional<int32_t> found;
+  for (const ScriptLabel& l : script.labels) {
+    if (LabelNameHash(l.name) != mark.label || l.code < 0 || l.code > static_cast<int32_t>(script.code.size()))
+      continue;
+    if (found) return std::nullopt;
+    found = l.code * static_cast<int32_t>(kInstructionFileSize);
+  }
+  return found;
+}
+
 uint64_t CodeHash(const CompiledScript& script) {
   uint64_t shape = kHashStart;
   uint64_t texts = kHashStart;

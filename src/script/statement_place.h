@@ -52,6 +52,10 @@ std::optional<PlaceMark> MarkPlace(const CompiledScript& script, int32_t offset,
 // match alike, or none matches most of the mark.
 std::optional<int32_t> FindMarkedPlace(const CompiledScript& script, const PlaceMark& mark);
 
+// Where the label the mark names (its nearest label before) stands in
+// `script`, in bytes; nullopt when no label, or more than one, has its name.
+std::optional<int32_t> FindMarkedLabel(const CompiledScript& script, const PlaceMark& mark);
+
 // A hash of everything in the code but its source lines: equal hashes, the
 // places stand where they stood.
 uint64_t CodeHash(const CompiledScript& script);

@@ -1173,7 +1173,7 @@ bool SavedPlacesStillHold(SnapshotView image, std::string* script) {
 
 namespace {
 
-enum class PlaceKind { kPage, kReturn, kThread };
+enum class PlaceKind { kPage, kReturn, kThread, kLoop };
 
 struct SavedPlace {
   std::string script;  // empty when the image holds no whole name
@@ -1184,8 +1184,9 @@ struct SavedPlace {
 
 // Every place an image resumes at, always in this order: each frame of each
 // call stack (the main stack's top frame is the page's statement), then
-// each recorded thread.
-std::vector<SavedPlace> SavedPlaces(const uint8_t* p) {
+// each recorded thread; `withLoops`, then the label of each recorded
+// thread's Loop in progress (a label moved would restart its count).
+std::vector<SavedPlace> SavedPlaces(const uint8_t* p, bool withLoops = false) {
   std::vector<SavedPlace> places;
   const auto name = [](const uint8_t* at, size_t size) {
     return HasTerminator(at, size) ? NameAt(at, size) : std::string();
@@ -1205,6 +1206,15 @@ std::vector<SavedPlace> SavedPlaces(const uint8_t* p) {
     if (position == kNoScript || !RestoredObject(block)) continue;
     places.push_back({name(block + 4 * kScriptFileName, kObjectScriptNameSize), position, PlaceKind::kThread,
                       ObjectBlock(i) + 4 * kInstructionPosition});
+  }
+  for (int i = 0; withLoops && i < kListSize; ++i) {
+    const uint8_t* block = p + ObjectBlock(i);
+    const int32_t label = Word(block, 4 * kLoopPosition);
+    if (Word(block, 4 * kInstructionPosition) == kNoScript || !RestoredObject(block)) continue;
+    // 0 with no count left is a cleared loop, not a label at the start.
+    if (label == 0 && Word(block, 4 * kLoopCount) <= 0) continue;
+    places.push_back({name(block + 4 * kScriptFileName, kObjectScriptNameSize), label, PlaceKind::kLoop,
+                      ObjectBlock(i) + 4 * kLoopPosition});
   }
   return places;
 }
@@ -1255,19 +1265,13 @@ std::vector<uint64_t> CodeBefore(const CompiledScript& script, const std::vector
   return hashes;
 }
 
-// The loaded script a place names, looked up without loading anything.
+// The loaded script a place names, looked up without loading anything and
+// found as the slots find it: "day1.qbs" is the slot loaded as "day1".
 const CompiledScript* LoadedScript(const std::string& name) {
   if (name.empty()) return nullptr;
-  for (int n = 1; n <= kCachedSlotCount; ++n) {
-    const ScriptSlot* slot = GetScriptSlot(-n);
-    if (slot && slot->loaded && (EqualsNoCase(slot->path, name) || EqualsNoCase(slot->baseName, name)))
-      return &slot->script;
-  }
-  for (int n = 1; n <= kFixedSlotCount; ++n) {
-    const ScriptSlot* slot = GetScriptSlot(n);
-    if (slot && slot->loaded && (EqualsNoCase(slot->path, name) || EqualsNoCase(slot->baseName, name)))
-      return &slot->script;
-  }
+  if (const ScriptSlot* slot = GetScriptSlot(FindScriptSlot(-1, name))) return &slot->script;
+  for (int n = 1; n <= kFixedSlotCount; ++n)
+    if (FindScriptSlot(n, name) == n) return &GetScriptSlot(n)->script;
   return nullptr;
 }
 
@@ -1334,10 +1338,17 @@ class ScriptHashes {
   std::vector<Known> known_;
 };
 
+// Whether a label of `script` stands at byte `offset`.
+bool LabelAt(const CompiledScript& script, int32_t offset) {
+  for (const ScriptLabel& l : script.labels)
+    if (static_cast<int64_t>(l.code) * static_cast<int64_t>(kInstructionFileSize) == offset) return true;
+  return false;
+}
+
 }  // namespace
 
 PlaceMarks TakePlaceMarks(SnapshotView image) {
-  const std::vector<SavedPlace> places = SavedPlaces(image.data());
+  const std::vector<SavedPlace> places = SavedPlaces(image.data(), true);
   ScriptHashes hashes(LoadedScript);
   PlaceMarks record;
   record.reserve(places.size());
@@ -1345,9 +1356,10 @@ PlaceMarks TakePlaceMarks(SnapshotView image) {
     PlaceMarkEntry entry;
     entry.script = place.script;
     entry.offset = place.offset;
+    // A place with no mark keeps its script's code: an edit then refuses it.
     if (const CompiledScript* script = place.script.empty() ? nullptr : hashes.Get(place.script, &entry.code))
-      entry.mark = MarkPlace(*script, place.offset, SideOf(place, *script));
-    if (!entry.mark) entry.code = 0;
+      if (place.kind != PlaceKind::kLoop || LabelAt(*script, place.offset))
+        entry.mark = MarkPlace(*script, place.offset, SideOf(place, *script));
     record.push_back(std::move(entry));
   }
   return record;
@@ -1355,7 +1367,7 @@ PlaceMarks TakePlaceMarks(SnapshotView image) {
 
 bool MovePlaces(std::span<uint8_t, kPageSnapshotSize> image, const PlaceMarks& record, std::string* script) {
   uint8_t* p = image.data();
-  const std::vector<SavedPlace> places = SavedPlaces(p);
+  const std::vector<SavedPlace> places = SavedPlaces(p, true);
   // A record of another image says nothing.
   if (places.size() != record.size()) return true;
   for (size_t i = 0; i < places.size(); ++i)
@@ -1365,12 +1377,20 @@ bool MovePlaces(std::span<uint8_t, kPageSnapshotSize> image, const PlaceMarks& r
   for (size_t i = 0; i < places.size(); ++i) {
     const PlaceMarkEntry& entry = record[i];
     moved[i] = places[i].offset;
-    if (!entry.mark || entry.code == 0) continue;
+    if (entry.code == 0) continue;
     uint64_t now = 0;
     const CompiledScript* code = hashes.Get(entry.script, &now);
     // The same code: every place stands where it stood.
     if (code && now == entry.code) continue;
-    const std::optional<int32_t> found = code ? FindMarkedPlace(*code, *entry.mark) : std::nullopt;
+    if (!entry.mark) {
+      *script = entry.script;
+      return false;
+    }
+    // A Loop's label is found by its name: the statement after it may move
+    // apart from it.
+    const std::optional<int32_t> found = !code                                ? std::nullopt
+                                         : places[i].kind == PlaceKind::kLoop ? FindMarkedLabel(*code, *entry.mark)
+                                                                              : FindMarkedPlace(*code, *entry.mark);
     if (!found) {
       *script = entry.script;
       return false;

@@ -149,10 +149,12 @@ bool PlaceCheckHolds(SnapshotView image, const PlaceCheck& check, std::string* s
 // What identifies each place an image resumes at, in the code its script
 // had when the image was taken (the places in the order above: each frame
 // of each call stack, the main stack's top frame being the page's
-// statement, then each recorded thread): the script's name and the offset
+// statement, then each recorded thread, then the label of each recorded
+// thread's Loop in progress): the script's name and the offset
 // as the image holds them, a hash of that script's whole code, and the
 // place's mark (its label and the statements around it). A place whose
-// script was not loaded has no mark. Kept beside a slot or a ring entry,
+// script was not loaded has no mark and no hash; one with a hash and no
+// mark (no statement starts there) refuses an edit of its script. Kept beside a slot or a ring entry,
 // never inside their images.
 struct PlaceMarkEntry {
   std::string script;
@@ -166,7 +168,7 @@ PlaceMarks TakePlaceMarks(SnapshotView image);
 // Each marked place whose script's code is no longer what it was moved to
 // where its mark finds it in the script as it loads now: the page's
 // statement (and the page statement offset with it), a return point, a
-// thread's position. False, the image unchanged and `script` naming the
+// thread's position, a Loop's label (found by its name). False, the image unchanged and `script` naming the
 // script, when a place cannot be found for certain, or its script no
 // longer loads. A record of another image (other places) changes nothing.
 bool MovePlaces(std::span<uint8_t, kPageSnapshotSize> image, const PlaceMarks& record, std::string* script);

@@ -153,7 +153,7 @@ std::vector<uint8_t> EncodePlaceMarks(uint64_t slotFileHash, const PlaceMarks& r
     std::memcpy(p, entry.script.data(), std::min(entry.script.size(), kPlaceNameBytes - 1));
     p += kPlaceNameBytes;
     PutLe32(p, static_cast<uint32_t>(entry.offset));
-    PutLe64(p + 4, entry.mark ? entry.code : 0);
+    PutLe64(p + 4, entry.code);
     if (!entry.mark) {
       PutItem(out, PlaceItem{});
       continue;
@@ -200,8 +200,6 @@ std::optional<PlaceMarks> DecodePlaceMarks(std::span<const uint8_t> file) {
       for (size_t i = 0; i < before; ++i, item += kPlaceItemBytes) mark.before.push_back(GetItem(item));
       for (size_t i = 0; i < after; ++i, item += kPlaceItemBytes) mark.after.push_back(GetItem(item));
       entry.mark = std::move(mark);
-    } else {
-      entry.code = 0;
     }
     at += kPlaceFixedBytes + items * kPlaceItemBytes;
   }

@@ -436,7 +436,7 @@ TEST(GuideFacts, AnEditRefusesOnlyTheSavesWhosePlaceItTakesOut) {
     std::string script, before, after;
     bool slot2;
   } edits[] = {
-      {"a line before day 2's page", "day2.qbs", ":day2\n", ":day2\nWait 1\n", true},
+      {"a line between day 2's label and its page", "day2.qbs", ":day2\n", ":day2\nWait 1\n", true},
       {"day 2's page statement taken out", "day2.qbs", "IPageStart 201\n", "", false},
       {"day 2's text after its page", "day2.qbs", "二日目の朝。", "二日目の朝。雪だった。\\n外は白い。", true},
       {"a page added to day 1", "day1.qbs", "ExtJump", "IPageStart 102\n{30 \\e昼。}\nIPageEnd 30, 0\nExtJump", true},

@@ -453,6 +453,13 @@ TEST(StaleReturnPoints, AnEditedScriptResumesEachPlaceAtItsOwnStatement) {
       {"text of the same length", kThread, {{"anim.qbs", "\"A text in the thread.\"", "\"A text in the threaD.\""}}},
       {"a number", kThread, {{"anim.qbs", "@2641 = 5", "@2641 = 50"}}},
       {"a comment", kThread, {{"anim.qbs", "@2641 = 5\n", "// a comment above the wait\n@2641 = 5\n"}}},
+      {"the number at the place", kThread, {{"anim.qbs", "Wait 60", "Wait 50"}}},
+      {"the number at the place and a text above it",
+       kThread,
+       {{"anim.qbs", "Wait 60", "Wait 50"},
+        {"anim.qbs", "\"A text in the thread.\"", "\"A fixed text in the thread.\""}},
+       nullptr,
+       "anim.qbs"},
       {"ten statements before the label",
        kThread,
        {{"anim.qbs", ":t\n",
@@ -512,6 +519,162 @@ TEST(StaleReturnPoints, AnEditedScriptResumesEachPlaceAtItsOwnStatement) {
     EXPECT_EQ(SavedGlobalValue(game.path(), 10), 1239) << "the page, its Call's return and the ExtCall's, each once";
     EXPECT_EQ(SavedGlobalValue(game.path(), 11), 1) << "the thread goes on after its own Wait";
     EXPECT_EQ(SavedGlobalValue(game.path(), 12), 0) << "and is still waiting three ticks in";
+  }
+}
+
+// A script's slot may be loaded under its name without ".qbs" while a thread
+// or a jump names it with it: each spelling is the one slot, so an edit
+// finds the thread's place by its mark rather than passing over it. The
+// thread adds 6 before its Wait and 1 after: a load that resumes it before
+// its Wait leaves 61 in global value 11, the right place 1.
+std::string SpelledSystem(const std::string& jump) {
+  return ":start\n"
+         "ILoadGbl\n"
+         "IFileChk 1, 300\n"
+         "IGblValSet 6, 301, 1\n"
+         "SMake 20, 8, 8\n"
+         "CMake 3, 20, 0, 0, 8, 8, 0, 0, 0, 10\n"
+         "IChrSet 3\n"
+         "ExtJump \"" +
+         jump + "\", \"day1\"\n";
+}
+
+std::string SpelledDay1(const std::string& thread) {
+  return ":day1\n"
+         "If @301, \"resume\"\n"
+         "CExtAnime 3, \"" +
+         thread +
+         "\", \"t\"\n"
+         "Wait 5\n"
+         "IPageStart 5, 0\n"
+         "If @2500, \"loaded\"\n"
+         "ISave 1\n"
+         "GameEnd 0\n"
+         "Wait 100\n"
+         ":loaded\n"
+         "Wait 200\n"
+         "GameEnd 0\n"
+         "Wait 100\n"
+         ":resume\n"
+         "@2500 = 1\n"
+         "ILoad 1\n"
+         "Wait 10\n"
+         "GameEnd 0\n"
+         "Wait 100\n"
+         ":t\n"
+         "@2641 = 5\n"
+         "@2640 = @2640 * 10 + 6\n"
+         "Wait 60\n"
+         "@2640 = @2640 * 10 + 1\n"
+         "IGblValSet 11, 2640, 1\n"
+         "Wait 100000\n";
+}
+
+TEST(StaleReturnPoints, EverySpellingOfAScriptFindsItsThreadAgain) {
+  const struct {
+    const char* jump;
+    const char* thread;
+    const char* before;
+    const char* after;
+  } rows[] = {
+      {"day1", "day1", ":t\n", "@2633 = 5\n@2634 = @2634 * 10 + 6\n:t\n"},
+      {"day1", "day1", ":t\n", "@2633 = 5\n:t\n"},
+      {"day1", "day1.qbs", ":t\n", "@2633 = 5\n@2634 = @2634 * 10 + 6\n:t\n"},
+      {"day1.qbs", "day1", ":t\n", "@2633 = 5\n@2634 = @2634 * 10 + 6\n:t\n"},
+      {"day1", "DAY1.QBS", ":t\n", "@2633 = 5\n:t\n"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(std::string(row.jump) + " then " + row.thread + ": " + row.after);
+    TempGameDir game;
+    ASSERT_TRUE(game.Write("Script/_system.qbs", SpelledSystem(row.jump)));
+    ASSERT_TRUE(game.Write("Script/day1.qbs", SpelledDay1(row.thread)));
+    ProgramRun run = RunProgram(game.path(), {});
+    ASSERT_EQ(run.status, 32) << run.errors;
+    ASSERT_EQ(run.errors, "");
+    ASSERT_TRUE(Edit(game, "day1.qbs", row.before, row.after));
+    std::filesystem::remove(game.path() + "/KZ7V_gbl.dat");
+    run = RunProgram(game.path(), {});
+    EXPECT_EQ(run.status, 32);
+    EXPECT_EQ(run.errors, "");
+    EXPECT_NE(SavedGlobalValue(game.path(), 6), 0) << "the slot is there";
+    EXPECT_EQ(SavedGlobalValue(game.path(), 11), 1) << "the thread goes on after its own Wait";
+  }
+}
+
+// A thread saved inside a Loop goes on counting it after an edit that moves
+// the Loop's label: global value 11 is the turn each turn, 12 is set once
+// the loop of 40 turns ends, so a count begun again leaves 40 turns after
+// the load where only those left should run.
+TEST(StaleReturnPoints, AnEditThatMovesALoopsLabelKeepsItsCount) {
+  const std::string system =
+      ":start\n"
+      "ILoadGbl\n"
+      "IFileChk 1, 300\n"
+      "IGblValSet 6, 301, 1\n"
+      "SMake 20, 8, 8\n"
+      "CMake 3, 20, 0, 0, 8, 8, 0, 0, 0, 10\n"
+      "IChrSet 3\n"
+      "If @301, \"resume\"\n"
+      "CExtAnime 3, \"anim.qbs\", \"t\"\n"
+      "Wait 20\n"
+      "IPageStart 5, 0\n"
+      "If @2500, \"loaded\"\n"
+      "ISave 1\n"
+      "GameEnd 0\n"
+      "Wait 100\n"
+      ":loaded\n"
+      "Wait 60\n"
+      "GameEnd 0\n"
+      "Wait 100\n"
+      ":resume\n"
+      "@2500 = 1\n"
+      "ILoad 1\n"
+      "Wait 10\n"
+      "GameEnd 0\n"
+      "Wait 100\n";
+  const std::string anim =
+      ":t\n"
+      "@2650 = 0\n"
+      ":l\n"
+      "@2650 = @2650 + 1\n"
+      "IGblValSet 11, 2650, 1\n"
+      "Wait 1\n"
+      "Loop 40, \"l\"\n"
+      "@2651 = 7\n"
+      "IGblValSet 12, 2651, 1\n"
+      "Wait 100000\n";
+  const struct {
+    const char* what;
+    const char* before;
+    const char* after;
+  } rows[] = {
+      {"no edit", "", ""},
+      {"statements above the label", "@2650 = 0\n", "@2650 = 0\n@2601 = 1\n@2602 = 2\n"},
+      {"a statement between the label and its first", ":l\n", ":l\n@2603 = 3\n"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    TempGameDir game;
+    ASSERT_TRUE(game.Write("Script/_system.qbs", system));
+    ASSERT_TRUE(game.Write("Script/anim.qbs", anim));
+    ProgramRun run = RunProgram(game.path(), {});
+    ASSERT_EQ(run.status, 32) << run.errors;
+    ASSERT_EQ(run.errors, "");
+    const int32_t saved = SavedGlobalValue(game.path(), 11);
+    ASSERT_GT(saved, 0);
+    ASSERT_LT(saved, 40) << "saved inside the loop";
+    if (*row.before) {
+      ASSERT_TRUE(Edit(game, "anim.qbs", row.before, row.after));
+    }
+    std::filesystem::remove(game.path() + "/KZ7V_gbl.dat");
+    run = RunProgram(game.path(), {});
+    EXPECT_EQ(run.status, 32);
+    EXPECT_EQ(run.errors, "");
+    EXPECT_NE(SavedGlobalValue(game.path(), 6), 0) << "the slot is there";
+    // The counting register begins again at 0 in the loaded game: only the
+    // turns the Loop had left are counted.
+    EXPECT_EQ(SavedGlobalValue(game.path(), 11), 41 - saved) << "the count goes on from where it was";
+    EXPECT_EQ(SavedGlobalValue(game.path(), 12), 7) << "and the loop has ended";
   }
 }
 
