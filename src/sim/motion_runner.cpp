@@ -334,9 +334,12 @@ uint32_t g_fadeObjectSerial = 0;
 uint64_t g_fadeSurfaceGeneration = 0;
 
 bool FadeObjectIsOurs() { return g_fadeOwner < 0 || ObjectRecordSerial(kCrossFadeObject) == g_fadeObjectSerial; }
+// A display re-creation makes the surface's record anew: the capture's own
+// object still standing tells that the surface is the capture's too.
 bool FadeSurfaceIsOurs() {
   const SurfaceRecord* surface = SurfaceSlot(kCrossFadeSurface);
-  return g_fadeOwner < 0 || (surface && surface->writeGeneration == g_fadeSurfaceGeneration);
+  return g_fadeOwner < 0 || (surface && surface->writeGeneration == g_fadeSurfaceGeneration) ||
+         (GetObject(kCrossFadeObject) && ObjectRecordSerial(kCrossFadeObject) == g_fadeObjectSerial);
 }
 
 void StartCrossFade(const StepRun& r) {

@@ -78,9 +78,6 @@ int AutoDBRefresh() {
 
 void HoldRestoredSlotsForTargets() {
   g_motion.awaitingTarget.reset();
-  // What the script set before the load belongs to the play left behind: a
-  // load in this process waits for the script as one in a new process does.
-  for (size_t t = kKeptMotionTargets; t < kMotionTargetCount; ++t) g_motion.targetSet.reset(t);
   for (int i = 0; i < kMotionSlotCount; ++i) {
     const MotionSlot& s = g_motion.slots[static_cast<size_t>(i)];
     if (!(s.status & kMotionActive) || s.target < kKeptMotionTargets || !InRange(s.target, kMotionTargetCount))

@@ -567,7 +567,13 @@ TEST_F(MotionRunnerTest, ARestoredSlotWaitingForItsTargetEndsItsStepWhenAsked) {
       // target is not.
       Def(kMove, kMotionMove3D, c.flags, {100, 0, 50, -20, 200, 30});
       RestoreMotionSnapshot(saved.data());
-      ASSERT_TRUE(MotionSlotAwaitsTarget(s)) << c.why << " new process " << newProcess;
+      if (!newProcess) {
+        // In the same process the target the script set is still there, as
+        // in the play restored from: the slot plays on at once.
+        EXPECT_FALSE(MotionSlotAwaitsTarget(s)) << c.why;
+        continue;
+      }
+      ASSERT_TRUE(MotionSlotAwaitsTarget(s)) << c.why;
       Target()[kPosX] = 500;
       Target()[kChanged] = 0;
       FinishRestoredMotions();
