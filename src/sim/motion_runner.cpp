@@ -396,8 +396,10 @@ void CrossFade(const StepRun& r) {
 }
 
 void EndCrossFade() {
-  if (FadeObjectIsOurs()) FreeObject(kCrossFadeObject);
-  if (FadeSurfaceIsOurs()) FreeSurfaceSlot(kCrossFadeSurface);
+  const bool objectOurs = FadeObjectIsOurs();
+  const bool surfaceOurs = FadeSurfaceIsOurs();
+  if (objectOurs) FreeObject(kCrossFadeObject);
+  if (surfaceOurs) FreeSurfaceSlot(kCrossFadeSurface);
   g_fadeOwner = -1;
   OverlayOffFlag() = 0;
   FullRedrawRequest() = 1;
