@@ -1,5 +1,5 @@
 # A test build's program can be told to commit a named fault
-# (platform/fault_switch.h); the release build has no such switch.
+# (seams/fault_switch.h); the release build has no such switch.
 if(EMAKI_TESTS)
   add_compile_definitions(EMAKI_FAULTS)
 endif()

@@ -22,8 +22,8 @@
 #include "files/file_access.h"
 #include "files/path_names.h"
 #include "files/resource_resolver.h"
-#include "platform/fault_switch.h"
 #include "platform/log.h"
+#include "seams/fault_switch.h"
 
 namespace emaki {
 namespace {

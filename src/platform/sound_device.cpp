@@ -19,8 +19,8 @@
 
 #include "platform/backend.h"
 #include "platform/clock.h"
-#include "platform/fault_switch.h"
 #include "platform/log.h"
+#include "seams/fault_switch.h"
 
 namespace emaki::platform {
 

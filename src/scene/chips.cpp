@@ -709,4 +709,14 @@ void ResetChips() {
   g_chips = ChipSystemState{};
 }
 
+ChipRecord ReadChipEmitter(const uint8_t in[kChipRecordBytes]) {
+  ChipRecord record{};
+  for (int w = 0; w < kChipWordCount; ++w) {
+    uint32_t v = 0;
+    for (int b = 0; b < 4; ++b) v |= static_cast<uint32_t>(in[4 * w + b]) << (8 * b);
+    record[w] = static_cast<int32_t>(v);
+  }
+  return record;
+}
+
 }  // namespace emaki

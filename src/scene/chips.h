@@ -131,6 +131,8 @@ void ChangeChipWord(int id, int word, int32_t value, int32_t op);
 // runs the emitter's warm-up steps, at most kChipWarmUpCap.
 void RecordChipEmitter(uint8_t out[kChipRecordBytes]);
 void RestoreChipEmitter(const uint8_t in[kChipRecordBytes]);
+// The block read back as a record, the table unchanged.
+ChipRecord ReadChipEmitter(const uint8_t in[kChipRecordBytes]);
 
 // ChipMode, ChipAlloc, ChipPrm, ChipDel and ChipUpdate.
 void BindChipCommands();

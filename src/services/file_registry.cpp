@@ -6,13 +6,13 @@
 
 #include "files/file_access.h"
 #include "files/path_names.h"
-#include "platform/fault_switch.h"
 #include "platform/log.h"
 #include "platform/text_encoding.h"
 #include "script/command_table.h"
 #include "script/handler_support.h"
 #include "script/interpreter.h"
 #include "script/register_file.h"
+#include "seams/fault_switch.h"
 
 namespace emaki {
 

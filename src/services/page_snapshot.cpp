@@ -18,7 +18,6 @@
 #include "files/file_access.h"
 #include "files/path_names.h"
 #include "input/ime.h"
-#include "platform/fault_switch.h"
 #include "platform/log.h"
 #include "platform/text_encoding.h"
 #include "render/effect_param_slots.h"
@@ -40,6 +39,7 @@
 #include "script/script_slots.h"
 #include "script/script_threads.h"
 #include "script/statement_place.h"
+#include "seams/fault_switch.h"
 #include "services/cursor.h"
 #include "services/file_registry.h"
 #include "services/history.h"
@@ -1505,6 +1505,95 @@ void ResetPageSnapshot() {
   const PageSnapshotHooks hooks = State().hooks;
   State() = SnapshotState{};
   State().hooks = hooks;
+}
+
+MusicMemo SnapshotMusic(SnapshotView image) {
+  const uint8_t* p = image.data();
+  MusicMemo memo;
+  int32_t* words[7] = {&memo.id, &memo.format, &memo.channel, &memo.loopStart, &memo.loopEnd, &memo.left, &memo.right};
+  for (size_t i = 0; i < 7; ++i) *words[i] = Word(p, kSnapshotMusic + 4 * i);
+  return memo;
+}
+
+SurfaceHistoryEntry SnapshotSurfaceHistory(SnapshotView image, int position) {
+  const uint8_t* p = image.data();
+  const auto i = static_cast<size_t>(std::clamp(position, 0, kListSize - 1));
+  SurfaceHistoryEntry e{};
+  e.surfacePlusOne = SurfaceHistoryList()[i].surfacePlusOne;
+  e.partCount = Word(p, kSnapshotPartCounts + 4 * i);
+  for (size_t k = 0; k < kSurfaceHistoryPartCount; ++k) {
+    e.fileIds[k] = Word(p, kSnapshotFileIds + 16 * i + 4 * k);
+    for (size_t w = 0; w < 6; ++w) e.parts[k].words[w] = Word(p, kSnapshotLoadRecords + 96 * i + 24 * k + 4 * w);
+  }
+  return e;
+}
+
+SnapshotObjectBlock SnapshotObject(SnapshotView image, int position) {
+  const uint8_t* block = image.data() + ObjectBlock(std::clamp(position, 0, kListSize - 1));
+  return {DecodeObjectRecord(block), GetWords<EffectParamSlot>(block + kObjectRecordBytes)};
+}
+
+std::span<const uint8_t> SnapshotChipBlock(SnapshotView image) {
+  return image.subspan(kSnapshotChip, kSnapshotChipSize);
+}
+
+SnapshotPageWords SnapshotPage(SnapshotView image) {
+  const uint8_t* p = image.data();
+  return {Word(p, kSnapshotStatementOffset), Word(p, kSnapshotPageKind), Word(p, kSnapshotCurrentPage),
+          Word(p, kSnapshotHistoryCount)};
+}
+
+MessageWindow SnapshotMessageWindow(SnapshotView image, int window) {
+  const auto i = static_cast<size_t>(std::clamp(window, 0, static_cast<int>(kMessageWindowCount) - 1));
+  return GetWords<MessageWindow>(image.data() + kSnapshotWindows + i * kWindowBytes);
+}
+
+HideListState SnapshotHideList(SnapshotView image) {
+  const uint8_t* p = image.data();
+  HideListState hide{};
+  for (size_t i = 0; i < kHideListSize; ++i) hide.entries[i] = GetWords<HideEntry>(p + kSnapshotHideGroup + 8 * i);
+  hide.count = Word(p, kSnapshotHideWords);
+  hide.hideRequest = Word(p, kSnapshotHideWords + 4);
+  hide.showRequest = Word(p, kSnapshotHideWords + 8);
+  hide.hiddenState = Word(p, kSnapshotHideWords + 12);
+  hide.cursorHideWord = Word(p, kSnapshotHideWords + 16);
+  return hide;
+}
+
+std::array<std::array<int32_t, 6>, 2> SnapshotNamePlates(SnapshotView image) {
+  std::array<std::array<int32_t, 6>, 2> plates{};
+  for (size_t r = 0; r < 2; ++r)
+    for (size_t w = 0; w < 6; ++w) plates[r][w] = Word(image.data(), kSnapshotPlateWords + 24 * r + 4 * w);
+  return plates;
+}
+
+std::span<const uint8_t> SnapshotMenuBlock(SnapshotView image) {
+  return image.subspan(kSnapshotMenu, kSnapshotCursorName - kSnapshotMenu);
+}
+
+SnapshotCursorWords SnapshotCursor(SnapshotView image) {
+  const uint8_t* p = image.data();
+  return {NameAt(p + kSnapshotCursorName, kCursorFileNameSize), Word(p, kSnapshotCursorShown),
+          Word(p, kSnapshotCursorForced)};
+}
+
+int32_t SnapshotOverlayOff(SnapshotView image) { return Word(image.data(), kSnapshotOverlayOff); }
+int32_t SnapshotFastFlag(SnapshotView image) { return Word(image.data(), kSnapshotFastFlag); }
+
+CallStack SnapshotCallStack(SnapshotView image, int stack) {
+  return ImageCallStack(image.data(), std::clamp(stack, 0, kCallStackCount - 1));
+}
+
+std::span<const uint8_t> SnapshotMotionBlock(SnapshotView image) {
+  return image.subspan(kSnapshotMotion, kSnapshotMotionSize);
+}
+std::span<const uint8_t> SnapshotScheduleBlock(SnapshotView image) {
+  return image.subspan(kSnapshotScheduleEvents, kSnapshotScheduleSize);
+}
+
+int32_t SnapshotThumbnailSource(SnapshotView image) { return Word(image.data(), kSnapshotThumbnailSource); }
+std::span<const uint8_t> SnapshotPageThumbnail(SnapshotView image) {
+  return image.subspan(kSnapshotPageThumbnail, kThumbnailBytes);
 }
 
 }  // namespace emaki

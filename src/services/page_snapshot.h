@@ -6,8 +6,14 @@
 // are registry id words, code positions byte offsets from a script's code.
 #pragma once
 
+#include "display/surface/surface_history.h"
 #include "platform/hook_table.h"
+#include "render/effect_param_slots.h"
+#include "script/object_table.h"
+#include "script/script_threads.h"
 #include "script/statement_place.h"
+#include "services/music_channel.h"
+#include "text/message_window.h"
 
 #include <array>
 #include <cstddef>
@@ -220,5 +226,49 @@ void BindPageSnapshotCommands();
 
 // An all-zero snapshot, no lists, no load-call (start and tests).
 void ResetPageSnapshot();
+
+// The image read back block by block as the owners' records, as a restore
+// reads it, without changing the engine (the state digest writes a page's
+// image through these).
+MusicMemo SnapshotMusic(SnapshotView image);
+// List position 0 to 79: its part count, file ids and load records (the
+// surface word is the live list's; the image does not hold it).
+SurfaceHistoryEntry SnapshotSurfaceHistory(SnapshotView image, int position);
+// List position 0 to 79: the record (its instruction position relative to
+// its script's code, -1 without one; its script-slot word the thread's
+// list position + 1, 0 without one) and its effect parameter block.
+struct SnapshotObjectBlock {
+  ObjectRecord record;
+  EffectParamSlot params;
+};
+SnapshotObjectBlock SnapshotObject(SnapshotView image, int position);
+std::span<const uint8_t> SnapshotChipBlock(SnapshotView image);
+// The page the image re-enters and the backlog's length then.
+struct SnapshotPageWords {
+  int32_t statementOffset = 0;
+  int32_t pageKind = 0;
+  int32_t currentPage = 0;
+  int32_t historyCount = 0;
+};
+SnapshotPageWords SnapshotPage(SnapshotView image);
+MessageWindow SnapshotMessageWindow(SnapshotView image, int window);
+// The hide group with its count, requests, hidden state and cursor-hide word.
+HideListState SnapshotHideList(SnapshotView image);
+std::array<std::array<int32_t, 6>, 2> SnapshotNamePlates(SnapshotView image);
+std::span<const uint8_t> SnapshotMenuBlock(SnapshotView image);
+struct SnapshotCursorWords {
+  std::string file;
+  int32_t shown = 0;
+  int32_t forced = 0;
+};
+SnapshotCursorWords SnapshotCursor(SnapshotView image);
+int32_t SnapshotOverlayOff(SnapshotView image);
+int32_t SnapshotFastFlag(SnapshotView image);
+// Stack 0 to 50 as recorded (the main stack 50 with the page's frame on top).
+CallStack SnapshotCallStack(SnapshotView image, int stack);
+std::span<const uint8_t> SnapshotMotionBlock(SnapshotView image);
+std::span<const uint8_t> SnapshotScheduleBlock(SnapshotView image);
+int32_t SnapshotThumbnailSource(SnapshotView image);
+std::span<const uint8_t> SnapshotPageThumbnail(SnapshotView image);
 
 }  // namespace emaki

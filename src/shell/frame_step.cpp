@@ -11,6 +11,7 @@
 #include "scene/cursor_layer.h"
 #include "script/interpreter.h"
 #include "script/register_file.h"
+#include "seams/seam_steps.h"
 #include "services/cursor.h"
 #include "services/pcm_channels.h"
 #include "shell/frame_pacer.h"
@@ -18,7 +19,6 @@
 #include "shell/mode_switch.h"
 #include "shell/pending_services.h"
 #include "shell/shell_state.h"
-#include "shell/state_digest.h"
 #include "shell/window_proc.h"
 #include "sim/motion_runner.h"
 #include "ui/control_windows.h"
@@ -104,7 +104,7 @@ int StepFrame(int ticks) {
     // look (and later in the tick when a command reads their slot).
     HandOverLoadedPictures();
     HandOverDecodedPcm();
-    StepBesideActions();
+    StepSeams();
     if (!RunTickServices()) return 1;
     ++ticksRun;
     FramePresentedFlag() = 0;

@@ -9,12 +9,13 @@
 
 #include "files/game_settings.h"
 #include "platform/backend.h"
-#include "platform/fault_switch.h"
 #include "platform/log.h"
 #include "script/random.h"
+#include "seams/fault_switch.h"
+#include "seams/frame_clock.h"
+#include "seams/tick_limit.h"
 #include "shell/message_loop.h"
 #include "shell/startup.h"
-#include "shell/state_digest.h"
 
 namespace {
 
@@ -32,7 +33,7 @@ bool IsFolder(const std::string& path) {
 int main(int argc, char** argv) {
   emaki::platform::ConfigureLogFromEnvironment();
   emaki::StartOptions options;
-  // Test seams (state_digest.h): each does nothing unless set.
+  // Test seams (seams/): each does nothing unless set.
   for (const auto& [name, field] :
        {std::pair{"EMAKI_DIGEST", &options.digestPath}, std::pair{"EMAKI_BESIDE", &options.besideAction},
         std::pair{"EMAKI_INPUT", &options.inputActions}}) {
@@ -40,7 +41,7 @@ int main(int argc, char** argv) {
     if (value != nullptr) *field = value;
   }
 #ifdef EMAKI_FAULTS
-  // The test build's fault switch (platform/fault_switch.h).
+  // The test build's fault switch (seams/fault_switch.h).
   if (const char* fault = std::getenv("EMAKI_FAULT"); fault != nullptr && fault[0] != '\0') {
     if (!emaki::platform::SetFault(fault)) emaki::platform::LogError("EMAKI_FAULT: not a fault: %s", fault);
   }

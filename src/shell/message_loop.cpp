@@ -4,6 +4,7 @@
 #include "platform/clock.h"
 #include "platform/input_events.h"
 #include "script/interpreter.h"
+#include "seams/frame_clock.h"
 #include "shell/frame_pacer.h"
 #include "shell/frame_step.h"
 #include "shell/frame_timer.h"
@@ -13,8 +14,6 @@
 namespace emaki {
 
 namespace {
-
-bool g_frameClock = false;
 
 // The process-wide timer the loop reads the time from.
 FrameTimer& LoopTimer() {
@@ -49,12 +48,9 @@ bool RunFrameClockTurn() {
 
 }  // namespace
 
-void UseFrameClock(bool on) { g_frameClock = on; }
-bool FrameClockOn() { return g_frameClock; }
-
 bool RunLoopTurn() {
   if (!HandleOneMessage()) return false;
-  if (g_frameClock) return RunFrameClockTurn();
+  if (FrameClockOn()) return RunFrameClockTurn();
   const int ticks = PaceFrame(LoopTimer().Now(), nullptr);
   if (ticks < 0) {
     // A waiting message is handled at once; otherwise nothing can happen

@@ -43,6 +43,10 @@
 #include "script/random.h"
 #include "script/register_file.h"
 #include "script/script_slots.h"
+#include "seams/beside_actions.h"
+#include "seams/input_actions.h"
+#include "seams/seam_steps.h"
+#include "seams/state_digest.h"
 #include "services/choice_marks.h"
 #include "services/config_commands.h"
 #include "services/cursor.h"
@@ -71,7 +75,6 @@
 #include "shell/pending_services.h"
 #include "shell/shell_state.h"
 #include "shell/single_instance.h"
-#include "shell/state_digest.h"
 #include "shell/window_proc.h"
 #include "sim/event_commands.h"
 #include "sim/event_scheduler.h"
@@ -240,7 +243,7 @@ void InstallHooks() {
   SetHook(&PageCycleHooks::endTicksEarly, [] { EndTicksEarly() = 1; });
   SetHook(&PageCycleHooks::isVoicePlaying, IsVoicePlaying);
   SetHook(&PageCycleHooks::recordSnapshot, RecordPageSnapshot);
-  SetHook(&PageCycleHooks::pageStarted, NotePageStartForDigest);
+  SetHook(&PageCycleHooks::pageStarted, NotePageStartForSeams);
   SetHook(&PageCycleHooks::fillSurfaceIds, FillSnapshotSurfaceIds);
 
   SetHook(&ConfigHooks::fullScreenFlag, [] { return Shell().fullScreenFlag; });
@@ -608,7 +611,7 @@ void ResetShell() {
   ResetWindowProc();
   ResetModeSwitch();
   ResetConfigCommands();
-  ResetStateDigest();
+  ResetSeams();
 }
 
 }  // namespace emaki

@@ -4,9 +4,9 @@
 #include <climits>
 #include <cstring>
 
-#include "platform/fault_switch.h"
 #include "platform/text_encoding.h"
 #include "script/byte_order.h"
+#include "seams/fault_switch.h"
 #include "services/page_snapshot.h"
 
 namespace emaki {
@@ -214,6 +214,25 @@ void ResetEventScheduler() {
   ClearEventTables();
   State().rows = ScheduleRows{};
   State().sprites = MapSpriteList{};
+}
+
+ScheduleSnapshotTables ReadScheduleSnapshot(const uint8_t* in) {
+  ScheduleSnapshotTables out;
+  ScheduleRows& r = out.rows;
+  for (size_t row = 0; row < kScheduleRowCount; ++row) {
+    r.count[row] = Word(in, kCountsAt + 4 * row);
+    for (size_t i = 0; i < kRowSlotCount; ++i) {
+      r.eventIndex[row][i] = Word(in, kEventsAt + 4 * (row * kRowSlotCount + i));
+      r.daysLeft[row][i] = Word(in, kDaysAt + 4 * (row * kRowSlotCount + i));
+    }
+    for (size_t c = 0; c < kCategoryCount; ++c)
+      r.categoryCount[row][c] = Word(in, kCategoriesAt + 4 * (row * kCategoryCount + c));
+  }
+  for (size_t s = 0; s < kMapSpriteCapacity; ++s)
+    for (size_t w = 0; w < kSpriteWords; ++w)
+      *SpriteWord(out.sprites.sprites[s], w) = Word(in, kSpritesAt + 4 * (s * kSpriteWords + w));
+  out.sprites.count = Word(in, kSpriteCountAt);
+  return out;
 }
 
 }  // namespace emaki

@@ -143,6 +143,12 @@ void SaveScheduleSnapshot(uint8_t* out);
 // the event table.
 bool CheckScheduleSnapshot(const uint8_t* in);
 void RestoreScheduleSnapshot(const uint8_t* in);
+// The block read back as the rows and sprites, the scheduler unchanged.
+struct ScheduleSnapshotTables {
+  ScheduleRows rows;
+  MapSpriteList sprites;
+};
+ScheduleSnapshotTables ReadScheduleSnapshot(const uint8_t* in);
 
 // The three tables emptied (operation 0); rows and sprites stay.
 void ClearEventTables();

@@ -3,7 +3,7 @@
 #include <array>
 #include <bit>
 
-#include "platform/fault_switch.h"
+#include "seams/fault_switch.h"
 #include "sim/motion_runner.h"
 #include "sim/motion_tables.h"
 
@@ -89,6 +89,16 @@ void FinishRestoredMotions() {
   // Targets are found again: the objects they named were rebuilt.
   MarkMotionSlotsForResolve();
   AutoDBRunFrame(1, -1);
+}
+
+MotionSnapshotTables ReadMotionSnapshot(const uint8_t* in) {
+  MotionSnapshotTables tables;
+  for (size_t i = 0; i < kMotionSlotCount; ++i) tables.slots[i] = GetWords<MotionSlot>(in + i * kSlotBytes);
+  for (size_t i = 0; i < kStandCharacterCount; ++i)
+    tables.targets[i] = GetWords<MotionTarget>(in + kTargets + i * sizeof(MotionTarget));
+  for (size_t i = 0; i < kStandCharacterCount; ++i)
+    tables.defs[i] = GetWords<MotionDef>(in + kDefs + i * kMotionDefWordCount * 4);
+  return tables;
 }
 
 }  // namespace emaki

@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "sim/motion_tables.h"
+
 namespace emaki {
 
 inline constexpr size_t kMotionSnapshotSize = 4320;
@@ -20,5 +22,13 @@ void RestoreMotionSnapshot(const uint8_t* in);
 // done once, every active slot resolves its target again, then the runner
 // passes over every slot.
 void FinishRestoredMotions();
+
+// The block read back as the tables' records, the tables unchanged.
+struct MotionSnapshotTables {
+  std::array<MotionSlot, kMotionSlotCount> slots{};
+  std::array<MotionTarget, kStandCharacterCount> targets{};
+  std::array<MotionDef, kStandCharacterCount> defs{};
+};
+MotionSnapshotTables ReadMotionSnapshot(const uint8_t* in);
 
 }  // namespace emaki

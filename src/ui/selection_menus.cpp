@@ -456,4 +456,18 @@ void BindSelectionMenuCommands() {
 
 void ResetSelectionMenus() { g_state = MenuState{}; }
 
+SelectionMenu ReadMenuSnapshot(const uint8_t* in) {
+  SelectionMenu m;
+  for (size_t i = 0; i < kMenuItemCount; ++i) {
+    m.itemObjects[i] = WordAt(in, kSnapItems + 4 * i);
+    m.itemEnabled[i] = WordAt(in, kSnapEnabled + 4 * i);
+    m.itemStates[i] = WordAt(in, kSnapStates + 4 * i);
+  }
+  for (size_t i = 0; i < kMenuCompanionCount; ++i) m.companions[i] = WordAt(in, kSnapCompanions + 4 * i);
+  m.companionCount = WordAt(in, kSnapCompanionCount);
+  m.rect =
+      Rect{WordAt(in, kSnapRect), WordAt(in, kSnapRect + 4), WordAt(in, kSnapRect + 8), WordAt(in, kSnapRect + 12)};
+  return m;
+}
+
 }  // namespace emaki

@@ -62,6 +62,8 @@ void SaveMenuSnapshot(uint8_t* out);
 // A companion count past the list's 16 is refused.
 bool CheckMenuSnapshot(const uint8_t* in);
 void RestoreMenuSnapshot(const uint8_t* in);
+// The block read back as the Menu family's record (not waiting), the menus unchanged.
+SelectionMenu ReadMenuSnapshot(const uint8_t* in);
 
 // MenuInit, SetMenu, Menu, MenuCSet, MenuCReset, MenuStsGet, MenuStsSet,
 // SetMenuRect and the SMenu rows.

@@ -1,5 +1,6 @@
 #include "shell/message_loop.h"
 
+#include "seams/frame_clock.h"
 #include "shell/frame_pacer.h"
 #include "shell/frame_step.h"
 #include "shell_fixture.h"

@@ -10,7 +10,7 @@
 #include <new>
 
 #include "display/surface/surface_history.h"
-#include "platform/fault_switch.h"
+#include "seams/fault_switch.h"
 
 namespace emaki {
 namespace {

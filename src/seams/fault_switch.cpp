@@ -1,4 +1,4 @@
-#include "platform/fault_switch.h"
+#include "seams/fault_switch.h"
 
 #ifdef EMAKI_FAULTS
 

@@ -1,0 +1,34 @@
+#include "seams/seam_steps.h"
+
+#include "seams/beside_actions.h"
+#include "seams/input_actions.h"
+#include "seams/play_position.h"
+#include "seams/state_digest.h"
+#include "seams/tick_limit.h"
+
+namespace emaki {
+
+void NotePageStartForSeams() {
+  ++Play().pagesSeen;
+  Play().ticksSincePage = 0;
+  NoteInputPageStart();
+  WriteDigestPageRecord();
+  NoteBesidePageStart();
+}
+
+void StepSeams() {
+  ++Play().ticks;
+  ++Play().ticksSincePage;
+  CheckTickLimit();
+  FeedInputActions();
+  StepBesideAction();
+}
+
+void ResetSeams() {
+  ConfigureStateDigest("");
+  ResetBesideAction();
+  ResetInputActions();
+  Play() = PlayPosition{};
+}
+
+}  // namespace emaki
