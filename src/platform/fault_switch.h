@@ -29,7 +29,7 @@ enum class Fault {
   kRestoreLoopSoundPlace,  // the looping sound started again from 0, not its loop start
   kRestoreMenuSounds,      // the menus' own sounds (PCM channels 29 to 31) emptied
   kRestoreMusic,           // the page's music not started again
-  kRestorePopup,           // an open popup menu left open over the restored page
+  kRestorePopup,           // every popup menu's record and the request queue lost
   kRestoreSelectionMenu,   // the selection menu's items lost
   kRestoreControlWindow,   // every control window cleared
   kRestoreFieldText,       // every text-input field's text emptied

@@ -350,7 +350,8 @@ void InstallPageSnapshotHooks() {
   SetHook(&PageSnapshotHooks::restoreMenus, RestoreMenuSnapshot);
   SetHook(&PageSnapshotHooks::withoutPopupMenus, WordsWithoutOpenMenus);
   SetHook(&PageSnapshotHooks::endPopupMenus, [] {
-    if (!platform::FaultIs(platform::Fault::kRestorePopup)) EndMenusForLoad();
+    EndMenusForLoad();
+    if (platform::FaultIs(platform::Fault::kRestorePopup)) ResetPopupMenus();
     if (platform::FaultIs(platform::Fault::kRestoreControlWindow)) ResetControlWindows();
     if (platform::FaultIs(platform::Fault::kRestoreFieldText)) ResetTextInputFields();
   });
