@@ -12,6 +12,13 @@ std::array<EffectParamSlot, kEffectParamSlotCount>& Slots() {
   return slots;
 }
 
+// Which blocks are owned: an owner word of 0 is object 0 as well as none,
+// so that object 0 owns a block of its own, not every free one.
+std::array<bool, kEffectParamSlotCount>& Taken() {
+  static std::array<bool, kEffectParamSlotCount> taken{};
+  return taken;
+}
+
 }  // namespace
 
 EffectParamSlot* EffectParamSlotAt(int number) {
@@ -21,26 +28,36 @@ EffectParamSlot* EffectParamSlotAt(int number) {
 
 int AcquireEffectSlot(int objectIndex) {
   auto& slots = Slots();
-  for (int i = 0; i < kEffectParamSlotCount; ++i) {
-    if (slots[i].owner == objectIndex) return i + 1;
+  auto& taken = Taken();
+  for (size_t i = 0; i < slots.size(); ++i) {
+    if (taken[i] && slots[i].owner == objectIndex) return static_cast<int>(i) + 1;
   }
-  for (int i = 0; i < kEffectParamSlotCount; ++i) {
-    if (slots[i].owner == 0) {
+  for (size_t i = 0; i < slots.size(); ++i) {
+    if (!taken[i]) {
+      taken[i] = true;
       slots[i].owner = objectIndex;
-      return i + 1;
+      return static_cast<int>(i) + 1;
     }
   }
   return 0;
 }
 
 int ReleaseEffectSlot(int number) {
-  if (EffectParamSlot* slot = EffectParamSlotAt(number)) slot->owner = 0;
+  if (EffectParamSlot* slot = EffectParamSlotAt(number)) {
+    slot->owner = 0;
+    Taken()[static_cast<size_t>(number - 1)] = false;
+  }
   return 0;
 }
 
 void SweepEffectSlots(const std::function<bool(int objectIndex)>& objectExists) {
-  for (EffectParamSlot& slot : Slots()) {
-    if (slot.owner != 0 && !objectExists(slot.owner)) slot.owner = 0;
+  auto& slots = Slots();
+  auto& taken = Taken();
+  for (size_t i = 0; i < slots.size(); ++i) {
+    if (taken[i] && !objectExists(slots[i].owner)) {
+      slots[i].owner = 0;
+      taken[i] = false;
+    }
   }
 }
 
@@ -52,6 +69,9 @@ int32_t ApplyEffectParamOp(int number, int index, int32_t value, int op) {
   return p;
 }
 
-void ResetEffectParamSlots() { Slots() = {}; }
+void ResetEffectParamSlots() {
+  Slots() = {};
+  Taken() = {};
+}
 
 }  // namespace emaki

@@ -12,7 +12,7 @@ inline constexpr int kEffectParamSlotCount = 1501;
 inline constexpr int kEffectParamCount = 19;  // P0..P18
 
 struct EffectParamSlot {
-  int32_t owner;  // object index; 0 = free
+  int32_t owner;  // object index (0 also when free)
   int32_t params[kEffectParamCount];
 };
 

@@ -353,7 +353,7 @@ bool FireJump(int object, std::string_view script, const char* label) {
   const int32_t position = FindLabel(slot, label, true);
   if (position == kNoPosition) return false;
   for (int w = kScriptFileName; w <= kLoopCount; ++w) (*r)[w] = 0;
-  r->SetScriptName(KeptScriptName(script));
+  r->SetScriptName(GetScriptSlot(slot)->baseName);
   (*r)[kScriptSlot] = slot;
   (*r)[kInstructionPosition] = position * 8;
   ScriptRunState& run = ScriptRun();

@@ -631,7 +631,8 @@ void RestoreMusic(const uint8_t* p) {
   for (size_t i = 0; i < 7; ++i) *words[i] = Word(p, kSnapshotMusic + 4 * i);
   SetMusicMemo(memo);
   const char* name = memo.id != 0 ? FindRegisteredFileName(memo.id) : nullptr;
-  if (name) PlayBgm(name, memo.channel, memo.loopStart, memo.loopEnd, memo.left, memo.right);
+  if (name && !platform::FaultIs(platform::Fault::kRestoreMusic))
+    PlayBgm(name, memo.channel, memo.loopStart, memo.loopEnd, memo.left, memo.right);
 }
 
 int ListSurface(int position) {
@@ -801,6 +802,7 @@ void RestoreObjects(const uint8_t* p, RestoredThreadTags* tags) {
         (*object)[kInstructionPosition] = 0;
       } else {
         (*tags)[static_cast<size_t>(o)] = tag;
+        if (platform::FaultIs(platform::Fault::kRestoreWaitCounters)) (*object)[kWaitCounter] += 1600;
       }
       run.scriptSlot = saved;
     }
@@ -810,6 +812,8 @@ void RestoreObjects(const uint8_t* p, RestoredThreadTags* tags) {
       if (EffectParamSlot* params = EffectParamSlotAt(number)) {
         *params = GetWords<EffectParamSlot>(block + kObjectRecordBytes);
         params->owner = o;
+        if (platform::FaultIs(platform::Fault::kRestoreEffectParams))
+          std::fill(std::begin(params->params), std::end(params->params), 0);
       }
     }
     if ((*object)[kLayerKind] == kSaveUnderLayer) {
@@ -874,6 +878,7 @@ void RestoreHistory(const uint8_t* p) {
   if (page.currentPage != kNoPage && !(PageFlags(page.currentPage & kHistoryPageMask) & kNoHistoryPage) &&
       h.count > 0 && h.entries[static_cast<size_t>(h.count - 1)] == page.currentPage)
     --h.count;
+  if (platform::FaultIs(platform::Fault::kRestoreBacklog) && h.count > 0) --h.count;
 }
 
 void RestoreBlocks(const uint8_t* p) {
@@ -918,7 +923,8 @@ void RestartLoopingSound() {
   const char* text = RegisterText(kLoopNameRegister);
   const std::string name(text, strnlen(text, kLoopNameBytes));
   if (name.empty()) return;
-  PlayPcm(name, GetRegister(kLoopParamRegister), GetRegister(kLoopParamRegister + 1),
+  const bool fromStart = platform::FaultIs(platform::Fault::kRestoreLoopSoundPlace);
+  PlayPcm(name, GetRegister(kLoopParamRegister), fromStart ? 0 : GetRegister(kLoopParamRegister + 1),
           GetRegister(kLoopParamRegister + 2), GetRegister(kLoopParamRegister + 3),
           GetRegister(kLoopParamRegister + 4));
 }
@@ -934,7 +940,8 @@ void ReenterPage() {
   const int slot = LoadScript(-1, std::string(frame.scriptName.data()));
   const ScriptSlot* script = GetScriptSlot(slot);
   (*main)[kScriptSlot] = slot;
-  main->SetScriptName(script ? script->path : std::string());
+  // Named as the start and the jumps name it: by the slot's base name.
+  main->SetScriptName(script ? script->baseName : std::string());
   ScriptRun().scriptFile = script ? script->path : std::string();
   int32_t position = frame.returnOffset;
   MessagePageWords& words = MessagePage();
@@ -969,7 +976,7 @@ void CarryOutLoadCall(const LoadCallPlan& plan) {
     const ScriptSlot* script = GetScriptSlot(plan.slot);
     (*main)[kScriptSlot] = plan.slot;
     (*main)[kInstructionPosition] = plan.position * static_cast<int32_t>(kInstructionFileSize);
-    main->SetScriptName(script ? script->path : std::string());
+    main->SetScriptName(script ? script->baseName : std::string());
     ScriptRunState& run = ScriptRun();
     if (run.objectIndex == kMainContextObject) {
       run.scriptFile = script ? script->path : std::string();
@@ -1477,6 +1484,9 @@ int RestorePageSnapshot(SnapshotView image, const PlaceMarks* record) {
   if (platform::FaultIs(platform::Fault::kRestoreMarksRead) && MessagePage().currentPage != kNoPage)
     MarkPageRead(MessagePage().currentPage & kHistoryPageMask);
   if (platform::FaultIs(platform::Fault::kRestoreClipTable)) ResetClipTable();
+  if (platform::FaultIs(platform::Fault::kRestoreMenuSounds))
+    for (int channel = 29; channel <= 31; ++channel) StopPcm(channel);
+  if (platform::FaultIs(platform::Fault::kRestoreSnapshotList)) State().objects = SnapshotList{};
   // The page is entered at its start: a field edited before is no more.
   EndFieldEditing();
   MarkAllChanged();

@@ -26,6 +26,7 @@
 #include "platform/backend.h"
 #include "platform/clock.h"
 #include "platform/display_window.h"
+#include "platform/fault_switch.h"
 #include "platform/font.h"
 #include "platform/hook_table.h"
 #include "platform/log.h"
@@ -351,7 +352,12 @@ void InstallPageSnapshotHooks() {
   SetHook(&PageSnapshotHooks::checkMenus, CheckMenuSnapshot);
   SetHook(&PageSnapshotHooks::restoreMenus, RestoreMenuSnapshot);
   SetHook(&PageSnapshotHooks::withoutPopupMenus, WordsWithoutOpenMenus);
-  SetHook(&PageSnapshotHooks::endPopupMenus, EndMenusForLoad);
+  SetHook(&PageSnapshotHooks::endPopupMenus, [] {
+    EndMenusForLoad();
+    if (platform::FaultIs(platform::Fault::kRestorePopup)) ResetPopupMenus();
+    if (platform::FaultIs(platform::Fault::kRestoreControlWindow)) ResetControlWindows();
+    if (platform::FaultIs(platform::Fault::kRestoreFieldText)) ResetTextInputFields();
+  });
 }
 
 namespace {

@@ -199,6 +199,7 @@ void RestoreScheduleSnapshot(const uint8_t* in) {
     for (size_t w = 0; w < kSpriteWords; ++w)
       *SpriteWord(list.sprites[s], w) = Word(in, kSpritesAt + 4 * (s * kSpriteWords + w));
   list.count = Word(in, kSpriteCountAt);
+  if (platform::FaultIs(platform::Fault::kRestoreMapSprites)) list.count = 0;
 }
 
 // In place: the tables are too large for a temporary on the stack.

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "input/buttons.h"
+#include "platform/fault_switch.h"
 #include "scene/object_queries.h"
 #include "script/byte_order.h"
 #include "script/command_table.h"
@@ -436,6 +437,7 @@ void RestoreMenuSnapshot(const uint8_t* in) {
   m.companionCount = WordAt(in, kSnapCompanionCount);
   m.rect =
       Rect{WordAt(in, kSnapRect), WordAt(in, kSnapRect + 4), WordAt(in, kSnapRect + 8), WordAt(in, kSnapRect + 12)};
+  if (platform::FaultIs(platform::Fault::kRestoreSelectionMenu)) m.itemObjects.fill(0);
   // The restored page starts again before any menu of it waits.
   EndWait(m);
 }

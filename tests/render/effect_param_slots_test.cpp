@@ -22,10 +22,20 @@ TEST_F(EffectParamSlotsTest, OwnerKeepsItsBlockAndAReleasedBlockKeepsItsParamete
   EXPECT_EQ(ApplyEffectParamOp(block, 3, 0, 255), 1234) << "the parameters object 7 left";
 }
 
-TEST_F(EffectParamSlotsTest, ObjectZeroNeverOwnsABlock) {
+// Object 0 owns a block of its own: another object's block is not its,
+// and its release or a sweep while it stands frees only its own.
+TEST_F(EffectParamSlotsTest, ObjectZeroOwnsABlockOfItsOwn) {
   EXPECT_EQ(AcquireEffectSlot(0), 1);
   EXPECT_EQ(EffectParamSlotAt(1)->owner, 0);
-  EXPECT_EQ(AcquireEffectSlot(5), 1);
+  EXPECT_EQ(AcquireEffectSlot(5), 2);
+  EXPECT_EQ(AcquireEffectSlot(0), 1);
+  ApplyEffectParamOp(2, 3, 77, 0);
+  SweepEffectSlots([](int object) { return object == 0 || object == 5; });
+  EXPECT_EQ(AcquireEffectSlot(9), 3);
+  EXPECT_EQ(ReleaseEffectSlot(1), 0);
+  EXPECT_EQ(AcquireEffectSlot(5), 2);
+  EXPECT_EQ(ApplyEffectParamOp(2, 3, 0, 255), 77);
+  EXPECT_EQ(AcquireEffectSlot(0), 1) << "the lowest free block again";
 }
 
 TEST_F(EffectParamSlotsTest, PoolRunsOut) {

@@ -381,6 +381,24 @@ TEST_F(SavesTest, RestoreKeepsStartUpsSurfaces) {
 
 // The loaded page waits its own waits: the counter of the screen that asked
 // for the load is gone.
+// The main script's name as the start gave it, on the object and as the
+// running file: a restore, and a load that calls on, spell it the same way.
+TEST_F(SavesTest, ARestoreSpellsTheMainScriptsNameAsTheStartDid) {
+  StartPage("IPageStart 5, 0\nWait 100000\n:on\nWait 100000");
+  runner.Tick();
+  const std::string object = GetObject(kMainContextObject)->ScriptName();
+  const std::string running = ScriptRun().scriptFile;
+  ASSERT_FALSE(object.empty());
+  const std::vector<uint8_t> image = Snapshot();
+  ASSERT_EQ(RestorePageSnapshot(SnapshotView(image.data(), kPageSnapshotSize)), 1);
+  EXPECT_EQ(GetObject(kMainContextObject)->ScriptName(), object);
+  EXPECT_EQ(ScriptRun().scriptFile, running);
+  PendingLoadCall() = LoadCallTarget{ScriptName(), "on"};
+  ASSERT_EQ(RestorePageSnapshot(SnapshotView(image.data(), kPageSnapshotSize)), 1);
+  EXPECT_EQ(GetObject(kMainContextObject)->ScriptName(), object);
+  EXPECT_EQ(CallStackAt(50).depth, 1);
+}
+
 TEST_F(SavesTest, RestoreClearsTheMainScriptsWaitCounter) {
   StartPage("IPageStart 5, 0\nWait 100000");
   runner.Tick();

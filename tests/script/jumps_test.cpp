@@ -278,5 +278,18 @@ TEST(Jumps, ForceJumpModes) {
   EXPECT_EQ(PendingEventJumpAt(3).eventBits, 0u);
 }
 
+// An event jump names the object by the script's base name, as ExtJump
+// and the start do, however the jump spelled it.
+TEST(Jumps, AnEventJumpNamesItsScriptAsAJumpDoes) {
+  HeadlessRunner r;
+  r.AddScript("ev", ":go\n@1 = 1\nWait 100\n");
+  ASSERT_TRUE(r.StartWith(":s\nForceJump 1 3 77 \"ev.qbs\" \"go\" 0x30\nForceJump 0 3\nWait 100\n"));
+  r.Tick();
+  r.Tick();
+  r.Tick();
+  EXPECT_EQ(r.Reg(1), 1);
+  EXPECT_EQ(r.Object(kMainContextObject)->ScriptName(), "ev");
+}
+
 }  // namespace
 }  // namespace emaki

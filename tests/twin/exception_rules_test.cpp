@@ -132,13 +132,13 @@ TEST(TwinExceptions, EachLeavesAsideOnlyTheFieldsItNames) {
       {"popup.2", "5,1,2", "256,1,3", false, false, kSame, "1073742085,1,2"},
       {"popup.queue", "257", "(none)", false, true, kSame},
       {"popup.queue", "257", "(none)", false, false, kSame, "257"},
-      // The main script's name: only its spelling may differ.
-      {"obj.1500.script", "_system", "_system.qbs", false, true},
-      {"obj.1500.script", "chapter1.qbs", "Chapter1", true, true},
+      // The main script's name: spelled one way at the start and after a
+      // restore, so compared whole.
+      {"obj.1500.script", "_system", "_system.qbs", false, false},
+      {"obj.1500.script", "chapter1.qbs", "Chapter1", true, false},
       {"obj.1500.script", "_system", "chapter1.qbs", false, false},
       {"obj.1500.script", "_system", "(none)", false, false},
-      {"obj.1500.scriptx", "_system", "_system.qbs", false, false},
-      {"run.script", "_system.qbs", "_system", false, true},
+      {"run.script", "_system.qbs", "_system", false, false},
       {"run.script", "", "_system.qbs", false, false},
       {"run.script", "_system.qbs", "_load.qbs", true, false},
       // Run modes: a restore clears skip and auto (0x400, 0x800, 0x4000000,
@@ -227,6 +227,45 @@ TEST(TwinExceptions, ANumberedRangeNamesItsNumbersOnly) {
         std::pair{"obj.700", false}, std::pair{"obj.759", false}, std::pair{"obj.7", false}, std::pair{"obj.76", false},
         std::pair{"obj.070", false}, std::pair{"obj.70x", false}}) {
     EXPECT_EQ(LeavesAside(e, field, &a, &b, record, false), named) << field;
+  }
+}
+
+// The overlay-off flag: the twin's may be what a popup menu the restore
+// closed saved when it opened (bit 9 of its flags), only where the
+// straight play's menu stands open (the flag 1).
+// The overlay-off flag: the twin's may be what a popup menu open on the
+// entered page in the straight play saved when it opened (bit 9 of its
+// flags), only where that menu stands open (the flag 1).
+TEST(TwinExceptions, TheOverlayFlagOnlyAsAClosedMenuGivesItBack) {
+  struct Case {
+    const char* straight;
+    const char* twin;
+    const char* menu;  // the straight play's popup menu 3 on the entered page
+    bool excused;
+  };
+  const Case cases[] = {
+      {"1", "0", "-1073741824,1,0", true},   // open, saved 0
+      {"1", "1", "-1073741312,1,0", true},   // open, saved 1
+      {"1", "0", "-1073741312,1,0", false},  // saved 1, twin 0
+      {"1", "0", "-2147483648,1,0", false},  // not open
+      {"0", "1", "-1073741312,1,0", false},  // the flag says no menu is open
+      {"1", "0", "(none)", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.straight) + " " + c.twin + " " + c.menu);
+    Digest straight;
+    Digest twin;
+    straight.records.push_back(Record(1, With(With(Entered(), "overlayOff", c.straight), "popup.3", c.menu)));
+    twin.records.push_back(Record(1, With(With(Entered(), "overlayOff", c.twin), "popup.3", c.menu)));
+    std::vector<DigestException> exceptions = RestoreExceptions(RestoreKind::kNewProcess);
+    const std::vector<DigestException> kept = KeptByRestore(twin.records[0], &straight.records[0]);
+    exceptions.insert(exceptions.end(), kept.begin(), kept.end());
+    const std::string difference = CompareDigests(straight, 0, twin, 0, exceptions);
+    if (c.excused) {
+      EXPECT_EQ(difference, "");
+    } else {
+      EXPECT_NE(difference.find("overlayOff"), std::string::npos) << difference;
+    }
   }
 }
 

@@ -167,6 +167,24 @@ TEST(FaultTwins, TheDeepStateGamePlaysOnTheSame) {
   }
 }
 
+TEST(FaultTwins, TheSceneStateGamePlaysOnTheSame) {
+  TempGameDir game;
+  WriteSceneStateGame(game);
+  EXPECT_EQ(StraightTwinOf(game.path()), "");
+  std::vector<std::string> besides = {"save:1@page:2", "ring@page:3"};
+  // And mid-page, a tick after page 2's start and before its end.
+  GameCopy copy(game.path());
+  const TwinPlay straight = PlayGame(copy.path(), "");
+  for (const DigestRecord& record : straight.digest.records) {
+    if (record.at == "page" && record.page == 2) besides.push_back("ring@tick:" + std::to_string(record.tick + 3));
+  }
+  ASSERT_EQ(besides.size(), 3u);
+  for (const std::string& beside : besides) {
+    SCOPED_TRACE(beside);
+    EXPECT_EQ(TwinOf(game.path(), beside), "");
+  }
+}
+
 // A two-second sound starts on page 1; page 2, where the sound device goes
 // for good beside the game, waits for its end (its position back at 0) for
 // at most 600 ticks, a wait that never ended counted in @62: played on the
@@ -213,6 +231,8 @@ constexpr char kRestoredState[] = "FaultTwins.TheRestoredStateGamePlaysOnTheSame
 
 constexpr char kDeepState[] = "FaultTwins.TheDeepStateGamePlaysOnTheSame";
 
+constexpr char kSceneState[] = "FaultTwins.TheSceneStateGamePlaysOnTheSame";
+
 constexpr std::array kFaults = {
     FaultCase{"restore-register", kRestoredState},
     FaultCase{"restore-window-colour", kRestoredState},
@@ -228,6 +248,18 @@ constexpr std::array kFaults = {
     FaultCase{"restore-high-registers", kDeepState},
     FaultCase{"restore-run-modes", kDeepState},
     FaultCase{"restore-marks-read", kDeepState},
+    FaultCase{"restore-map-sprites", kSceneState},
+    FaultCase{"restore-loop-sound-place", kSceneState},
+    FaultCase{"restore-menu-sounds", kSceneState},
+    FaultCase{"restore-music", kSceneState},
+    FaultCase{"restore-popup", kSceneState},
+    FaultCase{"restore-selection-menu", kSceneState},
+    FaultCase{"restore-control-window", kSceneState},
+    FaultCase{"restore-field-text", kSceneState},
+    FaultCase{"restore-backlog", kSceneState},
+    FaultCase{"restore-effect-params", kSceneState},
+    FaultCase{"restore-wait-counters", kSceneState},
+    FaultCase{"restore-snapshot-list", kSceneState},
     FaultCase{"drop-takes-grant", "MendedTwins.AGrantMadeAheadOfTheQueueOutlivesALoadAndARewind"},
     FaultCase{"recreation-loses-names", "MendedTwins.ADisplayReCreatedKeepsEachPicturesNamesAndMode"},
     FaultCase{"registry-ignores-folder", "MendedTwins.APictureRegisteredWithItsFolderComesBackWithALoad"},

@@ -91,10 +91,6 @@ std::vector<DigestException> SampleRestoreExceptions() {
     e.firstRecordOnly = true;
     exceptions.push_back(e);
   }
-  // Its reload label binds an effect block to the name plate's object (853)
-  // before the page starts again, where the straight play's object has none.
-  // Found when the digest began writing the blocks; not yet read to its cause.
-  exceptions.push_back(Exact("effparams.obj.853", "the reload label binds the plate's effect block"));
   // The new snow is on the screen, and so in the page's thumbnail.
   exceptions.push_back(Numbered("surf.", 1001, 1002, ".pixels", "the screen shows the new snow"));
   exceptions.push_back(Exact("image.thumbnail", "the page's thumbnail is the screen, with the new snow"));
@@ -203,11 +199,13 @@ std::vector<DigestException> StarterExceptionsFor(const std::string& beside) {
   DigestException position = Exact("obj.690", "the menu's thread started again stands at its label", true);
   position.item = static_cast<int>(kInstructionPosition);
   exceptions.push_back(position);
-  // The wait counter of object 30's thread stands one tick's worth apart on
-  // the pages after a rewind (24 against 40 ms). Found when the wait
-  // counters were left aside on the entered page only; not yet read to its
-  // cause.
-  DigestException wait = Exact("obj.30", "object 30's wait after a rewind, not yet read to its cause");
+  // Object 30 is the message window's text object, on the keep list: its
+  // wait counter is the typewriter's, what is left of a character's wait
+  // after the last character came. A restore leaves a kept object as the
+  // play before left it, mid-page, so the page typed again starts from that
+  // remainder and ends a tick's worth apart (24 against 40 ms) on the pages
+  // after.
+  DigestException wait = Exact("obj.30", "a kept text object's typewriter counter goes on from the play before");
   wait.item = static_cast<int>(kWaitCounter);
   exceptions.push_back(wait);
   // The reload label runs on the main script before the page starts again

@@ -3,7 +3,6 @@
 #include <stdlib.h>
 
 #include <algorithm>
-#include <cctype>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -204,6 +203,9 @@ constexpr int kLoopChannelRegister = 45;
 constexpr uint32_t kModesARestoreEnds = 0x400 | 0x800 | 0x4000000 | 0x8000000;
 // A popup menu's flags word, with its open bit and lit items.
 constexpr uint32_t kPopupOpenAndLit = 0x40000000 | 0xFF;
+constexpr uint32_t kPopupOpenBit = 0x40000000;
+// Where a popup menu's flags keep the overlay-off flag saved at opening.
+constexpr int kPopupSavedOverlayShift = 9;
 
 }  // namespace
 
@@ -263,19 +265,6 @@ bool ModesOfARestore(const std::string& straight, const std::string& twin, const
   return (b & kModesARestoreEnds) == 0 && (a & ~kModesARestoreEnds) == (b & ~kModesARestoreEnds);
 }
 
-// A script name without its ".qbs" or ".qbx" and without regard to case.
-std::string ScriptKey(std::string name) {
-  for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  for (const char* ext : {".qbs", ".qbx"}) {
-    if (name.size() > 4 && name.compare(name.size() - 4, 4, ext) == 0) name.resize(name.size() - 4);
-  }
-  return name;
-}
-
-bool SameScriptSpelledApart(const std::string& straight, const std::string& twin, const DigestRecord&) {
-  return straight != "(none)" && twin != "(none)" && !straight.empty() && ScriptKey(straight) == ScriptKey(twin);
-}
-
 std::vector<DigestException> RestoreExceptionsOf(RestoreKind kind) {
   std::vector<DigestException> e;
   if (kind == RestoreKind::kNewProcess) {
@@ -293,14 +282,6 @@ std::vector<DigestException> RestoreExceptionsOf(RestoreKind kind) {
   DigestException waits = WaitCounters("a restore re-enters the page ticks later, frames come when they come");
   waits.firstRecordOnly = true;
   e.push_back(waits);
-  // One script spelled two ways: the start and the jumps name the main
-  // script by its slot's base name, a restore and the event jumps by the
-  // name as given; only the spelling may differ.
-  for (const char* field : {"obj.1500.script", "run.script"}) {
-    DigestException name = Exact(field, "the start and a restore spell the main script's name apart");
-    name.values = SameScriptSpelledApart;
-    e.push_back(name);
-  }
   DigestException modes = Exact("run.modes", "a restore ends skip and auto mode (and nothing else of the run modes)");
   modes.firstRecordOnly = true;
   modes.values = ModesOfARestore;
@@ -500,6 +481,22 @@ std::vector<DigestException> KeptByRestore(const DigestRecord& entered, const Di
     return twin == closed;
   };
   kept.push_back(popups);
+  // A menu a restore closes gives back the overlay-off flag it saved when
+  // it opened (an open menu sets it): only that value, only where the
+  // straight play's menu stands open.
+  std::set<std::string> savedOverlay;
+  for (const auto& [field, value] : straightEntered ? straightEntered->fields : decltype(entered.fields){}) {
+    if (field.rfind("popup.", 0) != 0 || field == "popup.queue") continue;
+    const std::vector<std::string> words = Items(value);
+    if (words.empty()) continue;
+    const uint32_t flags = static_cast<uint32_t>(std::stol(words[0]));
+    if (flags & kPopupOpenBit) savedOverlay.insert(std::to_string((flags >> kPopupSavedOverlayShift) & 1));
+  }
+  DigestException overlay = Exact("overlayOff", "a popup menu a restore closes gives back the overlay-off flag");
+  overlay.values = [savedOverlay](const std::string& straight, const std::string& twin, const DigestRecord&) {
+    return straight == "1" && savedOverlay.count(twin) > 0;
+  };
+  kept.push_back(overlay);
   // The sounds of PcmPlay are not in a page snapshot: a restore starts again
   // only the looping sound of register 40, on the channel of register 45,
   // and leaves the other channels as they were.
