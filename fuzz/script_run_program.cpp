@@ -158,6 +158,7 @@ class Generator {
   const std::string& SceneThreads() const { return sceneThreads_; }
   const std::string& OtherScript() const { return other_; }
   uint32_t Scenes() const { return scenes_; }
+  const std::vector<std::pair<Scene, int>>& ScenePages() const { return scenePages_; }
 
   // The object whose thread the following statements run on, or -1.
   void SetOwnObject(int object) { ownObject_ = object; }
@@ -250,8 +251,12 @@ class Generator {
     *out += ":" + name + "\nWait 1\n";
   }
 
-  // A line that compiles on its own; one that does not is left out.
-  static void Line(std::string* out, const std::string& line) {
+  // A line that compiles on its own; one that does not is left out. A
+  // thread starts no page: a page snapshot takes the running script as the
+  // main script's, so a restore would send the main script into the
+  // thread's code.
+  void Line(std::string* out, const std::string& line) {
+    if (ownObject_ >= 0 && line.rfind("IPageStart", 0) == 0) return;
     if (!CompileScript(line + "\n").ok()) return;
     *out += line + "\n";
   }
@@ -327,6 +332,7 @@ class Generator {
     labels_.insert(label + "t60");
     labels_.insert(label + "t61");
     scenes_ |= 1u << static_cast<int>(scene);
+    scenePages_.emplace_back(scene, 10 + sceneCount_);
     *out += "IPageStart " + std::to_string(10 + sceneCount_) + ", 0\n";
     const std::string surface = std::to_string(40 + sceneCount_ % 8);
     switch (scene) {
@@ -415,6 +421,101 @@ class Generator {
         *out += "ExtCall \"ex0\", \"" + label + "\"\n";
         other_ += ":" + label + "\n@320 = @320 + 1\nReturn\n";
         break;
+      case Scene::kMotion: {
+        // Object 62, listed, eased (or moved in depth) by a program of two
+        // steps over 14 ticks; a page starts 4 ticks in, mid-step, and the
+        // step ends on that page: what a restore's own pass of the runner
+        // puts one tick on is over by the next page.
+        Once("IChrSet 62\n");
+        const int kind = pick / static_cast<int>(Scene::kCount) % 4;
+        *out +=
+            "CMake 62, 0, 0, 0, 16, 16, 100, 100, 100, 3\nAutoDBCtrl -1, 256, 3, 16, 62\n"
+            "AutoDBCtrl -1, 512, 4, 0x2010, 0, 100, 40, 30, 120, 5\n"
+            "AutoDBCtrl -1, 512, 5, 0x2011, 0, " +
+            std::to_string(kind == 0   ? 0
+                           : kind == 1 ? 1
+                                       : 16) +
+            ", 1, 1, 20, 0\nAutoDBCtrl -1, 512, 6, 0x1010, 0, 100, 0, 60, 20, 150, 7\n";
+        *out += kind == 3 ? "AutoDBCtrl 330, 768, 14, 3, 6, -1, -1, -1, -1, -1, -1, -1\n"
+                          : "AutoDBCtrl 330, 768, 14, 3, 4, 5, -1, -1, -1, -1, -1, -1\n";
+        *out += "Wait 4\nIPageStart " + std::to_string(200 + sceneCount_) + ", 0\nWait 14\n";
+        break;
+      }
+      case Scene::kSchedule: {
+        // The tables, the lists and the animation level at the start (no
+        // snapshot holds them); on the page the rows are filled, the map
+        // built and ticked, and a page starts mid-fade (or mid-state).
+        Once(
+            "EvtCtrl 0\nEvtCtrl 1, 0, \"none\"\nEvtCtrl 1, 1, \"a\"\nEvtCtrl 2, 1, 0, 0, 3, 1, 2, -2, 1\n"
+            "EvtCtrl 1, 2, \"b\"\nEvtCtrl 2, 2, 0, 2, 2, 3, 4, -2, 1\n"
+            "EvtCtrl 3, 1, \"p1\", 180, 230, 10, 180, 130, 0, 40, 1, 0, -1, 0, -1\n"
+            "EvtCtrl 3, 2, \"p2\", 600, 210, 10, 600, 110, 0, 40, 2, 0, -1, 0, -1\n"
+            "EvtCtrl 4, \"none\", 0\nEvtCtrl 4, \"e1\", 11, 341, 2, 1, 1, 1, -1, 3, 0, 100, 10, 1, 1, 1\n"
+            "EvtCtrl 4, \"e2\", 12, 341, 2, 5, 2, 2, -1, 2, 0, 100, 10, 1, 1, 1\n"
+            "@342 = 1\nIGblValSet 25, 342, 1\n"
+            "IFileSet 41, \"daymap\"\nIFileSet 42, \"daymask\"\nIFileSet 43, \"dayicon\"\nIFileSet 44, \"dayiconm\"\n"
+            "IFileSet 45, \"mppos001\"\nIFileSet 46, \"mppos002\"\nIFileSet 47, \"mppos999\"\n"
+            "ISurfSet 500\nISurfSet 501\nISurfSet 502\nISurfSet 503\nISurfSet 510\nISurfSet 511\n"
+            "IChrSet 502\nIChrSet 503\nIChrSet 515\nIChrSet 516\nIChrSet 520\nIChrSet 521\n");
+        const char* const states[] = {"0x1000000", "0x3000000", "0x4000000", "0x1010000"};
+        *out +=
+            "EvtCtrl 16, -1\nEvtCtrl 24, 2, 1\nEvtCtrl 24, 2, 2\nEvtCtrl 28, 0, 0, 2\n"
+            "LoadPic 502, \"daymap\"\nLoadPic 503, \"daymask\"\nLoadPic 500, \"dayicon\"\n"
+            "LoadPic 501, \"dayiconm\"\nEvtCtrl 240\n@332 = " +
+            std::string(states[pick / static_cast<int>(Scene::kCount) % 4]) + "\n@333 = 0\n@334 = 256\n:" + label +
+            "\nEvtCtrl 241, 332, 0, 0, 0, -1\nEvtCtrl 242, 334, 335, 336, 337, 338, 339\nWait 1\n@333 = @333 + 1\n"
+            "If @333 == 6, \"" +
+            label + "b\"\nIf @333 < 12, \"" + label + "\"\nJump \"" + label + "e\"\n:" + label + "b\nIPageStart " +
+            std::to_string(200 + sceneCount_) + ", 0\nJump \"" + label + "\"\n:" + label + "e\n@333 = 0\n";
+        labels_.insert(label + "e");
+        break;
+      }
+      case Scene::kChips: {
+        // An emitter over objects 710 to 729, spawning every other step
+        // from the start; what a restore made of an empty emitter block is
+        // deleted first, so that the game's emitter has the same id either
+        // way. A page starts with its chips alive; they go at the scene's
+        // end, before the random sources they draw on could take them
+        // apart in plays whose ticks differ (a picture queued comes when
+        // the disk gives it).
+        const int kind = pick / static_cast<int>(Scene::kCount) % 3;
+        *out += "ChipDel 0\nChipAlloc 340, " + std::to_string(kind) +
+                ", 710, 1, 730, 0, 65536\nChipPrm @340, 6, 0, 0\nChipPrm @340, 3, 2, 0\nWait 6\nIPageStart " +
+                std::to_string(200 + sceneCount_) + ", 0\nWait 4\nChipDel 0\n";
+        break;
+      }
+      case Scene::kPictureAdd: {
+        // Listed surfaces, a picture composited on a picture, or through a
+        // mask picture, shown by a listed object.
+        // Registered, as a game registers what its restores load again.
+        Once(
+            "ISurfSet 56\nISurfSet 57\nIChrSet 63\nIFileSet 48, \"room\"\nIFileSet 49, \"chara\"\n"
+            "IFileSet 50, \"ch01001\"\n");
+        *out += "LoadPic 56, \"room\"\nLoadPic 57, \"chara\"\n";
+        *out += pick / static_cast<int>(Scene::kCount) % 2 == 0 ? "LoadPicAdd 56, 2, 3, \"chara\", 0xFF00FF00\n"
+                                                                : "LoadPicAddA 56, 57, 1, 1, \"ch01001\", \"room\"\n";
+        *out += "CMake 63, 56, 0, 0, 8, 8, 300, 300, 0, 0\nCShow 63, 1\n";
+        break;
+      }
+      case Scene::kPageKind:
+        // A page started under a page kind, which its page word carries.
+        *out +=
+            "SMake 16, 64, 32, 0\nCMake 854, 16, 0, 0, 64, 32, 0, 40, 0, 61\nTSet 854, 19, 0, 0, 0, 1, 0, 0\n"
+            "{854 \\PageKind(" +
+            std::to_string(1 + pick / static_cast<int>(Scene::kCount) % 15) + ")}\nIPageStart " +
+            std::to_string(200 + sceneCount_) + ", 0\n{854 \\e\x82\xa0}\nWait 2\n{854 \\PageKind(0)}\n";
+        break;
+      case Scene::kVoiceText:
+        // Character 1's voice on voice channel 0 (PCM channel 9), switched
+        // on by a global flag, all set at the start.
+        Once(
+            "SEKWaitSet 0, 0, 9, -1, -1, -1\nVoiceChrSet 1, 351, 0, -1, -1, -1, -1, \"\", \"\", \"\", \"\", \"\", "
+            "\"\", \"\", \"\"\nIGblFlgSet 351, 1\n");
+        *out +=
+            "SMake 17, 64, 32, 0\nCMake 855, 17, 0, 0, 64, 32, 0, 80, 0, 62\nTSet 855, 20, 0, 0, 0, 1, 0, 0\n"
+            "{855 \\Voice(0, 1, " +
+            std::to_string(1 + pick / static_cast<int>(Scene::kCount) % 2) + ", 100)\x82\xa0}\nWait 3\n";
+        break;
       case Scene::kCount: break;
     }
     *out += "Wait 2\n";
@@ -435,6 +536,17 @@ class Generator {
   bool backlog_ = false;
   std::string sceneThreads_;
   std::string other_;
+  std::string startUp_;
+  std::set<std::string> once_;
+  std::vector<std::pair<Scene, int>> scenePages_;
+
+  // Start-up lines a scene needs, once however often the scene comes.
+  void Once(const std::string& lines) {
+    if (once_.insert(lines).second) startUp_ += lines;
+  }
+
+ public:
+  const std::string& StartUp() const { return startUp_; }
 };
 
 std::string ReadFile(const std::filesystem::path& path) {
@@ -518,6 +630,9 @@ ScriptRunProgram BuildScriptRunProgram(const uint8_t* data, size_t size) {
     // A thread needs its object; now and then it is not there.
     if (!(heads[i].mode & 4))
       main += "CMake " + Number(heads[i].object) + ", " + std::to_string(i) + ", 0, 0, 32, 32, 0, 0, 0, 0\n";
+    // On the snapshot list: a restore frees a thread's object on no list,
+    // and the thread with it, while the play before goes on running it.
+    if (heads[i].object >= 0 && heads[i].object < 1500) main += "IChrSet " + Number(heads[i].object) + "\n";
     if (heads[i].mode & 1)
       main += "CExtAnime " + Number(heads[i].object) + ", \"th" + std::to_string(i) + "\", " + label + "\n";
     else
@@ -533,6 +648,7 @@ ScriptRunProgram BuildScriptRunProgram(const uint8_t* data, size_t size) {
   // A replay finds its page only in a script registered by its source
   // name, at the start.
   if (gen.Backlog()) main.insert(startUpEnd, "IFileSet 0, \"_system.qbs\"\nIPageInit\n");
+  main.insert(startUpEnd, gen.StartUp());
   if (called) main += "Return\n";
   main += ":end\nWait 1\nJump \"end\"\n" + gen.SceneThreads();
 
@@ -552,6 +668,8 @@ ScriptRunProgram BuildScriptRunProgram(const uint8_t* data, size_t size) {
     program.threadFiles.push_back(body);
   }
   program.otherScript = gen.OtherScript();
+  program.startUp = gen.StartUp();
+  program.scenePages = gen.ScenePages();
   program.scenes = gen.Scenes();
 
   // The player: one record of four bytes per action.
@@ -583,6 +701,12 @@ const char* SceneName(Scene scene) {
     case Scene::kSaveAndLoad: return "save and load";
     case Scene::kExtJump: return "ExtJump";
     case Scene::kExtCall: return "ExtCall";
+    case Scene::kMotion: return "motion program";
+    case Scene::kSchedule: return "schedule and map";
+    case Scene::kChips: return "chips";
+    case Scene::kPictureAdd: return "LoadPicAdd";
+    case Scene::kPageKind: return "page kind";
+    case Scene::kVoiceText: return "voice text";
     case Scene::kCount: break;
   }
   return "?";

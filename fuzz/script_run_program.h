@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace emaki::fuzz {
@@ -50,6 +51,12 @@ enum class Scene : uint8_t {
   kSaveAndLoad,
   kExtJump,
   kExtCall,
+  kMotion,      // a motion program mid-step at a page start, on a listed object
+  kSchedule,    // schedule rows and the map screen mid-fade at a page start
+  kChips,       // a chip emitter with live chips at a page start
+  kPictureAdd,  // pictures composited onto listed surfaces (LoadPicAdd, LoadPicAddA)
+  kPageKind,    // a page started under a page kind of \PageKind(
+  kVoiceText,   // a voice line of \Voice( in a message
   kCount,
 };
 const char* SceneName(Scene scene);
@@ -58,7 +65,13 @@ struct ScriptRunProgram {
   std::string mainScript;                // Script/_system.qbs (Shift-JIS)
   std::vector<std::string> threadFiles;  // Script/th0.qbs ... (Shift-JIS)
   std::string otherScript;               // Script/ex0.qbs: what ExtJump and ExtCall reach
-  uint32_t scenes = 0;                   // bit (1 << Scene) for each scene the program has
+  // What the scenes set up before the first page, in the main script's
+  // start: the tables no page snapshot holds, which a load in a new
+  // process has only from its own start.
+  std::string startUp;
+  uint32_t scenes = 0;  // bit (1 << Scene) for each scene the program has
+  // Each scene with the number of the page it starts, in script order.
+  std::vector<std::pair<Scene, int>> scenePages;
   int ticks = 0;
   int messageBoxAnswer = 0;  // the button every message box is answered with
   std::vector<PlayerEvent> events;

@@ -59,6 +59,10 @@ void Switch(bool toFullScreen) {
   SetWindowStyleMode(Shell().fullScreenFlag);
   MoviePopState();
   RebindDevices();
+  // The surfaces are back: the game's own loads record their history again
+  // from here, not from the completion message, which comes only after the
+  // quiet period's ticks, whose loads would otherwise miss every snapshot.
+  SurfaceHistoryOff() = 0;
   PostWindowMessage({WindowMessage::kModeSwitchDone, toFullScreen ? 1 : 0});
 }
 

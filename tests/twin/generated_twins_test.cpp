@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -57,8 +58,11 @@ std::string GameScript(const fuzz::ScriptRunProgram& program) {
     const std::string line = program.mainScript.substr(at, end - at + 1);
     at = end == std::string::npos ? program.mainScript.size() : end + 1;
     const std::string command = line.substr(0, line.find_first_of(" \n"));
+    // A popup menu's record, which no snapshot holds: a game fills it at its
+    // start, and a load in a new process has what the start filled.
+    const bool popupRecord = line.rfind("ExCmdCtrl -1, 1,", 0) == 0;
     if (command == "IFileSet" || command == "ISurfSet" || command == "ISSurfSet" || command == "IChrSet" ||
-        command == "ISChrSet") {
+        command == "ISChrSet" || popupRecord) {
       startUp += line;
     } else if (command != "ISurfReset" && command != "ISSurfReset" && command != "IChrReset" &&
                command != "ISChrReset") {
@@ -73,14 +77,17 @@ std::string GameScript(const fuzz::ScriptRunProgram& program) {
   return main + ":twin_end\nWait 1\nIf @1990 == 0, \"twin_end\"\nWait 60\n@10 = 1\nWait 100\n";
 }
 
+constexpr int kScenesPerGame = 5;
+
 // Game `index`: a dozen dictionary lines from a place of its own, a thread
-// of them in every third game, and four scenes, game after game in turn
+// of them in every third game, and five scenes, game after game in turn
 // through them all.
 fuzz::ScriptRunProgram GameProgram(int index) {
   const std::vector<std::string>& dictionary = fuzz::StatementDictionary();
   const size_t first = (static_cast<size_t>(index) * 37) % dictionary.size();
   std::vector<Scene> scenes;
-  for (int k = 0; k < 4; ++k) scenes.push_back(static_cast<Scene>((index * 4 + k) % kSceneCount));
+  for (int k = 0; k < kScenesPerGame; ++k)
+    scenes.push_back(static_cast<Scene>((index * kScenesPerGame + k) % kSceneCount));
   // The backlog's page last: a page played again after a rewind is read
   // when it comes again, which the straight play's first pass is not.
   std::stable_partition(scenes.begin(), scenes.end(), [](Scene s) { return s != Scene::kBacklogReplay; });
@@ -107,14 +114,71 @@ bool WriteGame(const TempGameDir& game, const fuzz::ScriptRunProgram& program) {
 constexpr std::array kActions = {"save:1@page:2",       "ring@page:2",       "alt-enter@page:2",
                                  "display-lost@page:2", "sound-lost@page:2", "slow-reads:30"};
 
+// Generated games play by the frame clock: the random sources start from a
+// fixed seed and each frame runs one tick, so that a game whose chips or
+// statements draw random numbers is its own twin.
+const std::vector<std::pair<std::string, const char*>> kClock = {{"EMAKI_FRAME_CLOCK", "1"}};
+
 // What one game's twins found: "" when every twin agreed; `passedOver`
-// says why a game says nothing.
+// says why a game says nothing; `reached`, the scenes whose page the
+// straight play started.
 struct GameResult {
   std::vector<std::string> differences;
   std::string passedOver;
+  uint32_t reached = 0;
 };
 
-GameResult PlayTwins(int index) {
+uint32_t ScenesReached(const fuzz::ScriptRunProgram& program, const Digest& digest) {
+  std::set<long long> pages;
+  for (const DigestRecord& record : digest.records) {
+    for (const auto& [field, value] : record.fields) {
+      if (field == "page.current") pages.insert(std::stoll(value) & 0x0FFFFFFF);
+    }
+  }
+  uint32_t reached = 0;
+  for (const auto& [scene, page] : program.scenePages) {
+    if (pages.count(page)) reached |= 1u << static_cast<int>(scene);
+  }
+  return reached;
+}
+
+// The actions at random moments of the game's pages: a rewind, a save
+// loaded in a new process, a display lost and an Alt+Enter at ticks within
+// a page (not at its start), and in the long run a save and a rewind at the
+// start of a later page, each page and tick drawn from the game's number
+// over the straight play's page starts.
+std::vector<std::string> MidPageActions(int index, const Digest& straight, bool longRun) {
+  std::vector<const DigestRecord*> pages;
+  for (const DigestRecord& record : straight.records) {
+    if (record.at == "page") pages.push_back(&record);
+  }
+  std::vector<std::string> actions;
+  if (pages.size() < 3) return actions;
+  uint32_t draw = static_cast<uint32_t>(index) * 2654435761u + 12345u;
+  auto next = [&draw](uint32_t n) {
+    draw = draw * 1103515245u + 12345u;
+    return n == 0 ? 0 : (draw >> 8) % n;
+  };
+  // A page of the game's own after the first (which a new process enters
+  // by itself), and a tick between its start and the next page's.
+  auto tickWithin = [&]() {
+    const size_t k = 1 + next(static_cast<uint32_t>(pages.size() - 2));
+    const long long span = pages[k + 1]->tick - pages[k]->tick;
+    return pages[k]->tick + 1 + static_cast<long long>(next(static_cast<uint32_t>(std::max(1LL, span - 1))));
+  };
+  actions.push_back("ring@tick:" + std::to_string(tickWithin()));
+  actions.push_back("save:1@tick:" + std::to_string(tickWithin()));
+  if (longRun) {
+    actions.push_back("display-lost@tick:" + std::to_string(tickWithin()));
+    actions.push_back("alt-enter@tick:" + std::to_string(tickWithin()));
+    const size_t page = 2 + next(static_cast<uint32_t>(pages.size() - 1));
+    actions.push_back("save:1@page:" + std::to_string(page));
+    actions.push_back("ring@page:" + std::to_string(page));
+  }
+  return actions;
+}
+
+GameResult PlayTwins(int index, bool longRun = false) {
   GameResult result;
   const fuzz::ScriptRunProgram program = GameProgram(index);
   // EMAKI_TWIN_PRINT=1 shows each game's scripts.
@@ -126,45 +190,65 @@ GameResult PlayTwins(int index) {
     result.passedOver = "cannot be written";
     return result;
   }
+  // EMAKI_TWIN_KEEP=<folder>: the game is copied there, to be played by hand.
+  if (const char* keep = std::getenv("EMAKI_TWIN_KEEP"); keep != nullptr && keep[0] != '\0') {
+    std::error_code error;
+    std::filesystem::copy(game.path(), std::string(keep) + "/game" + std::to_string(index),
+                          std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing,
+                          error);
+  }
+  Digest probeDigest;
   {
     // A game that waits for the player (a click, a key) never reaches the
     // end its thread asks for.
     GameCopy probe(game.path());
-    const TwinPlay play = PlayGame(probe.path(), "", {}, 30);
+    const TwinPlay play = PlayGame(probe.path(), "", kClock);
     if (play.run.status != kEndedByScript) {
       result.passedOver =
           "does not end by itself (status " + std::to_string(play.run.status) + "): " + play.run.errors.substr(0, 300);
       return result;
     }
+    probeDigest = play.digest;
+    result.reached = ScenesReached(program, play.digest);
   }
   // A game whose statements read the clock (the time of day, a sound's
   // position) differs from itself: it says nothing about its twins.
-  const std::string control = StraightTwinOf(game.path());
+  const std::string control = StraightTwinOfPlayed(game.path(), PlayerActions{});
   if (!control.empty()) {
     result.passedOver = "differs from itself: " + control;
     return result;
   }
-  for (const char* beside : kActions) {
-    const std::string difference = TwinOf(game.path(), beside);
-    if (!difference.empty()) result.differences.push_back(std::string(beside) + ": " + difference);
+  std::vector<std::string> besides(kActions.begin(), kActions.end());
+  for (const std::string& action : MidPageActions(index, probeDigest, longRun)) besides.push_back(action);
+  for (const std::string& beside : besides) {
+    const std::string difference = TwinOf(game.path(), beside, kClock);
+    if (!difference.empty()) result.differences.push_back(beside + ": " + difference);
   }
   // The sample's sounds with no sound device at start: played on the
   // game's clock into nothing, the records as with a device.
-  const std::string silent = TwinOf(game.path(), "", {{"SDL_AUDIODRIVER", "emaki-no-such-driver"}});
+  const std::string silent =
+      TwinOf(game.path(), "", {{"SDL_AUDIODRIVER", "emaki-no-such-driver"}, {"EMAKI_FRAME_CLOCK", "1"}});
   if (!silent.empty()) result.differences.push_back("no sound device at start: " + silent);
   return result;
 }
 
-void PrintScenes(const std::vector<int>& games) {
+// "<what> <n> generated games: <count> <scene>, ...", one count a scene of
+// the games' scene words.
+void PrintSceneCounts(const char* what, const std::vector<uint32_t>& words) {
   std::array<int, kSceneCount> used{};
-  for (const int index : games) {
-    const fuzz::ScriptRunProgram program = GameProgram(index);
-    for (int s = 0; s < kSceneCount; ++s) used[static_cast<size_t>(s)] += (program.scenes >> s) & 1;
+  for (const uint32_t scenes : words) {
+    for (int s = 0; s < kSceneCount; ++s) used[static_cast<size_t>(s)] += (scenes >> s) & 1;
   }
-  std::printf("of %zu generated games:", games.size());
+  std::printf("%s %zu generated games:", what, words.size());
   for (int s = 0; s < kSceneCount; ++s)
     std::printf("%s %d %s", s ? "," : "", used[static_cast<size_t>(s)], fuzz::SceneName(static_cast<Scene>(s)));
   std::printf("\n");
+}
+
+void PrintScenes(const std::vector<int>& games) {
+  std::vector<uint32_t> words;
+  for (const int index : games) words.push_back(GameProgram(index).scenes);
+  PrintSceneCounts("of", words);
 }
 
 class GeneratedGame : public testing::TestWithParam<int> {
@@ -174,20 +258,26 @@ class GeneratedGame : public testing::TestWithParam<int> {
 
 // Four games that end by themselves and do not read the clock, which
 // between them have every scene.
+// Each game reaches the page of every scene it has: a scene the play never
+// came to would say nothing of its state machine.
 TEST_P(GeneratedGame, PlaysOnTheSameBesideEveryAction) {
   PrintScenes({GetParam()});
   const GameResult result = PlayTwins(GetParam());
   EXPECT_EQ(result.passedOver, "");
+  PrintSceneCounts("reached by", {result.reached});
+  EXPECT_EQ(result.reached, GameProgram(GetParam()).scenes);
   for (const std::string& difference : result.differences) ADD_FAILURE() << difference;
 }
 
-INSTANTIATE_TEST_SUITE_P(GeneratedTwins, GeneratedGame, testing::Values(0, 1, 3, 28));
+constexpr std::array kSuiteGames = {0, 1, 2, 3};
+
+INSTANTIATE_TEST_SUITE_P(GeneratedTwins, GeneratedGame, testing::ValuesIn(kSuiteGames));
 
 TEST(GeneratedTwins, TheSuitesGamesHaveEveryScene) {
   fuzz::LoadStatementDictionary(EMAKI_SOURCE_DIR);
   uint32_t scenes = 0;
-  for (const int index : {0, 1, 3, 28}) scenes |= GameProgram(index).scenes;
-  PrintScenes({0, 1, 3, 28});
+  for (const int index : kSuiteGames) scenes |= GameProgram(index).scenes;
+  PrintScenes(std::vector<int>(kSuiteGames.begin(), kSuiteGames.end()));
   EXPECT_EQ(scenes, (1u << kSceneCount) - 1);
 }
 
@@ -202,8 +292,10 @@ TEST(GeneratedTwins, ManyGames) {
   for (int i = 0; i < count; ++i) games.push_back(from + i);
   PrintScenes(games);
   int passedOver = 0;
+  std::vector<uint32_t> reached;
   for (const int index : games) {
-    const GameResult result = PlayTwins(index);
+    const GameResult result = PlayTwins(index, true);
+    reached.push_back(result.reached);
     if (!result.passedOver.empty()) {
       ++passedOver;
       std::printf("generated game %d passed over: %s\n", index, result.passedOver.c_str());
@@ -211,6 +303,7 @@ TEST(GeneratedTwins, ManyGames) {
     for (const std::string& difference : result.differences)
       ADD_FAILURE() << "generated game " << index << ", " << difference;
   }
+  PrintSceneCounts("reached by", reached);
   std::printf("generated games played: %d, passed over: %d\n", count - passedOver, passedOver);
 }
 

@@ -346,19 +346,31 @@ std::vector<DigestException> KeptByRestore(const DigestRecord& entered, const Di
   const char* why = "a restore frees the surfaces and objects on no list";
   for (int n = 0; n < kPictureSlotCount; ++n) {
     if (listedSurfaces.count(n)) continue;
-    DigestException e = Numbered("surf.", n, n, "*", why);
-    e.absentOnly = true;
-    e.firstRecordOnly = true;
-    kept.push_back(e);
+    // The surface and what the background loader held for it.
+    for (const char* prefix : {"surf.", "loader."}) {
+      DigestException e = Numbered(prefix, n, n, "*", why);
+      e.absentOnly = true;
+      e.firstRecordOnly = true;
+      kept.push_back(e);
+    }
+  }
+  // The keep lists' surfaces a new process has are those its own start
+  // made: what the play before put there after its start is not in the
+  // snapshot, and stays absent.
+  std::set<int> snapshotSurfaces;
+  for (const std::string& item : Items(FieldOf(entered, "snap.surfaces"))) {
+    if (!item.empty()) snapshotSurfaces.insert(std::stoi(item));
   }
   if (straightEntered) {
     // Later, only what the straight play still holds as it held it then.
     for (const auto& [field, value] : straightEntered->fields) {
-      if (field.rfind("surf.", 0) != 0) continue;
-      const size_t dot = field.find('.', 5);
-      if (dot == std::string::npos) continue;
-      const int n = std::stoi(field.substr(5, dot - 5));
-      if (n >= kPictureSlotCount || listedSurfaces.count(n)) continue;
+      const size_t start = field.rfind("surf.", 0) == 0 ? 5 : field.rfind("loader.", 0) == 0 ? 7 : 0;
+      if (start == 0) continue;
+      const size_t dot = field.find('.', start);
+      const std::string number = field.substr(start, dot == std::string::npos ? std::string::npos : dot - start);
+      if (number.empty() || number.find_first_not_of("0123456789") != std::string::npos || number.size() > 6) continue;
+      const int n = std::stoi(number);
+      if (n >= kPictureSlotCount || snapshotSurfaces.count(n)) continue;
       DigestException e = Exact(field, "a restore frees the surfaces on no list; the play before kept it unused");
       e.absentOnly = true;
       e.whileStraightIs = true;
@@ -468,6 +480,23 @@ std::vector<DigestException> KeptByRestore(const DigestRecord& entered, const Di
     e.fieldValues = asItWas;
     kept.push_back(e);
   }
+  // The main context's record is not in a page snapshot: a restore sets its
+  // script and place, and leaves the message window its last text chose as
+  // it was (a new process's as its start left it) until the page's own
+  // text chooses again.
+  DigestException mainWindow = Exact("obj.1500", "a restore leaves the main context's message window as it was");
+  mainWindow.fieldValues = [before](const std::string&, const std::string& straight, const std::string& twin) {
+    const auto it = before.find("obj.1500");
+    std::vector<std::string> a = Items(straight);
+    std::vector<std::string> b = Items(twin);
+    const size_t word = static_cast<size_t>(kMessageWindowIndex);
+    if (it == before.end() || a.size() != b.size() || a.size() <= word) return false;
+    const std::vector<std::string> was = Items(it->second);
+    if (was.size() <= word || b[word] != was[word]) return false;
+    a[word] = b[word];
+    return a == b;
+  };
+  kept.push_back(mainWindow);
   // A restore ends every open popup menu: the menu as it was, closed.
   DigestException popups = Numbered("popup.", 0, kPopupMenuCount - 1, "", "a restore ends every open popup menu");
   popups.fieldValues = [before](const std::string& field, const std::string&, const std::string& twin) {

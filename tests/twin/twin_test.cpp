@@ -303,5 +303,33 @@ TEST(Twin, APageStartsRecordHoldsItsOwnReadMark) {
   EXPECT_EQ(secondMarks, std::vector<std::string>(7, "1"));
 }
 
+// Alt+Enter asks for the input quiet period, whose ticks run before the
+// switch's completion message is handled: a picture loaded then onto a
+// listed surface is in the next page's snapshot, as it is without the
+// switch (a save made there would show it).
+TEST(Twin, APictureLoadedInTheQuietPeriodAfterAltEnterIsInTheNextSnapshot) {
+  TempGameDir game;
+  game.Write("Graph/room.png", SolidRgbPng(8, 8, 200, 10));
+  game.Write("Graph/chara.png", SolidRgbPng(8, 8, 20, 100));
+  game.Write("Script/_system.qbs",
+             ":s\n"
+             "IFileSet 1, \"room\"\n"
+             "IFileSet 2, \"chara\"\n"
+             "ISurfSet 2\n"
+             "IPageStart 1, 0\n"
+             "LoadPic 2, \"room\"\n"
+             "Wait 2\n"
+             "IPageStart 2, 0\n"
+             "Wait 3\n"
+             "LoadPic 2, \"chara\"\n"
+             "Wait 2\n"
+             "IPageStart 3, 0\n"
+             "Wait 2\n"
+             "@10 = 1\n"
+             "Wait 100\n");
+  EXPECT_EQ(TwinOf(game.path(), "alt-enter@page:2"), "");
+  EXPECT_EQ(TwinOf(game.path(), "alt-enter@page:2", {{"EMAKI_FRAME_CLOCK", "1"}}), "");
+}
+
 }  // namespace
 }  // namespace emaki::test
