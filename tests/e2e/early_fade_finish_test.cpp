@@ -29,21 +29,6 @@ uint32_t Background(int x, int y) { return Bgra(static_cast<uint8_t>(x), static_
 uint32_t PoseA(int x, int y) { return Bgra(200, static_cast<uint8_t>(2 * x), static_cast<uint8_t>(3 * y), 255); }
 uint32_t PoseB(int x, int y) { return Bgra(static_cast<uint8_t>(3 * x), 50, static_cast<uint8_t>(255 - 2 * y), 255); }
 
-Bytes Picture(int width, int height, uint32_t (*pixel)(int, int)) {
-  BmpLayout bmp;
-  bmp.width = width;
-  bmp.height = -height;
-  for (int y = 0; y < height; ++y) {
-    Bytes row;
-    for (int x = 0; x < width; ++x) {
-      const uint32_t p = pixel(x, y);
-      row.insert(row.end(), {static_cast<uint8_t>(p), static_cast<uint8_t>(p >> 8), static_cast<uint8_t>(p >> 16)});
-    }
-    bmp.rows.push_back(row);
-  }
-  return WriteBmp(bmp);
-}
-
 // The stand picture (100 x 80 at 200, 150) changes from pose A to pose B
 // under a fade of 40 ticks by definition 71 (flags `flags`), program
 // `program` on target 60. A red overlay square at 600, 400 (priority 1)
@@ -124,9 +109,9 @@ struct Outcome {
 
 Outcome Play(const std::string& script, const std::function<void(GameSession&)>& during, int ticks) {
   TempGameDir dir;
-  EXPECT_TRUE(dir.Write("Graph/bg.bmp", Picture(800, 600, Background)));
-  EXPECT_TRUE(dir.Write("Graph/a.bmp", Picture(100, 80, PoseA)));
-  EXPECT_TRUE(dir.Write("Graph/b.bmp", Picture(100, 80, PoseB)));
+  EXPECT_TRUE(dir.Write("Graph/bg.bmp", TopDownBmp(800, 600, Background)));
+  EXPECT_TRUE(dir.Write("Graph/a.bmp", TopDownBmp(100, 80, PoseA)));
+  EXPECT_TRUE(dir.Write("Graph/b.bmp", TopDownBmp(100, 80, PoseB)));
   EXPECT_TRUE(dir.Write("Script/_system.qbs", script));
   auto game = std::make_unique<GameSession>(dir.path());
   EXPECT_EQ(game->Start(), 0);

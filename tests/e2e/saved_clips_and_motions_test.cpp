@@ -37,21 +37,6 @@ uint32_t Pose(int x, int y) { return Bgra(static_cast<uint8_t>(3 * x), 50, stati
 uint32_t Red(int, int) { return Bgra(0, 0, 255, 255); }
 uint32_t Green(int, int) { return Bgra(0, 255, 0, 255); }
 
-Bytes Picture(int width, int height, uint32_t (*pixel)(int, int)) {
-  BmpLayout bmp;
-  bmp.width = width;
-  bmp.height = -height;
-  for (int y = 0; y < height; ++y) {
-    Bytes row;
-    for (int x = 0; x < width; ++x) {
-      const uint32_t p = pixel(x, y);
-      row.insert(row.end(), {static_cast<uint8_t>(p), static_cast<uint8_t>(p >> 8), static_cast<uint8_t>(p >> 16)});
-    }
-    bmp.rows.push_back(row);
-  }
-  return WriteBmp(bmp);
-}
-
 // Objects 10 and 11 show the pose (100 x 80) at 200, 150 and 500, 150,
 // clipped to their upper left quarters (clips 2 and 1). Object 12, on
 // target 60, moves right over 1000 ticks. A fade that holds, on object 0
@@ -140,9 +125,10 @@ std::string Game() {
 }
 
 bool WriteGame(const TempGameDir& dir) {
-  return dir.Write("Graph/bg.bmp", Picture(800, 600, Background)) &&
-         dir.Write("Graph/pose.bmp", Picture(100, 80, Pose)) && dir.Write("Graph/red.bmp", Picture(50, 50, Red)) &&
-         dir.Write("Graph/green.bmp", Picture(50, 50, Green)) && dir.Write("Script/_system.qbs", Game());
+  return dir.Write("Graph/bg.bmp", TopDownBmp(800, 600, Background)) &&
+         dir.Write("Graph/pose.bmp", TopDownBmp(100, 80, Pose)) &&
+         dir.Write("Graph/red.bmp", TopDownBmp(50, 50, Red)) &&
+         dir.Write("Graph/green.bmp", TopDownBmp(50, 50, Green)) && dir.Write("Script/_system.qbs", Game());
 }
 
 uint32_t Rgb(uint32_t pixel) { return pixel & 0xFFFFFF; }

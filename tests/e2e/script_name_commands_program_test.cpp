@@ -1,17 +1,16 @@
 // Every command that takes a script name, with a name that has a dot of
 // its own, a name of 31 bytes and a name with a folder, packed and loose,
-// each run in a new start of the program just after it loaded a save:
-// each reaches the named script's own code, never the top-level or
-// undotted script of the same base beside it.
+// each run in a new start of the program just after it loaded a save (one
+// game per name and layout, one start per command): each reaches the named
+// script's own code, never the top-level or undotted script of the same
+// base beside it.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "program_run.h"
-#include "script/compiled_script.h"
-#include "script/script_compiler.h"
-#include "support/pack_writer.h"
+#include "support/script_game.h"
 #include "support/temp_game_dir.h"
 
 namespace emaki::test {
@@ -82,9 +81,27 @@ std::string Probe(const Name& name) {
   return "ExtCall \"" + name.decoy + "\", \"probe\"\nIf @213 != 9, \"wrong\"\n";
 }
 
-// The first start saves page 5; the second loads it and runs the command.
-std::string System(const Name& name, const Command& c) {
-  const std::string resume = c.loadCall ? "ILoadCall 1, \"" + name.script + "\", \"loaded\"\n" : "ILoad 1\n";
+// Global value 300 counts the starts that loaded: start k (from 1) runs
+// case k, kept in @2500 across its load.
+constexpr int kCaseCount = 300;
+
+// The first start saves page 5; each later start loads it and runs the
+// next command, leaving 7 in global value 1 when that reached the named
+// script. A command that goes nowhere comes to the check, never to the
+// next command's code.
+std::string System(const Name& name, const std::vector<Command>& commands) {
+  std::string resume;
+  std::string cases;
+  std::string bodies;
+  for (size_t k = 1; k <= commands.size(); ++k) {
+    const Command& c = commands[k - 1];
+    const std::string n = std::to_string(k);
+    if (c.loadCall) resume += "If @2500 == " + n + ", \"load_call\"\n";
+    cases += "If @2500 == " + n + ", \"case" + n + "\"\n";
+    bodies += ":case" + n + "\n@202 = " + std::to_string(c.firstLabelDoes) + "\n" + Probe(name) +
+              Replace(c.statement, name.script) +
+              "\nExtJump \"_system\", \"the_command_went_nowhere\"\nJump \"check\"\n";
+  }
   return ":s\n"
          "ILoadGbl\n"
          "IFileChk 1, 300\n"
@@ -96,14 +113,24 @@ std::string System(const Name& name, const Command& c) {
          "@10 = 1\n"
          "Wait 100\n"
          ":resume\n"
-         "@2500 = 1\n" +
-         resume +
+         "@61 = 0\n"
+         "IGblValSet 1, 61, 1\n"
+         "IGblValGet 2500, " +
+         std::to_string(kCaseCount) +
+         ", 1\n"
+         "@2500 = @2500 + 1\n"
+         "IGblValSet " +
+         std::to_string(kCaseCount) + ", 2500, 1\n" + resume +
+         "ILoad 1\n"
+         "Wait 100000\n"
+         ":load_call\n"
+         "ILoadCall 1, \"" +
+         name.script +
+         "\", \"loaded\"\n"
          "Wait 100000\n"
          ":after\n"
-         "@201 = 0\n"
-         "@202 = " +
-         std::to_string(c.firstLabelDoes) + "\n" + Probe(name) + Replace(c.statement, name.script) +
-         "\nExtJump \"_system\", \"the_command_went_nowhere\"\n"
+         "@201 = 0\n" +
+         cases + "ExtJump \"_system\", \"no_such_case\"\n@10 = 1\nWait 100\n" + bodies +
          ":check\n"
          "If @201 != 7, \"wrong\"\n" +
          Probe(name) +
@@ -117,47 +144,25 @@ std::string System(const Name& name, const Command& c) {
          "Wait 100\n";
 }
 
-// A loose file whose name no pack entry can hold is told on stderr, for
-// the game's shipping; everything else a run says is kept.
-std::string WithoutPackNameNotes(const std::string& errors) {
-  std::string kept;
-  size_t start = 0;
-  while (start < errors.size()) {
-    size_t end = errors.find('\n', start);
-    end = end == std::string::npos ? errors.size() : end + 1;
-    const std::string line = errors.substr(start, end - start);
-    if (line.find(": a pack entry's name is at most 12 characters, this one has ") == std::string::npos) kept += line;
-    start = end;
+// One game per name and layout: its first start saves, and each command
+// runs in a start of its own that loads that save.
+void PlayEveryCommand(const Name& name, bool packed, const std::vector<Command>& commands) {
+  SCOPED_TRACE(std::string(name.what) + (packed ? ", packed" : ", loose"));
+  TempGameDir game;
+  GameScripts scripts = {{"_system", System(name, commands)}, {name.file, Named(7)}};
+  if (!name.decoy.empty()) scripts.push_back({name.decoy, Named(9)});
+  ASSERT_TRUE(packed ? WritePackedScripts(game, scripts) : WriteLooseScripts(game, scripts));
+  const ProgramRun first = RunProgram(game.path(), {});
+  ASSERT_EQ(first.status, kEnded) << first.errors;
+  ASSERT_EQ(WithoutPackNameNotes(first.errors), "");
+  for (size_t k = 1; k <= commands.size(); ++k) {
+    SCOPED_TRACE(commands[k - 1].what);
+    const ProgramRun second = RunProgram(game.path(), {});
+    EXPECT_EQ(second.status, kEnded) << second.errors;
+    EXPECT_EQ(WithoutPackNameNotes(second.errors), "");
+    ASSERT_EQ(SavedGlobalValue(game.path(), kCaseCount), static_cast<int32_t>(k)) << "the start ran its own case";
+    EXPECT_EQ(SavedGlobalValue(game.path(), 1), 7) << "the command reached the named script";
   }
-  return kept;
-}
-
-std::vector<uint8_t> Compiled(const std::string& source) {
-  const CompileResult compiled = CompileScript(source);
-  EXPECT_TRUE(compiled.ok());
-  return EncodeCompiledScript(compiled.script);
-}
-
-bool WriteGame(const TempGameDir& game, bool packed, const std::vector<std::pair<std::string, std::string>>& scripts) {
-  if (!packed) {
-    for (const auto& [file, source] : scripts)
-      if (!game.Write("Script/" + file + ".qbs", source)) return false;
-    return true;
-  }
-  // Entries go by base name: a script in a folder has a pack of its own.
-  PackWriter top("ScrBin\\");
-  PackWriter folder("ScrBin\\sub\\");
-  bool anyInFolder = false;
-  for (const auto& [file, source] : scripts) {
-    if (file.rfind("sub/", 0) == 0) {
-      folder.Add(file.substr(4) + ".qbx", Compiled(source));
-      anyInFolder = true;
-    } else {
-      top.Add(file + ".qbx", Compiled(source));
-    }
-  }
-  if (anyInFolder && !game.Write("KZ7V_AD1.fpk", folder.Build())) return false;
-  return game.Write("KZ7V_Sys.fpk", top.Build());
 }
 
 TEST(ScriptNameCommandsProgram, EveryCommandThatTakesAScriptNameReachesThatScriptAfterALoad) {
@@ -166,7 +171,7 @@ TEST(ScriptNameCommandsProgram, EveryCommandThatTakesAScriptNameReachesThatScrip
       {"31 bytes", "c31" + std::string(28, 'x'), "c31" + std::string(28, 'x'), ""},
       {"a folder", "sub/intro", "sub/intro", "intro"},
   };
-  const Command commands[] = {
+  const std::vector<Command> commands = {
       {"ExtCall", "ExtCall \"N\", \"go\"\nJump \"check\""},
       {"ExtCallSub", "ExtCallSub \"N\", \"go\", 2100, 5\nJump \"check\""},
       {"ExtJump", "ExtJump \"N\", \"jumped\""},
@@ -188,21 +193,7 @@ TEST(ScriptNameCommandsProgram, EveryCommandThatTakesAScriptNameReachesThatScrip
     for (bool packed : {false, true}) {
       // A pack's entry names hold 12 characters.
       if (packed && name.script.size() > 12) continue;
-      for (const Command& c : commands) {
-        SCOPED_TRACE(std::string(name.what) + (packed ? ", packed: " : ", loose: ") + c.what);
-        TempGameDir game;
-        std::vector<std::pair<std::string, std::string>> scripts = {{"_system", System(name, c)},
-                                                                    {name.file, Named(7)}};
-        if (!name.decoy.empty()) scripts.push_back({name.decoy, Named(9)});
-        ASSERT_TRUE(WriteGame(game, packed, scripts));
-        const ProgramRun first = RunProgram(game.path(), {});
-        EXPECT_EQ(first.status, kEnded) << first.errors;
-        EXPECT_EQ(WithoutPackNameNotes(first.errors), "");
-        const ProgramRun second = RunProgram(game.path(), {});
-        EXPECT_EQ(second.status, kEnded) << second.errors;
-        EXPECT_EQ(WithoutPackNameNotes(second.errors), "");
-        EXPECT_EQ(SavedGlobalValue(game.path(), 1), 7) << "the command reached the named script";
-      }
+      PlayEveryCommand(name, packed, commands);
     }
   }
 }

@@ -12,9 +12,7 @@
 #include <vector>
 
 #include "program_run.h"
-#include "script/compiled_script.h"
-#include "script/script_compiler.h"
-#include "support/pack_writer.h"
+#include "support/script_game.h"
 #include "support/temp_game_dir.h"
 
 namespace emaki::test {
@@ -136,57 +134,11 @@ const char* LayoutName(Layout layout) {
   }
 }
 
-// A loose file whose name no pack entry can hold is told on stderr, for
-// the game's shipping; everything else a run says is kept.
-std::string WithoutPackNameNotes(const std::string& errors) {
-  std::string kept;
-  size_t start = 0;
-  while (start < errors.size()) {
-    size_t end = errors.find('\n', start);
-    end = end == std::string::npos ? errors.size() : end + 1;
-    const std::string line = errors.substr(start, end - start);
-    if (line.find(": a pack entry's name is at most 12 characters, this one has ") == std::string::npos) kept += line;
-    start = end;
-  }
-  return kept;
-}
-
-std::vector<uint8_t> Compiled(const std::string& source) {
-  const CompileResult compiled = CompileScript(source);
-  EXPECT_TRUE(compiled.ok());
-  return EncodeCompiledScript(compiled.script);
-}
-
-// Packs name entries by their base name (12 characters at most): a script
-// in a folder goes into a pack of its own whose prefix is that folder.
-bool WritePacked(const TempGameDir& game, const std::vector<std::pair<std::string, std::string>>& scripts) {
-  PackWriter top("ScrBin\\");
-  PackWriter folder("ScrBin\\sub\\");
-  bool anyInFolder = false;
-  for (const auto& [file, source] : scripts) {
-    if (file.rfind("sub/", 0) == 0) {
-      folder.Add(file.substr(4) + ".qbx", Compiled(source));
-      anyInFolder = true;
-    } else {
-      top.Add(file + ".qbx", Compiled(source));
-    }
-  }
-  if (anyInFolder && !game.Write("KZ7V_AD1.fpk", folder.Build())) return false;
-  return game.Write("KZ7V_Sys.fpk", top.Build());
-}
-
 void PlayBothStarts(const Name& name, Layout layout) {
   TempGameDir game;
-  std::vector<std::pair<std::string, std::string>> scripts = {{"_system", System(name)},
-                                                              {name.file, Body(name.script, 7)}};
+  GameScripts scripts = {{"_system", System(name)}, {name.file, Body(name.script, 7)}};
   if (!name.decoy.empty()) scripts.push_back({name.decoyFile, Body(name.decoy, 9)});
-  if (layout == Layout::kPacked) {
-    ASSERT_TRUE(WritePacked(game, scripts));
-  } else {
-    for (const auto& [file, source] : scripts) {
-      ASSERT_TRUE(game.Write("Script/" + file + ".qbs", source));
-    }
-  }
+  ASSERT_TRUE(layout == Layout::kPacked ? WritePackedScripts(game, scripts) : WriteLooseScripts(game, scripts));
   if (layout == Layout::kCompiledByQbsc) {
     std::string command = "cd '" + game.path() + "' && '" EMAKI_TOOLS_DIR "/qbsc' -o ScrBin/ Script/*.qbs";
     if (std::filesystem::exists(game / "Script/sub"))

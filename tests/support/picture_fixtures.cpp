@@ -81,6 +81,21 @@ Bytes WritePng(const PngLayout& layout) {
   return out;
 }
 
+Bytes TopDownBmp(int width, int height, uint32_t (*pixel)(int x, int y)) {
+  BmpLayout bmp;
+  bmp.width = width;
+  bmp.height = -height;
+  for (int y = 0; y < height; ++y) {
+    Bytes row;
+    for (int x = 0; x < width; ++x) {
+      const uint32_t p = pixel(x, y);
+      row.insert(row.end(), {static_cast<uint8_t>(p), static_cast<uint8_t>(p >> 8), static_cast<uint8_t>(p >> 16)});
+    }
+    bmp.rows.push_back(row);
+  }
+  return WriteBmp(bmp);
+}
+
 Bytes SolidRgbPng(uint32_t width, uint32_t height, uint8_t r, uint8_t g, uint8_t b) {
   PngLayout layout;
   layout.width = width;

@@ -19,6 +19,9 @@ struct BmpLayout {
   std::vector<Bytes> rows;        // in file order, unpadded; padded here
 };
 Bytes WriteBmp(const BmpLayout& layout);
+// A 24-bit BMP stored top-down whose pixel (x, y) is `pixel`(x, y), a
+// B, G, R word (its top byte is not stored).
+Bytes TopDownBmp(int width, int height, uint32_t (*pixel)(int x, int y));
 // Little-endian stores for making lying headers.
 void PutU32(Bytes& bytes, size_t at, uint32_t value);
 
