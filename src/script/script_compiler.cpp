@@ -1088,7 +1088,7 @@ int LookupCommand(std::string_view line, size_t pos, uint32_t state, size_t* nam
   for (int row = 0; row < kCommandCount; ++row) {
     const CommandRecord& r = CommandRow(row);
     if ((r.s.contextMask & state) == 0) continue;
-    const size_t length = std::strlen(r.name);
+    const size_t length = CommandName(row).size();
     if (length > tokenLength || length <= bestLength || !MatchesNoCase(token, r.name, length)) continue;
     best = row;
     bestLength = length;
