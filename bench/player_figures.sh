@@ -11,8 +11,16 @@
 # machine's load falls on every program alike; each median is printed also
 # as a multiple of the floor's.
 #
-#   bench/player_figures.sh [BUILD_DIR] [RUNS]     (defaults: build/release 3)
+#   bench/player_figures.sh [--instructions] [BUILD_DIR] [RUNS]     (defaults: build/release 3)
 #   IDLE_SECONDS=N sets how long the idle CPU is taken over (default 10).
+#   PAGES_ONLY=1 measures only the floors, the tiny game and both starters.
+#
+# With --instructions it counts instead, under callgrind, the instructions
+# each program runs from its start to its first page (the tiny game's page,
+# both starters' titles, the floor's frame): bench/first_page_exit.c ends
+# the program at the present that shows the page's pixel, so the count does
+# not move with the machine's load. Every thread is counted; the main
+# thread's share is printed beside. Needs valgrind.
 #
 # Needs Xvfb, xdotool, a C compiler with the SDL2, X11 and Xdamage headers,
 # sox and oggenc (the tiny game's music), and for the peer ONScripter
@@ -21,6 +29,11 @@
 # holds memory and threads to a budget in the suite).
 set -euo pipefail
 
+instructions=0
+if [ "${1:-}" = --instructions ]; then
+  instructions=1
+  shift
+fi
 build_dir=$(realpath "${1:-build/release}")
 runs=${2:-3}
 idle_seconds=${IDLE_SECONDS:-10}
@@ -44,6 +57,9 @@ cleanup() {
 trap cleanup EXIT
 
 cc -O2 -o "$work/first_frame" "$here/first_frame.c" -lX11 -lXdamage
+# shellcheck disable=SC2046
+[ "$instructions" = 1 ] && cc -O2 -shared -fPIC -o "$work/first_page_exit.so" "$here/first_page_exit.c" \
+  $(pkg-config --cflags sdl2) -ldl
 # shellcheck disable=SC2046
 cc -O2 -o "$work/floor" "$here/floor.c" $(pkg-config --cflags --libs sdl2) -lm
 
@@ -196,8 +212,55 @@ make_peer_game
 make_emaki_game
 cp -r "$build_dir/starter-source" "$work/starter"
 cp -r "$build_dir/starter-ja-source" "$work/starter-ja"
+
+# Instructions from the start to the first page under callgrind: prints
+# "all_threads main_thread" (millions).
+count_first_page() {
+  local label=$1 picture=$2
+  shift 2
+  rm -rf "$work/callgrind/$label"
+  mkdir -p "$work/callgrind/$label"
+  # Bounded: a page that never shows is counted as nothing.
+  FIRST_PAGE_PIXEL=$picture LD_PRELOAD="$work/first_page_exit.so" timeout 600 valgrind --tool=callgrind \
+    --separate-threads=yes --callgrind-out-file="$work/callgrind/$label/out" "$@" >> "$work/log" 2>&1 || true
+  local total=0 main=0 file events
+  for file in "$work/callgrind/$label"/out*; do
+    [ -f "$file" ] || continue
+    events=$(awk '/^summary:/ { print $2 }' "$file")
+    [ -n "$events" ] || continue
+    total=$((total + events))
+    case $file in *-01) main=$events ;; esac
+  done
+  awk -v t="$total" -v m="$main" 'BEGIN { printf "%.1f %.1f\n", t / 1e6, m / 1e6 }'
+}
+
+if [ "$instructions" = 1 ]; then
+  command -v valgrind > /dev/null || { echo "player_figures: valgrind is missing"; exit 1; }
+  echo "instructions to the first page (millions, callgrind; load $(cut -d' ' -f1-3 /proc/loadavg))"
+  declare -A counted
+  for subject in floor tiny starter starter-ja; do
+    case $subject in
+      floor) line=$(count_first_page floor "$tiny_page" "$work/floor") ;;
+      tiny) line=$(count_first_page tiny "$tiny_page" "$emaki" "$work/emaki-tiny") ;;
+      starter) line=$(count_first_page starter "$starter_title" "$emaki" "$work/starter") ;;
+      starter-ja) line=$(count_first_page starter-ja "$starter_title" "$emaki" "$work/starter-ja") ;;
+    esac
+    counted[$subject]=$line
+    read -r total main <<< "$line"
+    read -r floor_total floor_main <<< "${counted[floor]}"
+    awk -v s="$subject" -v t="$total" -v m="$main" -v ft="$floor_total" -v fm="$floor_main" 'BEGIN {
+      printf "%-12s all threads %9.1f M (%4.2fx floor)   main thread %9.1f M (%4.2fx floor)\n",
+        s, t, (ft > 0) ? t / ft : 0, m, (fm > 0) ? m / fm : 0 }'
+  done
+  echo "profiles (callgrind_annotate): kept only for this run; set KEEP_PROFILES=DIR to copy them there"
+  [ -n "${KEEP_PROFILES:-}" ] && mkdir -p "$KEEP_PROFILES" && cp -r "$work/callgrind/." "$KEEP_PROFILES/"
+  exit 0
+fi
+
 subjects=(floor "floor, woken 60/s" "emaki, tiny game" "emaki, sample" "emaki, sample, no sound" "emaki, starter" "emaki, starter ja")
 [ -n "$peer" ] && subjects+=("ONScripter, tiny game")
+# PAGES_ONLY=1: the floors, the tiny game and both starters, for the pages.
+[ "${PAGES_ONLY:-0}" = 1 ] && subjects=(floor "floor, woken 60/s" "emaki, tiny game" "emaki, starter" "emaki, starter ja")
 
 echo "load before: $(cut -d' ' -f1-3 /proc/loadavg)   cores: $(nproc)"
 for run in $(seq "$runs"); do
@@ -237,5 +300,22 @@ for file in floor floor-woken tiny sample sample-silent starter starter-ja peer;
   value=$(column_median "$file" 3)
   base=$(column_median floor-woken 3)
   line+=$(awk -v v="$value" -v b="$base" 'BEGIN { printf "%13.1fx", (b > 0) ? v / b : 0 }')
+  printf '%-24s %s\n' "$file" "$line"
+done
+
+# The page's time as the fastest run of each: the run the machine's load
+# disturbed least, set against the floor's fastest.
+fastest() { awk -v c="$2" '{ print $c }' "$work/figures/$1" | sort -n | head -1; }
+echo
+printf '%-24s %16s %16s\n' "fastest of $runs (x floor)" "picture ms" "first CPU ms"
+for file in floor tiny starter starter-ja peer; do
+  [ -f "$work/figures/$file" ] || continue
+  line=""
+  for column in 2 6; do
+    value=$(fastest "$file" $column)
+    base=$(fastest floor $column)
+    line+=$(awk -v v="$value" -v b="$base" 'BEGIN { printf "%9s (%4.1fx)", v, (b > 0) ? v / b : 0 }')
+    line+=" "
+  done
   printf '%-24s %s\n' "$file" "$line"
 done

@@ -88,9 +88,55 @@ void SetPngTransforms(png_structp png, png_infop info) {
   png_set_interlace_handling(png);
 }
 
-bool ReadPngRows(png_structp png, png_infop info, png_bytep* rows, png_uint_32 width) {
+// Whether the rows are plain 8-bit R, G, B, each read once: this file turns
+// them into B, G, R, 255 itself, at a fraction of libpng's per-pixel
+// transforms (a full-screen picture is half a million pixels).
+bool PlainRgbRows(png_structp png, png_infop info) {
+  return png_get_color_type(png, info) == PNG_COLOR_TYPE_RGB && png_get_bit_depth(png, info) == 8 &&
+         !png_get_valid(png, info, PNG_INFO_tRNS) && png_get_interlace_type(png, info) == PNG_INTERLACE_NONE;
+}
+
+// R, G, B to B, G, R, 255; four pixels from twelve bytes at a time.
+void RgbRowToBgra(const uint8_t* source, png_uint_32 width, uint8_t* dest) {
+  png_uint_32 x = 0;
+  for (; x + 4 <= width; x += 4, source += 12, dest += 16) {
+    uint32_t words[3];
+    std::memcpy(words, source, 12);
+    // Each word's bytes reversed: a pixel's R, G, B become B, G, R.
+    const uint32_t a = __builtin_bswap32(words[0]);  // R0 G0 B0 R1 -> R1 B0 G0 R0
+    const uint32_t b = __builtin_bswap32(words[1]);  // G1 B1 R2 G2 -> G2 R2 B1 G1
+    const uint32_t c = __builtin_bswap32(words[2]);  // B2 R3 G3 B3 -> B3 G3 R3 B2
+    const uint32_t out[4] = {
+        a >> 8 | 0xFF000000u,
+        (a & 0xFF) << 16 | b >> 16 | 0xFF000000u,
+        (b & 0xFF) << 8 | ((b >> 8) & 0xFF) << 16 | c >> 24 | 0xFF000000u,
+        c | 0xFF000000u,
+    };
+    std::memcpy(dest, out, 16);
+  }
+  for (; x < width; ++x, source += 3, dest += 4) {
+    dest[0] = source[2];
+    dest[1] = source[1];
+    dest[2] = source[0];
+    dest[3] = 0xFF;
+  }
+}
+
+// `scratch` holds one row of 8-bit R, G, B (width * 3 bytes).
+bool ReadPngRows(png_structp png, png_infop info, png_bytep* rows, png_uint_32 width, png_bytep scratch) {
   if (setjmp(png_jmpbuf(png))) return false;
   png_read_info(png, info);
+  if (PlainRgbRows(png, info)) {
+    png_read_update_info(png, info);
+    if (png_get_rowbytes(png, info) != static_cast<size_t>(width) * 3) return false;
+    const png_uint_32 height = png_get_image_height(png, info);
+    for (png_uint_32 y = 0; y < height; ++y) {
+      png_read_row(png, scratch, nullptr);
+      RgbRowToBgra(scratch, width, rows[y]);
+    }
+    png_read_end(png, nullptr);
+    return true;
+  }
   SetPngTransforms(png, info);
   png_read_update_info(png, info);
   if (png_get_rowbytes(png, info) != static_cast<size_t>(width) * 4) return false;
@@ -233,9 +279,10 @@ int DecodePng(uint8_t* pixels, int bytesPerPixel, int32_t pitch, int32_t width, 
   if (!ProbePng(image, nullptr, &w, &h) || w != width || h != height || int64_t{w} * 4 > pitch) return 0;
   std::vector<png_bytep> rows(static_cast<size_t>(h));
   for (int32_t y = 0; y < h; ++y) rows[static_cast<size_t>(y)] = pixels + static_cast<ptrdiff_t>(y) * pitch;
+  std::vector<png_byte> scratch(static_cast<size_t>(w) * 3);
   PngReader reader(image);
   if (!reader.ok()) return 0;
-  return ReadPngRows(reader.png, reader.info, rows.data(), static_cast<png_uint_32>(w)) ? 1 : 0;
+  return ReadPngRows(reader.png, reader.info, rows.data(), static_cast<png_uint_32>(w), scratch.data()) ? 1 : 0;
 }
 
 bool ProbeBmp(std::span<const uint8_t> image, PictureHeader* header) {

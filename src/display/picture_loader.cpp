@@ -275,6 +275,27 @@ MadePicture MakePicture(std::string_view /*resolved*/, std::string_view stampNam
   return {Placed::kLoaded, std::move(record), {}, true};
 }
 
+// Main thread: the slot's picture again, copied, when it is still what
+// decoding `resolved` with `flags` makes: the slot was loaded from that
+// registered file alone and nothing has drawn on it since (its pixels hash
+// as they did then). A title loads its picture again at every return to it.
+std::optional<MadePicture> CopyOfShownPicture(int slot, std::string_view resolved, std::string_view stampName,
+                                              uint32_t flags) {
+  const SurfaceRecord* shown = SurfaceSlot(slot);
+  if (!shown || !shown->pixels || !shown->rebuildKnown) return std::nullopt;
+  const SurfaceHistoryEntry& history = shown->rebuildHistory;
+  const int32_t fileId = FileIdOf(resolved);
+  if (fileId == 0 || history.partCount != 1 || history.fileIds[0] != fileId) return std::nullopt;
+  OwnedRecord record(CreateSurfaceRecord(shown->width, shown->height, flags));
+  if (!record || record->byteSize != shown->byteSize) return std::nullopt;
+  const SurfaceHistoryPart part{
+      {record->width & 0xFFFF, record->height & 0xFFFF, static_cast<int32_t>(record->flags), kNoKeyWord, 0, 0}};
+  if (!(history.parts[0] == part) || !StillRebuildExact(*shown)) return std::nullopt;
+  std::memcpy(record->pixels, shown->pixels, static_cast<size_t>(shown->byteSize));
+  SetSurfaceRecordName(*record, std::string(stampName).c_str());
+  return MadePicture{Placed::kLoaded, std::move(record), {}, true};
+}
+
 // Main thread: a made picture goes into its slot as a load there does. The
 // slot's parts start again and the picture's part is recorded; a bad header
 // leaves the slot alone, a surface that could not be made leaves it empty.
@@ -572,7 +593,9 @@ int LoadIntoSlot(int slot, std::string_view name, uint32_t flags, int32_t cacheH
   }
   PauseLoaderThread(1);
   const uint32_t stored = NormaliseLoadFlags(flags);
-  std::optional<MadePicture> made = ReadAndMake(name, nullptr, stored, cacheHint, &resolved, g_engineLoads > 0);
+  std::optional<MadePicture> made;
+  if (!borrowed) made = CopyOfShownPicture(slot, resolved, StampFor(resolved, name), stored);
+  if (!made) made = ReadAndMake(name, nullptr, stored, cacheHint, &resolved, g_engineLoads > 0);
   const bool loaded =
       made && StorePicture(slot, std::move(*made), resolved, borrowed ? -1 : cacheHint) == Placed::kLoaded;
   PauseLoaderThread(0);

@@ -124,9 +124,28 @@ void ConvertRow555To32(const uint8_t* source, int width, int rows, uint8_t* dest
 
 void ConvertRow24To32(const uint8_t* source, int width, int rows, uint8_t* dest, ptrdiff_t sourceStep,
                       ptrdiff_t destPitch) {
-  ConvertRows<3, 4>(source, width, rows, dest, sourceStep, destPitch, [](const uint8_t* s, uint8_t* d) {
-    Store32(d, uint32_t{s[0]} | uint32_t{s[1]} << 8 | uint32_t{s[2]} << 16);
-  });
+  // Four pixels from twelve bytes at a time, read as two words and stored
+  // as two: a full-screen picture is half a million pixels before its page.
+  const int quads = width / 4;
+  for (int row = 0; row < rows; ++row) {
+    const uint8_t* s = source;
+    uint8_t* d = dest;
+    for (int q = 0; q < quads; ++q, s += 12, d += 16) {
+      uint64_t low;
+      uint32_t high;
+      std::memcpy(&low, s, 8);
+      std::memcpy(&high, s + 8, 4);
+      const uint64_t first = (low & 0xFFFFFF) | ((low << 8) & 0xFFFFFF00000000);
+      const uint64_t second = (low >> 48) | ((uint64_t{high} << 16) & 0xFF0000) | (uint64_t{high >> 8} << 32);
+      std::memcpy(d, &first, 8);
+      std::memcpy(d + 8, &second, 8);
+    }
+    for (int x = quads * 4; x < width; ++x, s += 3, d += 4) {
+      Store32(d, uint32_t{s[0]} | uint32_t{s[1]} << 8 | uint32_t{s[2]} << 16);
+    }
+    source += sourceStep;
+    dest += destPitch;
+  }
 }
 
 void ConvertRow32To32(const uint8_t* source, int width, int rows, uint8_t* dest, ptrdiff_t sourceStep,

@@ -45,7 +45,6 @@ struct WindowState {
   std::vector<ScreenMode> nullModes;
   bool nullDesktopSet = false;
   ScreenMode nullDesktop{kScreenWidth, kScreenHeight, 60, 32};
-  std::array<uint32_t, kScreenWidth * kScreenHeight> shown{};
   uint64_t presents = 0;
   bool warped = false;
   int warpX = 0;
@@ -77,6 +76,11 @@ WindowState& State() {
   static WindowState state;
   return state;
 }
+
+// The screen as the null backend shows it. Static storage, apart from the
+// state: it starts as zeros nobody has to write, and a player's window on
+// SDL never touches its 1.9 MB.
+std::array<uint32_t, kScreenWidth * kScreenHeight> g_shown;
 
 // The reset event arrives on whichever thread pumps events.
 std::atomic<bool> g_deviceLost{false};
@@ -233,7 +237,7 @@ bool BeginTarget(const ScreenRect& area, Target* target) {
   target->area = area;
   if (!UsesSdl()) {
     target->pixels = reinterpret_cast<uint8_t*>(
-        &s.shown[static_cast<size_t>(area.top) * kScreenWidth + static_cast<size_t>(area.left)]);
+        &g_shown[static_cast<size_t>(area.top) * kScreenWidth + static_cast<size_t>(area.left)]);
     target->pitch = kScreenWidth * 4;
     return true;
   }
@@ -1063,7 +1067,7 @@ const uint32_t* ShownScreen() {
   // The window's surface is the image itself where it has our row length.
   const SDL_Surface* surface = State().surface;
   if (surface && surface->pitch == kScreenWidth * 4) return static_cast<const uint32_t*>(surface->pixels);
-  return State().shown.data();
+  return g_shown.data();
 }
 
 uint64_t ShownScreenPresentCount() { return State().presents; }
@@ -1079,7 +1083,7 @@ void ResetDisplayWindow() {
   DestroyGameWindow();
   WindowState& s = State();
   s.caption.clear();
-  s.shown.fill(0);
+  g_shown.fill(0);
   s.presents = 0;
   s.nullModes.clear();
   s.nullDesktopSet = false;

@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdio>
 #include <map>
+#include <optional>
 #include <set>
 #include <thread>
 #include <unordered_map>
@@ -45,24 +46,48 @@ struct FontSystem {
   std::map<FaceKey, FT_Face> faces;
   std::map<std::string, FaceKey> matches;
   std::map<FaceKey, std::vector<std::string>> familyNames;  // Shift-JIS
-  // The system configuration being read on a thread of its own, and what
-  // it read: the thread writes only `loaded`, read here after the join.
+  // What `config` offers, asked of it once: its Japanese fixed-pitch
+  // families and the face it gives for no name. Fontconfig answers these
+  // from the same fonts for as long as the configuration stands.
+  std::optional<std::vector<FontFaceInfo>> faceList;
+  std::optional<std::string> standIn;
+  // The system configuration being read on a thread of its own, with its
+  // two answers, so that the first text finds them made: the thread writes
+  // only `loaded`, read here after the join.
+  struct Loaded {
+    FcConfig* config = nullptr;
+    std::vector<FontFaceInfo> faceList;
+    std::string standIn;
+  };
   std::thread loader;
-  FcConfig* loaded = nullptr;
+  Loaded loaded;
   std::set<FT_Face> toldMissing;  // faces named for a character they lack
 
   FontSystem() { FT_Init_FreeType(&library); }
   // What the loading thread read, once it is done.
-  FcConfig* TakeLoaded() {
-    if (!loader.joinable()) return nullptr;
+  Loaded TakeLoaded() {
+    if (!loader.joinable()) return {};
     loader.join();
-    return std::exchange(loaded, nullptr);
+    return std::exchange(loaded, Loaded{});
+  }
+  // The loading thread's configuration becomes the one in use, with its
+  // answers.
+  void Adopt(Loaded done) {
+    if (!done.config) return;
+    config = done.config;
+    faceList = std::move(done.faceList);
+    standIn = std::move(done.standIn);
+  }
+  // The configuration changes: its answers are asked again.
+  void ForgetAnswers() {
+    faceList.reset();
+    standIn.reset();
   }
   // The system configuration is loaded on first use (or taken from the
   // start's loading thread) and kept here, so a program that never asks for
   // fonts never scans them.
   FcConfig* Config() {
-    if (!config) config = TakeLoaded();
+    if (!config) Adopt(TakeLoaded());
     if (!config) config = FcInitLoadConfigAndFonts();
     return config;
   }
@@ -140,12 +165,12 @@ ListedFace DescribeFace(FcPattern* p) {
   return out;
 }
 
-std::vector<FontFaceInfo> ListFaces() {
-  FontSystem& sys = System();
+// Touches nothing of the font system: the loading thread runs it too.
+std::vector<FontFaceInfo> ListFacesOf(FcConfig* config) {
   FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>(":lang=ja"));
   FcObjectSet* objects = FcObjectSetBuild(FC_FAMILY, FC_FAMILYLANG, FC_SPACING, FC_FONTFORMAT, FC_FILE, FC_INDEX,
                                           FC_WEIGHT, FC_SLANT, nullptr);
-  FcFontSet* set = FcFontList(sys.Config(), pattern, objects);
+  FcFontSet* set = FcFontList(config, pattern, objects);
   // One entry per family, the most regular file of it; ties by file name so
   // a symlinked copy never changes the answer.
   std::map<std::string, ListedFace> families;
@@ -170,8 +195,7 @@ std::vector<FontFaceInfo> ListFaces() {
 
 // Fontconfig's best Japanese face for a family name (empty: for none);
 // null when it has none. The caller destroys the pattern.
-FcPattern* MatchJapanese(const std::string& faceName) {
-  FontSystem& sys = System();
+FcPattern* MatchJapaneseOf(FcConfig* config, const std::string& faceName) {
   FcPattern* pattern = FcPatternCreate();
   const std::string utf8 = Cp932ToUtf8(faceName);
   if (!utf8.empty()) FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(utf8.c_str()));
@@ -179,12 +203,29 @@ FcPattern* MatchJapanese(const std::string& faceName) {
   FcLangSetAdd(langs, reinterpret_cast<const FcChar8*>("ja"));
   FcPatternAddLangSet(pattern, FC_LANG, langs);
   FcLangSetDestroy(langs);
-  FcConfigSubstitute(sys.Config(), pattern, FcMatchPattern);
+  FcConfigSubstitute(config, pattern, FcMatchPattern);
   FcDefaultSubstitute(pattern);
   FcResult result = FcResultNoMatch;
-  FcPattern* match = FcFontMatch(sys.Config(), pattern, &result);
+  FcPattern* match = FcFontMatch(config, pattern, &result);
   FcPatternDestroy(pattern);
   return match;
+}
+
+FcPattern* MatchJapanese(const std::string& faceName) { return MatchJapaneseOf(System().Config(), faceName); }
+
+std::string StandInOf(FcConfig* config) {
+  FcPattern* match = MatchJapaneseOf(config, "");
+  if (!match) return {};
+  const std::string name = DescribeFace(match).info.faceName;
+  FcPatternDestroy(match);
+  return name;
+}
+
+const std::vector<FontFaceInfo>& ListFaces() {
+  FontSystem& sys = System();
+  FcConfig* config = sys.Config();
+  if (!sys.faceList) sys.faceList = ListFacesOf(config);
+  return *sys.faceList;
 }
 
 // A face name to a file: a listed family of that name first, else
@@ -479,17 +520,26 @@ class MetricsOnlyFont final : public Font {
 void StartFontConfigLoad() {
   FontSystem& sys = System();
   if (sys.config || sys.loader.joinable()) return;
-  sys.loader = std::thread([&sys] { sys.loaded = FcInitLoadConfigAndFonts(); });
+  sys.loader = std::thread([&sys] {
+    FontSystem::Loaded done;
+    done.config = FcInitLoadConfigAndFonts();
+    if (done.config) {
+      done.faceList = ListFacesOf(done.config);
+      done.standIn = StandInOf(done.config);
+    }
+    sys.loaded = std::move(done);
+  });
 }
 
 void FinishFontConfigLoad() {
   FontSystem& sys = System();
-  if (!sys.config) sys.config = sys.TakeLoaded();
+  if (!sys.config) sys.Adopt(sys.TakeLoaded());
 }
 
 bool UseFontConfigFile(const std::string& path) {
   FontSystem& sys = System();
-  if (FcConfig* early = sys.TakeLoaded()) FcConfigDestroy(early);
+  if (FcConfig* early = sys.TakeLoaded().config) FcConfigDestroy(early);
+  sys.ForgetAnswers();
   sys.matches.clear();
   ForgetToldMissingGlyphs();
   if (path.empty()) {
@@ -511,11 +561,10 @@ bool UseFontConfigFile(const std::string& path) {
 std::vector<FontFaceInfo> EnumerateJapaneseFixedFaces() { return ListFaces(); }
 
 std::string StandInFaceName() {
-  FcPattern* match = MatchJapanese("");
-  if (!match) return {};
-  const std::string name = DescribeFace(match).info.faceName;
-  FcPatternDestroy(match);
-  return name;
+  FontSystem& sys = System();
+  FcConfig* config = sys.Config();
+  if (!sys.standIn) sys.standIn = StandInOf(config);
+  return *sys.standIn;
 }
 
 std::unique_ptr<Font> Font::Create(const FontRequest& request) {

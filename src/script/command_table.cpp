@@ -506,6 +506,14 @@ constexpr RowRange kNoEffectRows[] = {
     {313, 313, "SysReset"},
 };
 
+// Every row's name as a view, its length counted by the compiler: binding
+// the handlers by name at every start compares lengths first.
+constexpr std::array<std::string_view, kCommandCount> kNames = [] {
+  std::array<std::string_view, kCommandCount> out{};
+  for (int row = 0; row < kCommandCount; ++row) out[static_cast<size_t>(row)] = kTable[row].name;
+  return out;
+}();
+
 void Placeholder(OperandCursor*) {}
 void NoEffect(OperandCursor*) {}
 
@@ -529,6 +537,8 @@ std::array<int, kCodeCount> BuildCodeToIndex() {
 std::span<const CommandRecord> CommandTable() { return {kTable, kCommandCount + 1}; }
 
 const CommandRecord& CommandRow(int row) { return kTable[row]; }
+
+std::string_view CommandName(int row) { return kNames[static_cast<size_t>(row)]; }
 
 int CodeToIndex(int code) {
   static const std::array<int, kCodeCount> table = BuildCodeToIndex();
@@ -578,7 +588,7 @@ void BindRunHandler(int row, RunHandler handler) {
 bool BindRunHandler(std::string_view name, RunHandler handler) {
   int found = -1;
   for (int row = 0; row < kCommandCount; ++row) {
-    if (name != kTable[row].name) continue;
+    if (name != kNames[static_cast<size_t>(row)]) continue;
     if (found >= 0) return false;
     found = row;
   }

@@ -84,6 +84,8 @@ struct CommandRecord {
 // All rows and the closing record.
 std::span<const CommandRecord> CommandTable();
 const CommandRecord& CommandRow(int row);
+// The row's name (0 <= row < kCommandCount).
+std::string_view CommandName(int row);
 
 // Row of each code 0 to 20.
 int CodeToIndex(int code);

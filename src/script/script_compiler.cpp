@@ -1,6 +1,7 @@
 #include "script/script_compiler.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 #include "platform/text_encoding.h"
@@ -1080,15 +1081,45 @@ class Compiler {
 
 }  // namespace
 
+namespace {
+
+// The table's rows by the first byte of their names (letters folded), each
+// group in table order: a name can only match a token that starts alike.
+struct RowsByFirstByte {
+  std::array<uint16_t, 257> start{};
+  std::array<int16_t, kCommandCount> rows{};
+  RowsByFirstByte() {
+    for (int row = 0; row < kCommandCount; ++row) ++start[Key(row) + 1];
+    for (size_t k = 1; k < start.size(); ++k) start[k] = static_cast<uint16_t>(start[k] + start[k - 1]);
+    std::array<uint16_t, 256> next{};
+    std::copy(start.begin(), start.end() - 1, next.begin());
+    for (int row = 0; row < kCommandCount; ++row) rows[next[Key(row)]++] = static_cast<int16_t>(row);
+  }
+  static size_t Key(int row) {
+    const std::string_view name = CommandName(row);
+    return name.empty() ? 0 : Lower(static_cast<uint8_t>(name[0]));
+  }
+};
+
+const RowsByFirstByte& RowsByFirst() {
+  static const RowsByFirstByte table;
+  return table;
+}
+
+}  // namespace
+
 int LookupCommand(std::string_view line, size_t pos, uint32_t state, size_t* nameLength) {
   const size_t tokenLength = TokenLength(line, pos);
   const std::string_view token = line.substr(pos, tokenLength);
   int best = -1;
   size_t bestLength = 0;
-  for (int row = 0; row < kCommandCount; ++row) {
+  const RowsByFirstByte& byFirst = RowsByFirst();
+  const size_t key = token.empty() ? 0 : Lower(static_cast<uint8_t>(token[0]));
+  for (size_t at = byFirst.start[key]; !token.empty() && at < byFirst.start[key + 1]; ++at) {
+    const int row = byFirst.rows[at];
     const CommandRecord& r = CommandRow(row);
     if ((r.s.contextMask & state) == 0) continue;
-    const size_t length = std::strlen(r.name);
+    const size_t length = CommandName(row).size();
     if (length > tokenLength || length <= bestLength || !MatchesNoCase(token, r.name, length)) continue;
     best = row;
     bestLength = length;

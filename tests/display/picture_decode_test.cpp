@@ -309,6 +309,26 @@ std::vector<PngCase> PngCases() {
     rows.push_back(row);
   }
   add("RGB 8 interlaced", 9, 9, PNG_COLOR_TYPE_RGB, 8, rows, expected)->interlaced = true;
+  // Plain RGB rows of every width around four pixels, two rows each.
+  static const char* const kWidths[] = {"RGB 8 width 1", "RGB 8 width 2", "RGB 8 width 3",
+                                        "RGB 8 width 4", "RGB 8 width 5", "RGB 8 width 6",
+                                        "RGB 8 width 7", "RGB 8 width 8", "RGB 8 width 9"};
+  for (uint8_t w = 1; w <= 9; ++w) {
+    std::vector<Bytes> plainRows;
+    std::vector<uint32_t> plainExpected;
+    for (uint8_t y = 0; y < 2; ++y) {
+      Bytes row;
+      for (uint8_t x = 0; x < w; ++x) {
+        const uint8_t r = static_cast<uint8_t>(0x10 + x);
+        const uint8_t g = static_cast<uint8_t>(0x80 + y);
+        const uint8_t b = static_cast<uint8_t>(0xF0 - x * 3);
+        row.insert(row.end(), {r, g, b});
+        plainExpected.push_back(Bgra(b, g, r, 255));
+      }
+      plainRows.push_back(row);
+    }
+    add(kWidths[w - 1], w, 2, PNG_COLOR_TYPE_RGB, 8, plainRows, plainExpected);
+  }
   return cases;
 }
 

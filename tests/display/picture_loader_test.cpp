@@ -241,6 +241,51 @@ TEST_F(PictureLoaderTest, HistoryPartsOfALoad) {
   EXPECT_EQ(unregistered.parts[0], kEmptyHistoryPart);
 }
 
+// A load of the registered picture a listed slot still shows as loaded
+// copies it (a file changed since does not show); one drawn on since, one
+// with other flags, and an unlisted slot read the file again.
+TEST_F(PictureLoaderTest, ALoadOfThePictureTheSlotStillShowsKeepsIt) {
+  struct Case {
+    const char* what;
+    bool listed;
+    bool drawnOn;
+    uint32_t secondFlags;
+    uint32_t wantPixel;
+  } cases[] = {
+      {"unchanged", true, false, 0, Bgra(3, 2, 1, 255)},
+      {"drawn on without a word", true, true, 0, Bgra(9, 9, 9, 255)},
+      {"other flags", true, false, 0x80000000u, Bgra(9, 9, 9, 255)},
+      {"not listed", false, false, 0, Bgra(9, 9, 9, 255)},
+  };
+  for (const Case& c : cases) {
+    Reset();
+    SetHook(&DisplayHooks::fileIdOf, FileIds);
+    if (c.listed) ListInHistory(0, 10);
+    Write("a.png", SolidPng(4, 3, 1, 2, 3, 255));
+    ASSERT_EQ(DXGLloadSurf(10, "a", 0, -1), 1) << c.what;
+    if (c.drawnOn) reinterpret_cast<uint32_t*>(SurfaceSlot(10)->pixels)[5] = 0x01020304;
+    const SurfaceRecord* first = SurfaceSlot(10);
+    Write("a.png", SolidPng(4, 3, 9, 9, 9, 255));  // a read now shows this
+    ASSERT_EQ(DXGLloadSurf(10, "a", c.secondFlags, -1), 1) << c.what;
+    const SurfaceRecord* second = SurfaceSlot(10);
+    ASSERT_NE(second, nullptr);
+    EXPECT_NE(second, first) << c.what << ": a record of its own, as a load makes";
+    for (int y = 0; y < 3; ++y) {
+      for (int x = 0; x < 4; ++x) EXPECT_EQ(PixelOf(10, x, y), c.wantPixel) << c.what << " " << x << "," << y;
+    }
+    EXPECT_EQ(second->flags, c.secondFlags == 0 ? static_cast<uint32_t>(kSurfaceDib) : c.secondFlags) << c.what;
+    EXPECT_STREQ(second->name, "Graph\\a.PNG") << c.what;
+    const SurfaceHistoryEntry& history = SurfaceHistoryList()[0];
+    if (c.listed) {
+      EXPECT_EQ(history.partCount, 1) << c.what;
+      EXPECT_EQ(history.fileIds[0], 42) << c.what;
+      EXPECT_EQ(history.parts[0], (SurfaceHistoryPart{{4, 3, static_cast<int32_t>(second->flags), 0xFFFFFF, 0, 0}}))
+          << c.what;
+      EXPECT_TRUE(StillRebuildExact(*second)) << c.what;
+    }
+  }
+}
+
 TEST_F(PictureLoaderTest, TheSecondLoadOfANameCopiesFromTheCache) {
   SetMemoryStatusSource([] { return MemoryStatus{uint64_t{1} << 31, uint64_t{1} << 31}; });
   SetPictureCacheBudget(10, 0, 0, 0, 128u << 20);

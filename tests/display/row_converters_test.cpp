@@ -97,6 +97,24 @@ TEST(RowConvertersTest, DepthReductions) {
   EXPECT_EQ(dest32, (std::vector<uint8_t>{1, 2, 3, 0, 5, 6, 7, 0}));
 }
 
+TEST(RowConvertersTest, Rgb24To32EveryWidthEndsAtTheRow) {
+  // Widths around the four-pixel steps: each pixel's three bytes and a zero
+  // fourth, the byte after the row left as it was.
+  for (int width = 1; width <= 13; ++width) {
+    std::vector<uint8_t> source(static_cast<size_t>(width) * 3);
+    for (size_t i = 0; i < source.size(); ++i) source[i] = static_cast<uint8_t>(0x80 + i * 7);
+    std::vector<uint8_t> dest(static_cast<size_t>(width) * 4 + 1, 0xEE);
+    ConvertRow24To32(source.data(), width, 1, dest.data(), 0, 0);
+    for (int x = 0; x < width; ++x) {
+      const size_t at = static_cast<size_t>(x);
+      const uint32_t want =
+          uint32_t{source[at * 3]} | uint32_t{source[at * 3 + 1]} << 8 | uint32_t{source[at * 3 + 2]} << 16;
+      EXPECT_EQ(Word32(dest, at), want) << width << " " << x;
+    }
+    EXPECT_EQ(dest.back(), 0xEE) << width;
+  }
+}
+
 TEST(RowConvertersTest, CopiesMoveExactlyTheRow) {
   // Five 16-bit pixels are ten bytes; the byte after the row stays.
   struct Case {

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <iconv.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -34,6 +36,27 @@ TEST_F(PlatformFont, ListsTheFixedPitchJapaneseFamiliesOnly) {
   EXPECT_TRUE(has(faces[0], test::kIpaGothicName));
   EXPECT_TRUE(has(faces[1], "IPAMincho"));
   EXPECT_NE(faces[0].file.find("ipag.ttf"), std::string::npos);
+}
+
+// The list of faces and the stand-in are asked of the configuration in use:
+// another one answers from its own fonts, and the first again from its.
+TEST_F(PlatformFont, TheFacesAndTheStandInAreThoseOfTheConfigurationInUse) {
+  const std::string standIn = platform::StandInFaceName();
+  EXPECT_TRUE(standIn == test::kIpaGothicName || standIn == test::kIpaMinchoName) << standIn;
+  ASSERT_EQ(platform::EnumerateJapaneseFixedFaces().size(), 2u);
+  const std::filesystem::path conf = test::IpaFontsFolder() / "dejavu_only.conf";
+  std::ofstream out(conf);
+  out << "<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"fonts.dtd\">\n<fontconfig>\n"
+      << "<dir>/usr/share/fonts/truetype/dejavu</dir>\n"
+      << "<cachedir>" << (test::IpaFontsFolder() / "dejavu_cache").string() << "</cachedir>\n</fontconfig>\n";
+  out.close();
+  ASSERT_TRUE(platform::UseFontConfigFile(conf.string()));
+  EXPECT_TRUE(platform::EnumerateJapaneseFixedFaces().empty()) << "DejaVu has no Japanese";
+  const std::string dejaVu = platform::StandInFaceName();
+  EXPECT_EQ(dejaVu.rfind("DejaVu", 0), 0u) << dejaVu;
+  ASSERT_TRUE(platform::UseFontConfigFile((test::IpaFontsFolder() / "fonts.conf").string()));
+  EXPECT_EQ(platform::EnumerateJapaneseFixedFaces().size(), 2u);
+  EXPECT_EQ(platform::StandInFaceName(), standIn);
 }
 
 struct MetricsCase {
