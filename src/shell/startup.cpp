@@ -26,7 +26,7 @@
 #include "platform/backend.h"
 #include "platform/clock.h"
 #include "platform/display_window.h"
-#include "platform/fault_switch.h"
+#include "seams/fault_switch.h"
 #include "platform/font.h"
 #include "platform/hook_table.h"
 #include "platform/log.h"

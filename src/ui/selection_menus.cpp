@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "input/buttons.h"
-#include "platform/fault_switch.h"
+#include "seams/fault_switch.h"
 #include "scene/object_queries.h"
 #include "script/byte_order.h"
 #include "script/command_table.h"

@@ -1,5 +1,5 @@
 // The twins can fail: the test build's program commits one named fault
-// (EMAKI_FAULT, platform/fault_switch.h) and the twins that reach it must
+// (EMAKI_FAULT, seams/fault_switch.h) and the twins that reach it must
 // turn red, each naming the field that differs. One test per fault, each
 // running only the twins its fault can reach, so that they run side by side.
 #include <gtest/gtest.h>
