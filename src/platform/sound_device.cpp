@@ -61,6 +61,7 @@ struct Voice {
   PcmFormat format;
   SampleBytes data;
   uint32_t frames = 0;
+  uint32_t ready = 0;  // frames that hold samples yet
   bool playing = false;
   bool looping = false;
   uint64_t position = 0;   // frames, 32.32
@@ -270,6 +271,15 @@ void CollectNotifications(const Voice& v, uint64_t start, uint64_t travelled, Pe
   }
 }
 
+// The device frames a voice may play of the next `count`: up to the edge of
+// what holds samples (the frame after the last read too, for the blend).
+int ReadyFrames(const Voice& v, int count) {
+  if (v.ready >= v.frames) return count;
+  const uint64_t edge = v.ready > 0 ? static_cast<uint64_t>(v.ready - 1) << 32 : 0;
+  if (v.position >= edge) return 0;
+  return static_cast<int>(std::min<uint64_t>(static_cast<uint64_t>(count), (edge - v.position) / v.step));
+}
+
 void MixChunk(DeviceState& s, int16_t* out, int frames) {
   std::array<float, kChunkFrames * 2> acc{};
   std::array<PendingNotify, kMaxSoundBuffers * kMaxSoundNotifications> pending;
@@ -278,8 +288,10 @@ void MixChunk(DeviceState& s, int16_t* out, int frames) {
     std::unique_lock guard(s.lock);
     for (Voice& v : s.voices) {
       if (!v.used || !v.playing) continue;
+      const int ready = ReadyFrames(v, frames);
+      if (ready == 0) continue;
       uint64_t start = v.position;
-      int used = ChooseMix(v)(v, acc.data(), frames);
+      int used = ChooseMix(v)(v, acc.data(), ready);
       const uint64_t moved = static_cast<uint64_t>(used) * v.step;
       v.travelled += moved;
       CollectNotifications(v, start, moved, pending.data(), pendingCount);
@@ -555,6 +567,7 @@ int CreateSoundBuffer(const PcmFormat& format, uint32_t bytes) {
     v.format = format;
     v.data = std::move(data);
     v.frames = bytes / format.blockAlign;
+    v.ready = v.frames;
     UpdateGains(v);
     UpdateStep(v);
     SetFold(v);
@@ -585,6 +598,15 @@ uint32_t WriteSoundBufferData(int buffer, uint32_t byteOffset, std::span<const u
   std::memcpy(v->data.data() + byteOffset, data.data(), first);
   std::memcpy(v->data.data(), data.data() + first, data.size() - first);
   return static_cast<uint32_t>(data.size());
+}
+
+bool SetSoundBufferReady(int buffer, uint32_t bytes) {
+  DeviceState& s = State();
+  std::lock_guard guard(s.lock);
+  Voice* v = Find(s, buffer);
+  if (v == nullptr) return false;
+  v->ready = std::min<uint64_t>(v->frames, bytes / v->format.blockAlign);
+  return true;
 }
 
 bool PlaySoundBuffer(int buffer, bool loop) {

@@ -84,6 +84,10 @@ void ReleaseSoundBuffer(int buffer);
 // two parts of a lock). Bytes copied, 0 for a bad handle, an offset beyond
 // the buffer or more data than it holds.
 uint32_t WriteSoundBufferData(int buffer, uint32_t byteOffset, std::span<const uint8_t> data);
+// How many of the buffer's bytes hold samples yet (all, as made): a sound
+// whose rest is still being written waits at that edge, silent, rather than
+// play past it and lose what comes. Bytes past the buffer's end mean all.
+bool SetSoundBufferReady(int buffer, uint32_t bytes);
 
 // Plays from the current position; a buffer that is not looped stops at its
 // end and rewinds to 0.

@@ -19,6 +19,7 @@
 #include "files/path_names.h"
 #include "movie/movie_slots.h"
 #include "platform/log.h"
+#include "platform/sound_device.h"
 #include "script/command_table.h"
 #include "script/handler_support.h"
 #include "script/interpreter.h"
@@ -189,6 +190,7 @@ void DropUnwantedRests() {
   std::erase_if(g_rests, [](const std::shared_ptr<RestDecode>& rest) {
     if (RestStillWanted(*rest)) return false;
     Worker().CancelLocked(*rest);
+    platform::SetSoundBufferReady(rest->buffer, UINT32_MAX);
     return true;
   });
 }
@@ -201,6 +203,7 @@ void StartRestDecode(int channel, const OggStreamPlayer& player, uint32_t headBy
   rest->wholeBytes = wholeBytes;
   rest->headBytes = headBytes;
   rest->written = headBytes;
+  platform::SetSoundBufferReady(rest->buffer, headBytes);
   rest->frameBytes = std::max<uint32_t>(SoundTableEntry(channel).format.blockAlign, 1);
   rest->image = player.Image();
   if (!Worker().Queue(rest)) {
@@ -227,6 +230,7 @@ void WritePiece(RestDecode& rest, const std::vector<uint8_t>& piece) {
     rest.written += n;
   }
   rest.written = end;
+  platform::SetSoundBufferReady(rest.buffer, rest.written);
 }
 
 // Whether the sound plays so close to the end of what is written that the
@@ -253,6 +257,7 @@ bool TakePieces(RestDecode& rest, bool waitForAll) {
     if (!came.empty()) worker.Wake();
     for (const std::vector<uint8_t>& piece : came) WritePiece(rest, piece);
     if (finished) {
+      platform::SetSoundBufferReady(rest.buffer, UINT32_MAX);
       // A stream that holds fewer samples than its header claimed: what it
       // holds plays, silence after it.
       if (rest.written < rest.wholeBytes) {
@@ -428,7 +433,10 @@ void HandOverDecodedPcm(bool waitForAll) {
 
 void DropPendingPcmDecodes() {
   std::lock_guard guard(Worker().lock);
-  for (const std::shared_ptr<RestDecode>& rest : g_rests) Worker().CancelLocked(*rest);
+  for (const std::shared_ptr<RestDecode>& rest : g_rests) {
+    Worker().CancelLocked(*rest);
+    platform::SetSoundBufferReady(rest->buffer, UINT32_MAX);
+  }
   g_rests.clear();
 }
 

@@ -171,6 +171,41 @@ TEST_F(SoundDevice, NotificationsFireWhenTheCursorReachesTheirOffset) {
   EXPECT_EQ(log.seen.size(), 3u);
 }
 
+// A buffer whose later samples are still to come waits at the edge of
+// what it holds, silent, and plays on from there, losing nothing.
+TEST_F(SoundDevice, ABufferWaitsAtTheEdgeOfWhatItHoldsAndLosesNothing) {
+  std::vector<int16_t> samples(2000);
+  for (size_t i = 0; i < samples.size(); ++i) samples[i] = static_cast<int16_t>(i + 1);
+  const int b = Buffer(1, 44100, 16, Pcm16(samples));
+  ASSERT_TRUE(SetSoundBufferReady(b, 600 * 2));
+  ASSERT_TRUE(PlaySoundBuffer(b, false));
+  std::vector<int16_t> expected;
+  for (int i = 0; i < 512; ++i)
+    expected.insert(expected.end(), {static_cast<int16_t>(i + 1), static_cast<int16_t>(i + 1)});
+  EXPECT_EQ(Pull(512), expected);
+  // It plays on to frame 598 (599, the last that holds samples, is read
+  // with it for the blend), then nothing plays and the cursor holds.
+  expected.clear();
+  for (int i = 512; i < 599; ++i)
+    expected.insert(expected.end(), {static_cast<int16_t>(i + 1), static_cast<int16_t>(i + 1)});
+  expected.resize(512, 0);
+  EXPECT_EQ(Pull(256), expected);
+  uint32_t play = 0;
+  ASSERT_TRUE(GetSoundBufferCursors(b, &play, nullptr));
+  EXPECT_EQ(play, 599u * 2);
+  EXPECT_EQ(Pull(64), std::vector<int16_t>(128, 0));
+  bool playing = false;
+  ASSERT_TRUE(GetSoundBufferPlaying(b, &playing));
+  EXPECT_TRUE(playing);
+  // Bytes past the end: all of it holds samples now, and it goes on from there.
+  ASSERT_TRUE(SetSoundBufferReady(b, UINT32_MAX));
+  expected.clear();
+  for (int i = 599; i < 855; ++i)
+    expected.insert(expected.end(), {static_cast<int16_t>(i + 1), static_cast<int16_t>(i + 1)});
+  EXPECT_EQ(Pull(256), expected);
+  EXPECT_FALSE(SetSoundBufferReady(-1, 0));
+}
+
 TEST_F(SoundDevice, BadBuffersAndHandlesAreRefused) {
   EXPECT_EQ(CreateSoundBuffer(PcmFormat{2, 44100, 24, 6}, 60), -1);
   EXPECT_EQ(CreateSoundBuffer(PcmFormat{2, 44100, 16, 3}, 60), -1);

@@ -101,6 +101,27 @@ TEST_F(PcmBackgroundDecode, ATickWaitsForTheRestWhenTheHeadIsNearlyPlayed) {
   EXPECT_FALSE(Playing(5));
 }
 
+// No tick for longer than the head lasts (a stalled game): the sound waits
+// at the end of what is written, silent, and then goes on from there, so
+// nothing of it is lost.
+TEST_F(PcmBackgroundDecode, AStallPastTheHeadWaitsAndLosesNothing) {
+  RunScript("PcmPlay 5, \"SElong\", -1, -1, 100, 100\n");
+  ASSERT_EQ(PendingPcmDecodes(), 1);
+  const size_t stalled = kHeadFrames + 2000;
+  const std::vector<int16_t> first = Mix(stalled);
+  RunScript("PcmGetPos 5, 10\n");
+  const int32_t at = runner_.Reg(10);
+  ASSERT_GT(at, 0);
+  ASSERT_LE(at, kHeadFrames);
+  const std::vector<int16_t> heard(first.begin(), first.begin() + 2 * at);
+  EXPECT_EQ(Differences(heard, 0), 0u);
+  EXPECT_EQ(std::count(first.begin() + 2 * at, first.end(), 0), static_cast<long>(2 * (stalled - at)))
+      << "silence while it waits";
+  ASSERT_TRUE(AllHandedOver());
+  const std::vector<int16_t> rest = Mix(kLongFrames - static_cast<size_t>(at));
+  EXPECT_EQ(Differences(rest, 2 * static_cast<size_t>(at)), 0u);
+}
+
 TEST_F(PcmBackgroundDecode, ASoundPlayedOnTheChannelMeanwhileIsNotOverwritten) {
   // A WAV of the same length and format, which takes the channel while the
   // Ogg's rest is on its way.
