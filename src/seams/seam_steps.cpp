@@ -4,6 +4,7 @@
 #include "seams/input_actions.h"
 #include "seams/play_position.h"
 #include "seams/state_digest.h"
+#include "seams/surface_hash.h"
 #include "seams/tick_limit.h"
 
 namespace emaki {
@@ -26,6 +27,7 @@ void StepSeams() {
 
 void ResetSeams() {
   ConfigureStateDigest("");
+  ForgetSurfaceHashes();
   ResetBesideAction();
   ResetInputActions();
   Play() = PlayPosition{};

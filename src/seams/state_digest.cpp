@@ -2,26 +2,19 @@
 
 #include <algorithm>
 #include <array>
-#include <charconv>
 #include <cinttypes>
 #include <cstddef>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <span>
 #include <string_view>
-#include <vector>
 
-#include "display/display.h"
 #include "display/picture_loader.h"
 #include "display/surface/surface_history.h"
 #include "display/surface/surface_table.h"
 #include "effects/effect_slots.h"
-#include "files/file_access.h"
-#include "platform/input_events.h"
+#include "input/buttons.h"
 #include "platform/log.h"
-#include "platform/sound_device.h"
 #include "render/effect_param_slots.h"
 #include "scene/chips.h"
 #include "scene/clip_table.h"
@@ -39,19 +32,16 @@
 #include "seams/play_position.h"
 #include "seams/snapshot_digest.h"
 #include "seams/surface_hash.h"
+#include "services/config_commands.h"
 #include "services/file_registry.h"
 #include "services/global_save.h"
 #include "services/history.h"
 #include "services/music_channel.h"
+#include "services/page_cycle.h"
 #include "services/page_snapshot.h"
 #include "services/pcm_channels.h"
-#include "services/rewind_ring.h"
-#include "services/save_files.h"
 #include "services/sound_config.h"
-#include "shell/frame_step.h"
-#include "shell/mode_switch.h"
-#include "shell/shell_state.h"
-#include "shell/window_proc.h"
+#include "services/system_voice.h"
 #include "sim/event_scheduler.h"
 #include "sim/plan_calendar.h"
 #include "text/message_hooks.h"
@@ -160,7 +150,7 @@ void WriteSurfaces() {
     Line(at + ".size", std::to_string(record->width) + "x" + std::to_string(record->height));
     Line(at + ".mode", std::to_string(SurfaceMode(slot)));
     Line(at + ".key", Hex(record->colourKey));
-    if (slot != kCursorSaveSlot && slot != kPrimarySurfaceSlot) Line(at + ".pixels", Hex(PixelHash(*record)));
+    if (slot != kCursorSaveSlot && slot != kPrimarySurfaceSlot) Line(at + ".pixels", Hex(SlotPixelHash(slot, *record)));
   }
 }
 
@@ -256,19 +246,30 @@ void WriteSound() {
   }
 }
 
+// Whether every word is 0, a block at a time: the control windows' records
+// are 8 MB, most of it unused, and a word-by-word test of each was the
+// slowest part of a record.
+bool ZeroWords(std::span<const int32_t> words) {
+  constexpr size_t kBlock = 256;
+  for (size_t at = 0; at < words.size(); at += kBlock) {
+    const size_t end = std::min(words.size(), at + kBlock);
+    uint32_t any = 0;
+    for (size_t i = at; i < end; ++i) any |= static_cast<uint32_t>(words[i]);
+    if (any != 0) return false;
+  }
+  return true;
+}
+
 void WriteControlWindows() {
   for (int window = 0; window < kControlWindowCount; ++window) {
     const ControlWindow* control = GetControlWindow(window);
     if (!control) continue;
-    bool used = false;
-    for (int32_t w : control->words) used = used || w != 0;
-    if (!used) continue;
+    if (ZeroWords(control->words)) continue;
     const std::string prefix = "ctlwin." + std::to_string(window);
     Line(prefix + ".header", Words(std::span<const int32_t>(control->words.data(), kControlHeaderWords)));
     for (int item = 0; item < kControlItemCount; ++item) {
       const std::span<const int32_t> words(control->Item(item), kControlItemWords);
-      if (std::any_of(words.begin(), words.end(), [](int32_t w) { return w != 0; }))
-        Line(prefix + ".item." + std::to_string(item), Words(words));
+      if (!ZeroWords(words)) Line(prefix + ".item." + std::to_string(item), Words(words));
     }
   }
 }
@@ -400,7 +401,7 @@ void WriteEffectSlots() {
 }
 
 // The map screen's tables and the plan calendar, the window buttons and
-// the cursor's animation frames and choices (their progress follows frames).
+// the cursor's animation frames and choices.
 void WriteTablesAndButtons() {
   const EventTables& events = Events();
   Line("events.counts", Words(std::array<int32_t, 3>{events.iconCount, events.placeCount, events.eventCount}));
@@ -429,6 +430,79 @@ void WriteTablesAndButtons() {
   Line("cursor.select", Words(CursorAnimSelect()));
 }
 
+// The system voices a script filled (and the last-played numbers), and the
+// set the exit plays.
+void WriteSystemVoices() {
+  for (int32_t set = 0; set < kSystemVoiceSetCount; ++set) {
+    for (int32_t entry = 0; entry < kSystemVoiceEntryCount; ++entry) {
+      const SystemVoiceEntry* voice = SystemVoiceAt(set, entry);
+      if (!voice || (voice->set == 0 && voice->entry == 0 && voice->lastPlayed == 0 && voice->weight == 0 &&
+                     voice->flags == 0 && voice->name[0] == '\0'))
+        continue;
+      Line("sysvoice." + std::to_string(set) + "." + std::to_string(entry),
+           Words(std::array<int32_t, 5>{voice->set, voice->entry, voice->lastPlayed, voice->weight,
+                                        static_cast<int32_t>(voice->flags)}) +
+               "," + FileName(std::string_view(voice->name.data(), strnlen(voice->name.data(), voice->name.size()))));
+    }
+  }
+  Line("sysvoice.exit", std::to_string(ExitVoiceSet()));
+}
+
+// Whether auto mode waits for voices on unread and read pages, and the
+// channels that carry voices.
+void WriteVoiceWaits() {
+  const MessagePageWords& page = MessagePage();
+  Line("voice.wait", Hex(static_cast<uint32_t>(page.voiceWaitBits)));
+  Line("voice.channels", Words(page.voiceChannels));
+}
+
+// The configuration screens' own four pages.
+void WriteConfigPages() {
+  const auto& pages = CfgPages();
+  for (size_t n = 0; n < pages.size(); ++n) {
+    const CfgPageRecord& page = pages[n];
+    const auto zero = [](int32_t v) { return v == 0; };
+    if (std::all_of(page.a.begin(), page.a.end(), zero) && std::all_of(page.b.begin(), page.b.end(), zero) &&
+        std::all_of(page.texts.begin(), page.texts.end(), [](const std::string& t) { return t.empty(); }))
+      continue;
+    const std::string at = "cfgpage." + std::to_string(n);
+    Line(at + ".a", Words(page.a));
+    std::string texts;
+    for (size_t i = 0; i < page.texts.size(); ++i) texts.append(i ? ";" : "").append(Text(page.texts[i]));
+    Line(at + ".texts", texts);
+    Line(at + ".b", Words(page.b));
+  }
+}
+
+// A replay of the backlog: the object that runs it, the page it replays
+// to, the continuation pages it has passed and the depth its end returns
+// to; what each step recorded for MsgRect and MsgVoice, and the last page
+// end's pen positions.
+void WriteReplay() {
+  const ScriptRunState& run = ScriptRun();
+  Line("replay", Words(std::array<int32_t, 4>{run.replayObject, run.replayTargetPage, History().replayStep,
+                                              ReplayReturnDepth()}));
+  const auto& steps = ReplayStepRecords();
+  const ReplayStepRecord none{};
+  for (size_t i = 0; i < steps.size(); ++i) {
+    if (steps[i].pens == none.pens && steps[i].voice == none.voice) continue;
+    Line("replay.step." + std::to_string(i), Words(steps[i].pens) + ";" + Words(steps[i].voice));
+  }
+  Line("replay.pens", Words(PageEndPens()));
+}
+
+// The cursor's move by the direction keys (KeyMouse) and where each of its
+// animations stands (timer and frame).
+void WriteCursorPlay() {
+  Line("cursor.move", Hex(GetKeyCursorWord()));
+  std::string playback;
+  for (const CursorAnimProgress& p : CursorAnimState()) {
+    if (!playback.empty()) playback += ';';
+    playback += std::to_string(p.timerTicks) + "," + std::to_string(p.frame);
+  }
+  Line("cursor.playback", playback);
+}
+
 void WriteRecord(const char* at) {
   if (!Digest().file) return;
   Digest().tick = Play().ticks;
@@ -447,6 +521,11 @@ void WriteRecord(const char* at) {
   WriteJumpTables();
   WriteEffectSlots();
   WriteTablesAndButtons();
+  WriteSystemVoices();
+  WriteVoiceWaits();
+  WriteConfigPages();
+  WriteReplay();
+  WriteCursorPlay();
   // The image is the last page start's, written with that page's record.
   if (std::strcmp(at, "page") == 0) WritePageImage();
   WriteScripts();

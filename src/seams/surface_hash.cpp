@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <cstring>
 
+#include "platform/log.h"
+
 namespace emaki {
 
 namespace {
@@ -35,6 +37,20 @@ uint64_t RowHash(const uint8_t* row, size_t bytes, uint64_t hash) {
   return Mix(Mix(Mix(lanes[0], lanes[1]), lanes[2]), lanes[3]);
 }
 
+struct KeptHash {
+  const SurfaceRecord* record = nullptr;
+  const uint8_t* pixels = nullptr;
+  int32_t width = 0;
+  int32_t height = 0;
+  int32_t pitch = 0;
+  int32_t bytesPerPixel = 0;
+  uint64_t generation = 0;
+  uint64_t hash = 0;
+  bool operator==(const KeptHash&) const = default;
+};
+std::array<KeptHash, kSurfaceSlotCount> g_kept;
+uint64_t g_hashesMade = 0;
+
 }  // namespace
 
 uint64_t PixelHash(const SurfaceRecord& record) {
@@ -46,5 +62,34 @@ uint64_t PixelHash(const SurfaceRecord& record) {
   }
   return hash;
 }
+
+uint64_t SlotPixelHash(int slot, const SurfaceRecord& record) {
+  if (slot < 0 || slot >= kSurfaceSlotCount) return PixelHash(record);
+  KeptHash key{&record,      record.pixels,        record.width,           record.height,
+               record.pitch, record.bytesPerPixel, record.writeGeneration, 0};
+  KeptHash& kept = g_kept[static_cast<size_t>(slot)];
+  key.hash = kept.hash;
+  if (kept == key) {
+#ifdef EMAKI_FAULTS
+    // The test build hashes again and says so when a writer changed the
+    // pixels without renewing the generation (the digest then uses the
+    // fresh hash).
+    const uint64_t fresh = PixelHash(record);
+    if (fresh != kept.hash) {
+      platform::LogError("EMAKI_DIGEST: surface %d changed without a new write generation", slot);
+      kept.hash = fresh;
+    }
+#endif
+    return kept.hash;
+  }
+  key.hash = PixelHash(record);
+  ++g_hashesMade;
+  kept = key;
+  return kept.hash;
+}
+
+uint64_t SlotHashesMade() { return g_hashesMade; }
+
+void ForgetSurfaceHashes() { g_kept.fill(KeptHash{}); }
 
 }  // namespace emaki

@@ -160,6 +160,26 @@ TEST(TwinExceptions, EachLeavesAsideOnlyTheFieldsItNames) {
       {"msgwin.0.colours", "1,2", "1,3", false, false},
       {"sound.masters", "100,100", "50,50", true, false},
       {"obj.1400.locals", "1", "2", false, false},
+      // The system voices, the voice waits and channels, the configuration
+      // pages, the replay state and the cursor's key move: in no page
+      // snapshot, so left as the restoring process had them, and nothing else.
+      {"sysvoice.1.1", "1,1,0,10,1,v01", "(none)", false, true, kNew},
+      {"sysvoice.1.1", "1,1,0,10,1,v01", "(none)", false, false, kSame, "1,1,0,10,1,v01"},
+      {"voice.wait", "0000000000000003", "0000000000000000", true, true, kNew, "0000000000000000"},
+      {"voice.wait", "0000000000000003", "0000000000000000", true, false, kNew, "0000000000000003"},
+      {"voice.channels", "8,-1,-1,-1", "0,0,0,0", false, false, kSame, "8,-1,-1,-1"},
+      {"cfgpage.0.a", "1,2", "(none)", false, true, kNew},
+      {"cfgpage.0.texts", "on;off", "on;on", false, false, kSame, "on;off"},
+      {"replay.pens", "288,50,288,50", "0,0,0,0", false, true, kNew, "0,0,0,0"},
+      {"replay.pens", "288,50,288,50", "0,0,0,0", true, false, kSame, "336,14,336,14"},
+      {"replay", "-1,-1,0,-1", "1500,7,0,3", false, false, kSame, "-1,-1,0,-1"},
+      {"cursor.move", "0000000000000001", "0000000000000000", false, true, kSame, "0000000000000000"},
+      {"cursor.move", "0000000000000001", "0000000000000000", false, false, kNew, "0000000000000001"},
+      // The cursor animations run on through a restore; their frames and
+      // choices compare as they were.
+      {"cursor.playback", "0,0;17,0", "0,0;18,0", true, true, kSame},
+      {"cursor.playback", "0,0;17,0", "0,0;2,1", false, true, kNew},
+      {"cursor.anims", "00000000000000a1", "00000000000000b2", true, false, kSame, "00000000000000a1"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(std::string(row.field) + " straight " + row.straight + " twin " + row.twin +

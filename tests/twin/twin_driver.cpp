@@ -296,6 +296,10 @@ std::vector<DigestException> RestoreExceptionsOf(RestoreKind kind) {
       Numbered("surf.", 1001, 1002, ".pixels", "a restore blanks the drawing pages; the entered page draws them again");
   pages.firstRecordOnly = true;
   e.push_back(pages);
+  // The cursor pass keeps each animation's timer and frame through a
+  // restore: they go on from where the play before left them, ticks ahead
+  // of the straight play's, on the page entered and after it.
+  e.push_back(Exact("cursor.playback", "a restore leaves the cursor animations' timers and frames running on"));
   DigestException chip = Exact("image.chip", "a restore of a page without a chip emitter makes an empty one");
   chip.values = EmptyEmitterOfARestore;
   e.push_back(chip);
@@ -467,8 +471,9 @@ std::vector<DigestException> KeptByRestore(const DigestRecord& entered, const Di
   high.fieldValues = asItWas;
   kept.push_back(high);
   const char* tablesWhy = "not in a page snapshot: a restore leaves it as it was";
-  for (const char* prefix : {"events.", "calendar", "winbuttons", "cursor.anims", "cursor.select", "jump.",
-                             "switch.value", "effslot.", "clips"}) {
+  for (const char* prefix :
+       {"events.", "calendar", "winbuttons", "cursor.anims", "cursor.select", "jump.", "switch.value", "effslot.",
+        "clips", "sysvoice.", "voice.", "cfgpage.", "replay", "cursor.move"}) {
     DigestException e{prefix, tablesWhy};
     e.fieldValues = asItWas;
     kept.push_back(e);
@@ -564,6 +569,9 @@ const std::vector<DigestException>& ModeSwitchExceptions() {
       // next frame is drawn, so a script waiting for a frame (RedrawWait)
       // goes on ticks later than without the switch.
       WaitCounters("the quiet period after a mode switch runs ticks without a frame"),
+      // And the first frame after it counts those ticks into the cursor
+      // animations' timers.
+      Exact("cursor.playback", "the quiet period's ticks advance the cursor animations at the next frame"),
   };
   return kExceptions;
 }
