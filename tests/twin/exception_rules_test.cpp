@@ -133,14 +133,17 @@ TEST(TwinExceptions, EachLeavesAsideOnlyTheFieldsItNames) {
       {"popup.queue", "257", "(none)", false, true, kSame},
       {"popup.queue", "257", "(none)", false, false, kSame, "257"},
       // The main script's name: spelled one way at the start and after a
-      // restore, so compared whole.
+      // restore, so compared whole; the current script file only by the
+      // script it names.
       {"obj.1500.script", "_system", "_system.qbs", false, false},
       {"obj.1500.script", "chapter1.qbs", "Chapter1", true, false},
       {"obj.1500.script", "_system", "chapter1.qbs", false, false},
       {"obj.1500.script", "_system", "(none)", false, false},
-      {"run.script", "_system.qbs", "_system", false, false},
+      {"run.script", "_system.qbs", "_system", false, true},
+      {"run.script", "chapter1.qbs", "Chapter1", true, true},
       {"run.script", "", "_system.qbs", false, false},
       {"run.script", "_system.qbs", "_load.qbs", true, false},
+      {"run.scriptx", "_system.qbs", "_system", false, false},
       // Run modes: a restore clears skip and auto (0x400, 0x800, 0x4000000,
       // 0x8000000) on the page it enters, and nothing else, nor later.
       {"run.modes", "00000400", "00000000", false, true},

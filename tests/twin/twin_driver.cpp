@@ -3,6 +3,7 @@
 #include <stdlib.h>
 
 #include <algorithm>
+#include <cctype>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -265,6 +266,19 @@ bool ModesOfARestore(const std::string& straight, const std::string& twin, const
   return (b & kModesARestoreEnds) == 0 && (a & ~kModesARestoreEnds) == (b & ~kModesARestoreEnds);
 }
 
+// A script name without its ".qbs" or ".qbx" and without regard to case.
+std::string ScriptKey(std::string name) {
+  for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  for (const char* ext : {".qbs", ".qbx"}) {
+    if (name.size() > 4 && name.compare(name.size() - 4, 4, ext) == 0) name.resize(name.size() - 4);
+  }
+  return name;
+}
+
+bool SameScriptSpelledApart(const std::string& straight, const std::string& twin, const DigestRecord&) {
+  return straight != "(none)" && twin != "(none)" && !straight.empty() && ScriptKey(straight) == ScriptKey(twin);
+}
+
 std::vector<DigestException> RestoreExceptionsOf(RestoreKind kind) {
   std::vector<DigestException> e;
   if (kind == RestoreKind::kNewProcess) {
@@ -282,6 +296,13 @@ std::vector<DigestException> RestoreExceptionsOf(RestoreKind kind) {
   DigestException waits = WaitCounters("a restore re-enters the page ticks later, frames come when they come");
   waits.firstRecordOnly = true;
   e.push_back(waits);
+  // The current script file is spelled as the last jump into it gave it; a
+  // restore names it as its slot was first loaded, which in another
+  // process may be another spelling of the same script. The main script's
+  // own name is spelled one way and compared whole.
+  DigestException running = Exact("run.script", "a restore names the current script file as its slot was loaded");
+  running.values = SameScriptSpelledApart;
+  e.push_back(running);
   DigestException modes = Exact("run.modes", "a restore ends skip and auto mode (and nothing else of the run modes)");
   modes.firstRecordOnly = true;
   modes.values = ModesOfARestore;
