@@ -3,12 +3,15 @@
 // sounds: between the statements, pages of their own that queue pictures
 // with grants, play music, a looping sound and a voice, poll a Menu, open
 // and close a popup menu, define a control window, edit a field, replay the
-// backlog, run threads on and off the snapshot list, save and load, and
-// cross to another script by ExtJump and ExtCall; a page start before them
-// and after, and a thread that ends the game. Each must be its own twin and
-// play on the same beside every action of the driver. EMAKI_TWIN_GAMES and
-// EMAKI_TWIN_FIRST choose how many more and from which (the long run of
-// scripts/twin-fuzz).
+// backlog, run threads on and off the snapshot list, save and load, cross
+// to another script by ExtJump and ExtCall, run a motion program, fill the
+// schedule rows and tick the map screen, spawn chips, composite pictures,
+// start a page under a page kind and speak a voice line, most of them with
+// a page start mid-scene; a page start before them and after, and a thread
+// that ends the game. Each must be its own twin and play on the same beside
+// every action of the driver, at page starts and at ticks within pages.
+// EMAKI_TWIN_GAMES and EMAKI_TWIN_FIRST choose how many more and from which
+// (the long run of scripts/twin-fuzz).
 #include <gtest/gtest.h>
 
 #include <algorithm>
