@@ -201,7 +201,8 @@ constexpr int kPcmChannels = 32;
 constexpr int kLoopNameRegister = 40;
 constexpr int kLoopChannelRegister = 45;
 // The ticks of the input quiet period (after the start, a mode switch or a
-// return to the front), which run back to back without a frame.
+// return to the front), which run back to back without a frame after the
+// tick that starts it.
 constexpr long long kQuietPeriodTicks = 62;
 // The skip and auto bits a restore clears from the run modes.
 constexpr uint32_t kModesARestoreEnds = 0x400 | 0x800 | 0x4000000 | 0x8000000;
@@ -496,7 +497,7 @@ std::vector<DigestException> KeptByRestore(const DigestRecord& entered, const Di
   for (DigestException e : {Numbered("surf.", 1001, 1002, ".pixels", "the start's quiet period draws no frame"),
                             Exact("image.thumbnail", "the start's quiet period draws no frame")}) {
     e.values = [](const std::string&, const std::string&, const DigestRecord& record) {
-      return record.tick <= kQuietPeriodTicks;
+      return record.tick <= kQuietPeriodTicks + 1;
     };
     kept.push_back(e);
   }
@@ -806,7 +807,7 @@ std::string Twin(const std::string& game, const std::string& beside, const Playe
     // A page started in the quiet period after the switch (from the first
     // page start after it on, at most its ticks on) shows the screen of the
     // frame before it.
-    const long long quietEnd = twin.digest.records[twinFrom].tick + kQuietPeriodTicks;
+    const long long quietEnd = twin.digest.records[twinFrom].tick + kQuietPeriodTicks + 1;
     for (DigestException e :
          {Numbered("surf.", 1001, 1002, ".pixels", "the quiet period after a mode switch draws no frame"),
           Exact("image.thumbnail", "the quiet period after a mode switch draws no frame")}) {
