@@ -333,6 +333,7 @@ std::vector<DigestException> RestoreExceptionsOf(RestoreKind kind) {
 // where the straight play's does by the next.
 std::vector<DigestException> MotionsOnePassOn(const DigestRecord& entered) {
   constexpr size_t kCounterWord = 18;
+  constexpr size_t kCurrentValues = 28;
   const char* why = "a restore runs the motion runner once more for the page it enters";
   std::vector<DigestException> rules;
   DigestException slots{"image.motion.slot.", why};
@@ -340,8 +341,10 @@ std::vector<DigestException> MotionsOnePassOn(const DigestRecord& entered) {
   slots.values = [](const std::string& straight, const std::string& twin, const DigestRecord&) {
     std::vector<std::string> a = Items(straight);
     const std::vector<std::string> b = Items(twin);
-    if (a.size() != b.size() || a.size() <= kCounterWord || straight == "(none)") return false;
+    if (a.size() != b.size() || a.size() <= kCurrentValues + 4 || straight == "(none)") return false;
     a[kCounterWord] = std::to_string(std::stoll(a[kCounterWord]) + 1);
+    // A move in depth keeps where the pass put it among its current values.
+    for (size_t w = kCurrentValues; w < kCurrentValues + 5; ++w) a[w] = b[w];
     return a == b;
   };
   rules.push_back(slots);

@@ -358,15 +358,17 @@ TEST(Twin, AMotionMidStepAtARestoredPageIsOnePassOn) {
   }
   // Two passes on is a difference.
   const std::string slot = "3,4,5,-1,-1,-1,-1,-1,-1,1,0,14,14,14,14,14,14,0,";
-  DigestRecord entered{1, 6, "page", {{"image.motion.slot.0", slot + "6,100"}, {"image.motion.target.3", "16,62"}}};
+  // The captured and current values after the counter, 35 words in all.
+  const std::string rest = ",100,100,100,3,0,0,0,0,-1073741824,100,40,30,120,5,0,0";
+  DigestRecord entered{1, 6, "page", {{"image.motion.slot.0", slot + "6" + rest}, {"image.motion.target.3", "16,62"}}};
   Digest straight;
   straight.records.push_back(
-      DigestRecord{1, 5, "page", {{"image.motion.slot.0", slot + "4,100"}, {"image.motion.target.3", "16,62"}}});
+      DigestRecord{1, 5, "page", {{"image.motion.slot.0", slot + "4" + rest}, {"image.motion.target.3", "16,62"}}});
   Digest twin;
   twin.records.push_back(entered);
   const std::vector<DigestException> kept = KeptByRestore(entered);
   EXPECT_NE(CompareDigests(straight, 0, twin, 0, kept).find("image.motion.slot.0"), std::string::npos);
-  twin.records[0].fields[0].second = slot + "5,100";
+  twin.records[0].fields[0].second = slot + "5" + rest;
   EXPECT_EQ(CompareDigests(straight, 0, twin, 0, kept), "");
 }
 
