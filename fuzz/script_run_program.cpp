@@ -498,18 +498,23 @@ class Generator {
         break;
       }
       case Scene::kPageKind:
-        // A page started under a page kind, which its page word carries.
+        // A page started under a page kind, which its page word carries,
+        // and the pages after it too. The kind is set before the page
+        // starts and nothing is drawn after: a restore there frees the text
+        // object and its surface (on no list), which the play before keeps
+        // as they were.
         *out +=
             "SMake 16, 64, 32, 0\nCMake 854, 16, 0, 0, 64, 32, 0, 40, 0, 61\nTSet 854, 19, 0, 0, 0, 1, 0, 0\n"
             "{854 \\PageKind(" +
             std::to_string(1 + pick / static_cast<int>(Scene::kCount) % 15) + ")}\nIPageStart " +
-            std::to_string(200 + sceneCount_) + ", 0\n{854 \\e\x82\xa0}\nWait 2\n{854 \\PageKind(0)}\n";
+            std::to_string(200 + sceneCount_) + ", 0\nWait 2\n";
         break;
       case Scene::kVoiceText:
         // Character 1's voice on voice channel 0 (PCM channel 9), switched
         // on by a global flag, all set at the start.
         Once(
-            "SEKWaitSet 0, 0, 9, -1, -1, -1\nVoiceChrSet 1, 351, 0, -1, -1, -1, -1, \"\", \"\", \"\", \"\", \"\", "
+            "SEKWaitSet 0, 0, 9, -1, -1, -1\nVoiceChrSet 1, 351, 0, -1, -1, -1, -1, \"\", "
+            "\"\", \"\", \"\", \"\", "
             "\"\", \"\", \"\"\nIGblFlgSet 351, 1\n");
         *out +=
             "SMake 17, 64, 32, 0\nCMake 855, 17, 0, 0, 64, 32, 0, 80, 0, 62\nTSet 855, 20, 0, 0, 0, 1, 0, 0\n"
@@ -569,6 +574,18 @@ void AddLines(const std::string& source) {
     if (line.rfind("//", 0) == 0) continue;
     g_dictionary.push_back(line);
   }
+}
+
+// A line that draws on a surface or shows an object made by the lines
+// before it.
+bool BuildsOnWhatCameBefore(const std::string& line) {
+  static const char* const kBuilders[] = {"SFillR", "SCopy",  "SCopyR", "SCopyRL",  "SPrintf", "CellTSet", "CellI",
+                                          "SSize",  "SMode",  "CMake",  "CCKey",    "CShow",   "CExtDraw", "CExtPrm",
+                                          "TSet",   "CPos",   "CPosM",  "CAlpha",   "CTone",   "CSrc",     "COvl",
+                                          "CClip",  "CGroup", "CCell",  "CDrawMode"};
+  if (line.empty() || line[0] == '{') return true;
+  const std::string_view command = std::string_view(line).substr(0, line.find_first_of(" \t"));
+  return std::any_of(std::begin(kBuilders), std::end(kBuilders), [&](const char* b) { return command == b; });
 }
 
 }  // namespace
@@ -728,17 +745,33 @@ std::vector<uint8_t> DictionarySeed(size_t first, size_t count, int threads, con
   const size_t total = mainCount + perThread * threads;
   const size_t every = scenes.empty() ? 0 : std::max<size_t>(1, mainCount / scenes.size());
   size_t scene = 0;
+  size_t due = every == 0 ? total : every - 1;
   for (size_t i = 0; i < total; ++i) {
-    if (scene < scenes.size() && i < mainCount && i % every == every - 1 && mainCount + scene < kMaxMainStatements) {
-      bytes.push_back(9);  // a scene; every other queue of pictures granted ahead
-      bytes.push_back(static_cast<uint8_t>(static_cast<int>(scenes[scene]) +
-                                           static_cast<int>(Scene::kCount) * static_cast<int>(scene % 2)));
+    // A scene's page start never comes between a surface or object made
+    // and the lines that build on it: a restore there would free what they
+    // build on (a surface or object on no list), and the play before goes
+    // on drawing it.
+    const size_t at = first + i;
+    const bool builds = !g_dictionary.empty() && BuildsOnWhatCameBefore(g_dictionary[at % g_dictionary.size()]);
+    // A scene; its variant (every other queue of pictures granted ahead,
+    // the kinds of motion and map state) from its place and the game's.
+    auto putScene = [&]() {
+      bytes.push_back(9);
+      const int variant = static_cast<int>((first / 37 + scene) % 4);
+      bytes.push_back(
+          static_cast<uint8_t>(static_cast<int>(scenes[scene]) + static_cast<int>(Scene::kCount) * variant));
       ++scene;
+    };
+    if (scene < scenes.size() && i < mainCount && i >= due && !builds && mainCount + scene < kMaxMainStatements) {
+      due = i + every;
+      putScene();
     }
-    const size_t index = first + i;
+    const size_t index = at;
     bytes.push_back(0);  // a dictionary line
     bytes.push_back(static_cast<uint8_t>(index & 0xFF));
     bytes.push_back(static_cast<uint8_t>(index >> 8));
+    // The scenes not placed among the lines come after the last of them.
+    while (i + 1 == mainCount && scene < scenes.size() && mainCount + scene < kMaxMainStatements) putScene();
   }
   bytes[3] = static_cast<uint8_t>(mainCount + scene);
   // A click, a key, some text, a save and a load, spread over the run.

@@ -3,12 +3,15 @@
 // sounds: between the statements, pages of their own that queue pictures
 // with grants, play music, a looping sound and a voice, poll a Menu, open
 // and close a popup menu, define a control window, edit a field, replay the
-// backlog, run threads on and off the snapshot list, save and load, and
-// cross to another script by ExtJump and ExtCall; a page start before them
-// and after, and a thread that ends the game. Each must be its own twin and
-// play on the same beside every action of the driver. EMAKI_TWIN_GAMES and
-// EMAKI_TWIN_FIRST choose how many more and from which (the long run of
-// scripts/twin-fuzz).
+// backlog, run threads on and off the snapshot list, save and load, cross
+// to another script by ExtJump and ExtCall, run a motion program, fill the
+// schedule rows and tick the map screen, spawn chips, composite pictures,
+// start a page under a page kind and speak a voice line, most of them with
+// a page start mid-scene; a page start before them and after, and a thread
+// that ends the game. Each must be its own twin and play on the same beside
+// every action of the driver, at page starts and at ticks within pages.
+// EMAKI_TWIN_GAMES and EMAKI_TWIN_FIRST choose how many more and from which
+// (the long run of scripts/twin-fuzz).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -147,11 +150,32 @@ uint32_t ScenesReached(const fuzz::ScriptRunProgram& program, const Digest& dige
 // a page (not at its start), and in the long run a save and a rewind at the
 // start of a later page, each page and tick drawn from the game's number
 // over the straight play's page starts.
-std::vector<std::string> MidPageActions(int index, const Digest& straight, bool longRun) {
+// Whether the game's own save-and-load scene runs on page start `k` (0 the
+// first): it loads once, by a mark in a register no page snapshot holds, so
+// a new process that loads a save of that page has the mark clear and loads
+// again, a page start more than the play that saved. A save for a new
+// process is not made there.
+bool OwnLoadPage(const fuzz::ScriptRunProgram& program, const std::vector<const DigestRecord*>& pages, size_t k) {
+  if (k >= pages.size()) return false;
+  long long page = -1;
+  for (const auto& [field, value] : pages[k]->fields) {
+    if (field == "page.current") page = std::stoll(value) & 0x0FFFFFFF;
+  }
+  return std::any_of(program.scenePages.begin(), program.scenePages.end(),
+                     [page](const auto& scene) { return scene.first == Scene::kSaveAndLoad && scene.second == page; });
+}
+
+std::vector<const DigestRecord*> PageRecords(const Digest& digest) {
   std::vector<const DigestRecord*> pages;
-  for (const DigestRecord& record : straight.records) {
+  for (const DigestRecord& record : digest.records) {
     if (record.at == "page") pages.push_back(&record);
   }
+  return pages;
+}
+
+std::vector<std::string> MidPageActions(const fuzz::ScriptRunProgram& program, int index, const Digest& straight,
+                                        bool longRun) {
+  const std::vector<const DigestRecord*> pages = PageRecords(straight);
   std::vector<std::string> actions;
   if (pages.size() < 3) return actions;
   uint32_t draw = static_cast<uint32_t>(index) * 2654435761u + 12345u;
@@ -161,18 +185,20 @@ std::vector<std::string> MidPageActions(int index, const Digest& straight, bool 
   };
   // A page of the game's own after the first (which a new process enters
   // by itself), and a tick between its start and the next page's.
+  size_t k = 0;
   auto tickWithin = [&]() {
-    const size_t k = 1 + next(static_cast<uint32_t>(pages.size() - 2));
+    k = 1 + next(static_cast<uint32_t>(pages.size() - 2));
     const long long span = pages[k + 1]->tick - pages[k]->tick;
     return pages[k]->tick + 1 + static_cast<long long>(next(static_cast<uint32_t>(std::max(1LL, span - 1))));
   };
   actions.push_back("ring@tick:" + std::to_string(tickWithin()));
-  actions.push_back("save:1@tick:" + std::to_string(tickWithin()));
+  const long long saveTick = tickWithin();
+  if (!OwnLoadPage(program, pages, k)) actions.push_back("save:1@tick:" + std::to_string(saveTick));
   if (longRun) {
     actions.push_back("display-lost@tick:" + std::to_string(tickWithin()));
     actions.push_back("alt-enter@tick:" + std::to_string(tickWithin()));
     const size_t page = 2 + next(static_cast<uint32_t>(pages.size() - 1));
-    actions.push_back("save:1@page:" + std::to_string(page));
+    if (!OwnLoadPage(program, pages, page - 1)) actions.push_back("save:1@page:" + std::to_string(page));
     actions.push_back("ring@page:" + std::to_string(page));
   }
   return actions;
@@ -218,8 +244,11 @@ GameResult PlayTwins(int index, bool longRun = false) {
     result.passedOver = "differs from itself: " + control;
     return result;
   }
-  std::vector<std::string> besides(kActions.begin(), kActions.end());
-  for (const std::string& action : MidPageActions(index, probeDigest, longRun)) besides.push_back(action);
+  std::vector<std::string> besides;
+  for (const std::string action : kActions) {
+    if (action.rfind("save:", 0) != 0 || !OwnLoadPage(program, PageRecords(probeDigest), 1)) besides.push_back(action);
+  }
+  for (const std::string& action : MidPageActions(program, index, probeDigest, longRun)) besides.push_back(action);
   for (const std::string& beside : besides) {
     const std::string difference = TwinOf(game.path(), beside, kClock);
     if (!difference.empty()) result.differences.push_back(beside + ": " + difference);

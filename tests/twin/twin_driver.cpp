@@ -200,6 +200,10 @@ constexpr int kTextFieldCount = 64;
 constexpr int kPcmChannels = 32;
 constexpr int kLoopNameRegister = 40;
 constexpr int kLoopChannelRegister = 45;
+// The ticks of the input quiet period (after the start, a mode switch or a
+// return to the front), which run back to back without a frame after the
+// tick that starts it.
+constexpr long long kQuietPeriodTicks = 62;
 // The skip and auto bits a restore clears from the run modes.
 constexpr uint32_t kModesARestoreEnds = 0x400 | 0x800 | 0x4000000 | 0x8000000;
 // A popup menu's flags word, with its open bit and lit items.
@@ -327,6 +331,47 @@ std::vector<DigestException> RestoreExceptionsOf(RestoreKind kind) {
   return e;
 }
 
+// A restore runs the motion runner once for the slots it brings back, and
+// the tick it is done in runs the runner again after the scripts: the page
+// it enters records each motion program one pass further on than the page
+// start did, its counter one on and its object target's place where that
+// pass put it. On that page only: a program that ends on the page stands
+// where the straight play's does by the next.
+std::vector<DigestException> MotionsOnePassOn(const DigestRecord& entered) {
+  constexpr size_t kCounterWord = 18;
+  constexpr size_t kCurrentValues = 28;
+  const char* why = "a restore runs the motion runner once more for the page it enters";
+  std::vector<DigestException> rules;
+  DigestException slots{"image.motion.slot.", why};
+  slots.firstRecordOnly = true;
+  slots.values = [](const std::string& straight, const std::string& twin, const DigestRecord&) {
+    std::vector<std::string> a = Items(straight);
+    const std::vector<std::string> b = Items(twin);
+    if (a.size() != b.size() || a.size() <= kCurrentValues + 4 || straight == "(none)") return false;
+    a[kCounterWord] = std::to_string(std::stoll(a[kCounterWord]) + 1);
+    // A move in depth keeps where the pass put it among its current values.
+    for (size_t w = kCurrentValues; w < kCurrentValues + 5; ++w) a[w] = b[w];
+    return a == b;
+  };
+  rules.push_back(slots);
+  std::set<int> targets;
+  for (const auto& [field, value] : entered.fields) {
+    if (field.rfind("image.motion.slot.", 0) != 0) continue;
+    const std::vector<std::string> words = Items(value);
+    if (words.empty()) continue;
+    const std::vector<std::string> target = Items(FieldOf(entered, "image.motion.target." + words[0]));
+    if (target.size() >= 2 && target[0] == "16") targets.insert(std::stoi(target[1]));
+  }
+  for (const int object : targets) {
+    for (const int word : {kPosX, kPosY, kPosZ, kDrawPriority, kScaleX, kScaleY}) {
+      DigestException e = Exact("obj." + std::to_string(object), why, true);
+      e.item = word;
+      rules.push_back(e);
+    }
+  }
+  return rules;
+}
+
 }  // namespace
 
 const std::vector<DigestException>& RestoreExceptions(RestoreKind kind) {
@@ -430,6 +475,39 @@ std::vector<DigestException> KeptByRestore(const DigestRecord& entered, const Di
     freedObjects.insert(n);
     DigestException e = Numbered("obj.", n, n, "*", why);
     e.absentOnly = true;
+    kept.push_back(e);
+  }
+  // The screen and the page's thumbnail of it show what stands: an object on
+  // no list that the straight play showed on the entered page, and the
+  // restore freed, is not drawn while the twin lacks it.
+  std::set<int> shownAndFreed;
+  if (straightEntered) {
+    for (const auto& [field, value] : straightEntered->fields) {
+      if (field.rfind("obj.", 0) != 0 || field.find('.', 4) != std::string::npos) continue;
+      const int n = std::atoi(field.c_str() + 4);
+      const std::vector<std::string> words = Items(value);
+      if (!freedObjects.count(n) || words.size() <= static_cast<size_t>(kVisible) || words[kVisible] == "0") continue;
+      shownAndFreed.insert(n);
+    }
+  }
+  auto lacksAShownObject = [shownAndFreed](const std::string&, const std::string&, const DigestRecord& record) {
+    std::set<std::string> present;
+    for (const auto& [field, value] : record.fields) present.insert(field);
+    return std::any_of(shownAndFreed.begin(), shownAndFreed.end(),
+                       [&](int n) { return !present.count("obj." + std::to_string(n)); });
+  };
+  for (DigestException e : {Numbered("surf.", 1001, 1002, ".pixels", "the screen lacks the objects a restore freed"),
+                            Exact("image.thumbnail", "the screen lacks the objects a restore freed")}) {
+    e.values = lacksAShownObject;
+    kept.push_back(e);
+  }
+  // A new process's start runs its quiet period, ticks without a frame: a
+  // page it enters in them shows the screen as it stood before them.
+  for (DigestException e : {Numbered("surf.", 1001, 1002, ".pixels", "the start's quiet period draws no frame"),
+                            Exact("image.thumbnail", "the start's quiet period draws no frame")}) {
+    e.values = [](const std::string&, const std::string&, const DigestRecord& record) {
+      return record.tick <= kQuietPeriodTicks + 1;
+    };
     kept.push_back(e);
   }
   // The thread list without the entries of the objects the restore freed.
@@ -566,15 +644,20 @@ std::vector<DigestException> KeptByRestore(const DigestRecord& entered, const Di
     e.fieldValues = asItWas;
     kept.push_back(e);
   }
-  kept.push_back(ReadMarksKeptByRestore(playedBefore ? *playedBefore : std::vector<DigestRecord>{}));
+  kept.push_back(ReadMarksKeptByRestore(playedBefore ? *playedBefore : std::vector<DigestRecord>{}, restoringBefore));
+  for (DigestException& e : MotionsOnePassOn(entered)) kept.push_back(std::move(e));
   return kept;
 }
 
-DigestException ReadMarksKeptByRestore(const std::vector<DigestRecord>& playedBefore) {
+DigestException ReadMarksKeptByRestore(const std::vector<DigestRecord>& playedBefore,
+                                       const DigestRecord* restoringBefore) {
   // Read marks are the player's, kept in the global save: a page played
   // before the restore is read when it comes again.
   std::set<std::string> pagesRead;
   for (size_t i = 0; i + 1 < playedBefore.size(); ++i) pagesRead.insert(FieldOf(playedBefore[i], "page.current"));
+  // The page the restore was done on, when its end had come (no page open).
+  if (restoringBefore && !playedBefore.empty() && FieldOf(*restoringBefore, "page.current") == "-1")
+    pagesRead.insert(FieldOf(playedBefore.back(), "page.current"));
   DigestException read = Exact("page.read", "a page played before the restore is read when it comes again");
   read.values = [pagesRead](const std::string& straight, const std::string& twin, const DigestRecord& record) {
     return straight == "0" && twin == "1" && pagesRead.count(FieldOf(record, "page.current")) > 0;
@@ -749,6 +832,20 @@ std::string Twin(const std::string& game, const std::string& beside, const Playe
                                                                                 : kNone;
   std::vector<DigestException> exceptions = gameExceptions;
   exceptions.insert(exceptions.end(), byAction.begin(), byAction.end());
+  if (&byAction == &ModeSwitchExceptions() && twinFrom < twin.digest.records.size()) {
+    // A page started in the quiet period after the switch (from the first
+    // page start after it on, at most its ticks on) shows the screen of the
+    // frame before it.
+    const long long quietEnd = twin.digest.records[twinFrom].tick + kQuietPeriodTicks + 1;
+    for (DigestException e :
+         {Numbered("surf.", 1001, 1002, ".pixels", "the quiet period after a mode switch draws no frame"),
+          Exact("image.thumbnail", "the quiet period after a mode switch draws no frame")}) {
+      e.values = [quietEnd](const std::string&, const std::string&, const DigestRecord& record) {
+        return record.tick <= quietEnd;
+      };
+      exceptions.push_back(e);
+    }
+  }
   if ((slot >= 0 || Restores(beside)) && twinFrom < twin.digest.records.size()) {
     const DigestRecord* straightEntered =
         straightFrom < straight.digest.records.size() ? &straight.digest.records[straightFrom] : nullptr;

@@ -97,7 +97,10 @@ std::vector<DigestException> KeptByRestore(const DigestRecord& entered, const Di
 // The read marks of the pages whose end `playedBefore` reached (each but
 // the last record's page: a later page start followed it), read when they
 // come again.
-DigestException ReadMarksKeptByRestore(const std::vector<DigestRecord>& playedBefore);
+// With `restoringBefore`, the state just before the restore: the last
+// page too when it had ended there (no page open).
+DigestException ReadMarksKeptByRestore(const std::vector<DigestRecord>& playedBefore,
+                                       const DigestRecord* restoringBefore = nullptr);
 
 // What a game played from its packs shows otherwise than from loose files.
 const std::vector<DigestException>& ShippedExceptions();

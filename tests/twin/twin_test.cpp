@@ -331,5 +331,46 @@ TEST(Twin, APictureLoadedInTheQuietPeriodAfterAltEnterIsInTheNextSnapshot) {
   EXPECT_EQ(TwinOf(game.path(), "alt-enter@page:2", {{"EMAKI_FRAME_CLOCK", "1"}}), "");
 }
 
+// A motion program mid-step at a page start: the restore's own pass of the
+// runner puts the page it enters one pass on (and nothing further), and the
+// step ends on that page where the straight play's does.
+TEST(Twin, AMotionMidStepAtARestoredPageIsOnePassOn) {
+  TempGameDir game;
+  game.Write("Script/_system.qbs",
+             ":s\n"
+             "IChrSet 62\n"
+             "IPageStart 1, 0\n"
+             "CMake 62, 0, 0, 0, 16, 16, 100, 100, 100, 3\n"
+             "AutoDBCtrl -1, 256, 3, 16, 62\n"
+             "AutoDBCtrl -1, 512, 4, 0x2010, 0, 100, 40, 30, 120, 5\n"
+             "AutoDBCtrl -1, 512, 5, 0x2011, 0, 1, 1, 1, 20, 0\n"
+             "AutoDBCtrl 330, 768, 14, 3, 4, 5, -1, -1, -1, -1, -1, -1\n"
+             "Wait 4\n"
+             "IPageStart 2, 0\n"
+             "Wait 14\n"
+             "IPageStart 3, 0\n"
+             "Wait 3\n"
+             "@10 = 1\n"
+             "Wait 100\n");
+  for (const char* beside : {"ring@page:2", "save:1@page:2", "ring@tick:7"}) {
+    SCOPED_TRACE(beside);
+    EXPECT_EQ(TwinOf(game.path(), beside, {{"EMAKI_FRAME_CLOCK", "1"}}), "");
+  }
+  // Two passes on is a difference.
+  const std::string slot = "3,4,5,-1,-1,-1,-1,-1,-1,1,0,14,14,14,14,14,14,0,";
+  // The captured and current values after the counter, 35 words in all.
+  const std::string rest = ",100,100,100,3,0,0,0,0,-1073741824,100,40,30,120,5,0,0";
+  DigestRecord entered{1, 6, "page", {{"image.motion.slot.0", slot + "6" + rest}, {"image.motion.target.3", "16,62"}}};
+  Digest straight;
+  straight.records.push_back(
+      DigestRecord{1, 5, "page", {{"image.motion.slot.0", slot + "4" + rest}, {"image.motion.target.3", "16,62"}}});
+  Digest twin;
+  twin.records.push_back(entered);
+  const std::vector<DigestException> kept = KeptByRestore(entered);
+  EXPECT_NE(CompareDigests(straight, 0, twin, 0, kept).find("image.motion.slot.0"), std::string::npos);
+  twin.records[0].fields[0].second = slot + "5" + rest;
+  EXPECT_EQ(CompareDigests(straight, 0, twin, 0, kept), "");
+}
+
 }  // namespace
 }  // namespace emaki::test
