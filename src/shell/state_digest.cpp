@@ -1111,6 +1111,16 @@ void StepBesideActions() {
   if (due) CarryOut(g_beside);
 }
 
+bool TickBoundWorkOn() {
+  return g_tickLimit > 0 || g_nextInput < g_input.size() || g_altEnterBack ||
+         (g_beside.kind != BesideKind::kNone && !g_beside.done);
+}
+
+void CountPassedTicks(int64_t ticks) {
+  g_ticks += ticks;
+  g_ticksSincePage += ticks;
+}
+
 void ResetStateDigest() {
   ConfigureStateDigest("");
   g_beside = BesideAction{};

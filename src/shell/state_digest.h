@@ -32,6 +32,12 @@ bool ConfigureBesideAction(const std::string& spec);
 // Once a tick before the scripts run: counts the tick and carries out an
 // action that has come due.
 void StepBesideActions();
+// A beside action, player's actions or a tick bound wait for a tick to come:
+// every tick must run.
+bool TickBoundWorkOn();
+// Ticks that passed without running (the loop slept on a page that could
+// not change): counted as StepBesideActions counts a tick.
+void CountPassedTicks(int64_t ticks);
 
 // The player's actions of EMAKI_INPUT: a file of lines
 //   <page> <tick> key-down <code> | key-up <code> | move <x> <y>
