@@ -4,12 +4,18 @@
 # ONScripter (when installed; never installed by this script) on the same
 # tiny game and beside this machine's floor (bench/floor.c: a bare SDL
 # program with the same subsystems, window, one frame and a looping tone,
-# once waiting for events only and once also woken 60 times a second): launch to the first frame on the screen, launch to the frame that
+# once waiting for events only, once also woken 60 times a second, once
+# every 96 ms as the player's sleeping page wakes to pump): launch to the
+# first frame on the screen, launch to the frame that
 # shows the page's picture (the title for the sample and the starter), CPU
 # while a page waits for a click with a sound looping (SDL's dummy audio),
-# peak memory and threads. The runs are interleaved, so that a change in the
+# peak memory and threads; and the main thread's wakes a second over the
+# idle time (its voluntary context switches). Each game's idle CPU is taken
+# also with every frame run (EMAKI_IDLE_SLEEP=0, the loop as it was before
+# a waiting page slept). The runs are interleaved, so that a change in the
 # machine's load falls on every program alike; each median is printed also
-# as a multiple of the floor's.
+# as a multiple of the floor's, and the idle CPU beside the floors woken
+# 60 times a second and every 96 ms.
 #
 #   bench/player_figures.sh [--instructions] [BUILD_DIR] [RUNS]     (defaults: build/release 3)
 #   IDLE_SECONDS=N sets how long the idle CPU is taken over (default 10).
@@ -149,6 +155,8 @@ EOF
 
 # Ticks of CPU (user + system, every thread) of a process.
 cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
+# Times the main thread slept and woke so far.
+main_wakes() { awk '/^voluntary_ctxt_switches/ { print $2 }' "/proc/$1/task/$1/status"; }
 # Milliseconds on a CPU so far, every thread: on a loaded machine the wall
 # time to the first frame is mostly waiting for a turn, this is the work.
 cpu_ms() { cat /proc/"$1"/task/*/schedstat 2> /dev/null | awk '{ ns += $1 } END { printf "%.0f", ns / 1e6 }'; }
@@ -162,7 +170,7 @@ sample_title=$(at 100 450 31,191,160)
 starter_title=$(at 285 255 40,60,100)
 
 # One run: prints "first_ms picture_ms idle_cpu_percent peak_mb threads
-# first_cpu_ms".
+# first_cpu_ms wakes_per_second".
 measure() {
   local picture=$1 settle=$2 click=$3
   shift 3
@@ -175,11 +183,13 @@ measure() {
     xdotool mousemove 400 300 click 1
     sleep 5
   fi
-  local t0 t1 hz
+  local t0 t1 hz w0 w1
   hz=$(getconf CLK_TCK)
   t0=$(cpu_ticks "$pid")
+  w0=$(main_wakes "$pid")
   sleep "$idle_seconds"
   t1=$(cpu_ticks "$pid")
+  w1=$(main_wakes "$pid")
   local peak threads
   peak=$(awk '/VmHWM/ { printf "%.1f", $2 / 1024 }' "/proc/$pid/status")
   threads=$(awk '/Threads/ { print $2 }' "/proc/$pid/status")
@@ -193,7 +203,8 @@ measure() {
   [ -e "/proc/$pid" ] && kill -KILL "$pid" 2> /dev/null
   sleep 0.5
   awk -v ms="$ms" -v shown="$shown" -v d=$((t1 - t0)) -v hz="$hz" -v s="$idle_seconds" -v peak="$peak" \
-    -v th="$threads" -v fc="$first_cpu" 'BEGIN { printf "%s %s %.2f %s %s %s\n", ms, shown, 100 * d / hz / s, peak, th, fc }'
+    -v th="$threads" -v fc="$first_cpu" -v w=$((w1 - w0)) \
+    'BEGIN { printf "%s %s %.2f %s %s %s %.1f\n", ms, shown, 100 * d / hz / s, peak, th, fc, w / s }'
 }
 
 mkdir -p "$work/figures"
@@ -205,7 +216,7 @@ run_one() {
   line=$(measure "$@")
   echo "$line" >> "$work/figures/$label"
   printf '%-30s run %d: ' "$label" "$run"
-  echo "$line" | awk '{ printf "first frame %6s ms (CPU %4s ms)  picture %6s ms  idle CPU %5s %%  peak %6s MB  threads %s\n", $1, $6, $2, $3, $4, $5 }'
+  echo "$line" | awk '{ printf "first frame %6s ms (CPU %4s ms)  picture %6s ms  idle CPU %5s %%  peak %6s MB  threads %s  wakes/s %s\n", $1, $6, $2, $3, $4, $5, $7 }'
 }
 
 make_peer_game
@@ -257,7 +268,9 @@ if [ "$instructions" = 1 ]; then
   exit 0
 fi
 
-subjects=(floor "floor, woken 60/s" "emaki, tiny game" "emaki, sample" "emaki, sample, no sound" "emaki, starter" "emaki, starter ja")
+subjects=(floor "floor, woken 60/s" "floor, woken every 96 ms" "emaki, tiny game" "emaki, sample" "emaki, sample, no sound"
+  "emaki, starter" "emaki, starter ja" "every frame, tiny game" "every frame, sample" "every frame, starter"
+  "every frame, starter ja")
 [ -n "$peer" ] && subjects+=("ONScripter, tiny game")
 # PAGES_ONLY=1: the floors, the tiny game and both starters, for the pages.
 [ "${PAGES_ONLY:-0}" = 1 ] && subjects=(floor "floor, woken 60/s" "emaki, tiny game" "emaki, starter" "emaki, starter ja")
@@ -268,6 +281,7 @@ for run in $(seq "$runs"); do
     case $subject in
       floor) run_one floor "$run" "$tiny_page" 3 0 "$work/floor" ;;
       "floor, woken 60/s") run_one floor-woken "$run" "$tiny_page" 3 0 "$work/floor" -w 16 ;;
+      "floor, woken every 96 ms") run_one floor-woken96 "$run" "$tiny_page" 3 0 "$work/floor" -w 96 ;;
       "emaki, tiny game") run_one tiny "$run" "$tiny_page" 3 0 "$emaki" "$work/emaki-tiny" ;;
       "emaki, sample") run_one sample "$run" "$sample_title" 2.5 1 "$emaki" "$sample" ;;
       "emaki, sample, no sound")
@@ -275,6 +289,12 @@ for run in $(seq "$runs"); do
       "emaki, starter") run_one starter "$run" "$starter_title" 3 0 "$emaki" "$work/starter" ;;
       "emaki, starter ja") run_one starter-ja "$run" "$starter_title" 3 0 "$emaki" "$work/starter-ja" ;;
       "ONScripter, tiny game") run_one peer "$run" "$tiny_page" 3 0 "$peer" -r "$work/peer" ;;
+      "every frame, tiny game") run_one tiny-every "$run" "$tiny_page" 3 0 env EMAKI_IDLE_SLEEP=0 "$emaki" "$work/emaki-tiny" ;;
+      "every frame, sample") run_one sample-every "$run" "$sample_title" 2.5 1 env EMAKI_IDLE_SLEEP=0 "$emaki" "$sample" ;;
+      "every frame, starter")
+        run_one starter-every "$run" "$starter_title" 3 0 env EMAKI_IDLE_SLEEP=0 "$emaki" "$work/starter" ;;
+      "every frame, starter ja")
+        run_one starter-ja-every "$run" "$starter_title" 3 0 env EMAKI_IDLE_SLEEP=0 "$emaki" "$work/starter-ja" ;;
     esac
   done
 done
@@ -285,9 +305,10 @@ echo "load after: $(cut -d' ' -f1-3 /proc/loadavg)"
 median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 column_median() { awk -v c="$2" '{ print $c }' "$work/figures/$1" | median; }
 echo
-printf '%-24s %16s %16s %14s %16s %12s %16s %14s\n' "medians (x floor)" "first frame ms" "picture ms" "idle CPU %" \
-  "peak MB" threads "first CPU ms" "idle x woken"
-for file in floor floor-woken tiny sample sample-silent starter starter-ja peer; do
+printf '%-24s %16s %16s %14s %16s %12s %16s %14s %14s %9s\n' "medians (x floor)" "first frame ms" "picture ms" \
+  "idle CPU %" "peak MB" threads "first CPU ms" "idle x woken" "idle x 96 ms" "wakes/s"
+for file in floor floor-woken floor-woken96 tiny tiny-every sample sample-every sample-silent starter starter-every \
+  starter-ja starter-ja-every peer; do
   [ -f "$work/figures/$file" ] || continue
   line=""
   for column in 1 2 3 4 5 6; do
@@ -300,6 +321,10 @@ for file in floor floor-woken tiny sample sample-silent starter starter-ja peer;
   value=$(column_median "$file" 3)
   base=$(column_median floor-woken 3)
   line+=$(awk -v v="$value" -v b="$base" 'BEGIN { printf "%13.1fx", (b > 0) ? v / b : 0 }')
+  # And beside the floor that wakes as often as a sleeping page pumps.
+  base=$(column_median floor-woken96 3)
+  line+=$(awk -v v="$value" -v b="$base" 'BEGIN { printf " %13.1fx", (b > 0) ? v / b : 0 }')
+  line+=$(printf ' %9s' "$(column_median "$file" 7)")
   printf '%-24s %s\n' "$file" "$line"
 done
 

@@ -55,6 +55,7 @@ struct Layer {
   WaveFormat primary{};
   std::array<SoundEntry, kSoundEntryCount> table;
   std::array<std::unique_ptr<LoopPoint>, kSoundEntryCount> loops;
+  std::array<bool, kSoundEntryCount> playedLooping{};  // by the last DSLplay
   // Guards the fields the sound threads share with the main thread: buffer,
   // format and data size (written only under it), played and last position
   // (read-modify-write only under it).
@@ -415,6 +416,7 @@ bool DSLplay(int entry, int loop) {
     e->lastPosition = 0;
     e->played = 0;
   }
+  layer.playedLooping[static_cast<size_t>(entry)] = (loop & 1) != 0;
   if (!platform::PlaySoundBuffer(e->buffer, (loop & 1) != 0)) {
     platform::DebugLogText(platform::kLogAnySound, "DSLloadTable : play  error\n");
     return false;
@@ -432,6 +434,18 @@ bool DSLstop(int entry) {
   platform::StopSoundBuffer(e->buffer);
   platform::SetSoundBufferPosition(e->buffer, 0);
   return true;
+}
+
+bool AnySoundCanEnd() {
+  Layer& layer = L();
+  for (int entry = 0; entry < kSoundEntryCount; ++entry) {
+    const SoundEntry& e = layer.table[static_cast<size_t>(entry)];
+    if (e.buffer < 0 || (e.flags.load() & kSoundStreamOutput) || layer.playedLooping[static_cast<size_t>(entry)])
+      continue;
+    bool playing = false;
+    if (!platform::GetSoundBufferPlaying(e.buffer, &playing) || playing) return true;
+  }
+  return false;
 }
 
 bool DSLgetStatus(int entry, uint32_t* outFlags) {

@@ -75,6 +75,9 @@ bool DSLplay(int entry, int loop);
 bool DSLstop(int entry);
 // `outFlags` (may be null) gets kSoundPlaying while the buffer plays.
 bool DSLgetStatus(int entry, uint32_t* outFlags);
+// A sound plays that is not looped (not a stream's output): its end, which
+// a script can read, is yet to come. Also true when a status cannot be read.
+bool AnySoundCanEnd();
 bool DSLsetVolume(int entry, int volume);  // percent, clamped to 0..100
 bool DSLsetPan(int entry, int pan);        // -100..100, clamped
 // Play position in samples; -1 without the layer, a buffer or playing.

@@ -177,6 +177,15 @@ bool StreamSounding(int channel) {
   return player != nullptr && player->Tell() >= 0 && !(sink != nullptr && sink->EndHeard());
 }
 
+bool AnyStreamCanEnd() {
+  for (int channel = 0; channel < static_cast<int>(M().players.size()); ++channel) {
+    if (!StreamSounding(channel)) continue;
+    const OggStreamPlayer* player = M().players[static_cast<size_t>(channel)];
+    if (player->LoopStart() < 0 || player->LoopStart() >= player->LoopEnd()) return true;
+  }
+  return false;
+}
+
 int DecodeStreamStatic(int channel) {
   if (!ValidChannel(channel)) return -1;
   OggStreamPlayer* player = M().players[static_cast<size_t>(channel)];

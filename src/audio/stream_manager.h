@@ -35,6 +35,8 @@ int32_t GetStreamPos(int channel);
 // the silent tail a stream ends with (seconds at a low rate) no longer
 // counts as sounding.
 bool StreamSounding(int channel);
+// Some channel's stream sounds and does not loop: its end is yet to come.
+bool AnyStreamCanEnd();
 // The whole file into the channel's sound entry; -1 without a player.
 int DecodeStreamStatic(int channel);
 

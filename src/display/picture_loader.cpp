@@ -845,6 +845,13 @@ void DropAllQueuedPictures() {
 
 int32_t LoadQueueCount() { return g_queueCount; }
 
+bool PictureLoaderIdle() {
+  if (g_queueCount.load() > 0) return false;
+  LoaderState& s = Loader();
+  const std::lock_guard lock(s.lock);
+  return s.finished.empty() && s.servingSlot < 0;
+}
+
 int32_t LoadBudget() { return g_budget; }
 
 void GrantLoadBudget(int32_t loads) {

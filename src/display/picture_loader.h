@@ -87,6 +87,8 @@ int StampSurfaceName(int slot, std::string_view name);
 
 // Requests queued and not yet served.
 int32_t LoadQueueCount();
+// Nothing queued, being decoded or waiting to be handed over.
+bool PictureLoaderIdle();
 // Queued loads the thread may still perform; 0 at start.
 int32_t LoadBudget();
 // SAsyncCtrl 1: a count, or with a negative one the current queue count.

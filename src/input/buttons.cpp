@@ -279,6 +279,25 @@ void UpdateInput() {
   if (OffScreen(g_buttons.cursorPos)) ResetInputState(true, true, false, false);
 }
 
+namespace {
+
+bool Quiet(const ButtonMaskWords& w) { return (w.pressed | w.released | w.held | w.repeat | w.slowRepeat) == 0; }
+
+template <size_t N>
+bool AllZero(const std::array<uint8_t, N>& bytes) {
+  return std::all_of(bytes.begin(), bytes.end(), [](uint8_t b) { return b == 0; });
+}
+
+}  // namespace
+
+bool InputQuiet() {
+  const ButtonMasks& m = g_buttons.masks;
+  if (!Quiet(m.words) || !Quiet(m.unmasked) || !Quiet(m.previous) || !Quiet(m.previousUnmasked)) return false;
+  if ((m.mousePressed | m.mouseReleased | m.mouseHeld | m.mouseRepeat) != 0) return false;
+  const KeyStateArray& keys = GetKeyStateArray();
+  return AllZero(keys.current) && AllZero(keys.pressed) && AllZero(keys.released) && AllZero(keys.previous);
+}
+
 void ResetButtons() { g_buttons = ButtonState{}; }
 
 }  // namespace emaki

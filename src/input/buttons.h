@@ -78,6 +78,9 @@ void SetKeyCursorWord(uint32_t word);
 
 // The per-tick update; first in every logic tick.
 void UpdateInput();
+// Nothing held, pressed or released, in this tick or the last: the next
+// UpdateInput, with no device event, leaves the input as it is.
+bool InputQuiet();
 
 // Buttons with a code on in the current, pressed or released array; set 0
 // means set 1, nonzero set 2.

@@ -89,4 +89,6 @@ void AdvanceManualClock(uint32_t ms) { g_manual_ms.fetch_add(ms); }
 
 void UseRealClock() { g_manual.store(false); }
 
+bool ManualClockOn() { return g_manual.load(); }
+
 }  // namespace emaki::platform

@@ -33,5 +33,6 @@ CalendarTime LocalTime();
 void UseManualClock(uint32_t startMs, const CalendarTime& startTime);
 void AdvanceManualClock(uint32_t ms);
 void UseRealClock();
+bool ManualClockOn();
 
 }  // namespace emaki::platform

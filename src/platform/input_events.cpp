@@ -77,6 +77,7 @@ struct PumpState {
   uint32_t lastPump = 0;
   uint32_t lastActivity = 0;
   int pumps = 0;
+  uint64_t taken = 0;
 };
 
 PumpState g_pump;
@@ -492,6 +493,7 @@ void PumpPlatformEvents() {
   AdvancePointerAnimation(NowMs());
   // One a pump: a second signal taken in the same pump would find the
   // first one's question not yet asked.
+  if (QuitSignalled()) ++g_pump.taken;
   if (TakeQuitSignal() && g_state.windowHook != nullptr) {
     WindowEvent quit;
     quit.kind = WindowEventKind::kQuitRequest;
@@ -501,6 +503,7 @@ void PumpPlatformEvents() {
   PumpSdlWhenWanted();
   SDL_Event event;
   while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1) {
+    ++g_pump.taken;
     if (TranslateInputEvent(event)) continue;
     WindowEvent window;
     if (g_state.windowHook != nullptr && TranslateWindowEvent(event, &window)) g_state.windowHook(window);
@@ -526,6 +529,33 @@ bool OpenInputDevices() {
 }
 
 int SdlPumpCount() { return g_pump.pumps; }
+
+void WaitForPlatformEvents(uint32_t deadlineMs) {
+  const int32_t ahead = static_cast<int32_t>(deadlineMs - NowMs());
+  if (ahead <= 0) return;
+  if (ManualClockOn() || !UsingSdl()) {
+    SleepUntilMs(deadlineMs);
+    return;
+  }
+  if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) return;
+  if (Display* display = GameWindowXDisplay()) {
+    constexpr int kQueuedAlready = 0;
+    if (g_pump.eventsQueued(display, kQueuedAlready) > 0) return;
+    // Interrupted by a signal, it returns early: the pump takes the signal.
+    pollfd connection{g_pump.connectionNumber(display), POLLIN, 0};
+    poll(&connection, 1, ahead);
+    return;
+  }
+  SDL_WaitEventTimeout(nullptr, ahead);
+}
+
+uint64_t PlatformEventsTaken() { return g_pump.taken; }
+
+bool InputEventsQueued() {
+  return !g_state.deviceEvents.empty() || !g_state.textEvents.empty() || !g_state.nextSampling.empty();
+}
+
+bool PumpEveryTurn() { return UsingSdl() && (SDL_IsTextInputActive() || AnyJoystickOpen() || SDL_NumJoysticks() > 0); }
 
 void CloseInputDevices() {
   g_pump.pumped = false;

@@ -93,6 +93,20 @@ void PumpPlatformEvents();
 // while the player acts, a joystick is open or text is typed.
 int SdlPumpCount();
 
+// Sleeps until an event may have come for the pump to take (the window
+// system's connection has something) or until `deadlineMs` on NowMs()'s
+// clock; a signal ends it early. The null backend and the manual clock
+// sleep to the deadline.
+void WaitForPlatformEvents(uint32_t deadlineMs);
+// Counts what the pumps took: every window system event and quit signal.
+// Unchanged over a wait: nothing came that the game would answer.
+uint64_t PlatformEventsTaken();
+// Device or text events wait to be sampled.
+bool InputEventsQueued();
+// An open joystick or text input: the pump must run every turn, so the
+// loop cannot wait for events.
+bool PumpEveryTurn();
+
 // SDL backend: starts the event, video and joystick subsystems (reference
 // counted with the window's) and asks for compositions of any length.
 // Text input stays off until StartTextInput. Attached joysticks are reported

@@ -526,6 +526,12 @@ void SetNullSoundOutput(bool present) { g_nullOutput = present; }
 
 bool SoundDeviceLost() { return State().lost; }
 
+bool SoundDeviceNeedsTicks() {
+  DeviceState& s = State();
+  if (!SoundDeviceOpen()) return false;
+  return s.lost || s.lossNoted.load() || OutputGone(s);
+}
+
 bool SoundDeviceOpen() {
   DeviceState& s = State();
   std::lock_guard guard(s.lock);

@@ -70,6 +70,8 @@ void NoteSoundDeviceLost();
 // No output under the open device: between a loss, or an open without one,
 // and the output opened again.
 bool SoundDeviceLost();
+// Lost, a loss noted or the output gone: KeepSoundDevice has work each tick.
+bool SoundDeviceNeedsTicks();
 // Tests: whether the null backend has an output to open; without one it
 // behaves as the SDL backend without a sound server.
 void SetNullSoundOutput(bool present);

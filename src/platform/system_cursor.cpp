@@ -145,6 +145,20 @@ void AdvancePointerAnimation(uint32_t nowMs) {
   if (SdlVideo()) ShowOnSdl();
 }
 
+uint32_t PointerAnimationDueMs(uint32_t nowMs) {
+  CursorState& s = State();
+  const auto it = s.animations.find(s.shown);
+  if (it == s.animations.end() || it->second.steps.size() < 2 || it->second.cycleMs == 0) return UINT32_MAX;
+  const Animation& a = it->second;
+  uint32_t into = (nowMs - s.shownSinceMs) % a.cycleMs;
+  for (const auto& step : a.steps) {
+    const auto length = static_cast<uint32_t>(step.durationMs);
+    if (into < length) return length - into;
+    into -= length;
+  }
+  return 1;
+}
+
 int ShownPointerFrame() {
   CursorState& s = State();
   const auto it = s.animations.find(s.shown);

@@ -37,6 +37,9 @@ int CreateAnimatedPointerCursor(std::span<const PointerCursorImage> frames,
 // Moves a shown animated cursor to the step its time has reached; called
 // with each turn of the event pump.
 void AdvancePointerAnimation(uint32_t nowMs);
+// Milliseconds from `nowMs` until the shown cursor's next step; UINT32_MAX
+// for a still cursor or none.
+uint32_t PointerAnimationDueMs(uint32_t nowMs);
 // The frame the shown cursor displays now: 0 for a still cursor or none.
 int ShownPointerFrame();
 

@@ -63,6 +63,13 @@ bool SlotRunByAContext(int slot) {
   return false;
 }
 
+// Of the running handler, of the last turn and of the last tick's turns.
+bool g_inputWaitClaim = false;
+bool g_turnWaitsForInput = false;
+bool g_scriptsWaitForInput = false;
+
+bool TurnWaitedForInput() { return g_turnWaitsForInput; }
+
 void MakeCurrent(int index) {
   g_run.objectIndex = index;
   g_run.object = GetObject(index);
@@ -75,6 +82,7 @@ void MakeCurrent(int index) {
 // now names another one.
 uint32_t RunContext(int index) {
   MakeCurrent(index);
+  g_turnWaitsForInput = true;  // no record: nothing runs
   if (!g_run.object) return 0;
   uint32_t flags = 0;
   const int32_t next = RunScript((*g_run.object)[kInstructionPosition] / 8, &flags);
@@ -100,6 +108,9 @@ const CompiledScript* RunningScript() {
 }
 
 void AddResultFlags(uint32_t flags) { g_run.resultFlags |= flags; }
+
+void ClaimInputWait() { g_inputWaitClaim = true; }
+bool ScriptsWaitForInput() { return g_scriptsWaitForInput; }
 
 void StopScriptsForFault() {
   g_run.stoppedByFault = true;
@@ -210,6 +221,7 @@ void ReportMainScriptEnded(const CompiledScript* script) {
 }  // namespace
 
 int32_t RunScript(int32_t position, uint32_t* outFlags) {
+  g_turnWaitsForInput = false;
   g_script_thread.store(std::this_thread::get_id());
   g_run.resultFlags = 0;
   // While an asked end waits to be handled (catch-up ticks may come first),
@@ -226,6 +238,7 @@ int32_t RunScript(int32_t position, uint32_t* outFlags) {
   const int running = g_run.objectIndex;
   uint32_t record = ObjectRecordSerial(running);
   uint64_t statements = 0;
+  int handlersRun = 0;
   // Register 10 watched per statement: the one that sets it is named at the end.
   bool endAsked = GetRegister(kEndRequestRegister) == 1;
   if (!endAsked) g_run.endStatement = -1;
@@ -247,6 +260,7 @@ int32_t RunScript(int32_t position, uint32_t* outFlags) {
     // context waits in place.
     if (position < 0 || position >= size) {
       if (position >= size) ReportMainScriptEnded(script);
+      g_turnWaitsForInput = handlersRun == 0;
       *outFlags = kResultYield;
       return position;
     }
@@ -255,6 +269,7 @@ int32_t RunScript(int32_t position, uint32_t* outFlags) {
     while (position < size && script->code[position].IsValue()) g_run.stack.Push(script->code[position++]);
     if (position >= size) {
       ReportMainScriptEnded(script);
+      g_turnWaitsForInput = handlersRun == 0;
       *outFlags = kResultYield;
       return start;
     }
@@ -267,6 +282,8 @@ int32_t RunScript(int32_t position, uint32_t* outFlags) {
       OperandCursor cursor = TakeOperands(g_run.stack, command, count);
       g_run.statement = position;
       g_run.statementSlot = g_run.scriptSlot;
+      g_inputWaitClaim = false;
+      ++handlersRun;
       handler(&cursor);
       g_run.statement = -1;
       if (!endAsked && GetRegister(kEndRequestRegister) == 1) {
@@ -288,6 +305,8 @@ int32_t RunScript(int32_t position, uint32_t* outFlags) {
     else if (flags & kResultRerun)
       position = start;
     if (flags & kResultEndsTurn) {
+      // The turn was the waiting statement alone, which said it waits for input.
+      g_turnWaitsForInput = handlersRun == 1 && g_inputWaitClaim && flags == kResultWaitTick;
       *outFlags = flags;
       return position;
     }
@@ -295,6 +314,7 @@ int32_t RunScript(int32_t position, uint32_t* outFlags) {
 }
 
 int RunScriptsFrame() {
+  g_scriptsWaitForInput = false;
   // An end asked while a turn ran without waiting holds every context until
   // it is answered, and through the tick of the answer, whose frame the
   // frame step then draws: it shows the answer (the quit menu gone, or the
@@ -307,18 +327,23 @@ int RunScriptsFrame() {
     }
     return 0;
   }
+  bool waiting = (g_run.saveLoadRequest & kLoadRequestBit) == 0;
   if ((g_run.saveLoadRequest & kLoadRequestBit) && g_hooks.loadRequestedSave) g_hooks.loadRequestedSave();
   FirePendingEventJumps();
 
   uint32_t flags = RunContext(kMainContextObject);
   if (!AppRunning() || (flags & (kResultStopAll | kResultThreadEnded))) return 1;
+  waiting = waiting && TurnWaitedForInput();
 
   // The count is read again before each thread: a thread may end or start others.
+  const int threadsBefore = Threads().count;
   for (int i = 0; i < Threads().count;) {
     flags = RunContext(Threads().objects[i]);
     if (!AppRunning() || (flags & kResultStopAll)) return 1;
     if (!(flags & kResultThreadEnded)) ++i;
+    waiting = waiting && TurnWaitedForInput() && !(flags & kResultThreadEnded);
   }
+  g_scriptsWaitForInput = waiting && Threads().count == threadsBefore;
   return 0;
 }
 

@@ -114,6 +114,14 @@ bool ReplayGateClosed();
 int IsReplayAtTarget();
 
 void AddResultFlags(uint32_t flags);
+// Said by a waiting handler whose statement, run again with the input as it
+// is, changes nothing (a page waiting for a click): a context whose turn was
+// that statement alone waits for input.
+void ClaimInputWait();
+// After RunScriptsFrame: every context of that tick waited for input (or
+// stood past the end of its script), so the next tick runs them to no effect
+// unless the input changes.
+bool ScriptsWaitForInput();
 // A fault the player was shown (a call stack broken): every script stops,
 // and the game ends with the status of a script fault.
 void StopScriptsForFault();

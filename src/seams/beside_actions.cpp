@@ -194,6 +194,8 @@ void StepBesideAction() {
   if (due) CarryOut(g_beside);
 }
 
+bool BesideActionPending() { return g_altEnterBack || (g_beside.kind != BesideKind::kNone && !g_beside.done); }
+
 void ResetBesideAction() {
   g_beside = BesideAction{};
   g_altEnterBack = false;

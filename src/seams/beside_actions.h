@@ -19,6 +19,8 @@ bool ConfigureBesideAction(const std::string& spec);
 void NoteBesidePageStart();
 // Once a tick before the scripts run: carries out an action that has come due.
 void StepBesideAction();
+// An action still to come, or the mode switch back of an Alt+Enter.
+bool BesideActionPending();
 void ResetBesideAction();
 
 }  // namespace emaki

@@ -131,6 +131,8 @@ void FeedInputActions() {
   }
 }
 
+bool InputActionsPending() { return g_nextInput < g_input.size(); }
+
 void ResetInputActions() {
   g_input.clear();
   g_nextInput = 0;

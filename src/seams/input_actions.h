@@ -22,6 +22,8 @@ void NoteInputPageStart();
 // Once a tick: the actions due by now, queued where the platform queues
 // device events.
 void FeedInputActions();
+// Actions still to come.
+bool InputActionsPending();
 void ResetInputActions();
 
 }  // namespace emaki

@@ -25,6 +25,13 @@ void StepSeams() {
   StepBesideAction();
 }
 
+bool TickBoundWorkOn() { return TickLimitOn() || InputActionsPending() || BesideActionPending(); }
+
+void CountPassedTicks(int64_t ticks) {
+  Play().ticks += ticks;
+  Play().ticksSincePage += ticks;
+}
+
 void ResetSeams() {
   ConfigureStateDigest("");
   ForgetSurfaceHashes();

@@ -11,6 +11,12 @@ void NotePageStartForSeams();
 // Once a tick before the scripts run: counted, bounded by the tick limit;
 // the scripted input due is queued and a beside action due is carried out.
 void StepSeams();
+// A beside action, player's actions or a tick bound wait for a tick to come:
+// every tick must run.
+bool TickBoundWorkOn();
+// Ticks that passed without running (the loop slept on a page that could
+// not change): counted as StepSeams counts a tick.
+void CountPassedTicks(int64_t ticks);
 // Every seam forgotten (tests and a second play in one process).
 void ResetSeams();
 

@@ -17,6 +17,7 @@ int64_t g_tickLimit = 0;
 }  // namespace
 
 void LimitTicks(int64_t ticks) { g_tickLimit = ticks; }
+bool TickLimitOn() { return g_tickLimit > 0; }
 
 void CheckTickLimit() {
   const PlayPosition& play = Play();

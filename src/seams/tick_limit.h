@@ -12,5 +12,6 @@ inline constexpr int kTickLimitStatus = 124;
 void LimitTicks(int64_t ticks);
 // Once a tick, after it is counted: ends the play past the bound.
 void CheckTickLimit();
+bool TickLimitOn();
 
 }  // namespace emaki

@@ -326,6 +326,8 @@ void KeyWait(MessageWindow& w) {
   }
   if (!w.waitKeyHeld) {
     if (keysOn && pressed) return Advance(w);
+    // The mark placed, no key held: the same again until a key comes.
+    ClaimInputWait();
     return Wait();
   }
   if (keysOn && !pressed) w.waitKeyHeld = 0;

@@ -48,6 +48,7 @@
 #include "services/system_voice.h"
 #include "services/thumbnails.h"
 #include "shell/frame_step.h"
+#include "shell/message_loop.h"
 #include "shell/startup.h"
 #include "sim/event_scheduler.h"
 #include "sim/map_screen.h"
@@ -72,6 +73,7 @@ namespace emaki {
 void ResetEngine() {
   ResetShell();
   ResetFrameStep();
+  ResetIdleWait();
   ResetScriptSystem();
   ResetCommandHandlers();
   ResetRegisterFile();

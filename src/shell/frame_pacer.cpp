@@ -1,5 +1,6 @@
 #include "shell/frame_pacer.h"
 
+#include <algorithm>
 #include <numeric>
 
 #include "display/display.h"
@@ -67,6 +68,23 @@ int PaceFrame(int32_t now, int32_t* sleepMs) {
   // Catching up cannot help when logic is the slow part.
   if (p.lastTicks > 0 && p.lastLogicMs / p.lastTicks > p.lastRenderMs) ticks = 1;
   return ticks;
+}
+
+int PassIdleFrames(int32_t now) {
+  FramePacer& p = g_pacer;
+  const int32_t period = Period(FastModeActive());
+  const int32_t d = now - p.lastFrameTime;
+  if (d <= period) return 0;
+  const int frames = (d - 1) / period;
+  for (int i = 0; i < std::min(frames, 8); ++i) p.lateness[static_cast<size_t>((p.ringIndex + i) % 8)] = 0;
+  p.ringIndex = (p.ringIndex + frames) % 8;
+  p.ringSum = std::accumulate(p.lateness.begin(), p.lateness.end(), 0);
+  p.lastFrameTime += frames * period;
+  // As a frame of one quiet tick leaves them.
+  p.lastTicks = 1;
+  p.lastLogicMs = 0;
+  p.lastRenderMs = 0;
+  return frames;
 }
 
 int32_t NextFrameDue() { return g_pacer.lastFrameTime + Period(FastModeActive()); }

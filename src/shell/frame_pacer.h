@@ -32,6 +32,11 @@ int PaceFrame(int32_t now, int32_t* sleepMs);
 // When the next frame falls due (ms, the clock of PaceFrame): the loop sleeps
 // until then instead of the period less one millisecond and polling after.
 int32_t NextFrameDue();
+// The loop slept on a page that could not change: each frame that fell due
+// before `now` would have run one tick on time, and is counted so (the
+// lateness ring as on-time frames leave it). Returns how many; a frame due
+// exactly at `now` is left to PaceFrame.
+int PassIdleFrames(int32_t now);
 // SkipReset: the lateness forgotten, the next frame measured from now.
 void SkipReset();
 void ResetFramePacer();

@@ -1,14 +1,21 @@
 #include "shell/frame_step.h"
 
+#include "audio/sound_table.h"
+#include "audio/stream_manager.h"
 #include "display/display.h"
 #include "display/picture_loader.h"
 #include "input/buttons.h"
 #include "input/ime.h"
+#include "movie/movie_slots.h"
+#include "platform/input_events.h"
 #include "platform/log.h"
+#include "platform/quit_signal.h"
 #include "platform/sound_device.h"
 #include "scene/chips.h"
 #include "scene/compose_frame.h"
 #include "scene/cursor_layer.h"
+#include "scene/draw_list.h"
+#include "scene/frame_words.h"
 #include "script/interpreter.h"
 #include "script/register_file.h"
 #include "seams/seam_steps.h"
@@ -29,6 +36,15 @@ namespace emaki {
 namespace {
 
 FrameStepState g_step;
+
+// Of the last frame, for FrameLeftPageIdle; and the tick counts.
+struct LastFrame {
+  bool tickRanAll = false;  // its last tick ran every per-tick service
+  PresentKind present = PresentKind::kNothing;
+};
+LastFrame g_last;
+int64_t g_ticksRun = 0;
+int64_t g_ticksPassed = 0;
 
 void ClearTickButtons() { ResetInputState(true, true, false, false); }
 
@@ -63,7 +79,38 @@ bool RunTickServices() {
   UpdateControlWindows();
   StepChips();
   AutoDBRunFrame(1, -1);
+  g_last.tickRanAll = true;
   return true;
+}
+
+// The engine's own words that would make the next tick or frame differ.
+bool ShellQuiet() {
+  const ShellState& shell = Shell();
+  const FrameStepState& s = g_step;
+  if (!shell.appRunning || shell.appClosing || shell.modeSwitching || shell.quitPosted) return false;
+  if (s.catchUpCounter > 0 || s.catchUpRequest || s.wasActive != shell.appActive) return false;
+  if (GetRegister(kRegisterQuitRequest) == 1 || EndTicksEarly() || DisplayLost()) return false;
+  return !TickBoundWorkOn() && !platform::QuitAsked();
+}
+
+// The last composition drew nothing and the next one has nothing to draw:
+// no overlay (a save-under layer may restore itself), no software cursor
+// (drawn again every frame), no redraw asked.
+bool SceneQuiet() {
+  return g_last.present == PresentKind::kNothing && FullRedrawRequest() == 0 && NoDrawFlag() == 0 &&
+         DrawList().overlayCount == 0 && CursorDrawnFlag() == 0 && MovieAnyActive() == 0;
+}
+
+bool InputStandsStill() {
+  return InputQuiet() && !ImeInputPending() && !ImeInputActive() && !FieldEditing() && !platform::InputEventsQueued() &&
+         !platform::PumpEveryTurn();
+}
+
+// Threads and players whose work the main thread hands over or whose end a
+// script can read.
+bool SoundAndLoadersQuiet() {
+  return PictureLoaderIdle() && PendingPcmDecodes() == 0 && !platform::SoundDeviceNeedsTicks() && !AnySoundCanEnd() &&
+         !AnyStreamCanEnd();
 }
 
 }  // namespace
@@ -77,6 +124,7 @@ int StepFrame(int ticks) {
   PrepareInputFrame();
 
   FrameTickCount() = ticks;
+  g_last.tickRanAll = false;
   int ticksLeft = ticks;
   int ticksRun = 0;
   while (ticksLeft > 0) {
@@ -98,6 +146,7 @@ int StepFrame(int ticks) {
       ticksLeft = 1;
     }
     g_step.wasActive = Shell().appActive;
+    g_last.tickRanAll = false;
     RecoverDisplay();
     platform::KeepSoundDevice();
     // Queued pictures the loader has finished come in before the scripts
@@ -107,6 +156,7 @@ int StepFrame(int ticks) {
     StepSeams();
     if (!RunTickServices()) return 1;
     ++ticksRun;
+    ++g_ticksRun;
     FramePresentedFlag() = 0;
     if (EndTicksEarly()) {
       EndTicksEarly() = 0;
@@ -127,7 +177,7 @@ int StepFrame(int ticks) {
   cursor.cursorY = GetCursorPos().y;
   FillCursorPassInputs();
   // Presents what changed, sets FramePresentedFlag and ends the redraw request.
-  ComposeFrame();
+  g_last.present = ComposeFrame();
   const int32_t renderMs = timer.Now() - t0 - logicMs;
 
   FramePacer& pacer = Pacer();
@@ -137,8 +187,31 @@ int StepFrame(int ticks) {
   return 0;
 }
 
+int64_t TicksRun() { return g_ticksRun; }
+int64_t TicksPassed() { return g_ticksRun + g_ticksPassed; }
+
+void PassIdleTicks(int ticks) {
+  if (ticks <= 0) return;
+  g_ticksPassed += ticks;
+  CountPassedTicks(ticks);
+}
+
+bool FrameLeftPageIdle() {
+  if (!g_last.tickRanAll || !ShellQuiet() || !SceneQuiet() || !InputStandsStill()) return false;
+  if (!ScriptsWaitForInput() || !PopupMenusIdle() || !ControlWindowsIdle() || ChipLiveCount() != 0 ||
+      !MotionRunnerIdle()) {
+    return false;
+  }
+  return SoundAndLoadersQuiet();
+}
+
 void PresentRect(const Rect* rect) { PresentFrame(PageIndex(), rect, 1); }
 
-void ResetFrameStep() { g_step = FrameStepState{}; }
+void ResetFrameStep() {
+  g_step = FrameStepState{};
+  g_last = LastFrame{};
+  g_ticksRun = 0;
+  g_ticksPassed = 0;
+}
 
 }  // namespace emaki

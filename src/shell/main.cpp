@@ -50,6 +50,10 @@ int main(int argc, char** argv) {
     emaki::UseFrameClock(true);
     emaki::UseFixedClockSeed(true, 1);
   }
+  // Every frame run also on a page that waits: its cost beside the sleeping one (bench/player_figures.sh).
+  if (const char* idle = std::getenv("EMAKI_IDLE_SLEEP"); idle != nullptr && std::string_view(idle) == "0") {
+    emaki::AllowIdleSleep(false);
+  }
   if (const char* limit = std::getenv("EMAKI_TICK_LIMIT"); limit != nullptr && limit[0] != '\0') {
     emaki::LimitTicks(std::strtoll(limit, nullptr, 10));
   }

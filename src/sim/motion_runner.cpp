@@ -575,6 +575,12 @@ void ReleaseCrossFade(int slot) {
 
 void ForgetCrossFadeOwner() { g_fadeOwner = -1; }
 
+bool MotionRunnerIdle() {
+  for (const MotionSlot& m : MotionSlots())
+    if (m.status & kMotionActive) return false;
+  return true;
+}
+
 int AutoDBRunFrame(int /*ignored*/, int slot) {
   const int first = slot < 0 ? 0 : slot;
   const int last = slot < 0 ? kMotionSlotCount - 1 : slot;

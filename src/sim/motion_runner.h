@@ -39,5 +39,7 @@ void ForgetCrossFadeOwner();
 // Slot -1 (any negative) runs slots 0 to 19 in order, another the one
 // slot; 1.
 int AutoDBRunFrame(int ignored, int slot);
+// No slot is active: AutoDBRunFrame does nothing.
+bool MotionRunnerIdle();
 
 }  // namespace emaki

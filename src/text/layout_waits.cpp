@@ -312,6 +312,8 @@ void PageWait(OperandCursor*) {
     w->waitKeyHeld = w->waitStarted = 0;
     return;
   }
+  // Started, no key held: run again, it does the same until a key comes.
+  ClaimInputWait();
   AddResultFlags(kResultWaitTick);
 }
 

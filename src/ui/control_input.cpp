@@ -193,6 +193,8 @@ void CountScriptedChannels() {
   }
 }
 
+bool ControlInputIdle() { return !State().move.on && !State().playback.on; }
+
 const ControlInputCopy& ControlInput() { return State().input; }
 
 void TakeControlInput() {

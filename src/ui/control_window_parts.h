@@ -35,6 +35,8 @@ int32_t HitCellOf(const int32_t* item);
 // counted on, then the input copy.
 void StepCursorMove();
 void CountScriptedChannels();
+// Neither a cursor move nor a scripted input is on.
+bool ControlInputIdle();
 
 // Texts kept in words as zero-terminated bytes, cut to fit.
 void StoreWordText(int32_t* words, int bytes, const char* text, size_t length);

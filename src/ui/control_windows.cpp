@@ -469,6 +469,13 @@ void UpdateControlWindows() {
   }
 }
 
+bool ControlWindowsIdle() {
+  if (!ControlInputIdle()) return false;
+  for (const ControlWindow& win : Windows())
+    if ((Bits(win.words[kWinFlags]) & kCtlDefined) != 0) return false;
+  return true;
+}
+
 void ResetControlWindowRecords() {
   // In place: the 8 MB a game never used stay off the resident memory.
   for (ControlWindow& w : Windows()) platform::ZeroTouchedPages(w.words);

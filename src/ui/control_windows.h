@@ -192,6 +192,9 @@ void TakeControlInput();
 
 // Once per logic tick after the scripts.
 void UpdateControlWindows();
+// No window runs, no cursor move and no scripted input plays: a tick of
+// UpdateControlWindows changes nothing while the input stays as it is.
+bool ControlWindowsIdle();
 
 // One item action; 1 when it applies, 0 for a code that is no action.
 // `args` are the argument words from the first one this action reads (words

@@ -629,6 +629,13 @@ int RunPopupMenus() {
   return result;
 }
 
+bool PopupMenusIdle() {
+  if (Queue().count > 0) return false;
+  for (int menu = 1; menu < kPopupMenuCount; ++menu)
+    if (IsOpen(Menu(menu))) return false;
+  return true;
+}
+
 int32_t PopupQueueOp(int operation, int menu, int n, const int32_t* data) {
   const int32_t word = data ? data[0] : 0;
   switch (operation) {

@@ -62,6 +62,8 @@ inline constexpr int kPopupRemoveRequest = 21;
 // Once per logic tick; bit 0 of the result: a modal menu is open, the tick
 // stops here.
 int RunPopupMenus();
+// No request queued and no menu open: a tick of the runner does nothing.
+bool PopupMenusIdle();
 // The queue and record operations. A negative menu matches every menu's
 // requests; the n-th request of a menu counts from 0 among the queued ones
 // of that menu. Menus past 15, blocks past 15 and words past 31 are refused

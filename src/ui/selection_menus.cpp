@@ -58,6 +58,13 @@ void SetVisible(ObjectRecord* object, int32_t visible) {
   (*object)[kChanged] = 1;
 }
 
+bool SameMenu(const SelectionMenu& a, const SelectionMenu& b) {
+  return a.itemObjects == b.itemObjects && a.itemEnabled == b.itemEnabled && a.itemStates == b.itemStates &&
+         a.companions == b.companions && a.companionCount == b.companionCount && a.rect.left == b.rect.left &&
+         a.rect.top == b.rect.top && a.rect.right == b.rect.right && a.rect.bottom == b.rect.bottom &&
+         a.pressedItem == b.pressedItem && a.started == b.started;
+}
+
 void SetLit(int32_t& state, bool lit) {
   state &= ~(kMenuItemLit | kMenuItemUnlit);
   state |= lit ? kMenuItemLit : kMenuItemUnlit;
@@ -326,7 +333,11 @@ void MenuCommand(OperandCursor* cursor) {
   if (ReplayGateClosed()) return;
   // Items past the table take no part.
   call.count = std::clamp(call.count, 0, kMenuItemCount);
-  RunMenu(Family(kSimple), kind, call);
+  SelectionMenu& m = Family(kSimple);
+  const SelectionMenu before = m;
+  RunMenu(m, kind, call);
+  // A wait that changed nothing does the same again until the input changes.
+  if (SameMenu(before, m)) ClaimInputWait();
 }
 
 template <bool kSimple>
