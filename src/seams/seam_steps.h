@@ -2,6 +2,8 @@
 // a tick. Each seam does nothing unless its setting asked for it.
 #pragma once
 
+#include <cstdint>
+
 namespace emaki {
 
 // A page start (IPageStart recorded its snapshot): counted; the scripted
