@@ -391,9 +391,9 @@ void WriteEffectSlots() {
   }
   for (int n = 1; n <= kEffectParamSlotCount; ++n) {
     const EffectParamSlot* slot = EffectParamSlotAt(n);
-    if (!slot || slot->owner == 0) continue;
+    if (!slot) continue;
     // Only the block its object reads: a freed object leaves its block's
-    // owner word behind.
+    // owner word behind, and a free block's word is 0, object 0's too.
     const ObjectRecord* owner = GetObject(slot->owner);
     if (!owner || (*owner)[kEffectSlotNumber] != n) continue;
     Line("effparams.obj." + std::to_string(slot->owner), Words(slot->params));

@@ -214,11 +214,12 @@ TEST(MessageBox, TwoQuitSignalsEndTheBoxHoweverOftenItIsShownAgain) {
       SCOPED_TRACE("way " + std::to_string(way + 1));
       EXPECT_TRUE(WIFSIGNALED(shown[way].status) && WTERMSIG(shown[way].status) == SIGKILL)
           << "status 0x" << std::hex << shown[way].status;
-      // A box shown again is ended at once, maybe before it has a helper.
+      // A box shown with the signals already pending, or shown again, is
+      // ended at once, maybe before it has a helper.
       if (shown[way].helper > 0) {
         EXPECT_TRUE(ProcessKilled(shown[way].helper)) << "the box's helper " << shown[way].helper << " lives on";
       } else {
-        EXPECT_GT(way, 0u) << "the first box had its helper before the signals came";
+        EXPECT_TRUE(way > 0 || c.beforeTheBox) << "the first box had its helper before the signals came";
       }
     }
     EXPECT_EQ(PendingQuitSignals(), 2) << "the signals are left for the pump";

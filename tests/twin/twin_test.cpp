@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <string>
 
 #include "e2e/guide_blocks.h"
@@ -301,6 +302,35 @@ TEST(Twin, APageStartsRecordHoldsItsOwnReadMark) {
   // Pages 1 to 6 and the closing page 90: each read only once its end came.
   EXPECT_EQ(firstMarks, std::vector<std::string>(7, "0"));
   EXPECT_EQ(secondMarks, std::vector<std::string>(7, "1"));
+}
+
+// Object 0 owns an effect parameter block as every other object does: its
+// parameters are in the digest beside object 1's.
+TEST(Twin, ObjectZerosEffectParametersAreInTheDigest) {
+  TempGameDir game;
+  game.Write("Script/_system.qbs",
+             ":s\n"
+             "CMake 0, 5, 0, 0, 8, 8, 0, 0, 0, 10\n"
+             "CMake 1, 5, 0, 0, 8, 8, 0, 0, 0, 10\n"
+             "CExtDraw 0, 5\n"
+             "CExtDraw 1, 5\n"
+             "CExtPrm 0, 3, 77\n"
+             "CExtPrm 1, 3, 88\n"
+             "IPageStart 5, 0\n"
+             "Wait 3\n"
+             "@10 = 1\n"
+             "Wait 100\n");
+  const TwinPlay play = PlayGame(game.path(), "", {{"EMAKI_FRAME_CLOCK", "1"}});
+  ASSERT_EQ(play.run.status, kEndedByScript) << play.run.errors;
+  std::map<std::string, std::string> params;
+  for (const DigestRecord& record : play.digest.records) {
+    if (record.at != "page") continue;
+    for (const auto& [field, value] : record.fields) {
+      if (field.rfind("effparams.obj.", 0) == 0) params[field] = value;
+    }
+  }
+  EXPECT_EQ(params["effparams.obj.0"], "0,0,0,77,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0");
+  EXPECT_EQ(params["effparams.obj.1"], "0,0,0,88,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0");
 }
 
 // Alt+Enter asks for the input quiet period, whose ticks run before the
