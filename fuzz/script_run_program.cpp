@@ -271,7 +271,19 @@ class Generator {
     }
     const std::string_view first = std::string_view(line).substr(0, line.find_first_of(" \t"));
     if (Block(out, first, line)) return;
-    Line(out, line);
+    Line(out, first == "Menu" ? PolledMenu(line) : line);
+  }
+
+  // The sample's Menu waits for the player's choice, which a game played
+  // with no one at the keys never makes: it polls instead (flag 0x8000).
+  static std::string PolledMenu(const std::string& line) {
+    size_t at = line.find(',');
+    if (at == std::string::npos) return line;
+    at = line.find(',', at + 1);
+    if (at == std::string::npos) return line;
+    const size_t end = std::min(line.find(',', at + 1), line.size());
+    const size_t from = line.find_first_not_of(' ', at + 1);
+    return line.substr(0, from) + "(" + line.substr(from, end - from) + " | 0x8000)" + line.substr(end);
   }
 
   // The block commands, kept in pairs; true when `name` is one.

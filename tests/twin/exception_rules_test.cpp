@@ -72,6 +72,11 @@ std::string Difference(const Row& row, const Fields& straightBase, const Fields&
   return CompareDigests(straight, 0, twin, 0, exceptions);
 }
 
+// Object records of 27 words, the last the effect-slot number.
+constexpr char kEffectSlotSeven[] = "0,1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16,17,18,19,20,21,22,23,24,25,7";
+constexpr char kEffectSlotNine[] = "0,1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16,17,18,19,20,21,22,23,24,25,9";
+constexpr char kEffectSlotNone[] = "0,1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16,17,18,19,20,21,22,23,24,25,0";
+
 TEST(TwinExceptions, EachLeavesAsideOnlyTheFieldsItNames) {
   constexpr RestoreKind kSame = RestoreKind::kSameProcess;
   constexpr RestoreKind kNew = RestoreKind::kNewProcess;
@@ -151,6 +156,22 @@ TEST(TwinExceptions, EachLeavesAsideOnlyTheFieldsItNames) {
       {"run.modes", "00000400", "00000000", true, false},
       {"run.modes", "00000402", "00000000", false, false},
       {"run.modes", "00000000", "00000400", false, false},
+      // The key-release bit 0x8, which the skip and auto bits set and a
+      // restore leaves: a new process has its own start's, on every page
+      // after; a restore in the same process keeps it.
+      {"run.modes", "01000108", "01000100", false, true},
+      {"run.modes", "01000108", "01000100", true, true},
+      {"run.modes", "01000908", "01000100", false, true},
+      {"run.modes", "01000108", "01000100", true, false, kSame},
+      {"run.modes", "01000108", "01000100", false, false, kSame},
+      {"run.modes", "01020108", "01000100", true, false},
+      // An object's effect-slot number (word 26) is the restore's own new
+      // one; its being 0 is compared, and the block it numbers by its owner.
+      {"obj.1400", kEffectSlotSeven, kEffectSlotNine, true, true, kSame},
+      {"obj.1400", kEffectSlotSeven, kEffectSlotNine, false, true},
+      {"obj.1400", kEffectSlotSeven, kEffectSlotNone, true, false, kSame},
+      {"obj.1400", kEffectSlotNone, kEffectSlotNine, false, false},
+      {"effparams.obj.1400", "1,2,3", "1,2,4", true, false, kSame},
       // The lists themselves: a new process's on the entered page only; a
       // rewind compares them.
       {"snap.objects", "1400,20", "1400", false, true, kNew},

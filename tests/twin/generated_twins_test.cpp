@@ -44,6 +44,21 @@ void Replace(std::string& text, const std::string& from, const std::string& to) 
   if (at != std::string::npos) text.replace(at, from.size(), to);
 }
 
+// What a line sets that no snapshot holds and a restore leaves as it was:
+// the event tables (the schedule rows are in the snapshot), the global
+// values and flags, the master volumes and the engine settings. A game sets
+// them at its start; a load in a new process has what its own start set.
+bool ProcessSetUp(const std::string& line, const std::string& command) {
+  if (command == "EvtCtrl") {
+    const size_t at = line.find_first_not_of(' ', command.size());
+    const size_t end = line.find_first_of(", \n", at);
+    const std::string operation = at == std::string::npos ? "" : line.substr(at, end - at);
+    return operation == "0" || operation == "1" || operation == "2" || operation == "3" || operation == "4";
+  }
+  return command == "IGblValSet" || command == "IGblFlgSet" || command == "SeMVol" || command == "VoiceMVol" ||
+         command == "BgmMVol" || line.rfind("CfgCtrl 0xFF00,", 0) == 0;
+}
+
 // The generated main script, with page 1 before its statements, page 2 at
 // its end, and a thread on object 1400 that ends the game 60 ticks after
 // page 2 began: on the snapshot list, a load brings it back where the page
@@ -65,7 +80,7 @@ std::string GameScript(const fuzz::ScriptRunProgram& program) {
     // start, and a load in a new process has what the start filled.
     const bool popupRecord = line.rfind("ExCmdCtrl -1, 1,", 0) == 0;
     if (command == "IFileSet" || command == "ISurfSet" || command == "ISSurfSet" || command == "IChrSet" ||
-        command == "ISChrSet" || popupRecord) {
+        command == "ISChrSet" || popupRecord || ProcessSetUp(line, command)) {
       startUp += line;
     } else if (command != "ISurfReset" && command != "ISSurfReset" && command != "IChrReset" &&
                command != "ISChrReset") {

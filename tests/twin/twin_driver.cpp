@@ -91,7 +91,9 @@ std::string WithoutExceptedItems(const std::string& field, const std::string& va
     // A whole record's words, not the lists named after it.
     if (e.low < 0 && field.find('.', e.prefix.size()) != std::string::npos) continue;
     if (items.empty()) items = Items(value);
-    if (static_cast<size_t>(e.item) < items.size()) items[static_cast<size_t>(e.item)] = "*";
+    if (static_cast<size_t>(e.item) >= items.size()) continue;
+    if (e.itemNonZeroOnly && items[static_cast<size_t>(e.item)] == "0") continue;
+    items[static_cast<size_t>(e.item)] = "*";
   }
   if (items.empty()) return value;
   std::string out;
@@ -206,6 +208,9 @@ constexpr int kLoopChannelRegister = 45;
 constexpr long long kQuietPeriodTicks = 62;
 // The skip and auto bits a restore clears from the run modes.
 constexpr uint32_t kModesARestoreEnds = 0x400 | 0x800 | 0x4000000 | 0x8000000;
+// The keys-must-be-released bit, set with skip and auto and kept by a
+// restore: a new process has its own start's.
+constexpr uint32_t kModeKeyRelease = 0x8;
 // A popup menu's flags word, with its open bit and lit items.
 constexpr uint32_t kPopupOpenAndLit = 0x40000000 | 0xFF;
 constexpr uint32_t kPopupOpenBit = 0x40000000;
@@ -270,6 +275,23 @@ bool ModesOfARestore(const std::string& straight, const std::string& twin, const
   return (b & kModesARestoreEnds) == 0 && (a & ~kModesARestoreEnds) == (b & ~kModesARestoreEnds);
 }
 
+// The same in a new process, whose key-release bit is its own start's.
+bool ModesOfANewProcessRestore(const std::string& straight, const std::string& twin, const DigestRecord&) {
+  if (straight == "(none)" || twin == "(none)") return false;
+  const uint32_t ends = kModesARestoreEnds | kModeKeyRelease;
+  const uint32_t a = HexWord(straight);
+  const uint32_t b = HexWord(twin);
+  return (b & kModesARestoreEnds) == 0 && (a & ~ends) == (b & ~ends);
+}
+
+// The run modes of a new process after the page entered: the straight
+// play's but for the key-release bit, which no snapshot holds and which
+// stays as each process's own play left it until a swallow request.
+bool ModesButKeyRelease(const std::string& straight, const std::string& twin, const DigestRecord&) {
+  if (straight == "(none)" || twin == "(none)") return false;
+  return (HexWord(straight) & ~kModeKeyRelease) == (HexWord(twin) & ~kModeKeyRelease);
+}
+
 // A script name without its ".qbs" or ".qbx" and without regard to case.
 std::string ScriptKey(std::string name) {
   for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -309,8 +331,21 @@ std::vector<DigestException> RestoreExceptionsOf(RestoreKind kind) {
   e.push_back(running);
   DigestException modes = Exact("run.modes", "a restore ends skip and auto mode (and nothing else of the run modes)");
   modes.firstRecordOnly = true;
-  modes.values = ModesOfARestore;
+  modes.values = kind == RestoreKind::kNewProcess ? ModesOfANewProcessRestore : ModesOfARestore;
   e.push_back(modes);
+  if (kind == RestoreKind::kNewProcess) {
+    DigestException release =
+        Exact("run.modes", "a new process has its own start's key-release bit, which a restore leaves");
+    release.values = ModesButKeyRelease;
+    e.push_back(release);
+  }
+  // A restore gives each object with effect parameters a new slot number;
+  // the block it numbers is compared by its owner (effparams.obj.N).
+  DigestException effectSlot =
+      Numbered("obj.", 0, kObjectCount - 1, "", "a restore numbers an object's effect slot afresh");
+  effectSlot.item = static_cast<int>(kEffectSlotNumber);
+  effectSlot.itemNonZeroOnly = true;
+  e.push_back(effectSlot);
   e.push_back(Numbered("chip.", 1, 4096, "",
                        "a restore frees every chip; the emitter it makes again spawns new ones and runs its warm-up"));
   // Not in a page snapshot: the random sources go on from where the play

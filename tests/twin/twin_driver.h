@@ -43,6 +43,7 @@ struct DigestException {
   bool firstRecordOnly = false;  // only the page the restore enters
   bool exact = false;            // the whole name, not a prefix
   int item = -1;                 // only this word of a record's words (prefix + number)
+  bool itemNonZeroOnly = false;  // the item only where it is not 0 (its being 0 is compared)
   bool absentOnly = false;       // only where the twin lacks the field
   int low = -1;                  // numbered fields from low to high
   int high = -1;
