@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "input/buttons.h"
-#include "seams/fault_switch.h"
 #include "scene/object_queries.h"
 #include "script/byte_order.h"
 #include "script/command_table.h"
@@ -11,6 +10,7 @@
 #include "script/interpreter.h"
 #include "script/object_table.h"
 #include "script/register_file.h"
+#include "seams/fault_switch.h"
 #include "services/cursor.h"
 #include "services/system_sounds.h"
 #include "text/message_window.h"
