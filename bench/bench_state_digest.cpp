@@ -35,25 +35,11 @@ std::string Script() {
   return s;
 }
 
-test::Bytes Picture(uint32_t width, uint32_t height, int seed) {
-  test::PngLayout png;
-  png.width = width;
-  png.height = height;
-  for (uint32_t y = 0; y < height; ++y) {
-    test::Bytes row;
-    for (uint32_t x = 0; x < width; ++x) {
-      row.insert(row.end(), {static_cast<uint8_t>(x * 3 + seed), static_cast<uint8_t>(y + seed),
-                             static_cast<uint8_t>((x ^ y) + 7 * seed)});
-    }
-    png.rows.push_back(row);
-  }
-  return test::WritePng(png);
-}
-
 class Game {
  public:
   Game() {
-    for (int i = 0; i < kPictures; ++i) dir_.Write("Graph/f" + std::to_string(i) + ".png", Picture(800, 600, i));
+    for (int i = 0; i < kPictures; ++i)
+      dir_.Write("Graph/f" + std::to_string(i) + ".png", test::PatternedRgbPng(800, 600, i));
     dir_.Write("Script/_system.qbs", Script());
     platform::UseManualClock(1000, platform::CalendarTime{2026, 12, 2, 15, 9, 0, 0, 0});
     StartOptions options;

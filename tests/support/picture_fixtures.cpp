@@ -96,6 +96,21 @@ Bytes TopDownBmp(int width, int height, uint32_t (*pixel)(int x, int y)) {
   return WriteBmp(bmp);
 }
 
+Bytes PatternedRgbPng(uint32_t width, uint32_t height, int seed) {
+  PngLayout png;
+  png.width = width;
+  png.height = height;
+  for (uint32_t y = 0; y < height; ++y) {
+    Bytes row;
+    for (uint32_t x = 0; x < width; ++x) {
+      row.insert(row.end(), {static_cast<uint8_t>(x * 3 + seed), static_cast<uint8_t>(y + seed),
+                             static_cast<uint8_t>((x ^ y) + 7 * seed)});
+    }
+    png.rows.push_back(row);
+  }
+  return WritePng(png);
+}
+
 Bytes SolidRgbPng(uint32_t width, uint32_t height, uint8_t r, uint8_t g, uint8_t b) {
   PngLayout layout;
   layout.width = width;

@@ -38,6 +38,10 @@ struct PngLayout {
 };
 Bytes WritePng(const PngLayout& layout);
 
+// A truecolour PNG of a few colours in rows, changing with `seed`, so that
+// a decoder has real work.
+Bytes PatternedRgbPng(uint32_t width, uint32_t height, int seed);
+
 // A truecolour PNG of one colour.
 Bytes SolidRgbPng(uint32_t width, uint32_t height, uint8_t r, uint8_t g = 0, uint8_t b = 0);
 
